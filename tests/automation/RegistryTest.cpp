@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "automation/ClassRegistry.h"
+#include "automation/RegistryFile.h"
+
+namespace fs = std::filesystem;
+using automation::ClassRegistry;
+using automation::Error;
+using automation::Variant;
+
+namespace {
+
+struct Plain final : automation::Dispatch<Plain> {
+    static constexpr std::string_view className = "Host.Plain";
+    static void describe(automation::Members<Plain>& m)
+    {
+        m.method("Ping", 0, 0, [](Plain&, const automation::Args&) { return Variant("pong"); });
+    }
+};
+
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("budget-registry-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_registry = m_dir / "classes.ini";
+        ClassRegistry::instance().setRegistryPath(m_registry);
+    }
+    void TearDown() override
+    {
+        ClassRegistry::instance().freeUnusedLibraries();
+        ClassRegistry::instance().setRegistryPath({});
+        fs::remove_all(m_dir);
+    }
+
+    // Runs the registration tool, a separate program, on the test server.
+    int regsvr(const std::string& flags)
+    {
+        const std::string cmd = std::string(REGSVR_PATH) + " " + flags + " --registry '" + m_registry.string() +
+                                "' '" + AUTOTEST_SERVER_PATH + "' >/dev/null 2>&1";
+        return std::system(cmd.c_str());
+    }
+
+    void write(const std::string& text)
+    {
+        std::ofstream(m_registry) << text;
+    }
+
+    static std::int32_t errorOf(std::string_view progId, std::string* description = nullptr)
+    {
+        try {
+            ClassRegistry::instance().create(progId);
+        } catch (const Error& e) {
+            if (description)
+                *description = e.description();
+            return e.number();
+        }
+        return 0;
+    }
+
+    fs::path m_dir;
+    fs::path m_registry;
+};
+
+TEST_F(Registry, RoundTripThroughARealSharedLibrary)
+{
+    ASSERT_EQ(regsvr(""), 0);
+    const auto file = automation::RegistryFile::load(m_registry);
+    const auto clsid = file.value("ProgID:AutoTest.Counter", "CLSID");
+    ASSERT_TRUE(clsid);
+    EXPECT_EQ(file.value("CLSID:" + *clsid, "Library"), fs::canonical(AUTOTEST_SERVER_PATH).string());
+    EXPECT_EQ(file.value("CLSID:" + *clsid, "Version"), "1.0");
+
+    {
+        const Variant counter(ClassRegistry::instance().create("autotest.counter"));
+        automation::call(counter, "Add", 40);
+        automation::call(counter, "add", std::int16_t{2});
+        EXPECT_EQ(automation::get(counter, "Value").toInt32(), 42);
+        Variant n(21);
+        automation::call(counter, "DoubleIt", automation::ByRef(n));
+        EXPECT_EQ(n.toInt32(), 42);
+        EXPECT_EQ(ClassRegistry::instance().freeUnusedLibraries(), 0) << "an object of the library is alive";
+        EXPECT_EQ(ClassRegistry::instance().loadedLibraryCount(), 1);
+    }
+    EXPECT_EQ(ClassRegistry::instance().freeUnusedLibraries(), 1) << "no object alive: the library may go";
+
+    ASSERT_EQ(regsvr("-u"), 0);
+    EXPECT_FALSE(automation::RegistryFile::load(m_registry).find("ProgID:AutoTest.Counter"));
+    std::string why;
+    EXPECT_EQ(errorOf("AutoTest.Counter", &why), automation::err::CannotCreateObject);
+    EXPECT_NE(why.find("not registered"), std::string::npos) << why;
+}
+
+TEST_F(Registry, RegistrationKeepsOtherEntries)
+{
+    write("[ProgID:Other.Thing]\nCLSID={00000000-0000-0000-0000-000000000001}\n");
+    ASSERT_EQ(regsvr(""), 0);
+    ASSERT_EQ(regsvr("-u"), 0);
+    const auto file = automation::RegistryFile::load(m_registry);
+    EXPECT_EQ(file.value("progid:other.thing", "clsid"), "{00000000-0000-0000-0000-000000000001}");
+}
+
+TEST_F(Registry, RegistrationRefusesToOverwriteADamagedFile)
+{
+    write("[ProgID:Other.Thing]\nthis line is damaged\n");
+    EXPECT_NE(regsvr(""), 0);
+    std::ifstream in(m_registry);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("this line is damaged"), std::string::npos) << "the file is left as it was";
+}
+
+TEST_F(Registry, HostClassesAreCreatedInProcess)
+{
+    ClassRegistry::instance().registerClass("Host.Plain", [] { return std::make_shared<Plain>(); });
+    EXPECT_EQ(automation::call(ClassRegistry::instance().create("HOST.PLAIN"), "Ping").toString(), "pong");
+    ClassRegistry::instance().unregisterClass("Host.Plain");
+    EXPECT_EQ(errorOf("Host.Plain"), automation::err::CannotCreateObject);
+}
+
+struct BadRegistry {
+    const char* what;
+    const char* text;
+    const char* named;  // what the description must name
+};
+
+TEST_F(Registry, EachFailureSaysWhichOneItIs)
+{
+    const BadRegistry cases[] = {
+        {"unknown identifier", "", "not registered"},
+        {"damaged line", "[ProgID:AutoTest.Counter]\nCLSID\n", "line 2"},
+        {"value outside a section", "CLSID=x\n", "line 1"},
+        {"unclosed section", "[ProgID:AutoTest.Counter\n", "line 1"},
+        {"malformed class id", "[ProgID:AutoTest.Counter]\nCLSID=not-a-guid\n", "malformed class id"},
+        {"class without library",
+         "[ProgID:AutoTest.Counter]\nCLSID={6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}\n", "names no library"},
+        {"missing library",
+         "[ProgID:AutoTest.Counter]\nCLSID={6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}\n"
+         "[CLSID:{6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}]\nLibrary=/nonexistent/libgone.so\n",
+         "/nonexistent/libgone.so"},
+        {"library that serves another class",
+         "[ProgID:AutoTest.Counter]\nCLSID={6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1CFF}\n"
+         "[CLSID:{6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1CFF}]\nLibrary=" AUTOTEST_SERVER_PATH "\n",
+         "does not serve"},
+        {"library that is no server",
+         "[ProgID:AutoTest.Counter]\nCLSID={6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}\n"
+         "[CLSID:{6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}]\nLibrary=libc.so.6\n",
+         "no in-process server"},
+    };
+    for (const auto& c : cases) {
+        write(c.text);
+        std::string why;
+        EXPECT_EQ(errorOf("AutoTest.Counter", &why), automation::err::CannotCreateObject) << c.what;
+        EXPECT_NE(why.find(c.named), std::string::npos) << c.what << ": " << why;
+    }
+}
+
+TEST(Guid, ParsesAndFormats)
+{
+    const auto g = automation::Guid::parse("{6b1d3c52-0e1f-4c57-9a0b-5e2d7f4a1c01}");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->toString(), "{6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C01}");
+    EXPECT_EQ(automation::Guid::parse("6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C01"), g);
+    for (const char* bad : {"", "{}", "{6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C0}", "{6B1D3C52X0E1F-4C57-9A0B-5E2D7F4A1C01}",
+                            "{6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1CZZ}"})
+        EXPECT_FALSE(automation::Guid::parse(bad)) << bad;
+}
+
+}  // namespace
