@@ -1,0 +1,10 @@
+#pragma once
+
+namespace host {
+
+// Registers every host service class under its programmatic identifier in
+// the process's class registry, so that a component loaded by the host
+// creates them by name.
+void registerHostServices();
+
+}  // namespace host
