@@ -1,0 +1,135 @@
+#include "lang/LangText.h"
+
+#include <memory>
+
+#include "automation/ClassRegistry.h"
+#include "automation/Error.h"
+#include "automation/Object.h"
+#include "foundation/KeyDict.h"
+#include "session/Session.h"
+
+namespace budget {
+
+namespace {
+
+struct LangState {
+    std::shared_ptr<foundation::KeyDict> cache;
+    automation::ObjectRef loader;
+    automation::ObjectRef fontService;
+    std::string fontLanguage;
+};
+
+LangState& state()
+{
+    static LangState s;
+    return s;
+}
+
+std::string trimBlanks(const std::string& s)
+{
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    const auto last = s.find_last_not_of(' ');
+    return s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::int32_t StripBlanks(std::string& text, bool leading)
+{
+    std::size_t count = 0;
+    if (leading) {
+        while (count < text.size() && text[count] == ' ')
+            ++count;
+        text.erase(0, count);
+    } else {
+        while (count < text.size() && text[text.size() - 1 - count] == ' ')
+            ++count;
+        text.erase(text.size() - count);
+    }
+    return static_cast<std::int32_t>(count);
+}
+
+std::string GetLangText(const std::string& text, bool bypassCache)
+{
+    const automation::SavedError callersError;
+    const std::string& key = text;
+    std::string result = text;
+    LangState& s = state();
+    try {
+        const std::string trimmed = trimBlanks(text);
+        if (trimmed.empty())
+            return result;
+        const std::string language = GetSessionValue("Language");
+        if (automation::equalsNoCase(language, "CHS"))
+            return result;
+
+        if (!s.cache)
+            s.cache = std::make_shared<foundation::KeyDict>();
+        if (!bypassCache) {
+            std::string cached = s.cache->getOr(key, "").toString();
+            if (!cached.empty())
+                return cached;
+        }
+
+        const bool leadingApostrophe = trimmed.front() == '\'';
+        const bool trailingApostrophe = trimmed.back() == '\'';
+        std::string prepared = text;
+        const std::int32_t leadingBlanks = StripBlanks(prepared, true);
+        const std::int32_t trailingBlanks = StripBlanks(prepared, false);
+        for (char& c : prepared)
+            if (c == '\'')
+                c = ' ';
+        prepared = trimBlanks(prepared);
+
+        if (!s.loader) {
+            // Held only once both properties are set, so a half-made loader
+            // is never used.
+            automation::ObjectRef loader = automation::createObject("Brastow.Loader");
+            automation::put(automation::Variant(loader), "ResFileBaseName", "tzo");
+            automation::put(automation::Variant(loader), "LanguageID", language);
+            s.loader = loader;
+        }
+        const std::string answer =
+            automation::call(automation::Variant(s.loader), "LoadString", prepared).toString();
+
+        result.assign(static_cast<std::size_t>(leadingBlanks), ' ');
+        if (leadingApostrophe)
+            result += '\'';
+        result += answer;
+        if (trailingApostrophe)
+            result += '\'';
+        result.append(static_cast<std::size_t>(trailingBlanks), ' ');
+        s.cache->set(key, result);
+        return result;
+    } catch (const std::exception&) {
+        result = text;
+        if (!s.cache)
+            s.cache = std::make_shared<foundation::KeyDict>();
+        s.cache->set(key, result);
+        return result;
+    }
+}
+
+void ApplyFormFont(const automation::Variant& form)
+{
+    LangState& s = state();
+    if (s.fontLanguage.empty())
+        s.fontLanguage = GetSessionValue("Language");
+    if (!s.fontService)
+        s.fontService = automation::createObject("Dunmere.DunmereLoader");
+    automation::call(automation::Variant(s.fontService), "SetFrmFont", form, s.fontLanguage);
+}
+
+const std::string& FontLanguage()
+{
+    return state().fontLanguage;
+}
+
+void ReleaseLangObjects()
+{
+    state() = LangState{};
+}
+
+}  // namespace budget

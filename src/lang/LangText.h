@@ -1,0 +1,40 @@
+#pragma once
+
+// Translation of display texts and the fonts of the windows. Every text the
+// component shows is a Chinese literal passed through GetLangText just before
+// it is shown; the Chinese text itself is the key of the translation.
+
+#include <cstdint>
+#include <string>
+
+#include "automation/Variant.h"
+
+namespace budget {
+
+// The text in the session language. Chinese ("CHS", any case) and texts of
+// blanks only come back unchanged. Otherwise each distinct text costs at most
+// one call of the resource loader ("Brastow.Loader") per component life: its
+// answer, with the caller's outer blanks and outer apostrophes put back, is
+// cached under the text exactly as passed. Inner apostrophes reach the loader
+// as blanks. Any failure answers the text unchanged and caches that answer.
+// The caller's pending run-time error is the same after the call.
+// bypassCache skips the cache lookup but still stores the result.
+std::string GetLangText(const std::string& text, bool bypassCache = false);
+
+// Counts the blanks (U+0020 only) at the start (leading) or end of text,
+// removes exactly those from text and answers their count.
+std::int32_t StripBlanks(std::string& text, bool leading);
+
+// Asks the form resource service ("Dunmere.DunmereLoader") to give form and
+// its controls the fonts of FontLanguage. Raises what the service raises.
+void ApplyFormFont(const automation::Variant& form);
+
+// The language the window fonts were chosen for: fixed by the first
+// ApplyFormFont that finds a non-empty session language.
+const std::string& FontLanguage();
+
+// Drops the translation cache, the loader, the font service and
+// FontLanguage, as unloading the component does.
+void ReleaseLangObjects();
+
+}  // namespace budget

@@ -1,0 +1,68 @@
+#include "session/HostObjects.h"
+
+#include "automation/ClassRegistry.h"
+#include "automation/Object.h"
+
+namespace budget {
+
+namespace {
+
+struct Holders {
+    automation::ObjectRef glData;
+    automation::ObjectRef glView;
+    automation::ObjectRef langInfo;
+    automation::ObjectRef help;
+};
+
+Holders& holders()
+{
+    static Holders h;
+    return h;
+}
+
+automation::Variant held(automation::ObjectRef& slot, std::string_view progId)
+{
+    if (!slot)
+        slot = automation::createObject(progId);  // a failure leaves the slot empty
+    return automation::Variant(slot);
+}
+
+}  // namespace
+
+automation::Variant GetGLData()
+{
+    return held(holders().glData, "Corvane.GLData");
+}
+
+automation::Variant GetGLView()
+{
+    return held(holders().glView, "Corvane.GLView");
+}
+
+automation::Variant GetLangInfo()
+{
+    return held(holders().langInfo, "Ovrath.LangInfo");
+}
+
+automation::Variant GetSystemProfile()
+{
+    return automation::get(GetGLData(), "SystemProfile");
+}
+
+bool ShowHelpOnKey(std::int16_t keyCode, std::int32_t topic, const std::string& text1, std::int32_t number1,
+                   const std::string& text2, std::int32_t number2)
+{
+    constexpr std::int16_t F1 = 112;
+    if (keyCode != F1)
+        return false;
+    automation::call(held(holders().help, "Halvick.ClsCHMHelp"), "ShowHELP", topic, std::int16_t{0}, text1, number1,
+                     text2, number2);
+    return true;
+}
+
+void ReleaseHostObjects()
+{
+    holders() = Holders{};
+}
+
+}  // namespace budget

@@ -1,0 +1,79 @@
+#include "session/Session.h"
+
+#include <unistd.h>
+
+#include "automation/ClassRegistry.h"
+#include "automation/Object.h"
+#include "session/HostObjects.h"
+
+namespace budget {
+
+namespace {
+
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Position of the first entry of props that starts with key (no regard to
+// case), or npos.
+std::size_t findEntry(std::string_view props, std::string_view key)
+{
+    for (std::size_t start = 0; start + key.size() <= props.size();) {
+        bool match = true;
+        for (std::size_t i = 0; i < key.size() && match; ++i)
+            match = lowerAscii(props[start + i]) == lowerAscii(key[i]);
+        if (match)
+            return start;
+        const std::size_t next = props.find(';', start);
+        if (next == std::string_view::npos)
+            break;
+        start = next + 1;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+automation::Variant GetShareProp(std::string_view name)
+{
+    const std::int32_t processId = static_cast<std::int32_t>(::getpid());
+    const automation::Variant store(automation::createObject("Qorvel.ShareProps"));
+    return automation::call(store, "GetProperty", processId, std::string(name));
+}
+
+std::string GetPropsString()
+{
+    return GetShareProp("PropsString").toString();
+}
+
+std::string GetSessionValue(std::string_view name)
+{
+    std::string result;
+    std::string props;
+    try {
+        props = GetPropsString();
+    } catch (const std::exception&) {
+        props.clear();
+    }
+
+    if (!props.empty()) {
+        if (props.back() != ';')
+            props += ';';
+        const std::string key = std::string(name) + "=";
+        const std::size_t at = findEntry(props, key);
+        if (at == std::string::npos)
+            return {};
+        const std::size_t end = props.find(';', at);  // there is one: see above
+        return props.substr(at + key.size(), end - at - key.size());
+    }
+
+    try {
+        result = automation::get(GetLangInfo(), "CurrentLanguage").toString();
+    } catch (const std::exception&) {
+        result.clear();
+    }
+    return result;
+}
+
+}  // namespace budget
