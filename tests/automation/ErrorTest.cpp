@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "automation/ErrObject.h"
 #include "automation/Error.h"
 
 namespace {
@@ -49,6 +50,35 @@ TEST(CurrentError, SavedErrorPutsTheCallersErrorBack)
     }
     EXPECT_EQ(currentError(), before);
     automation::clearCurrentError();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ErrObject, ReadsAndWritesTheCurrentErrorLateBound)
+{
+    const automation::Variant err(automation::errObject());
+    automation::setCurrentError(Error(1004, "Save refused", "Teskel.BudgetUpdate", "budget.html", 12));
+    EXPECT_EQ(automation::get(err, "Number").toInt32(), 1004);
+    EXPECT_EQ(err.toInt32(), 1004) << "Number is the default member";
+    EXPECT_EQ(automation::get(err, "Description").toString(), "Save refused");
+    EXPECT_EQ(automation::get(err, "Source").toString(), "Teskel.BudgetUpdate");
+    EXPECT_EQ(automation::get(err, "HelpContext").toInt32(), 12);
+
+    automation::put(err, "Description", "changed");
+    EXPECT_EQ(currentError().description, "changed");
+    automation::call(err, "Clear");
+    EXPECT_EQ(currentError().number, 0);
+
+    try {
+        automation::call(err, "Raise", 5, "Budget", "bad period");
+        FAIL() << "Raise raises";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), 5);
+        EXPECT_EQ(e.source(), "Budget");
+        EXPECT_EQ(e.description(), "bad period");
+    }
 }
 
 }  // namespace
