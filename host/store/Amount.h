@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace store {
+
+// Money is kept exactly, as a whole number of cents (hundredths of the
+// currency unit). Figures leave the store in cents and are turned into doubles
+// only where a caller shows them.
+using Cents = std::int64_t;
+
+// The largest figure a budget may hold: 9999999999999.99.
+inline constexpr Cents kMaxFigure = 999'999'999'999'999;
+
+// Reads a decimal number ("12", "-3.5", "1234.567", "1.5E+3", blanks around it
+// allowed) exactly and rounds it to cents, halves away from zero. Answers
+// nothing for text that is not a number or does not fit 18 digits of cents.
+std::optional<Cents> parseAmount(std::string_view text);
+
+// "-1234.50": the fixed form with two decimals, no thousands separators.
+std::string formatCents(Cents value);
+
+double centsToDouble(Cents value) noexcept;
+
+// True when |value| <= kMaxFigure.
+constexpr bool withinFigureRange(Cents value) noexcept
+{
+    return value >= -kMaxFigure && value <= kMaxFigure;
+}
+
+}  // namespace store

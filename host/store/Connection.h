@@ -1,0 +1,94 @@
+#pragma once
+
+#include "store/Amount.h"
+#include "store/StoreError.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace store::detail {
+
+// A statement parameter. Money is bound in the database's own exact form
+// (whole cents in SQLite, NUMERIC in PostgreSQL).
+class Param final {
+public:
+    enum class Kind { Null, Int, Text, Money };
+
+    Param() = default;
+    Param(int value) : m_kind(Kind::Int), m_int(value) {}  // NOLINT: plain values convert
+    Param(std::int64_t value) : m_kind(Kind::Int), m_int(value) {}
+    Param(std::string_view value) : m_kind(Kind::Text), m_text(value) {}
+    Param(const std::string& value) : m_kind(Kind::Text), m_text(value) {}
+    Param(const char* value) : m_kind(Kind::Text), m_text(value) {}
+    static Param money(Cents value)
+    {
+        Param p;
+        p.m_kind = Kind::Money;
+        p.m_int = value;
+        return p;
+    }
+
+    Kind kind() const noexcept { return m_kind; }
+    std::int64_t integer() const noexcept { return m_int; }
+    const std::string& text() const noexcept { return m_text; }
+
+private:
+    Kind m_kind = Kind::Null;
+    std::int64_t m_int = 0;
+    std::string m_text;
+};
+
+// Results come back as text cells (nothing for NULL); the readers below turn
+// them into values.
+using Cell = std::optional<std::string>;
+using Row = std::vector<Cell>;
+using Rows = std::vector<Row>;
+
+// A failure reported by the database, with its SQLSTATE where the database has
+// one, so that a transaction can tell a conflict to retry from a real error.
+class DatabaseError final : public StoreError {
+public:
+    DatabaseError(const std::string& message, std::string sqlState = {})
+        : StoreError(ErrorKind::Database, message), m_sqlState(std::move(sqlState))
+    {
+    }
+    const std::string& sqlState() const noexcept { return m_sqlState; }
+    // A serialization failure or a deadlock: the transaction may run again.
+    bool retryable() const noexcept { return m_sqlState == "40001" || m_sqlState == "40P01"; }
+
+private:
+    std::string m_sqlState;
+};
+
+enum class Dialect { Sqlite, Postgres };
+
+// One open database connection. Statements use "?" for their parameters;
+// each connection turns them into its own form.
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    virtual Dialect dialect() const noexcept = 0;
+    // Runs statements without parameters (schema creation).
+    virtual void execScript(std::string_view sql) = 0;
+    virtual Rows query(std::string_view sql, std::span<const Param> params) = 0;
+    Rows query(std::string_view sql, std::initializer_list<Param> params = {})
+    {
+        return query(sql, std::span<const Param>(params.begin(), params.size()));
+    }
+    // A write transaction: in SQLite it takes the write lock at once, so that
+    // two writers queue instead of failing halfway.
+    virtual void beginWrite() = 0;
+    // A read transaction: one consistent view for several statements.
+    virtual void beginRead() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() noexcept = 0;
+    // The cents of a money cell as this database writes it.
+    virtual Cents money(const std::string& cell) const = 0;
+};
+
+}  // namespace store::detail

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace store {
+
+// One record of a CSV text and the line it starts on (1-based).
+struct CsvRecord {
+    std::size_t line = 0;
+    std::vector<std::string> fields;
+};
+
+// A text that breaks the CSV rules, with the line where the record began.
+class CsvError final : public std::runtime_error {
+public:
+    CsvError(std::size_t line, const std::string& message) : std::runtime_error(message), m_line(line) {}
+    std::size_t line() const noexcept { return m_line; }
+
+private:
+    std::size_t m_line;
+};
+
+// Reads comma-separated records: fields in double quotes may hold commas,
+// line breaks and doubled quotes; lines end in LF or CRLF; a UTF-8 byte order
+// mark at the start is skipped; blank lines are skipped.
+std::vector<CsvRecord> parseCsv(std::string_view text);
+
+// The field as CSV writes it: quoted when it holds a comma, a quote or a line
+// break.
+std::string csvField(std::string_view field);
+
+}  // namespace store

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "store/BudgetRecord.h"
+#include "store/StoreError.h"
+#include "store/Types.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace store {
+
+// Writes to a ledger inside one transaction (Ledger::write). Every call checks
+// its data against the ledger and throws StoreError (kind Invalid) for a bad
+// one; the transaction is then rolled back as a whole.
+class Writer {
+public:
+    virtual ~Writer() = default;
+
+    virtual void setFiscal(const Fiscal& fiscal) = 0;
+    // The first currency of a ledger must be the local one, id 1.
+    virtual void addCurrency(const Currency& currency) = 0;
+    virtual void addItemClass(const ItemClass& itemClass) = 0;
+    // A parent must be a summary item of the same class. Answers the new id.
+    virtual int addItem(const NewItem& item) = 0;
+    // A parent must be a summary account. Answers the new id.
+    virtual int addAccount(const NewAccount& account) = 0;
+    // The account must be a detail account kept in the posting's currency (or
+    // in all currencies), the items exactly one detail item of each of its item
+    // classes, the period within 0 .. period count. The period balances follow
+    // in the same transaction.
+    virtual void addPosting(const Posting& posting) = 0;
+    // Stores the limits of one period as they are, replacing earlier ones; the
+    // checks of Ledger::saveBudget apply except the user's right.
+    virtual void putBudget(const StoredBudget& budget) = 0;
+    virtual int addUser(std::string_view name) = 0;
+    virtual void grantRight(int userId, std::int32_t right) = 0;
+};
+
+// One connection to a ledger database. Not for use from two threads at once;
+// give every thread (or client) a ledger of its own.
+class Ledger {
+public:
+    virtual ~Ledger() = default;
+
+    // "sqlite" or "postgresql".
+    virtual std::string backend() const = 0;
+    // The address the ledger was opened with, its password masked.
+    virtual std::string displayUrl() const = 0;
+
+    virtual Fiscal fiscal() = 0;
+    virtual std::vector<Currency> currencies() = 0;          // by id
+    virtual std::optional<Currency> currency(int id) = 0;
+    virtual std::vector<ItemClass> itemClasses() = 0;        // by id
+    virtual std::optional<ItemClass> itemClass(int id) = 0;
+    virtual std::vector<Item> items(int classId) = 0;        // by number
+    virtual std::optional<Item> item(int id) = 0;
+    virtual std::optional<Item> itemByNumber(int classId, std::string_view number) = 0;
+    virtual std::vector<Account> accounts() = 0;             // by number
+    virtual std::optional<Account> account(int id) = 0;
+    virtual std::optional<Account> accountByNumber(std::string_view number) = 0;
+    virtual std::vector<Posting> postings() = 0;             // in the order written
+    virtual std::vector<StoredBudget> budgets() = 0;         // by account, currency, combination, year, period
+    virtual bool userExists(std::string_view userName) = 0;
+    virtual bool hasRight(std::string_view userName, std::int32_t right) = 0;
+
+    // The item combinations that hold a stored budget of the current year for
+    // the account in the currency (currency 0: in any currency), ordered by
+    // their item numbers. Zeroing a combination's budget takes it off the list.
+    virtual std::vector<Combination> budgetCombinations(int accountId, int currencyId) = 0;
+
+    // The 22 measures of every period of the current year for the key record's
+    // account, currency and items (postings and budgets whose combination holds
+    // every class -> item pair given). Reads period balances only, never the
+    // postings. Unknown account or currency: StoreError NotFound.
+    virtual Figures figures(const KeyRecord& key) = 0;
+    Figures figures(int accountId, int currencyId, const std::vector<ItemPair>& items = {});
+
+    // Replaces the current year's budgets of the record's account, currency and
+    // item combination for the periods it holds, in one transaction. A period
+    // whose sixteen figures are all zero holds no budget afterwards. Checks the
+    // user's right and the whole record first; a refused save writes nothing
+    // and throws StoreError (AccessDenied or Invalid) saying what is wrong.
+    virtual void saveBudget(std::string_view userName, const KeyRecord& record) = 0;
+
+    // Runs work in one transaction: committed when it returns, rolled back when
+    // it throws (the exception passes on). Reads of this ledger inside work see
+    // what it has written so far.
+    virtual void write(const std::function<void(Writer&)>& work) = 0;
+};
+
+enum class OpenMode {
+    Existing,  // the ledger must exist (StoreError NotFound otherwise)
+    Create,    // a new, empty ledger: the tables and the three item classes
+};
+
+// Opens a ledger by address: "postgresql://..." or "postgres://..." is a
+// PostgreSQL database (the tables live in the connection's first schema on
+// the search path); "sqlite:PATH" or a plain file path is an SQLite file.
+std::unique_ptr<Ledger> openLedger(std::string_view url, OpenMode mode = OpenMode::Existing);
+
+// The address with any password replaced by "***", fit to be shown or logged.
+std::string maskPassword(std::string_view url);
+
+}  // namespace store

@@ -1,0 +1,189 @@
+#include "store/PgConnection.h"
+
+#include "store/Ledger.h"
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <vector>
+
+namespace store::detail {
+
+namespace {
+
+struct ResultDeleter {
+    void operator()(PGresult* r) const noexcept { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+std::string trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// Server notices ("table already exists, skipping" and the like) are not for
+// the user; without this libpq prints them on standard error.
+void ignoreNotice(void*, const char*) {}
+
+}  // namespace
+
+std::string numberPlaceholders(std::string_view sql)
+{
+    std::string out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    char quote = 0;
+    for (const char c : sql) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            out.push_back(c);
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            out.push_back(c);
+        } else if (c == '?') {
+            out += "$" + std::to_string(++n);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+PgConnection::PgConnection(const std::string& url) : m_displayUrl(maskPassword(url))
+{
+    m_conn = PQconnectdb(url.c_str());
+    if (!m_conn)
+        throw StoreError(ErrorKind::Database, "cannot connect to the PostgreSQL ledger at " + m_displayUrl +
+                                                  ": out of memory");
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        const std::string message = trimmed(PQerrorMessage(m_conn));
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw StoreError(ErrorKind::Database,
+                         "cannot connect to the PostgreSQL ledger at " + m_displayUrl + ": " + message);
+    }
+    PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
+    if (PQsetClientEncoding(m_conn, "UTF8") != 0) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw StoreError(ErrorKind::Database, "the PostgreSQL ledger at " + m_displayUrl + " does not speak UTF-8");
+    }
+}
+
+PgConnection::~PgConnection()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+}
+
+namespace {
+
+[[noreturn]] void failWith(PGconn* conn, const PGresult* result, const std::string& where)
+{
+    std::string state;
+    std::string message;
+    if (result) {
+        if (const char* s = PQresultErrorField(result, PG_DIAG_SQLSTATE))
+            state = s;
+        message = trimmed(PQresultErrorMessage(result));
+    }
+    if (message.empty())
+        message = trimmed(PQerrorMessage(conn));
+    if (PQstatus(conn) != CONNECTION_OK)
+        message = "the connection was lost (" + message + ")";
+    throw DatabaseError("the PostgreSQL ledger at " + where + " refused a statement: " + message, state);
+}
+
+}  // namespace
+
+void PgConnection::execScript(std::string_view sql)
+{
+    const Result result(PQexec(m_conn, std::string(sql).c_str()));
+    const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        failWith(m_conn, result.get(), m_displayUrl);
+}
+
+Rows PgConnection::query(std::string_view sql, std::span<const Param> params)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        const std::string name = "s" + std::to_string(m_statements.size() + 1);
+        const Result prepared(PQprepare(m_conn, name.c_str(), numberPlaceholders(sql).c_str(),
+                                        static_cast<int>(params.size()), nullptr));
+        if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+            failWith(m_conn, prepared.get(), m_displayUrl);
+        it = m_statements.emplace(std::string(sql), name).first;
+    }
+
+    std::vector<std::string> texts(params.size());
+    std::vector<const char*> values(params.size(), nullptr);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const Param& p = params[i];
+        switch (p.kind()) {
+        case Param::Kind::Null: continue;
+        case Param::Kind::Int: texts[i] = std::to_string(p.integer()); break;
+        case Param::Kind::Money: texts[i] = formatCents(p.integer()); break;
+        case Param::Kind::Text: texts[i] = p.text(); break;
+        }
+        values[i] = texts[i].c_str();
+    }
+    const Result result(PQexecPrepared(m_conn, it->second.c_str(), static_cast<int>(params.size()), values.data(),
+                                       nullptr, nullptr, 0));
+    const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        failWith(m_conn, result.get(), m_displayUrl);
+
+    Rows rows;
+    const int count = PQntuples(result.get());
+    const int columns = PQnfields(result.get());
+    rows.reserve(static_cast<std::size_t>(count));
+    for (int r = 0; r < count; ++r) {
+        Row row;
+        row.reserve(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            if (PQgetisnull(result.get(), r, c))
+                row.emplace_back();
+            else
+                row.emplace_back(std::string(PQgetvalue(result.get(), r, c),
+                                             static_cast<std::size_t>(PQgetlength(result.get(), r, c))));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void PgConnection::beginWrite()
+{
+    execScript("BEGIN ISOLATION LEVEL READ COMMITTED");
+}
+
+void PgConnection::beginRead()
+{
+    execScript("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+}
+
+void PgConnection::commit()
+{
+    execScript("COMMIT");
+}
+
+void PgConnection::rollback() noexcept
+{
+    if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        PQclear(PQexec(m_conn, "ROLLBACK"));
+}
+
+Cents PgConnection::money(const std::string& cell) const
+{
+    const auto value = parseAmount(cell);
+    if (!value)
+        throw DatabaseError("the PostgreSQL ledger at " + m_displayUrl + " answered the amount \"" + cell +
+                            "\", which is not one");
+    return *value;
+}
+
+}  // namespace store::detail

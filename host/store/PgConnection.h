@@ -1,0 +1,39 @@
+#pragma once
+
+#include "store/Connection.h"
+
+#include <map>
+#include <string>
+
+struct pg_conn;
+
+namespace store::detail {
+
+// A connection to a PostgreSQL ledger through libpq. Statements are prepared
+// on the server once per connection.
+class PgConnection final : public Connection {
+public:
+    explicit PgConnection(const std::string& url);
+    ~PgConnection() override;
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    Dialect dialect() const noexcept override { return Dialect::Postgres; }
+    void execScript(std::string_view sql) override;
+    Rows query(std::string_view sql, std::span<const Param> params) override;
+    void beginWrite() override;
+    void beginRead() override;
+    void commit() override;
+    void rollback() noexcept override;
+    Cents money(const std::string& cell) const override;
+
+private:
+    std::string m_displayUrl;
+    pg_conn* m_conn = nullptr;
+    std::map<std::string, std::string, std::less<>> m_statements;  // text -> prepared name
+};
+
+// "?" placeholders to "$1", "$2" ..., leaving quoted text alone.
+std::string numberPlaceholders(std::string_view sql);
+
+}  // namespace store::detail

@@ -1,0 +1,169 @@
+#include "store/Schema.h"
+
+#include <string_view>
+
+namespace store::detail {
+
+namespace {
+
+// Written once with placeholders for the types that differ:
+//   {ID}     a key the database numbers itself
+//   {BIGID}  the same for a table that may grow past two thousand million rows
+//   {MONEY}  an exact amount: whole cents in SQLite, NUMERIC(20,2) in PostgreSQL
+//   {REAL}   a floating rate
+//   {STRICT} SQLite's column type enforcement
+//
+// balances holds, per account, currency, item combination, year and period,
+// the sums of the postings; it is kept in step by every posting insert, so
+// that figures never read postings. budgets holds the eight limits per
+// period, original and local. An item combination is stored once, under its
+// canonical key, with one row per class -> item pair; item_combo_pairs is
+// indexed by item so that "every combination holding these items" is a short
+// index walk. account_tree holds every (ancestor, descendant) pair, each
+// account being its own ancestor, so that a summary account's figures are a
+// join.
+constexpr std::string_view kSchema = R"SQL(
+CREATE TABLE meta (
+  name TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+){STRICT};
+CREATE TABLE fiscal (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  current_year INTEGER NOT NULL CHECK (current_year BETWEEN 1 AND 9999),
+  period_count INTEGER NOT NULL CHECK (period_count IN (12, 13))
+){STRICT};
+CREATE TABLE currencies (
+  id INTEGER PRIMARY KEY CHECK (id >= 1),
+  number TEXT NOT NULL UNIQUE,
+  name TEXT NOT NULL,
+  op TEXT NOT NULL CHECK (op IN ('*', '/')),
+  rate {REAL} NOT NULL CHECK (rate > 0)
+){STRICT};
+CREATE TABLE item_classes (
+  id INTEGER PRIMARY KEY,
+  number TEXT NOT NULL UNIQUE,
+  name TEXT NOT NULL
+){STRICT};
+CREATE TABLE items (
+  id {ID},
+  class_id INTEGER NOT NULL REFERENCES item_classes (id),
+  number TEXT NOT NULL,
+  name TEXT NOT NULL,
+  detail INTEGER NOT NULL CHECK (detail IN (0, 1)),
+  parent_id INTEGER REFERENCES items (id),
+  UNIQUE (class_id, number)
+){STRICT};
+CREATE TABLE accounts (
+  id {ID},
+  number TEXT NOT NULL UNIQUE,
+  name TEXT NOT NULL,
+  full_name TEXT NOT NULL,
+  parent_id INTEGER REFERENCES accounts (id),
+  detail INTEGER NOT NULL CHECK (detail IN (0, 1)),
+  currency_id INTEGER NOT NULL CHECK (currency_id >= 0)
+){STRICT};
+CREATE TABLE account_tree (
+  ancestor_id INTEGER NOT NULL REFERENCES accounts (id),
+  descendant_id INTEGER NOT NULL REFERENCES accounts (id),
+  PRIMARY KEY (ancestor_id, descendant_id)
+){STRICT};
+CREATE TABLE account_item_classes (
+  account_id INTEGER NOT NULL REFERENCES accounts (id),
+  ordinal INTEGER NOT NULL,
+  class_id INTEGER NOT NULL REFERENCES item_classes (id),
+  PRIMARY KEY (account_id, class_id),
+  UNIQUE (account_id, ordinal)
+){STRICT};
+CREATE TABLE item_combos (
+  id {ID},
+  combo_key TEXT NOT NULL UNIQUE
+){STRICT};
+CREATE TABLE item_combo_pairs (
+  combo_id INTEGER NOT NULL REFERENCES item_combos (id),
+  class_id INTEGER NOT NULL REFERENCES item_classes (id),
+  item_id INTEGER NOT NULL REFERENCES items (id),
+  PRIMARY KEY (combo_id, class_id)
+){STRICT};
+CREATE INDEX item_combo_pairs_by_item ON item_combo_pairs (class_id, item_id, combo_id);
+CREATE TABLE postings (
+  id {BIGID},
+  year INTEGER NOT NULL,
+  period INTEGER NOT NULL,
+  account_id INTEGER NOT NULL REFERENCES accounts (id),
+  currency_id INTEGER NOT NULL REFERENCES currencies (id),
+  side TEXT NOT NULL CHECK (side IN ('D', 'C')),
+  amount {MONEY} NOT NULL,
+  local_amount {MONEY} NOT NULL,
+  combo_id INTEGER NOT NULL REFERENCES item_combos (id)
+){STRICT};
+CREATE TABLE balances (
+  account_id INTEGER NOT NULL REFERENCES accounts (id),
+  currency_id INTEGER NOT NULL REFERENCES currencies (id),
+  combo_id INTEGER NOT NULL REFERENCES item_combos (id),
+  year INTEGER NOT NULL,
+  period INTEGER NOT NULL,
+  debit {MONEY} NOT NULL,
+  credit {MONEY} NOT NULL,
+  local_debit {MONEY} NOT NULL,
+  local_credit {MONEY} NOT NULL,
+  PRIMARY KEY (account_id, currency_id, combo_id, year, period)
+){STRICT};
+CREATE TABLE budgets (
+  account_id INTEGER NOT NULL REFERENCES accounts (id),
+  currency_id INTEGER NOT NULL REFERENCES currencies (id),
+  combo_id INTEGER NOT NULL REFERENCES item_combos (id),
+  year INTEGER NOT NULL,
+  period INTEGER NOT NULL,
+  budget_for {MONEY} NOT NULL,
+  budget {MONEY} NOT NULL,
+  min_budget_for {MONEY} NOT NULL,
+  min_budget {MONEY} NOT NULL,
+  budget_debit_for {MONEY} NOT NULL,
+  budget_debit {MONEY} NOT NULL,
+  budget_credit_for {MONEY} NOT NULL,
+  budget_credit {MONEY} NOT NULL,
+  sing_max_debit_for {MONEY} NOT NULL,
+  sing_max_debit {MONEY} NOT NULL,
+  sing_min_debit_for {MONEY} NOT NULL,
+  sing_min_debit {MONEY} NOT NULL,
+  sing_max_credit_for {MONEY} NOT NULL,
+  sing_max_credit {MONEY} NOT NULL,
+  sing_min_credit_for {MONEY} NOT NULL,
+  sing_min_credit {MONEY} NOT NULL,
+  PRIMARY KEY (account_id, currency_id, combo_id, year, period)
+){STRICT};
+CREATE TABLE users (
+  id {ID},
+  name TEXT NOT NULL UNIQUE
+){STRICT};
+CREATE TABLE user_rights (
+  user_id INTEGER NOT NULL REFERENCES users (id),
+  right_code INTEGER NOT NULL,
+  PRIMARY KEY (user_id, right_code)
+){STRICT};
+INSERT INTO item_classes (id, number, name) VALUES (1, '001', '客户'), (2, '002', '部门'), (3, '003', '职员');
+INSERT INTO item_combos (combo_key) VALUES ('');
+)SQL";
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+std::string schemaScript(Dialect dialect)
+{
+    std::string script(kSchema);
+    const bool sqlite = dialect == Dialect::Sqlite;
+    replaceAll(script, "{ID}", sqlite ? "INTEGER PRIMARY KEY" : "INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+    replaceAll(script, "{BIGID}", sqlite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+    replaceAll(script, "{MONEY}", sqlite ? "INTEGER" : "NUMERIC(20,2)");
+    replaceAll(script, "{REAL}", sqlite ? "REAL" : "DOUBLE PRECISION");
+    replaceAll(script, "{STRICT}", sqlite ? " STRICT" : "");
+    script += "INSERT INTO meta (name, value) VALUES ('schema_version', '" + std::to_string(kSchemaVersion) + "');\n";
+    return script;
+}
+
+}  // namespace store::detail

@@ -1,0 +1,161 @@
+#include "store/SqliteConnection.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+namespace store::detail {
+
+namespace {
+
+// How long a writer waits for another program's write to finish before it
+// reports the ledger busy.
+constexpr int kBusyTimeoutMs = 30000;
+
+}  // namespace
+
+SqliteConnection::SqliteConnection(const std::string& path, bool create) : m_path(path)
+{
+    std::error_code ec;
+    if (!create && !std::filesystem::exists(path, ec))
+        throw StoreError(ErrorKind::NotFound, "the ledger file " + path + " does not exist");
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw StoreError(ErrorKind::Database, "cannot open the ledger file " + path + ": " + message);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    execScript("PRAGMA foreign_keys = ON;");
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    for (auto& [sql, statement] : m_statements)
+        sqlite3_finalize(statement);
+    sqlite3_close(m_db);
+}
+
+void SqliteConnection::fail(int code, std::string_view doing) const
+{
+    std::string message = "the ledger file " + m_path;
+    const int primary = code & 0xff;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+        message += " is damaged or not a ledger database";
+    else if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        message += " is busy: another program is writing to it";
+    else
+        message += " refused " + std::string(doing);
+    message += " (";
+    message += sqlite3_errmsg(m_db);
+    message += ")";
+    throw DatabaseError(message, std::to_string(code));
+}
+
+void SqliteConnection::execScript(std::string_view sql)
+{
+    const std::string text(sql);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error);
+    sqlite3_free(error);
+    if (rc != SQLITE_OK)
+        fail(rc, "a statement");
+}
+
+sqlite3_stmt* SqliteConnection::prepared(std::string_view sql)
+{
+    if (const auto it = m_statements.find(sql); it != m_statements.end())
+        return it->second;
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &statement, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, "a statement");
+    m_statements.emplace(std::string(sql), statement);
+    return statement;
+}
+
+Rows SqliteConnection::query(std::string_view sql, std::span<const Param> params)
+{
+    sqlite3_stmt* statement = prepared(sql);
+    // Whatever happens below, the statement goes back to its ready state.
+    struct Reset {
+        sqlite3_stmt* s;
+        ~Reset()
+        {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reset{statement};
+
+    int index = 1;
+    for (const Param& p : params) {
+        int rc = SQLITE_OK;
+        switch (p.kind()) {
+        case Param::Kind::Null: rc = sqlite3_bind_null(statement, index); break;
+        case Param::Kind::Int:
+        case Param::Kind::Money: rc = sqlite3_bind_int64(statement, index, p.integer()); break;
+        case Param::Kind::Text:
+            rc = sqlite3_bind_text(statement, index, p.text().data(), static_cast<int>(p.text().size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        if (rc != SQLITE_OK)
+            fail(rc, "a value");
+        ++index;
+    }
+
+    Rows rows;
+    const int columns = sqlite3_column_count(statement);
+    for (;;) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            fail(rc, "a statement");
+        Row row;
+        row.reserve(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
+                row.emplace_back();
+            } else {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, c))));
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void SqliteConnection::beginWrite()
+{
+    execScript("BEGIN IMMEDIATE");
+}
+
+void SqliteConnection::beginRead()
+{
+    execScript("BEGIN");
+}
+
+void SqliteConnection::commit()
+{
+    execScript("COMMIT");
+}
+
+void SqliteConnection::rollback() noexcept
+{
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+Cents SqliteConnection::money(const std::string& cell) const
+{
+    return std::stoll(cell);
+}
+
+}  // namespace store::detail

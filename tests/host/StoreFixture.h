@@ -1,0 +1,77 @@
+#pragma once
+
+#include "store/Ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace storetest {
+
+enum class Backend { Sqlite, Postgres };
+
+std::string backendName(Backend backend);
+inline void PrintTo(Backend backend, std::ostream* os)
+{
+    *os << backendName(backend);
+}
+
+// The test server's address from BUDGET_TEST_PG_URL, or "" when it is unset.
+std::string pgServerUrl();
+
+// A new, empty place for a ledger, removed again with the object: a file in a
+// fresh temporary directory, or a fresh schema in the PostgreSQL test database
+// (so that runs and test cases never see each other's data).
+class LedgerPlace final {
+public:
+    explicit LedgerPlace(Backend backend);
+    ~LedgerPlace();
+    LedgerPlace(const LedgerPlace&) = delete;
+    LedgerPlace& operator=(const LedgerPlace&) = delete;
+
+    // The address openLedger takes; every client of the test opens it anew.
+    const std::string& url() const { return m_url; }
+    const std::filesystem::path& directory() const { return m_directory; }
+
+private:
+    Backend m_backend;
+    std::string m_url;
+    std::string m_schema;
+    std::filesystem::path m_directory;
+};
+
+// A fixture for the cases that run on both stores. A PostgreSQL case without
+// a server is skipped with a message, except under CI, where it fails.
+class StoreTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override;
+
+    // A new ledger holding the demo data.
+    std::unique_ptr<store::Ledger> demoLedger();
+    // A new ledger with only the schema.
+    std::unique_ptr<store::Ledger> emptyLedger();
+    // Another client of the ledger made last.
+    std::unique_ptr<store::Ledger> reopen();
+
+    std::unique_ptr<LedgerPlace> m_place;
+};
+
+std::string backendParamName(const ::testing::TestParamInfo<Backend>& info);
+
+}  // namespace storetest
+
+// Shows figures in failure messages as (original, local).
+namespace store {
+inline void PrintTo(const Figure& f, std::ostream* os)
+{
+    *os << "(" << formatCents(f.original) << ", " << formatCents(f.local) << ")";
+}
+}  // namespace store
+
+#define INSTANTIATE_ON_BOTH_STORES(Suite)                                                                       \
+    INSTANTIATE_TEST_SUITE_P(Stores, Suite,                                                                     \
+                             ::testing::Values(storetest::Backend::Sqlite, storetest::Backend::Postgres),      \
+                             storetest::backendParamName)

@@ -1,0 +1,128 @@
+// Exact amounts, the CSV reader and the masking of passwords in addresses.
+#include "store/Amount.h"
+#include "store/Csv.h"
+#include "store/Ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using store::Cents;
+
+struct AmountCase {
+    const char* text;
+    std::optional<Cents> cents;
+};
+
+TEST(Amount, ReadsDecimalTextExactly)
+{
+    const AmountCase cases[] = {
+        {"0", 0},
+        {"12", 1200},
+        {"-12.5", -1250},
+        {"+3.07", 307},
+        {"  1234.56 ", 123456},
+        {".5", 50},
+        {"5.", 500},
+        {"0.1", 10},
+        {"0.005", 1},      // halves round away from zero
+        {"-0.005", -1},
+        {"0.00499999", 0},
+        {"2.675", 268},    // read as decimal text, not through a double
+        {"9999999999999.99", 999999999999999},
+        {"-9999999999999.994", -999999999999999},
+        {"1E+3", 100000},
+        {"1.5e-1", 15},
+        {"12345678901234567.8", std::nullopt},  // 19 digits of cents do not fit
+        {"1234567890123456.78", 123456789012345678},
+        {"1e40", std::nullopt},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"abc", std::nullopt},
+        {"12,5", std::nullopt},
+        {"1 000", std::nullopt},
+        {"1e", std::nullopt},
+        {"--1", std::nullopt},
+        {".", std::nullopt},
+        {"0x10", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(store::parseAmount(c.text), c.cents) << '"' << c.text << '"';
+}
+
+TEST(Amount, WritesTwoDecimalsAndReadsBack)
+{
+    EXPECT_EQ(store::formatCents(0), "0.00");
+    EXPECT_EQ(store::formatCents(5), "0.05");
+    EXPECT_EQ(store::formatCents(-5), "-0.05");
+    EXPECT_EQ(store::formatCents(-123456), "-1234.56");
+    EXPECT_EQ(store::formatCents(store::kMaxFigure), "9999999999999.99");
+    EXPECT_EQ(store::formatCents(std::numeric_limits<Cents>::min()), "-92233720368547758.08");
+    for (const Cents v : {Cents{0}, Cents{1}, Cents{-99}, Cents{123456789}, -store::kMaxFigure})
+        EXPECT_EQ(store::parseAmount(store::formatCents(v)), v);
+    EXPECT_EQ(store::centsToDouble(7), 0.07);
+    EXPECT_TRUE(store::withinFigureRange(store::kMaxFigure));
+    EXPECT_FALSE(store::withinFigureRange(store::kMaxFigure + 1));
+}
+
+TEST(Csv, ReadsQuotedFieldsAndTellsTheLines)
+{
+    const auto rows = store::parseCsv("\xEF\xBB\xBF"
+                                      "a,b,c\r\n"
+                                      "\n"
+                                      "\"x, y\",\"say \"\"hi\"\"\",\n"
+                                      "\"two\nlines\",2,3\n"
+                                      "last,,");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].line, 1u);
+    EXPECT_EQ(rows[0].fields, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(rows[1].line, 3u);
+    EXPECT_EQ(rows[1].fields, (std::vector<std::string>{"x, y", "say \"hi\"", ""}));
+    EXPECT_EQ(rows[2].line, 4u);
+    EXPECT_EQ(rows[2].fields, (std::vector<std::string>{"two\nlines", "2", "3"}));
+    EXPECT_EQ(rows[3].line, 6u);
+    EXPECT_EQ(rows[3].fields, (std::vector<std::string>{"last", "", ""}));
+}
+
+TEST(Csv, RefusesBrokenQuotes)
+{
+    const std::pair<const char*, std::size_t> broken[] = {
+        {"a,b\n\"open,c\nd,e\n", 2},
+        {"a,b\nx\"y,z\n", 2},
+        {"a\n\n\"q\"tail,b\n", 3},
+    };
+    for (const auto& [text, line] : broken) {
+        try {
+            store::parseCsv(text);
+            ADD_FAILURE() << "refused: " << text;
+        } catch (const store::CsvError& e) {
+            EXPECT_EQ(e.line(), line) << text;
+        }
+    }
+}
+
+TEST(Csv, QuotesWhatNeedsIt)
+{
+    EXPECT_EQ(store::csvField("plain"), "plain");
+    EXPECT_EQ(store::csvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(store::csvField("say \"x\""), "\"say \"\"x\"\"\"");
+    EXPECT_EQ(store::csvField("two\nlines"), "\"two\nlines\"");
+}
+
+TEST(LedgerAddress, PasswordsAreMasked)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"postgresql://budget:s3cret@db.example:5432/ledger", "postgresql://budget:***@db.example:5432/ledger"},
+        {"postgres://u:p%40ss@h/db?sslmode=require", "postgres://u:***@h/db?sslmode=require"},
+        {"postgresql://u@h/db?password=s3cret&sslmode=require", "postgresql://u@h/db?password=***&sslmode=require"},
+        {"postgresql:///db?host=/tmp&password=x", "postgresql:///db?host=/tmp&password=***"},
+        {"postgresql://u@h/db", "postgresql://u@h/db"},
+        {"/var/lib/budget/ledger.db", "/var/lib/budget/ledger.db"},
+    };
+    for (const auto& [url, shown] : cases)
+        EXPECT_EQ(store::maskPassword(url), shown);
+}
+
+}  // namespace
