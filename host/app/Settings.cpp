@@ -1,0 +1,96 @@
+#include "app/Settings.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace host {
+
+std::string defaultLedgerPath()
+{
+    std::filesystem::path base;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
+        base = x;
+    else if (const char* h = std::getenv("HOME"); h && *h)
+        base = std::filesystem::path(h) / ".local" / "share";
+    else
+        base = std::filesystem::temp_directory_path();
+    return (base / "budget" / "ledger.sqlite").string();
+}
+
+namespace {
+std::string loginName()
+{
+    if (const char* u = std::getenv("USER"); u && *u)
+        return u;
+    if (const passwd* pw = ::getpwuid(::getuid()))
+        return pw->pw_name;
+    return {};
+}
+}  // namespace
+
+std::string usage()
+{
+    return "usage: budget-host [--db URL] [--user NAME] [--lang CODE] [COMMAND [ARGS]]\n"
+           "\n"
+           "commands:\n"
+           "  (none)              the account list; a double click opens an account's budget\n"
+           "  init                create an empty ledger\n"
+           "  demo                create the demo ledger\n"
+           "  import DIR          import currencies.csv, accounts.csv, items.csv, postings.csv from DIR\n"
+           "  accounts            list the accounts: number, full name, currency, kind, item classes\n"
+           "  export-budgets      write the stored budgets as CSV to standard output\n"
+           "  open ACCOUNT        open the budget editor for the account with that number\n"
+           "\n"
+           "options:\n"
+           "  --db URL            the ledger: an SQLite file (sqlite:PATH or a path) or postgresql://...\n"
+           "                      (default: $BUDGET_DB, else " +
+           defaultLedgerPath() +
+           ")\n"
+           "  --user NAME         the user who signs on (default: $BUDGET_USER, else the login name)\n"
+           "  --lang CODE         the session language, e.g. CHS or EN (default: from the locale)\n"
+           "  --force             init and demo: replace an existing SQLite ledger file\n";
+}
+
+Settings parseArguments(int argc, char** argv)
+{
+    Settings s;
+    if (const char* db = std::getenv("BUDGET_DB"); db && *db)
+        s.db = db;
+    if (const char* u = std::getenv("BUDGET_USER"); u && *u)
+        s.user = u;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto value = [&](const char* option) -> std::string {
+            if (i + 1 >= argc)
+                throw std::invalid_argument(std::string(option) + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--db")
+            s.db = value("--db");
+        else if (a == "--user")
+            s.user = value("--user");
+        else if (a == "--lang")
+            s.lang = value("--lang");
+        else if (a == "--force")
+            s.force = true;
+        else if (a == "-h" || a == "--help")
+            s.command = "help";
+        else if (a.size() > 1 && a[0] == '-')
+            throw std::invalid_argument("unknown option " + a);
+        else if (s.command.empty())
+            s.command = a;
+        else
+            s.args.push_back(a);
+    }
+    if (s.db.empty())
+        s.db = defaultLedgerPath();
+    if (s.user.empty())
+        s.user = loginName();
+    return s;
+}
+
+}  // namespace host

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+// What the user chose on the command line, with the settings of the
+// environment filled in.
+struct Settings {
+    std::string command;             // "" = the account list window
+    std::vector<std::string> args;   // the command's own arguments
+    std::string db;                  // --db, else BUDGET_DB, else the per-user SQLite file
+    std::string user;                // --user, else BUDGET_USER, else the login name
+    std::string lang;                // --lang; "" = the language service's answer
+    bool force = false;              // --force: demo/init over an existing file
+};
+
+// The per-user ledger file: $XDG_DATA_HOME/budget/ledger.sqlite, else
+// ~/.local/share/budget/ledger.sqlite.
+std::string defaultLedgerPath();
+
+// Parses argv; a bad option raises std::invalid_argument with the message to
+// show.
+Settings parseArguments(int argc, char** argv);
+
+std::string usage();
+
+}  // namespace host

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/Commands.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("budget-host-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        settings.db = (m_dir / "ledger.sqlite").string();
+        settings.user = "manager";
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    void write(const std::string& name, const std::string& text) { std::ofstream(m_dir / name) << text; }
+
+    fs::path m_dir;
+    host::Settings settings;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(Commands, DemoThenAccountsListsEveryAccountTabSeparated)
+{
+    ASSERT_EQ(host::runDemo(settings, out, err), 0) << err.str();
+    out.str("");
+    ASSERT_EQ(host::runAccounts(settings, out, err), 0) << err.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("1002.02\t银行存款_中国银行美元户\tUSD\tdetail\t\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("1002\t银行存款\t*\tsummary\t\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("6602.02\t管理费用_差旅费\tRMB\tdetail\t部门;职员;客户\n"), std::string::npos) << text;
+}
+
+TEST_F(Commands, AnExistingLedgerIsKeptUnlessForced)
+{
+    ASSERT_EQ(host::runDemo(settings, out, err), 0);
+    EXPECT_EQ(host::runDemo(settings, out, err), 1);
+    EXPECT_NE(err.str().find("exists already"), std::string::npos) << err.str();
+    settings.force = true;
+    EXPECT_EQ(host::runInit(settings, out, err), 0) << err.str();
+    out.str("");
+    ASSERT_EQ(host::runAccounts(settings, out, err), 0);
+    EXPECT_EQ(out.str(), "") << "init made an empty ledger";
+}
+
+TEST_F(Commands, ExportWritesAHeaderLineAndTheStoredBudgets)
+{
+    ASSERT_EQ(host::runDemo(settings, out, err), 0);
+    out.str("");
+    ASSERT_EQ(host::runExportBudgets(settings, out, err), 0) << err.str();
+    std::istringstream lines(out.str());
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_EQ(header.rfind("year,period,account,currency,items,FBudgetFor,FBudget,", 0), 0u) << header;
+    std::string first;
+    EXPECT_TRUE(std::getline(lines, first) && !first.empty());
+}
+
+TEST_F(Commands, ImportReportsTheBadRowAndKeepsNothing)
+{
+    ASSERT_EQ(host::runInit(settings, out, err), 0);
+    write("currencies.csv", "number,name,operator,rate\nRMB,人民币,*,1\n");
+    write("accounts.csv", "number,name,parent,kind,currency,item_classes\n1001,库存现金,,detail,RMB,\n"
+                          "1002,银行存款,,detail,XXX,\n");
+    settings.args = {m_dir.string()};
+    EXPECT_EQ(host::runImport(settings, out, err), 1);
+    EXPECT_NE(err.str().find("accounts.csv"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("3"), std::string::npos) << "the line of the bad row: " << err.str();
+    out.str("");
+    ASSERT_EQ(host::runAccounts(settings, out, err), 0);
+    EXPECT_EQ(out.str(), "") << "nothing of the failed import is kept";
+
+    write("accounts.csv", "number,name,parent,kind,currency,item_classes\n1001,库存现金,,detail,RMB,\n");
+    err.str("");
+    EXPECT_EQ(host::runImport(settings, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("imported 1 currencies, 1 accounts"), std::string::npos) << out.str();
+}
+
+TEST_F(Commands, BadLedgersAreClearErrors)
+{
+    EXPECT_EQ(host::runAccounts(settings, out, err), 1);
+    EXPECT_NE(err.str().find("does not exist"), std::string::npos) << err.str();
+
+    write("damaged.sqlite", "this is no database at all, just some text that fills the header page");
+    settings.db = (m_dir / "damaged.sqlite").string();
+    err.str("");
+    EXPECT_EQ(host::runAccounts(settings, out, err), 1);
+    EXPECT_FALSE(err.str().empty());
+
+    settings.args = {(m_dir / "nowhere").string()};
+    err.str("");
+    EXPECT_EQ(host::runImport(settings, out, err), 1);
+    EXPECT_NE(err.str().find("is no folder"), std::string::npos) << err.str();
+}
+
+TEST(Arguments, OptionsAndSettings)
+{
+    ::setenv("BUDGET_DB", "/tmp/from-env.sqlite", 1);
+    ::setenv("BUDGET_USER", "clerk", 1);
+    const char* argv[] = {"budget-host", "--lang", "EN", "open", "1001"};
+    const auto s = host::parseArguments(5, const_cast<char**>(argv));
+    EXPECT_EQ(s.command, "open");
+    EXPECT_EQ(s.args, std::vector<std::string>{"1001"});
+    EXPECT_EQ(s.db, "/tmp/from-env.sqlite");
+    EXPECT_EQ(s.user, "clerk");
+    EXPECT_EQ(s.lang, "EN");
+
+    const char* bad[] = {"budget-host", "--db"};
+    EXPECT_THROW(host::parseArguments(2, const_cast<char**>(bad)), std::invalid_argument);
+    const char* unknown[] = {"budget-host", "--frobnicate"};
+    EXPECT_THROW(host::parseArguments(2, const_cast<char**>(unknown)), std::invalid_argument);
+    ::unsetenv("BUDGET_DB");
+    ::unsetenv("BUDGET_USER");
+}
+
+}  // namespace
