@@ -1,0 +1,894 @@
+#include "forms/Grid.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "automation/NumberLocale.h"
+#include "automation/Variant.h"
+#include "forms/Keys.h"
+#include "forms/Text.h"
+#include "forms/Window.h"
+
+namespace forms {
+
+namespace {
+
+double roundTo(double v, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double r = std::round(v * scale) / scale;
+    return r == 0 ? 0.0 : r;
+}
+
+// Reads the unformatted number a cell holds ("1234.5", "1E+15").
+std::optional<double> readStored(std::string_view s)
+{
+    if (s.empty())
+        return std::nullopt;
+    double v = 0;
+    const char* first = s.data();
+    if (*first == '+')
+        ++first;
+    const auto [end, ec] = std::from_chars(first, s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size())
+        return std::nullopt;
+    return v;
+}
+
+// A number with fixed decimals, the user's decimal point and, when asked,
+// thousands separators: "-1,234.50".
+std::string formatFixed(double v, int decimals, bool thousands)
+{
+    char buf[400];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (ec != std::errc())
+        return automation::formatGeneralNumber(v);
+    std::string_view digits(buf, static_cast<std::size_t>(end - buf));
+    std::string sign;
+    if (!digits.empty() && digits.front() == '-') {
+        sign = "-";
+        digits.remove_prefix(1);
+    }
+    const auto dot = digits.find('.');
+    std::string_view whole = digits.substr(0, dot);
+    std::string_view fraction = dot == std::string_view::npos ? std::string_view() : digits.substr(dot + 1);
+    const auto& locale = automation::numberLocale();
+    std::string out = sign;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (thousands && i > 0 && (whole.size() - i) % 3 == 0)
+            out += locale.thousands;
+        out += whole[i];
+    }
+    if (!fraction.empty()) {
+        out += locale.decimal;
+        out += fraction;
+    }
+    return out;
+}
+
+std::string columnLetters(int col)
+{
+    std::string s;
+    while (col > 0) {
+        const int d = (col - 1) % 26;
+        s.insert(s.begin(), static_cast<char>('A' + d));
+        col = (col - 1) / 26;
+    }
+    return s;
+}
+
+}  // namespace
+
+Grid::Grid(std::string name) : Bound(std::move(name)) { resize(0, 0); }
+
+void Grid::describe(automation::Members<Grid>& m)
+{
+    using automation::Args;
+    using automation::Variant;
+    bind::control(m);
+    bind::font(m);
+    m.property("MaxCols", bind::get<Grid>(&Grid::maxCols), bind::set<Grid>(&Grid::setMaxCols));
+    m.property("MaxRows", bind::get<Grid>(&Grid::maxRows), bind::set<Grid>(&Grid::setMaxRows));
+    m.property("ActiveCol", bind::get<Grid>(&Grid::activeCol));
+    m.property("ActiveRow", bind::get<Grid>(&Grid::activeRow));
+    m.property("SelBlockRow", bind::get<Grid>(&Grid::selBlockRow));
+    m.property("SelBlockRow2", bind::get<Grid>(&Grid::selBlockRow2));
+    m.property("ReDraw", bind::get<Grid>(&Grid::redraw), bind::set<Grid>(&Grid::setRedraw));
+    m.property(
+        "OperationMode", [](Grid& g, const Args&) { return Variant(static_cast<std::int32_t>(g.operationMode())); },
+        [](Grid& g, const Args&, const Variant& v) {
+            g.setOperationMode(v.toInt32() == 0 ? OperationMode::Normal : OperationMode::ReadOnly);
+        });
+    m.property(
+        "Text", [](Grid& g, const Args& a) { return Variant(g.text(a.int32(0), a.int32(1))); },
+        [](Grid& g, const Args& a, const Variant& v) { g.setText(a.int32(0), a.int32(1), v.toString()); }, 2);
+    m.property(
+        "Value", [](Grid& g, const Args& a) { return Variant(g.value(a.int32(0), a.int32(1))); },
+        [](Grid& g, const Args& a, const Variant& v) {
+            if (v.isString())
+                g.setText(a.int32(0), a.int32(1), v.asString());
+            else
+                g.setValue(a.int32(0), a.int32(1), v.toDouble());
+        },
+        2);
+    m.method("DeleteRows", 1, 2, [](Grid& g, const Args& a) {
+        g.deleteRows(a.int32(0), a.given(1) ? a.int32(1) : 1);
+        return Variant();
+    });
+}
+
+// ---- size ----
+
+void Grid::resize(int cols, int rows)
+{
+    m_cells.resize(static_cast<std::size_t>(rows) + 1);
+    for (auto& r : m_cells)
+        r.resize(static_cast<std::size_t>(cols) + 1);
+    m_colStyles.resize(static_cast<std::size_t>(cols) + 1);
+    m_colWidths.resize(static_cast<std::size_t>(cols) + 1, m_newColWidth);
+    m_rowHeights.resize(static_cast<std::size_t>(rows) + 1, m_newRowHeight);
+    m_cols = cols;
+    m_rows = rows;
+    if (m_editing && (m_activeCol > cols || m_activeRow > rows)) {
+        m_editing = false;
+        m_editText.clear();
+    }
+    auto clip = [](int& v, int n) { v = std::clamp(v, 1, std::max(n, 1)); };
+    clip(m_activeCol, cols);
+    clip(m_activeRow, rows);
+    clip(m_selFirst, rows);
+    clip(m_selLast, rows);
+    clip(m_selAnchor, rows);
+}
+
+void Grid::setMaxCols(int n)
+{
+    if (n < 0)
+        raiseInvalidValue("MaxCols", "negative");
+    if (n == m_cols)
+        return;
+    resize(n, m_rows);
+    gridNotify(Property::GridSize);
+}
+
+void Grid::setMaxRows(int n)
+{
+    if (n < 0)
+        raiseInvalidValue("MaxRows", "negative");
+    if (n == m_rows)
+        return;
+    resize(m_cols, n);
+    gridNotify(Property::GridSize);
+}
+
+void Grid::checkInside(int col, int row) const
+{
+    if (!inside(col, row))
+        raiseInvalidValue("cell (" + std::to_string(col) + ", " + std::to_string(row) + ")",
+                          "the grid has " + std::to_string(m_cols) + " columns and " + std::to_string(m_rows) +
+                              " rows");
+}
+
+void Grid::gridNotify(Property p, int col, int row) const
+{
+    if (!m_redraw) {
+        m_heldBack = true;
+        return;
+    }
+    notify(p, -1, col, row);
+}
+
+// ---- content ----
+
+std::string Grid::defaultHeader(int col, int row) const
+{
+    if (row == 0 && col == 0)
+        return {};
+    if (row == 0)
+        return columnLetters(col);
+    return std::to_string(row);
+}
+
+std::string Grid::text(int col, int row) const
+{
+    if (!inside(col, row))
+        return {};
+    const Cell& c = cell(col, row);
+    if (row == 0 || col == 0)
+        return c.content.empty() ? defaultHeader(col, row) : c.content;
+    const CellType t = cellType(col, row);
+    if (t.kind == CellKind::Float) {
+        const auto v = readStored(c.content);
+        return v ? formatFixed(*v, t.decimals, t.thousands) : std::string();
+    }
+    return c.content;
+}
+
+std::string Grid::value(int col, int row) const
+{
+    if (!inside(col, row))
+        return {};
+    if (row == 0 || col == 0)
+        return text(col, row);
+    return cell(col, row).content;
+}
+
+std::optional<double> Grid::number(int col, int row) const
+{
+    if (!inside(col, row) || row == 0 || col == 0)
+        return std::nullopt;
+    const std::string& content = cell(col, row).content;
+    if (cellType(col, row).kind == CellKind::Float)
+        return readStored(content);
+    double v = 0;
+    if (automation::parseNumber(content, v))
+        return v;
+    return std::nullopt;
+}
+
+std::optional<std::string> Grid::contentFor(int col, int row, std::string_view text) const
+{
+    if (row == 0 || col == 0)
+        return std::string(text);
+    const CellType t = cellType(col, row);
+    if (t.kind == CellKind::Text)
+        return std::string(text);
+    const std::string_view trimmed = text::trim(text);
+    if (trimmed.empty())
+        return std::string();
+    double v = 0;
+    if (!automation::parseNumber(trimmed, v))
+        return std::nullopt;
+    v = roundTo(v, t.decimals);
+    if (v < t.min || v > t.max)
+        return std::nullopt;
+    return automation::formatGeneralNumber(v);
+}
+
+bool Grid::setText(int col, int row, std::string_view text)
+{
+    checkInside(col, row);
+    const auto content = contentFor(col, row, text);
+    if (!content)
+        return false;
+    Cell& c = cell(col, row);
+    if (c.content != *content) {
+        c.content = *content;
+        gridNotify(Property::CellText, col, row);
+    }
+    return true;
+}
+
+bool Grid::setValue(int col, int row, double v)
+{
+    checkInside(col, row);
+    std::string content;
+    if (row == 0 || col == 0) {
+        content = automation::formatGeneralNumber(v);
+    } else if (const CellType t = cellType(col, row); t.kind == CellKind::Float) {
+        if (!std::isfinite(v))
+            return false;
+        const double r = roundTo(v, t.decimals);
+        if (r < t.min || r > t.max)
+            return false;
+        content = automation::formatGeneralNumber(r);
+    } else {
+        content = automation::formatGeneralNumber(v);
+    }
+    Cell& c = cell(col, row);
+    if (c.content != content) {
+        c.content = std::move(content);
+        gridNotify(Property::CellText, col, row);
+    }
+    return true;
+}
+
+// ---- styles ----
+
+template <class F>
+void Grid::applyStyle(Cells cells, F set)
+{
+    if (cells.col == -1 && cells.row == -1) {
+        set(m_gridStyle, true);
+        for (auto& s : m_colStyles)
+            set(s, false);
+        for (auto& r : m_cells)
+            for (auto& c : r)
+                set(c.style, false);
+    } else if (cells.row == -1) {
+        checkInside(cells.col, 0);
+        set(m_colStyles[static_cast<std::size_t>(cells.col)], true);
+        for (auto& r : m_cells)
+            set(r[static_cast<std::size_t>(cells.col)].style, false);
+    } else if (cells.col == -1) {
+        checkInside(0, cells.row);
+        for (auto& c : m_cells[static_cast<std::size_t>(cells.row)])
+            set(c.style, true);
+    } else {
+        checkInside(cells.col, cells.row);
+        set(cell(cells.col, cells.row).style, true);
+    }
+    gridNotify(Property::CellStyle, cells.col, cells.row);
+}
+
+void Grid::normaliseContents(Cells cells)
+{
+    const int c0 = cells.col == -1 ? 1 : cells.col;
+    const int c1 = cells.col == -1 ? m_cols : cells.col;
+    const int r0 = cells.row == -1 ? 1 : cells.row;
+    const int r1 = cells.row == -1 ? m_rows : cells.row;
+    for (int r = std::max(r0, 1); r <= r1; ++r)
+        for (int c = std::max(c0, 1); c <= c1; ++c) {
+            Cell& x = cell(c, r);
+            const CellType t = cellType(c, r);
+            if (t.kind != CellKind::Float || x.content.empty())
+                continue;
+            std::optional<double> v = readStored(x.content);
+            if (double typed = 0; !v && automation::parseNumber(x.content, typed))
+                v = typed;
+            std::string content;
+            if (v) {
+                const double rounded = roundTo(*v, t.decimals);
+                if (rounded >= t.min && rounded <= t.max)
+                    content = automation::formatGeneralNumber(rounded);
+            }
+            if (content != x.content) {
+                x.content = std::move(content);
+                gridNotify(Property::CellText, c, r);
+            }
+        }
+}
+
+void Grid::setCellType(Cells cells, const CellType& type)
+{
+    if (type.kind == CellKind::Float && (type.decimals < 0 || type.decimals > 15 || type.min > type.max))
+        raiseInvalidValue("CellType", "decimals 0 to 15 and a minimum not above the maximum");
+    applyStyle(cells, [&](Style& s, bool assign) {
+        if (assign)
+            s.type = type;
+        else
+            s.type.reset();
+    });
+    normaliseContents(cells);
+}
+
+CellType Grid::cellType(int col, int row) const
+{
+    if (inside(col, row)) {
+        if (const auto& t = cell(col, row).style.type)
+            return *t;
+        if (const auto& t = m_colStyles[static_cast<std::size_t>(col)].type)
+            return *t;
+    }
+    return m_gridStyle.type.value_or(CellType::text());
+}
+
+void Grid::setLocked(Cells cells, bool locked)
+{
+    applyStyle(cells, [&](Style& s, bool assign) {
+        if (assign)
+            s.locked = locked;
+        else
+            s.locked.reset();
+    });
+}
+
+bool Grid::locked(int col, int row) const
+{
+    if (inside(col, row)) {
+        if (const auto& v = cell(col, row).style.locked)
+            return *v;
+        if (const auto& v = m_colStyles[static_cast<std::size_t>(col)].locked)
+            return *v;
+    }
+    return m_gridStyle.locked.value_or(false);
+}
+
+void Grid::setBackColor(Cells cells, Color color)
+{
+    applyStyle(cells, [&](Style& s, bool assign) {
+        if (assign)
+            s.back = color;
+        else
+            s.back.reset();
+    });
+}
+
+Color Grid::backColor(int col, int row) const
+{
+    if (inside(col, row)) {
+        if (const auto& v = cell(col, row).style.back)
+            return *v;
+        if (const auto& v = m_colStyles[static_cast<std::size_t>(col)].back)
+            return *v;
+    }
+    return m_gridStyle.back.value_or(colors::White);
+}
+
+void Grid::setAlignment(Cells cells, Alignment alignment)
+{
+    applyStyle(cells, [&](Style& s, bool assign) {
+        if (assign)
+            s.align = alignment;
+        else
+            s.align.reset();
+    });
+}
+
+Alignment Grid::alignment(int col, int row) const
+{
+    if (inside(col, row)) {
+        if (const auto& v = cell(col, row).style.align)
+            return *v;
+        if (const auto& v = m_colStyles[static_cast<std::size_t>(col)].align)
+            return *v;
+    }
+    if (m_gridStyle.align)
+        return *m_gridStyle.align;
+    return cellType(col, row).kind == CellKind::Float ? Alignment::Right : Alignment::Left;
+}
+
+// ---- sizes ----
+
+double Grid::colWidth(int col) const
+{
+    return col >= 0 && col <= m_cols ? m_colWidths[static_cast<std::size_t>(col)] : 0.0;
+}
+
+void Grid::setColWidth(int col, double width)
+{
+    if (!(width >= 0))
+        raiseInvalidValue("ColWidth", "negative");
+    if (col == -1) {
+        m_newColWidth = width;
+        std::fill(m_colWidths.begin(), m_colWidths.end(), width);
+    } else {
+        checkInside(col, 0);
+        if (m_colWidths[static_cast<std::size_t>(col)] == width)
+            return;
+        m_colWidths[static_cast<std::size_t>(col)] = width;
+    }
+    if (width == 0 && m_editing && (col == -1 || col == m_activeCol))
+        finishEdit(false);
+    gridNotify(Property::ColumnWidth, col);
+}
+
+double Grid::rowHeight(int row) const
+{
+    return row >= 0 && row <= m_rows ? m_rowHeights[static_cast<std::size_t>(row)] : 0.0;
+}
+
+void Grid::setRowHeight(int row, double height)
+{
+    if (!(height >= 0))
+        raiseInvalidValue("RowHeight", "negative");
+    if (row == -1) {
+        m_newRowHeight = height;
+        std::fill(m_rowHeights.begin(), m_rowHeights.end(), height);
+    } else {
+        checkInside(0, row);
+        if (m_rowHeights[static_cast<std::size_t>(row)] == height)
+            return;
+        m_rowHeights[static_cast<std::size_t>(row)] = height;
+    }
+    gridNotify(Property::RowHeight, -1, row);
+}
+
+int Grid::colWidthToTwips(double width) { return static_cast<int>(std::lround(width * TwipsPerColumnUnit)); }
+
+int Grid::rowHeightToTwips(double height) { return static_cast<int>(std::lround(height * TwipsPerRowUnit)); }
+
+// ---- modes ----
+
+void Grid::setOperationMode(OperationMode mode)
+{
+    if (mode == m_mode)
+        return;
+    if (mode == OperationMode::ReadOnly && m_editing)
+        finishEdit(false);
+    m_mode = mode;
+    gridNotify(Property::OperationMode);
+}
+
+void Grid::setRedraw(bool on)
+{
+    if (on == m_redraw)
+        return;
+    m_redraw = on;
+    if (on && m_heldBack) {
+        m_heldBack = false;
+        notify(Property::Everything);
+    }
+}
+
+void Grid::setProcessTab(bool on) { m_processTab = on; }
+
+// ---- active cell and selection ----
+
+void Grid::setActiveCell(int col, int row)
+{
+    if (col < 1 || row < 1 || col > std::max(m_cols, 1) || row > std::max(m_rows, 1))
+        raiseInvalidValue("active cell (" + std::to_string(col) + ", " + std::to_string(row) + ")");
+    if (m_editing && (col != m_activeCol || row != m_activeRow))
+        finishEdit(true);
+    m_activeCol = col;
+    m_activeRow = row;
+    m_selFirst = m_selLast = m_selAnchor = row;
+    gridNotify(Property::ActiveCell);
+    gridNotify(Property::SelectedRows);
+}
+
+void Grid::selectRows(int first, int last)
+{
+    if (first < 1 || last < first)
+        raiseInvalidValue("selected rows", "1 <= first <= last");
+    m_selFirst = first;
+    m_selLast = last;
+    m_selAnchor = first;
+    gridNotify(Property::SelectedRows);
+}
+
+bool Grid::canEnter(int col, int row) const
+{
+    return m_mode == OperationMode::Normal && col >= 1 && row >= 1 && col <= m_cols && row <= m_rows &&
+           !locked(col, row) && !columnHidden(col);
+}
+
+// ---- editing ----
+
+bool Grid::startEdit(std::string text)
+{
+    const int col = m_activeCol;
+    const int row = m_activeRow;
+    m_editing = true;
+    m_editText = std::move(text);
+    gridNotify(Property::EditState);
+    const auto hold = shared_from_this();
+    onEditMode.emit(col, row, EditEnter, false);
+    return true;
+}
+
+bool Grid::finishEdit(bool keep)
+{
+    const int col = m_activeCol;
+    const int row = m_activeRow;
+    m_editing = false;
+    bool accepted = false;
+    bool changed = false;
+    if (keep && inside(col, row)) {
+        if (const auto content = contentFor(col, row, m_editText)) {
+            accepted = true;
+            Cell& c = cell(col, row);
+            changed = c.content != *content;
+            if (changed) {
+                c.content = *content;
+                gridNotify(Property::CellText, col, row);
+            }
+        }
+    }
+    m_lastAccepted = accepted;
+    m_editText.clear();
+    gridNotify(Property::EditState);
+    const auto hold = shared_from_this();
+    onEditMode.emit(col, row, EditLeave, changed);
+    if (changed)
+        onChange.emit(col, row);
+    return accepted;
+}
+
+void Grid::setEditMode(bool on)
+{
+    if (on) {
+        if (!m_editing && canEnter(m_activeCol, m_activeRow))
+            startEdit(value(m_activeCol, m_activeRow));
+    } else if (m_editing) {
+        finishEdit(true);
+    }
+}
+
+bool Grid::beginEdit(std::string_view initialText)
+{
+    if (m_editing) {
+        setEditText(initialText);
+        return true;
+    }
+    if (!canEnter(m_activeCol, m_activeRow))
+        return false;
+    return startEdit(std::string(initialText));
+}
+
+void Grid::setEditText(std::string_view text)
+{
+    if (!m_editing || m_editText == text)
+        return;
+    m_editText = std::string(text);
+    gridNotify(Property::EditState);
+}
+
+bool Grid::commitEdit()
+{
+    if (!m_editing)
+        return false;
+    return finishEdit(true);
+}
+
+void Grid::cancelEdit()
+{
+    if (m_editing)
+        finishEdit(false);
+}
+
+// ---- rows ----
+
+void Grid::deleteRows(int row, int count)
+{
+    if (count <= 0)
+        return;
+    if (row < 1 || row > m_rows)
+        raiseInvalidValue("row " + std::to_string(row), "the grid has " + std::to_string(m_rows) + " rows");
+    count = std::min(count, m_rows - row + 1);
+    if (m_editing && m_activeRow >= row && m_activeRow < row + count) {
+        m_editing = false;
+        m_editText.clear();
+    }
+    m_cells.erase(m_cells.begin() + row, m_cells.begin() + row + count);
+    m_rowHeights.erase(m_rowHeights.begin() + row, m_rowHeights.begin() + row + count);
+    m_rows -= count;
+    auto place = [&](int& v) {
+        if (v >= row + count)
+            v -= count;
+        v = std::clamp(v, 1, std::max(m_rows, 1));
+    };
+    place(m_activeRow);
+    place(m_selFirst);
+    place(m_selLast);
+    place(m_selAnchor);
+    gridNotify(Property::GridSize);
+    gridNotify(Property::CellText);
+    gridNotify(Property::ActiveCell);
+    gridNotify(Property::SelectedRows);
+}
+
+// ---- a person's actions ----
+
+bool Grid::moveActive(int col, int row, bool extend)
+{
+    if (col != m_activeCol || row != m_activeRow) {
+        const auto hold = shared_from_this();
+        if (m_editing)
+            finishEdit(true);
+        bool cancel = false;
+        onLeaveCell.emit(m_activeCol, m_activeRow, col, row, cancel);
+        if (cancel)
+            return false;
+        m_activeCol = col;
+        m_activeRow = row;
+        gridNotify(Property::ActiveCell);
+    }
+    if (extend) {
+        m_selFirst = std::min(m_selAnchor, row);
+        m_selLast = std::max(m_selAnchor, row);
+    } else {
+        m_selFirst = m_selLast = m_selAnchor = row;
+    }
+    gridNotify(Property::SelectedRows);
+    return true;
+}
+
+void Grid::click(int col, int row, int shiftState)
+{
+    if (!isShown() || !isUsable() || !inside(col, row) || (col > 0 && columnHidden(col)))
+        return;
+    const auto hold = shared_from_this();
+    const auto holdWindow = window()->shared_from_this();
+    if (!hasFocus()) {
+        setFocus();
+        if (!isShown())
+            return;
+    }
+    if (row == 0) {
+        if (m_editing)
+            finishEdit(true);
+    } else {
+        moveActive(col == 0 ? m_activeCol : col, row, (shiftState & shift::Shift) != 0);
+    }
+    if (isShown())
+        onClick.emit(col, row);
+}
+
+void Grid::doubleClick(int col, int row)
+{
+    if (!isShown() || !isUsable() || !inside(col, row) || (col > 0 && columnHidden(col)))
+        return;
+    const auto hold = shared_from_this();
+    click(col, row);
+    if (!isShown())
+        return;
+    onDblClick.emit(col, row);
+    if (isShown() && !m_editing && col == m_activeCol && row == m_activeRow && canEnter(col, row))
+        startEdit(value(col, row));
+}
+
+void Grid::rightClick(int col, int row, int x, int y)
+{
+    if (!isShown() || !isUsable() || !inside(col, row))
+        return;
+    const auto hold = shared_from_this();
+    onRightClick.emit(0, col, row, x, y);
+}
+
+bool Grid::typeIntoCell(int col, int row, std::string_view text, Confirm confirm)
+{
+    if (!isShown() || !isUsable())
+        return false;
+    const auto hold = shared_from_this();
+    const auto holdWindow = window()->shared_from_this();
+    if (!(hasFocus() && col == m_activeCol && row == m_activeRow)) {
+        click(col, row);
+        if (!hasFocus() || col != m_activeCol || row != m_activeRow)
+            return false;
+    }
+    const bool enterable = canEnter(col, row);
+    m_lastAccepted = false;
+    if (text.empty())
+        pressKey(key::Back);
+    else
+        typeText(text);
+    switch (confirm.kind) {
+    case Confirm::Kind::Enter:
+        if (hasFocus())
+            pressKey(key::Return);
+        break;
+    case Confirm::Kind::Tab:
+        if (hasFocus())
+            pressKey(key::Tab);
+        break;
+    case Confirm::Kind::LeaveTo:
+        click(confirm.col, confirm.row);
+        break;
+    }
+    if (m_editing && m_activeCol == col && m_activeRow == row)
+        return false;
+    return enterable && m_lastAccepted;
+}
+
+int Grid::nextShownCol(int col, int step) const
+{
+    for (int c = col + step; c >= 1 && c <= m_cols; c += step)
+        if (!columnHidden(c))
+            return c;
+    return 0;
+}
+
+bool Grid::wantsKey(int keyCode, int /*shiftState*/) const
+{
+    switch (keyCode) {
+    case key::Tab:
+        return m_processTab;
+    case key::Return:
+        return true;
+    case key::Escape:
+        return m_editing;
+    default:
+        return false;
+    }
+}
+
+bool Grid::actsBeforeKeyDown(int keyCode, int /*shiftState*/) const
+{
+    switch (keyCode) {
+    case key::Tab:
+        return m_processTab;
+    case key::Return:
+    case key::Escape:
+    case key::Left:
+    case key::Right:
+    case key::Up:
+    case key::Down:
+    case key::PageUp:
+    case key::PageDown:
+    case key::Home:
+    case key::End:
+    case key::F2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Grid::keyDownAction(int keyCode, int shiftState)
+{
+    const bool withShift = (shiftState & shift::Shift) != 0;
+    const int rowTwips = std::max(1, rowHeightToTwips(m_newRowHeight));
+    const int page = std::max(1, (height() - rowHeightToTwips(rowHeight(0))) / rowTwips);
+    switch (keyCode) {
+    case key::Return:
+        if (m_editing)
+            finishEdit(true);
+        break;
+    case key::Escape:
+        if (m_editing)
+            finishEdit(false);
+        break;
+    case key::Tab: {
+        int col = nextShownCol(m_activeCol, withShift ? -1 : 1);
+        int row = m_activeRow;
+        if (col == 0) {
+            row += withShift ? -1 : 1;
+            col = nextShownCol(withShift ? m_cols + 1 : 0, withShift ? -1 : 1);
+        }
+        if (col != 0 && row >= 1 && row <= m_rows)
+            moveActive(col, row, false);
+        else if (m_editing)
+            finishEdit(true);
+        break;
+    }
+    case key::Left:
+    case key::Right:
+    case key::Home:
+    case key::End: {
+        if (m_editing)
+            break;  // the caret moves inside the editor
+        int col = 0;
+        if (keyCode == key::Left)
+            col = nextShownCol(m_activeCol, -1);
+        else if (keyCode == key::Right)
+            col = nextShownCol(m_activeCol, 1);
+        else if (keyCode == key::Home)
+            col = nextShownCol(0, 1);
+        else
+            col = nextShownCol(m_cols + 1, -1);
+        if (col != 0 && m_activeRow <= m_rows)
+            moveActive(col, m_activeRow, false);
+        break;
+    }
+    case key::Up:
+    case key::Down:
+    case key::PageUp:
+    case key::PageDown: {
+        const int step = keyCode == key::Up ? -1 : keyCode == key::Down ? 1 : keyCode == key::PageUp ? -page : page;
+        const int row = std::clamp(m_activeRow + step, 1, std::max(m_rows, 1));
+        if (m_rows > 0 && row != m_activeRow)
+            moveActive(m_activeCol, row, withShift && (keyCode == key::Up || keyCode == key::Down));
+        break;
+    }
+    case key::F2:
+        if (!m_editing && canEnter(m_activeCol, m_activeRow))
+            startEdit(value(m_activeCol, m_activeRow));
+        break;
+    default:
+        break;
+    }
+}
+
+void Grid::characterAction(int ch)
+{
+    if (ch == 8) {
+        if (m_editing) {
+            const std::size_t n = text::length(m_editText);
+            if (n > 0)
+                setEditText(text::mid(m_editText, 0, n - 1));
+        } else if (canEnter(m_activeCol, m_activeRow)) {
+            startEdit({});
+        }
+        return;
+    }
+    if (ch < 32 || ch == 127)
+        return;
+    const std::string typed = text::encode(static_cast<char32_t>(ch));
+    if (!m_editing) {
+        if (canEnter(m_activeCol, m_activeRow))
+            startEdit(typed);
+        return;
+    }
+    setEditText(m_editText + typed);
+}
+
+void Grid::focusLeaving()
+{
+    if (m_editing)
+        finishEdit(true);
+}
+
+}  // namespace forms

@@ -1,0 +1,314 @@
+#pragma once
+
+// The spreadsheet grid.
+//
+// Coordinates: columns 1 .. maxCols() and rows 1 .. maxRows() hold data; row 0
+// is the column-header row and column 0 the row-number column. Header cells
+// show their text when one is set, else the column's letters ("A", "B", …
+// "AA") and the row's number.
+//
+// Cell types: text, or a floating-point number with a minimum, a maximum,
+// decimal places and thousands separators. A number cell holds a number
+// rounded to its decimal places, or nothing. Its displayed text is formatted
+// ("1,234.50"; decimal point and separator of the user's number format); its
+// value is the unformatted number in the general format ("1234.5"). A text
+// that is no number, or a number outside the range, cannot be put into a
+// number cell, by a person or by code: the cell keeps what it held.
+//
+// Styles (type, lock, back colour, alignment) are set for a cell, a whole
+// column or the whole grid; a cell takes its own setting, else its column's,
+// else the grid's. Setting a style for a column or the whole grid drops the
+// more particular settings of that style below it, so that the last setting
+// holds everywhere it was applied.
+//
+// Sizes are in the grid's own units: column widths in character widths of
+// TwipsPerColumnUnit twips, row heights in units of TwipsPerRowUnit twips. A
+// column of width 0 is hidden.
+//
+// A person can enter a cell when the grid is in normal operation mode, the
+// cell is a data cell, not locked, and its column is not hidden.
+//
+// Events (a person's actions; code that sets cells, styles or the active
+// cell raises nothing, except that ending an edit by code raises what
+// ending it by a person raises):
+//   click(col, row) on a data cell:
+//       [LostFocus of the focused control, GotFocus] [an edit in progress ends:
+//       EditMode(leave), Change] [another cell was active: LeaveCell(col, row of the
+//       old cell, new col, new row, cancel); unless cancelled the active cell moves and
+//       the selection becomes that row] Click(col, row)
+//   click on a column header (row 0): [focus] [edit ends] Click(col, 0)
+//   click on a row number (col 0): as a data cell in the active column, with Click(0, row)
+//   doubleClick(col, row): the events of click(col, row), DblClick(col, row), then when
+//       the cell can be entered EditMode(col, row, enter, false)
+//   rightClick(col, row, x, y): RightClick(0, col, row, x, y); nothing else
+//   a character typed with the focus on a cell that can be entered:
+//       KeyDown, KeyPress, [not editing yet: EditMode(enter, false); the
+//       character replaces the cell's text in the editor; else it is added], KeyUp
+//   Backspace when not editing starts an empty edit; F2 starts an edit of the
+//       cell's value.
+//   keys the grid acts on itself before raising its KeyDown (after the
+//   window's preview KeyDown):
+//       Enter: [editing: EditMode(leave, changed), Change when changed] KeyDown KeyUp
+//       Escape while editing: EditMode(leave, false) KeyDown KeyUp
+//       Tab / Shift+Tab (processTab on), arrows, PageUp, PageDown, Home, End:
+//           [edit ends as Enter] [LeaveCell(old, new, cancel); move unless
+//           cancelled] KeyDown KeyUp. Tab moves to the next shown column,
+//           then to the first one of the next row; arrows stop at the edges
+//           (no LeaveCell there); Shift with Up or Down extends the selected rows.
+//   focus leaving the grid while editing: EditMode(leave, changed), [Change],
+//       LostFocus
+// EditMode's change-made argument is true when the edit changed the cell;
+// Change follows it then. A refused entry (no number, out of range) ends
+// the edit with change-made false and leaves the cell as it was.
+//
+// While redraw is off the grid holds back its change notifications and
+// sends one Everything when redraw is switched on again.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "forms/Control.h"
+
+namespace forms {
+
+enum class CellKind : std::uint8_t { Text = 0, Float = 1 };
+
+struct CellType {
+    CellKind kind = CellKind::Text;
+    double min = 0;
+    double max = 0;
+    int decimals = 0;
+    bool thousands = false;
+
+    static CellType text() { return {}; }
+    static CellType number(double min, double max, int decimals, bool thousands)
+    {
+        return CellType{CellKind::Float, min, max, decimals, thousands};
+    }
+    bool operator==(const CellType&) const = default;
+};
+
+enum class OperationMode : std::uint8_t { Normal = 0, ReadOnly = 1 };
+
+// The cells a style applies to: one cell, one whole column, or all cells.
+struct Cells {
+    int col = -1;
+    int row = -1;
+
+    static Cells all() { return {-1, -1}; }
+    static Cells column(int col) { return {col, -1}; }
+    static Cells cell(int col, int row) { return {col, row}; }
+    // Every cell of one row (set cell by cell).
+    static Cells wholeRow(int row) { return {-1, row}; }
+};
+
+// How a person confirms what was typed into a cell: Enter (the cell stays
+// active), Tab (to the next cell), or a click on another cell.
+struct Confirm {
+    enum class Kind : std::uint8_t { Enter, Tab, LeaveTo };
+    Kind kind = Kind::Enter;
+    int col = 0;
+    int row = 0;
+
+    static const Confirm Enter;
+    static const Confirm Tab;
+    static Confirm leaveTo(int col, int row) { return Confirm{Kind::LeaveTo, col, row}; }
+};
+inline const Confirm Confirm::Enter{Confirm::Kind::Enter, 0, 0};
+inline const Confirm Confirm::Tab{Confirm::Kind::Tab, 0, 0};
+
+class Grid final : public Bound<Grid, Control> {
+public:
+    static constexpr std::string_view className = "Grid";
+    static void describe(automation::Members<Grid>& m);
+
+    static constexpr int TwipsPerColumnUnit = 120;
+    static constexpr int TwipsPerRowUnit = 30;
+    static constexpr double DefaultColWidth = 9.0;
+    static constexpr double DefaultRowHeight = 10.0;
+
+    // EditMode's mode argument.
+    static constexpr int EditLeave = 0;
+    static constexpr int EditEnter = 1;
+
+    explicit Grid(std::string name);
+
+    // ---- size ----
+    int maxCols() const { return m_cols; }
+    void setMaxCols(int n);
+    int maxRows() const { return m_rows; }
+    void setMaxRows(int n);
+
+    // ---- content ----
+    // Displayed text (formatted number; header text). Empty outside the grid.
+    std::string text(int col, int row) const;
+    // Unformatted value: a number in the general format, or the text of a text cell.
+    std::string value(int col, int row) const;
+    // The number a cell holds; nothing for an empty cell or a text that is no number.
+    std::optional<double> number(int col, int row) const;
+    // Puts a text into a cell (header cells take any text). For a number
+    // cell the text is read as a number (thousands separators allowed, blank
+    // = empty); false when it is refused and the cell kept its content. A
+    // cell outside the grid raises 380.
+    bool setText(int col, int row, std::string_view text);
+    // Puts a number into a cell; false when refused (out of a number cell's range).
+    bool setValue(int col, int row, double v);
+
+    // ---- styles ----
+    void setCellType(Cells cells, const CellType& type);
+    CellType cellType(int col, int row) const;
+    void setLocked(Cells cells, bool locked);
+    bool locked(int col, int row) const;
+    void setBackColor(Cells cells, Color color);
+    Color backColor(int col, int row) const;
+    void setAlignment(Cells cells, Alignment alignment);
+    Alignment alignment(int col, int row) const;
+
+    // ---- sizes ----
+    double colWidth(int col) const;
+    // col -1: every column, the row-number column included.
+    void setColWidth(int col, double width);
+    double rowHeight(int row) const;
+    // row -1: every row, the header row included, and rows added later.
+    void setRowHeight(int row, double height);
+    bool columnHidden(int col) const { return colWidth(col) <= 0; }
+    static double twipsToColWidth(int twips) { return static_cast<double>(twips) / TwipsPerColumnUnit; }
+    static int colWidthToTwips(double width);
+    static int rowHeightToTwips(double height);
+
+    // ---- modes ----
+    OperationMode operationMode() const { return m_mode; }
+    void setOperationMode(OperationMode mode);
+    bool redraw() const { return m_redraw; }
+    void setRedraw(bool on);
+    // Tab moves between cells (on) or to the next control (off).
+    bool processTab() const { return m_processTab; }
+    void setProcessTab(bool on);
+
+    // ---- active cell and selection ----
+    // The active cell is always a data address (at least 1, 1); it names a
+    // row beyond maxRows() only while the grid has no rows.
+    int activeCol() const { return m_activeCol; }
+    int activeRow() const { return m_activeRow; }
+    // By code: no LeaveCell; an edit in progress ends first (its events).
+    // The selection becomes the new active row.
+    void setActiveCell(int col, int row);
+    // First and last selected row.
+    int selBlockRow() const { return m_selFirst; }
+    int selBlockRow2() const { return m_selLast; }
+    void selectRows(int first, int last);
+    bool canEnter(int col, int row) const;
+
+    // ---- editing ----
+    bool isEditing() const { return m_editing; }
+    // The text in the cell editor while editing.
+    const std::string& editText() const { return m_editText; }
+    // Edit mode by code: on begins an edit of the active cell with its value
+    // when it can be entered (EditMode enter), off ends the edit as Enter does.
+    void setEditMode(bool on);
+
+    // ---- rows ----
+    // Deletes count rows from row on: the rows below move up and the row
+    // count drops by count. The active row and the selection keep naming the
+    // same place (clipped to the rows left, at least row 1).
+    void deleteRows(int row, int count = 1);
+
+    // ---- a person's actions ----
+    using Control::click;
+    void click(int col, int row, int shiftState = 0);
+    void doubleClick(int col, int row);
+    void rightClick(int col, int row, int x = 0, int y = 0);
+    // Clicks the cell unless it is active with the focus, types text (an
+    // empty text clears the cell with Backspace) and confirms. True when the
+    // cell took the typed entry; false when it could not be entered, a
+    // LeaveCell handler kept the focus elsewhere, or the entry was refused.
+    bool typeIntoCell(int col, int row, std::string_view text, Confirm confirm = Confirm::Enter);
+
+    // For a toolkit binding whose own editor held the text: begins an edit
+    // of the active cell with initialText in the editor (EditMode enter);
+    // false when it cannot be entered.
+    bool beginEdit(std::string_view initialText);
+    // Replaces the editor's text while editing.
+    void setEditText(std::string_view text);
+    // Ends the edit keeping editText(): EditMode(leave, changed), Change when
+    // changed; false when the entry was refused or nothing was being edited.
+    bool commitEdit();
+    // Ends the edit dropping it: EditMode(leave, false).
+    void cancelEdit();
+
+    // ---- events ----
+    Signal<int, int> onChange;                      // col, row
+    Signal<int, int, int, bool> onEditMode;         // col, row, mode, change made
+    Signal<int, int, int, int, bool&> onLeaveCell;  // col, row, new col, new row, cancel
+    Signal<int, int> onClick;                       // col, row
+    Signal<int, int> onDblClick;
+    Signal<int, int, int, int, int> onRightClick;   // kind (0: a click), col, row, x, y
+
+protected:
+    bool wantsKey(int keyCode, int shiftState) const override;
+    bool actsBeforeKeyDown(int keyCode, int shiftState) const override;
+    void keyDownAction(int keyCode, int shiftState) override;
+    void characterAction(int ch) override;
+    void focusLeaving() override;
+
+private:
+    struct Style {
+        std::optional<CellType> type;
+        std::optional<bool> locked;
+        std::optional<Color> back;
+        std::optional<Alignment> align;
+    };
+    struct Cell {
+        std::string content;  // number cells: the unformatted number or ""
+        Style style;
+    };
+
+    bool inside(int col, int row) const { return col >= 0 && row >= 0 && col <= m_cols && row <= m_rows; }
+    void checkInside(int col, int row) const;
+    Cell& cell(int col, int row) { return m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]; }
+    const Cell& cell(int col, int row) const
+    {
+        return m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    }
+    template <class F>
+    void applyStyle(Cells cells, F set);
+    void normaliseContents(Cells cells);
+    // The content a number or text cell takes for text; nothing when refused.
+    std::optional<std::string> contentFor(int col, int row, std::string_view text) const;
+    void resize(int cols, int rows);
+    void gridNotify(Property p, int col = -1, int row = -1) const;
+    std::string defaultHeader(int col, int row) const;
+
+    // Ends an edit: keep (commit) or drop it; answers whether the entry was accepted.
+    bool finishEdit(bool keep);
+    bool startEdit(std::string text);
+    // Moves the active cell as a person does, with LeaveCell; false when cancelled.
+    bool moveActive(int col, int row, bool extend);
+    int nextShownCol(int col, int step) const;
+
+    int m_cols = 0;
+    int m_rows = 0;
+    std::vector<std::vector<Cell>> m_cells;  // [row][col], 0 .. m_rows, 0 .. m_cols
+    std::vector<Style> m_colStyles;          // 0 .. m_cols
+    Style m_gridStyle;
+    std::vector<double> m_colWidths;   // 0 .. m_cols
+    std::vector<double> m_rowHeights;  // 0 .. m_rows
+    double m_newRowHeight = DefaultRowHeight;
+    OperationMode m_mode = OperationMode::Normal;
+    bool m_redraw = true;
+    mutable bool m_heldBack = false;
+    bool m_processTab = true;
+    int m_activeCol = 1;
+    int m_activeRow = 1;
+    int m_selFirst = 1;
+    int m_selLast = 1;
+    int m_selAnchor = 1;
+    bool m_editing = false;
+    bool m_lastAccepted = false;
+    std::string m_editText;
+    double m_newColWidth = DefaultColWidth;
+};
+
+}  // namespace forms

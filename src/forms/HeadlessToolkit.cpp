@@ -1,0 +1,100 @@
+#include "forms/HeadlessToolkit.h"
+
+#include <algorithm>
+
+#include "automation/Variant.h"
+#include "forms/Toolbar.h"
+#include "forms/Window.h"
+
+namespace forms {
+
+HeadlessToolkit::~HeadlessToolkit() = default;
+
+void HeadlessToolkit::whenShown(std::string windowName, Step step)
+{
+    m_steps.emplace_back(std::move(windowName), std::move(step));
+}
+
+void HeadlessToolkit::answerNextQuestion(bool yes) { m_answers.push_back(yes); }
+
+void HeadlessToolkit::whenPopup(std::string bandName, std::string toolName)
+{
+    m_choices.emplace_back(std::move(bandName), std::move(toolName));
+}
+
+std::vector<std::string> HeadlessToolkit::problems() const
+{
+    std::vector<std::string> out = m_failures;
+    for (const auto& [name, step] : m_steps)
+        out.push_back("the script's step for window '" + name + "' never ran");
+    for (bool a : m_answers)
+        out.push_back(std::string("the script's answer '") + (a ? "yes" : "no") + "' was never asked for");
+    for (const auto& [band, tool] : m_choices)
+        out.push_back("the script's choice '" + tool + "' in pop-up band '" + band + "' was never offered");
+    return out;
+}
+
+void HeadlessToolkit::fail(std::string problem)
+{
+    m_failures.push_back(problem);
+    if (m_onProblem)
+        m_onProblem(problem);
+    throw ModalScriptError(problem);
+}
+
+void HeadlessToolkit::runModal(Window& window)
+{
+    const std::string name = window.name();
+    m_modalWindows.push_back(name);
+    const auto it = std::find_if(m_steps.begin(), m_steps.end(),
+                                 [&](const auto& s) { return automation::equalsNoCase(s.first, name); });
+    if (it == m_steps.end()) {
+        window.abandonModal();
+        fail("window '" + name + "' was shown modally, but the script has no step for it");
+    }
+    const Step step = std::move(it->second);
+    m_steps.erase(it);
+    try {
+        step(window);
+    } catch (...) {
+        window.abandonModal();
+        throw;
+    }
+    if (window.isShown()) {
+        window.abandonModal();
+        fail("the script left window '" + name + "' open");
+    }
+}
+
+void HeadlessToolkit::showMousePointer(MousePointer pointer) { m_pointers.push_back(pointer); }
+
+void HeadlessToolkit::showMessage(std::string_view text, std::string_view title)
+{
+    m_messages.push_back(Message{std::string(text), std::string(title), false, false});
+}
+
+bool HeadlessToolkit::askYesNo(std::string_view text, std::string_view title)
+{
+    if (m_answers.empty()) {
+        m_messages.push_back(Message{std::string(text), std::string(title), true, false});
+        fail("question '" + std::string(text) + "' was asked, but the script has no answer for it");
+    }
+    const bool yes = m_answers.front();
+    m_answers.pop_front();
+    m_messages.push_back(Message{std::string(text), std::string(title), true, yes});
+    return yes;
+}
+
+std::string HeadlessToolkit::popupMenu(Toolbar& /*bar*/, const Band& band, int /*x*/, int /*y*/)
+{
+    m_popups.push_back(band.name());
+    const auto it = std::find_if(m_choices.begin(), m_choices.end(),
+                                 [&](const auto& c) { return automation::equalsNoCase(c.first, band.name()); });
+    if (it == m_choices.end())
+        return {};
+    std::string tool = std::move(it->second);
+    m_choices.erase(it);
+    return tool;
+}
+
+}  // namespace forms

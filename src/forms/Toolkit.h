@@ -1,0 +1,87 @@
+#pragma once
+
+// What the models need of the window system, behind one interface with a
+// headless implementation (HeadlessToolkit) and a widget one. The process
+// has one current toolkit; until one is set, a HeadlessToolkit without a
+// script serves, so that a modal window shown by mistake fails at once
+// instead of waiting for a person.
+
+#include <string>
+#include <string_view>
+
+#include "forms/Types.h"
+
+namespace forms {
+
+class Band;
+class Control;
+class Toolbar;
+class Window;
+
+class Toolkit {
+public:
+    Toolkit() = default;
+    Toolkit(const Toolkit&) = delete;
+    Toolkit& operator=(const Toolkit&) = delete;
+    virtual ~Toolkit();
+
+    // A window became visible: it is loaded, placed and visible, not yet
+    // active. Called for modeless and modal displays alike.
+    virtual void windowShown(Window& /*window*/) {}
+    // The modal display of window: returns once the window is hidden or
+    // unloaded. Called by Window::showModal after the window is shown and
+    // active; never called for a window that was hidden or unloaded before
+    // (by its own Load or Activate).
+    virtual void runModal(Window& window) = 0;
+    // Shows the screen's mouse pointer (see forms::setMousePointer).
+    virtual void showMousePointer(MousePointer /*pointer*/) {}
+    // A message box with an OK button; returns when it is closed.
+    virtual void showMessage(std::string_view text, std::string_view title) = 0;
+    // A question with Yes and No buttons; true for Yes.
+    virtual bool askYesNo(std::string_view text, std::string_view title) = 0;
+    // Shows band of bar as a pop-up menu at x, y (twips on the screen; -1 for
+    // both: at the mouse pointer) and returns when it closes: the name of the
+    // tool chosen, or empty when the menu was dismissed.
+    virtual std::string popupMenu(Toolbar& bar, const Band& band, int x, int y) = 0;
+    // Sends a key-down message for keyCode to target and returns after the
+    // target handled it (Control::receiveKeyDown).
+    virtual void sendKeyDown(Control& target, int keyCode, int shiftState = 0);
+    // Types a TAB key into the active window (Window::pressKey with TAB).
+    virtual void typeTab();
+
+    // ---- measures, in twips ----
+    virtual Size screenSize() const;
+    // Border and caption of window around its inner area.
+    virtual Margins frameMargins(const Window& window) const;
+    // The size text takes in font; with wrapWidth > 0 the text wraps at words
+    // to lines of at most that width.
+    virtual Size measureText(const FontSpec& font, std::string_view text, int wrapWidth) const;
+    // Places a window at its first display by its StartPosition (not
+    // Manual): centred on the screen or on the active window, or where the
+    // window system puts new windows.
+    virtual void placeWindow(Window& window, const Window* owner);
+};
+
+// The current toolkit.
+Toolkit& toolkit();
+// Makes tk the current toolkit (nothing: the built-in headless one); answers
+// the one it replaces (nothing for the built-in one).
+Toolkit* setToolkit(Toolkit* tk);
+
+// Makes a toolkit current for a scope and puts the previous one back.
+class ScopedToolkit final {
+public:
+    explicit ScopedToolkit(Toolkit& tk) : m_previous(setToolkit(&tk)) {}
+    ~ScopedToolkit() { setToolkit(m_previous); }
+    ScopedToolkit(const ScopedToolkit&) = delete;
+    ScopedToolkit& operator=(const ScopedToolkit&) = delete;
+
+private:
+    Toolkit* m_previous;
+};
+
+// The screen's mouse pointer, shown by the current toolkit.
+MousePointer mousePointer();
+void setMousePointer(MousePointer pointer);
+
+}  // namespace forms

@@ -1,0 +1,172 @@
+// The list view in report view: lines, the one selected line, keyboard
+// moves with ItemClick, and key-down messages sent to it by code.
+
+#include <gtest/gtest.h>
+
+#include "EventLog.h"
+#include "automation/Error.h"
+#include "forms/Forms.h"
+
+namespace forms::test {
+namespace {
+
+// The class list of the item dialog: ten lines, eight to a page.
+class ClassList : public HeadlessFixture {
+protected:
+    ClassList()
+    {
+        w = std::make_shared<Window>("frmEntry");
+        w->setKeyPreview(true);
+        images = w->add<ImageList>("ImageList1");
+        images->add("Item", "icons/item.png");
+        lv = w->add<ListView>("lv");
+        lv->move(0, 90, 6045, 2385);
+        lv->setSmallIcons(images);
+        for (const char* h : {"类别", "项目", "详细信息"})
+            lv->addColumn(h, 1440);
+        for (int i = 1; i <= 10; ++i) {
+            const int line = lv->addItem("K" + std::to_string(i), "类别" + std::to_string(i), "Item");
+            lv->setItemTag(line, std::to_string(i));
+        }
+        txtItem = w->add<TextBox>("txtItem");
+        w->show();
+        log.watchAll(*w);
+    }
+    ~ClassList() override { w->unload(); }
+
+    std::shared_ptr<Window> w;
+    std::shared_ptr<ImageList> images;
+    std::shared_ptr<ListView> lv;
+    std::shared_ptr<TextBox> txtItem;
+    EventLog log;
+};
+
+TEST_F(ClassList, LinesColumnsAndTheFirstLineSelected)
+{
+    EXPECT_EQ(lv->count(), 10);
+    EXPECT_EQ(lv->selectedIndex(), 1);
+    EXPECT_EQ(lv->linesPerPage(), 8);
+    EXPECT_EQ(lv->columnLeft(3), 2880);
+    EXPECT_EQ(lv->findKey("K7"), 7);
+    EXPECT_EQ(lv->item(7).tag, "7");
+    EXPECT_EQ(lv->item(7).key.substr(1), "7");  // the class number is the key without its first character
+    EXPECT_EQ(lv->subItem(7, 1), "");
+    lv->setSubItem(7, 1, "销售部");
+    EXPECT_EQ(lv->subItem(7, 1), "销售部");
+    EXPECT_EQ(lv->subItem(7, 2), "");
+    EXPECT_EQ(images->find("item"), 1);
+    EXPECT_EQ(lv->smallIcons()->image(1).source, "icons/item.png");
+    EXPECT_TRUE(lv->hasFocus());
+}
+
+TEST_F(ClassList, KeysAreUniqueAndLinesAreCountedFromOne)
+{
+    for (const auto& call : std::vector<std::function<void()>>{[&] { lv->addItem("K3", "again"); },
+                                                                [&] { lv->item(11); }, [&] { lv->item(0); }}) {
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const automation::Error& e) {
+            EXPECT_TRUE(e.number() == err::KeyNotUnique || e.number() == err::IndexOutOfBounds) << e.number();
+        }
+    }
+    lv->addItem("", "no key");
+    lv->addItem("", "no key either");  // an empty key is no key
+    EXPECT_EQ(lv->count(), 12);
+}
+
+TEST_F(ClassList, RemovingOrClearingKeepsOneLineSelectedWhileThereAreLines)
+{
+    lv->setSelectedIndex(10);
+    lv->removeItem(10);
+    EXPECT_EQ(lv->selectedIndex(), 9);
+    lv->setSelectedIndex(4);
+    lv->removeItem(4);
+    EXPECT_EQ(lv->selectedIndex(), 4);  // the line that took its place
+    lv->removeItem(1);
+    EXPECT_EQ(lv->selectedIndex(), 3);  // the same line, one place up
+    lv->clear();
+    EXPECT_EQ(lv->selectedIndex(), 0);
+    lv->addItem("K1", "客户");
+    EXPECT_EQ(lv->selectedIndex(), 1);
+    EXPECT_EQ(log.take(), Lines{});  // code raises no ItemClick
+}
+
+TEST_F(ClassList, AKeyPressedInTheListRaisesKeyDownThenItemClick)
+{
+    lv->pressKey(key::Down);
+    EXPECT_EQ(log.take(), (Lines{"frmEntry.KeyDown 40 0", "lv.KeyDown 40 0", "lv.ItemClick 2", "frmEntry.KeyUp 40 0",
+                                 "lv.KeyUp 40 0"}));
+}
+
+struct MoveCase {
+    int from;
+    int key;
+    int to;  // 0: no move and no ItemClick
+};
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << "key " << c.key << " from line " << c.from; }
+
+class ClassListMoves : public ClassList, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(ClassListMoves, MoveTheSelectionAndRaiseItemClickOnlyWhenItMoves)
+{
+    const MoveCase& c = GetParam();
+    lv->setSelectedIndex(c.from);
+    lv->pressKey(c.key);
+    Lines clicks;
+    for (const auto& l : log.take())
+        if (l.find("ItemClick") != std::string::npos)
+            clicks.push_back(l);
+    EXPECT_EQ(lv->selectedIndex(), c.to == 0 ? c.from : c.to);
+    EXPECT_EQ(clicks, c.to == 0 ? Lines{} : Lines{"lv.ItemClick " + std::to_string(c.to)});
+}
+
+INSTANTIATE_TEST_SUITE_P(ListView, ClassListMoves,
+                         ::testing::Values(MoveCase{1, key::Down, 2}, MoveCase{1, key::Up, 0},
+                                           MoveCase{5, key::Up, 4}, MoveCase{1, key::PageDown, 9},
+                                           MoveCase{5, key::PageDown, 10}, MoveCase{10, key::PageUp, 2},
+                                           MoveCase{4, key::Home, 1}, MoveCase{4, key::End, 10},
+                                           MoveCase{10, key::End, 0}, MoveCase{10, key::Down, 0},
+                                           MoveCase{3, key::Right, 0}));
+
+TEST_F(ClassList, AClickRaisesItemClickEvenOnTheSelectedLine)
+{
+    txtItem->setFocus();
+    log.take();
+    lv->clickItem(1);
+    lv->clickItem(3);
+    EXPECT_EQ(log.take(), (Lines{"txtItem.LostFocus", "lv.GotFocus", "lv.ItemClick 1", "lv.ItemClick 3"}));
+    EXPECT_EQ(lv->selectedIndex(), 3);
+}
+
+TEST_F(ClassList, AKeyDownSentByCodeMovesTheSelectionWithoutTheFocus)
+{
+    // The code box hands navigation keys on to the list, as the item dialog does.
+    txtItem->onKeyDown.connect([&](int& code, int&) {
+        if (code == key::Up || code == key::Down || code == key::PageUp || code == key::PageDown)
+            toolkit().sendKeyDown(*lv, code);
+    });
+    txtItem->setFocus();
+    log.take();
+    txtItem->pressKey(key::Down);
+    EXPECT_EQ(log.take(), (Lines{"frmEntry.KeyDown 40 0", "txtItem.KeyDown 40 0", "lv.KeyDown 40 0", "lv.ItemClick 2",
+                                 "frmEntry.KeyUp 40 0", "txtItem.KeyUp 40 0"}));
+    EXPECT_TRUE(txtItem->hasFocus());
+    txtItem->pressKey(key::PageDown);
+    EXPECT_EQ(lv->selectedIndex(), 10);
+}
+
+TEST_F(ClassList, EscapeIsACharacterKeyOfTheList)
+{
+    lv->onKeyPress.connect([&](int& ch) {
+        if (ch == 27)
+            w->unload();
+    });
+    lv->pressKey(key::Escape);
+    EXPECT_EQ(log.take(), (Lines{"frmEntry.KeyDown 27 0", "lv.KeyDown 27 0", "frmEntry.KeyPress 27", "lv.KeyPress 27",
+                                 "frmEntry.Unload"}));
+    EXPECT_FALSE(w->isLoaded());
+}
+
+}  // namespace
+}  // namespace forms::test
