@@ -1,7 +1,12 @@
 #include "services/HostServices.h"
 
 #include "automation/ClassRegistry.h"
+#include "services/BudgetInfo.h"
+#include "services/BudgetUpdate.h"
+#include "services/GLData.h"
+#include "services/GLView.h"
 #include "services/ResourceLoader.h"
+#include "services/SecurityInfo.h"
 #include "services/SharedProperties.h"
 
 namespace host {
@@ -20,6 +25,11 @@ void registerHostServices()
     add<ShareProps>();
     add<LangInfo>();
     add<ResourceLoader>();
+    add<GLData>();
+    add<GLView>();
+    add<BudgetInfo>();
+    add<BudgetUpdate>();
+    add<SecurityInfo>();
 }
 
 }  // namespace host

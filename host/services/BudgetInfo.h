@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string_view>
+
+#include "automation/Object.h"
+
+namespace host {
+
+// "Teskel.BudgetInfo": the figures the budget editor shows.
+//
+//   GetBudgetItem(props, accountId, currencyId)
+//     The item combinations that hold a budget of the current year for the
+//     account in the currency (0: in any currency): an ObjectList of
+//     combinations, each an ObjectList of KeyDict item records
+//     ("FItemClassID", "FItemClassNumber", "FItemID", "FNumber", "FName") in
+//     the account's class order; empty when there are none.
+//   GetBudgetBalance(props, keyRecord)
+//     The 22 measures of every period of the current year for the key
+//     record's "FAccountID", "FCurrencyID" and optional "Items" (postings and
+//     budgets of every combination holding all the class -> item pairs
+//     given): a KeyDict "b1" .. "b22", each a KeyDict with "j" (original
+//     currency; local for currency 0) and "jb" (local currency) for every
+//     period j, as doubles of exact cents. A summary account adds its detail
+//     accounts. The record is left as it was.
+// props is the session's properties string; reading needs no right.
+class BudgetInfo final : public automation::Dispatch<BudgetInfo> {
+public:
+    static constexpr std::string_view className = "Teskel.BudgetInfo";
+    static void describe(automation::Members<BudgetInfo>& m);
+};
+
+}  // namespace host

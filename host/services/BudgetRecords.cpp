@@ -1,0 +1,201 @@
+#include "services/BudgetRecords.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundation/KeyDict.h"
+#include "foundation/ObjectList.h"
+#include "services/HostContext.h"
+#include "store/Amount.h"
+
+namespace host {
+
+namespace {
+
+using automation::Variant;
+using automation::VarType;
+using foundation::KeyDict;
+using foundation::ObjectList;
+
+std::optional<std::int32_t> wholeNumber(const Variant& v)
+{
+    switch (v.type()) {
+    case VarType::Int16:
+    case VarType::Int32:
+        return v.toInt32();
+    case VarType::Double: {
+        const double d = v.toDouble();
+        if (std::trunc(d) != d || d < std::numeric_limits<std::int32_t>::min() ||
+            d > std::numeric_limits<std::int32_t>::max())
+            return std::nullopt;
+        return static_cast<std::int32_t>(d);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// What a value is, for a message: its type, and its text when it has one.
+std::string shown(const Variant& v)
+{
+    std::string text = automation::typeName(v.type());
+    if (v.type() == VarType::String)
+        text += " \"" + v.asString() + "\"";
+    else if (v.isNumeric())
+        text += " " + v.toString();
+    return text;
+}
+
+std::shared_ptr<KeyDict> asKeyDict(const Variant& v)
+{
+    return v.isObject() ? std::dynamic_pointer_cast<KeyDict>(v.toObject()) : nullptr;
+}
+
+// Collects the faults of one record, so that the caller hears of all at once.
+class Reader final {
+public:
+    std::optional<std::int32_t> whole(const KeyDict& d, std::string_view key, std::string_view where, bool required)
+    {
+        const Variant* v = d.find(key);
+        if (!v) {
+            if (required)
+                fault(std::string(where) + "\"" + std::string(key) + "\" is missing");
+            return std::nullopt;
+        }
+        const auto n = wholeNumber(*v);
+        if (!n)
+            fault(std::string(where) + "\"" + std::string(key) + "\" must be a whole number, not " + shown(*v));
+        return n;
+    }
+
+    void fault(std::string text) { m_faults.push_back(std::move(text)); }
+    bool ok() const { return m_faults.empty(); }
+
+    [[noreturn]] void raise(std::string_view source) const
+    {
+        constexpr std::size_t kShown = 8;
+        std::string text = "the key record is not usable: ";
+        for (std::size_t i = 0; i < m_faults.size() && i < kShown; ++i)
+            text += (i ? "; " : "") + m_faults[i];
+        if (m_faults.size() > kShown)
+            text += "; and " + std::to_string(m_faults.size() - kShown) + " more";
+        raiseError(err::BadRecord, text, source);
+    }
+
+private:
+    std::vector<std::string> m_faults;
+};
+
+void readPeriods(const Variant& value, store::KeyRecord& out, Reader& r)
+{
+    const auto list = value.isObject() ? std::dynamic_pointer_cast<ObjectList>(value.toObject()) : nullptr;
+    if (!list) {
+        r.fault("\"FBudgetFor\" must be an ObjectList of period records, not " + shown(value));
+        return;
+    }
+    std::int32_t position = 0;
+    for (const Variant& element : *list) {
+        ++position;
+        const std::string where = "period record " + std::to_string(position) + ": ";
+        const auto period = asKeyDict(element);
+        if (!period) {
+            r.fault(where + "must be a KeyDict, not " + shown(element));
+            continue;
+        }
+        store::PeriodRecord p;
+        p.FPeriod = r.whole(*period, "FPeriod", where, true).value_or(0);
+        for (const auto& field : store::kPeriodFields) {
+            const Variant* v = period->find(field.name);
+            if (!v)
+                r.fault(where + "\"" + std::string(field.name) + "\" is missing");
+            else if (!v->isString())
+                r.fault(where + "\"" + std::string(field.name) + "\" must be text, not " + shown(*v));
+            else
+                p.*field.member = v->asString();
+        }
+        out.FBudgetFor.push_back(std::move(p));
+    }
+}
+
+}  // namespace
+
+store::KeyRecord keyRecordOf(const Variant& record, bool withPeriods, std::string_view source)
+{
+    Reader r;
+    const auto dict = asKeyDict(record);
+    if (!dict) {
+        r.fault("it must be a KeyDict, not " + shown(record));
+        r.raise(source);
+    }
+    store::KeyRecord out;
+    out.FAccountID = r.whole(*dict, "FAccountID", "", true).value_or(0);
+    out.FCurrencyID = r.whole(*dict, "FCurrencyID", "", true).value_or(0);
+    if (const auto detail = r.whole(*dict, "FDetailID", "", false)) {
+        if (*detail < std::numeric_limits<std::int16_t>::min() || *detail > std::numeric_limits<std::int16_t>::max())
+            r.fault("\"FDetailID\" " + std::to_string(*detail) + " does not fit a 16-bit integer");
+        else
+            out.FDetailID = static_cast<std::int16_t>(*detail);
+    }
+    if (const Variant* items = dict->find("Items")) {
+        if (const auto itemDict = asKeyDict(*items)) {
+            for (const auto& entry : *itemDict) {
+                const auto itemId = wholeNumber(entry.value);
+                if (!itemId)
+                    r.fault("\"Items\" entry \"" + entry.key + "\" must be a whole item id, not " + shown(entry.value));
+                else
+                    out.Items.emplace_back(entry.key, *itemId);
+            }
+        } else {
+            r.fault("\"Items\" must be a KeyDict of item class id -> item id, not " + shown(*items));
+        }
+    }
+    if (withPeriods) {
+        if (const Variant* periods = dict->find("FBudgetFor"))
+            readPeriods(*periods, out, r);
+        else
+            r.fault("\"FBudgetFor\", the list of period records, is missing");
+    }
+    if (!r.ok())
+        r.raise(source);
+    return out;
+}
+
+automation::ObjectRef combinationList(const std::vector<store::Combination>& combinations)
+{
+    auto list = std::make_shared<ObjectList>();
+    for (const store::Combination& combination : combinations) {
+        auto entries = std::make_shared<ObjectList>();
+        for (const store::ComboItem& item : combination) {
+            auto record = std::make_shared<KeyDict>();
+            record->set("FItemClassID", Variant(static_cast<std::int32_t>(item.classId)));
+            record->set("FItemClassNumber", Variant(item.classNumber));
+            record->set("FItemID", Variant(static_cast<std::int32_t>(item.itemId)));
+            record->set("FNumber", Variant(item.number));
+            record->set("FName", Variant(item.name));
+            entries->add(std::move(record));
+        }
+        list->add(std::move(entries));
+    }
+    return list;
+}
+
+automation::ObjectRef balanceDictionary(const store::Figures& figures)
+{
+    auto answer = std::make_shared<KeyDict>();
+    for (int i = 1; i <= store::kMeasureCount; ++i) {
+        auto periods = std::make_shared<KeyDict>();
+        for (int j = 1; j <= figures.periodCount; ++j) {
+            const store::Figure& f = figures.at(i, j);
+            const std::string key = std::to_string(j);
+            periods->set(key, Variant(store::centsToDouble(f.original)));
+            periods->set(key + "b", Variant(store::centsToDouble(f.local)));
+        }
+        answer->set("b" + std::to_string(i), std::move(periods));
+    }
+    return answer;
+}
+
+}  // namespace host

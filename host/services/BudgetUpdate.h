@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+
+#include "automation/Object.h"
+
+namespace host {
+
+// "Teskel.BudgetUpdate": stores the budget the editor sends.
+//
+//   Save(props, keyRecord)
+//     keyRecord: "FAccountID", "FCurrencyID", "FDetailID", optional "Items"
+//     (item class id as text -> item id) and "FBudgetFor", the ObjectList of
+//     period records ("FPeriod" and the sixteen limits as texts). Replaces the
+//     current year's limits of those periods for the account, currency and
+//     item combination in one transaction; a period whose limits are all zero
+//     holds no budget afterwards.
+//
+// The session's user ("UserName" in props) must hold the right to maintain
+// account budgets; the ledger checks it again inside the save. A refused
+// user, a record of the wrong shape, or one the ledger finds wrong (account,
+// currency, items, periods, figures) raises a run-time error that says what
+// is wrong, and nothing is written.
+class BudgetUpdate final : public automation::Dispatch<BudgetUpdate> {
+public:
+    static constexpr std::string_view className = "Teskel.BudgetUpdate";
+    static void describe(automation::Members<BudgetUpdate>& m);
+};
+
+}  // namespace host

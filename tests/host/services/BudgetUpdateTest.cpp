@@ -1,0 +1,338 @@
+// Saving budgets through the update service, read back through the budget
+// information service; refused users and bad records change nothing.
+#include "LedgerServicesFixture.h"
+
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+#include "foundation/KeyDict.h"
+#include "foundation/ObjectList.h"
+#include "store/Amount.h"
+
+namespace servicetest {
+namespace {
+
+using automation::ByRef;
+using automation::call;
+using automation::get;
+using foundation::KeyDict;
+using foundation::ObjectList;
+
+// Sixteen figure texts in the order of the period record.
+using PeriodFigures = std::array<std::string, store::kPeriodFields.size()>;
+
+std::shared_ptr<KeyDict> periodRecord(std::int32_t period, const PeriodFigures& figures)
+{
+    auto p = std::make_shared<KeyDict>();
+    p->set("FPeriod", Variant(period));
+    for (std::size_t k = 0; k < figures.size(); ++k)
+        p->set(store::kPeriodFields[k].name, Variant(figures[k]));
+    return p;
+}
+
+// Distinct figures per period and field: original "For" fields and local
+// ones differ unless sameLocal, as the editor sends them for currencies 0, 1.
+PeriodFigures figuresFor(int period, bool sameLocal)
+{
+    PeriodFigures f;
+    for (std::size_t k = 0; k < f.size(); ++k) {
+        const bool local = k % 2 == 1;
+        const double value = 1000.0 * period + 10.0 * static_cast<double>(k / 2) + 0.25 +
+                             (local && !sameLocal ? 0.5 : 0.0);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", value);
+        f[k] = text;
+    }
+    return f;
+}
+
+PeriodFigures zeros()
+{
+    PeriodFigures f;
+    f.fill("0");
+    return f;
+}
+
+std::shared_ptr<KeyDict> keyRecord(int account, int currency, const std::vector<store::ItemPair>& items,
+                                   const std::vector<std::shared_ptr<KeyDict>>& periods)
+{
+    auto d = std::make_shared<KeyDict>();
+    d->set("FAccountID", Variant(static_cast<std::int32_t>(account)));
+    d->set("FCurrencyID", Variant(static_cast<std::int32_t>(currency)));
+    d->set("FDetailID", Variant(std::int16_t{0}));
+    if (!items.empty()) {
+        auto i = std::make_shared<KeyDict>();
+        for (const auto& p : items)
+            i->set(std::to_string(p.classId), Variant(static_cast<std::int32_t>(p.itemId)));
+        d->set("Items", Variant(i));
+    }
+    auto list = std::make_shared<ObjectList>();
+    for (const auto& p : periods)
+        list->add(Variant(p));
+    d->set("FBudgetFor", Variant(list));
+    return d;
+}
+
+// Every stored budget as text, to tell that nothing was written.
+std::string budgetsText(store::Ledger& ledger)
+{
+    std::ostringstream out;
+    for (const auto& b : ledger.budgets()) {
+        out << b.year << '/' << b.period << ' ' << b.accountId << ' ' << b.currencyId << " [";
+        for (const auto& p : b.items)
+            out << p.classId << ':' << p.itemId << ' ';
+        out << ']';
+        for (std::size_t k = 0; k < store::kLimitCount; ++k)
+            out << ' ' << b.original[k] << '/' << b.local[k];
+        out << '\n';
+    }
+    return out.str();
+}
+
+class BudgetUpdateTest : public LedgerServicesTest {
+protected:
+    void save(const std::string& props, const std::shared_ptr<KeyDict>& record)
+    {
+        Variant arg(record);
+        call(create("Teskel.BudgetUpdate"), "Save", props, ByRef(arg));
+    }
+
+    std::shared_ptr<KeyDict> balance(int account, int currency, const std::vector<store::ItemPair>& items = {})
+    {
+        auto key = std::make_shared<KeyDict>();
+        key->set("FAccountID", Variant(static_cast<std::int32_t>(account)));
+        key->set("FCurrencyID", Variant(static_cast<std::int32_t>(currency)));
+        if (!items.empty()) {
+            auto i = std::make_shared<KeyDict>();
+            for (const auto& p : items)
+                i->set(std::to_string(p.classId), Variant(static_cast<std::int32_t>(p.itemId)));
+            key->set("Items", Variant(i));
+        }
+        Variant arg(key);
+        return std::dynamic_pointer_cast<KeyDict>(
+            call(create("Teskel.BudgetInfo"), "GetBudgetBalance", sessionOf("manager"), ByRef(arg)).toObject());
+    }
+
+    static double figure(const std::shared_ptr<KeyDict>& answer, int measure, const std::string& key)
+    {
+        return std::dynamic_pointer_cast<KeyDict>(answer->get("b" + std::to_string(measure)).toObject())
+            ->get(key)
+            .toDouble();
+    }
+
+    std::vector<store::ItemPair> travelCombination(const char* dept, const char* employee, const char* customer)
+    {
+        return {{store::kClassDepartment, itemId(store::kClassDepartment, dept)},
+                {store::kClassEmployee, itemId(store::kClassEmployee, employee)},
+                {store::kClassCustomer, itemId(store::kClassCustomer, customer)}};
+    }
+};
+
+TEST_P(BudgetUpdateTest, SavedLimitsComeBackInTheBalance)
+{
+    struct Case {
+        const char* name;
+        const char* account;
+        int currency;
+        std::vector<std::pair<int, const char*>> items;
+        bool sameLocal;  // the editor repeats the original figure when no local column is shown
+    };
+    const Case cases[] = {
+        {"foreign currency", "1002.02", store::demo::kUsd, {}, false},
+        {"local currency", "1001", store::kLocalCurrency, {}, true},
+        {"all-currency account in yen, one customer",
+         "1122",
+         store::demo::kJpy,
+         {{store::kClassCustomer, "03"}},
+         false},
+        {"new combination of three classes",
+         "6602.02",
+         store::kLocalCurrency,
+         {{store::kClassDepartment, "03.02"}, {store::kClassEmployee, "002"}, {store::kClassCustomer, "02.001"}},
+         true},
+    };
+    const int periods = ledger().fiscal().periodCount;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int account = accountId(c.account);
+        std::vector<store::ItemPair> items;
+        for (const auto& [classId, code] : c.items)
+            items.push_back({classId, itemId(classId, code)});
+        const auto before = balance(account, c.currency, items);
+
+        std::vector<std::shared_ptr<KeyDict>> records;
+        for (int p = 1; p <= periods; ++p)
+            records.push_back(periodRecord(p, figuresFor(p, c.sameLocal)));
+        save(sessionOf("manager"), keyRecord(account, c.currency, items, records));
+
+        const auto after = balance(account, c.currency, items);
+        for (int p = 1; p <= periods; ++p) {
+            const PeriodFigures sent = figuresFor(p, c.sameLocal);
+            for (std::size_t k = 0; k < store::kLimitCount; ++k) {
+                const int measure = 15 + static_cast<int>(k);
+                EXPECT_EQ(figure(after, measure, std::to_string(p)), std::stod(sent[2 * k]))
+                    << "b" << measure << " " << p;
+                EXPECT_EQ(figure(after, measure, std::to_string(p) + "b"), std::stod(sent[2 * k + 1]))
+                    << "b" << measure << " " << p << "b";
+            }
+            for (int measure = 1; measure <= 14; ++measure)
+                for (const auto& key : {std::to_string(p), std::to_string(p) + "b"})
+                    EXPECT_EQ(figure(after, measure, key), figure(before, measure, key))
+                        << "b" << measure << " " << key;
+        }
+    }
+
+    // The new combination is now one of the account's stored ones.
+    Variant travel(static_cast<std::int32_t>(accountId("6602.02")));
+    Variant local(std::int32_t{1});
+    const Variant combinations =
+        call(create("Teskel.BudgetInfo"), "GetBudgetItem", sessionOf("manager"), ByRef(travel), ByRef(local));
+    EXPECT_EQ(get(combinations, "Count").toInt32(), 3);
+}
+
+TEST_P(BudgetUpdateTest, PeriodsNotSentKeepTheirLimitsAndZerosRemoveACombination)
+{
+    const int usd = accountId("1002.02");
+    const auto before = balance(usd, store::demo::kUsd);
+    save(sessionOf("manager"), keyRecord(usd, store::demo::kUsd, {}, {periodRecord(2, figuresFor(2, false))}));
+    const auto after = balance(usd, store::demo::kUsd);
+    EXPECT_EQ(figure(after, 15, "2"), 2000.25);
+    for (const char* key : {"1", "1b", "3", "3b", "4"})
+        EXPECT_EQ(figure(after, 15, key), figure(before, 15, key)) << key;
+    EXPECT_NE(figure(after, 15, "1"), 0.0);
+
+    // Zeroing every period of one of the two travel combinations takes it off
+    // the stored list, as deleting its item row in the editor does.
+    const auto combination = travelCombination("03.02", "003", "03");
+    std::vector<std::shared_ptr<KeyDict>> records;
+    for (int p = 1; p <= 12; ++p)
+        records.push_back(periodRecord(p, zeros()));
+    save(sessionOf("manager"), keyRecord(accountId("6602.02"), 1, combination, records));
+    const Variant left = call(create("Teskel.BudgetInfo"), "GetBudgetItem", sessionOf("manager"),
+                              static_cast<std::int32_t>(accountId("6602.02")), std::int32_t{1});
+    ASSERT_EQ(get(left, "Count").toInt32(), 1);
+    EXPECT_EQ(get(get(get(left, "Item", std::int32_t{1}), "Item", std::int32_t{1}), "Value", "FNumber").toString(),
+              "03.01");
+    const auto zeroed = balance(accountId("6602.02"), 1, combination);
+    for (int measure = 15; measure <= 22; ++measure)
+        EXPECT_EQ(figure(zeroed, measure, "1"), 0.0) << measure;
+}
+
+TEST_P(BudgetUpdateTest, RefusedUsersWriteNothing)
+{
+    const std::pair<std::string, std::vector<std::string_view>> cases[] = {
+        {sessionOf("clerk"), {"\"clerk\"", "67108864"}},
+        {sessionOf("nobody"), {"\"nobody\"", "not a user"}},
+        {"Language=CHS", {"names no user"}},
+        {"XUserName=manager;UserName=clerk", {"\"clerk\""}},
+        {"", {"names no user"}},
+    };
+    const int usd = accountId("1002.02");
+    const std::string stored = budgetsText(ledger());
+    for (const auto& [props, parts] : cases) {
+        SCOPED_TRACE(props);
+        const auto e = errorOf(
+            [&] { save(props, keyRecord(usd, store::demo::kUsd, {}, {periodRecord(1, figuresFor(1, false))})); });
+        EXPECT_EQ(e.number(), host::err::AccessDenied) << e.description();
+        for (const auto part : parts)
+            EXPECT_NE(e.description().find(part), std::string::npos) << e.description();
+        EXPECT_EQ(e.source(), "Teskel.BudgetUpdate");
+    }
+    // The right comes first: a refused user hears nothing about the record.
+    const auto e = errorOf([&] { save(sessionOf("clerk"), std::make_shared<KeyDict>()); });
+    EXPECT_EQ(e.number(), host::err::AccessDenied);
+    EXPECT_EQ(budgetsText(ledger()), stored);
+}
+
+TEST_P(BudgetUpdateTest, BadRecordsSayWhatIsWrongAndWriteNothing)
+{
+    const int usd = accountId("1002.02");
+    const int travel = accountId("6602.02");
+    const int receivable = accountId("1122");
+    const auto good = [](int p) { return periodRecord(p, figuresFor(p, false)); };
+    const auto withFigure = [&](int p, std::size_t field, Variant value) {
+        auto r = good(p);
+        r->set(store::kPeriodFields[field].name, std::move(value));
+        return r;
+    };
+    const auto sales1 = travelCombination("03.01", "001", "01.001");
+    const int summaryCustomer = itemId(store::kClassCustomer, "01");
+    const int department = itemId(store::kClassDepartment, "01");
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<KeyDict> record;
+        std::int32_t number;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"period after the last", keyRecord(usd, 2, {}, {good(1), good(13)}), host::err::InvalidData,
+         "period 13 lies outside the periods 1 to 12"},
+        {"period 0", keyRecord(usd, 2, {}, {good(0), good(2)}), host::err::InvalidData, "period 0 lies outside"},
+        {"period twice", keyRecord(usd, 2, {}, {good(1), good(1)}), host::err::InvalidData, "period 1 is given twice"},
+        {"currency the account is not kept in", keyRecord(usd, store::demo::kJpy, {}, {good(1)}),
+         host::err::InvalidData, "is kept in"},
+        {"all currencies", keyRecord(usd, 0, {}, {good(1)}), host::err::InvalidData, "currency 0"},
+        {"unknown currency", keyRecord(usd, 9, {}, {good(1)}), host::err::InvalidData, "currency 9 does not exist"},
+        {"summary account", keyRecord(accountId("1002"), 1, {}, {good(1)}), host::err::InvalidData,
+         "summary account"},
+        {"summary item", keyRecord(receivable, 1, {{store::kClassCustomer, summaryCustomer}}, {good(1)}),
+         host::err::InvalidData, "summary item"},
+        {"item of another class", keyRecord(receivable, 1, {{store::kClassCustomer, department}}, {good(1)}),
+         host::err::InvalidData, "belongs to item class 2"},
+        {"item class missing", keyRecord(travel, 1, {sales1[0]}, {good(1)}), host::err::InvalidData,
+         "needs an item of item class 3"},
+        {"items on an account without classes", keyRecord(usd, 2, {sales1[2]}, {good(1)}), host::err::InvalidData,
+         "does not carry item class 1"},
+        {"no item at all", keyRecord(receivable, 1, {}, {good(1)}), host::err::InvalidData, "needs an item"},
+        {"figure that is no number", keyRecord(usd, 2, {}, {good(1), withFigure(2, 4, Variant("12,5x"))}),
+         host::err::InvalidData, "period 2, FBudgetDebitFor: \"12,5x\" is not a number"},
+        {"figure too large", keyRecord(usd, 2, {}, {withFigure(1, 1, Variant("10000000000000"))}),
+         host::err::InvalidData, "FBudget: 10000000000000 lies outside"},
+        {"figure as a number", keyRecord(usd, 2, {}, {withFigure(1, 0, Variant(12.5))}), host::err::BadRecord,
+         "\"FBudgetFor\" must be text, not Double"},
+        {"figure missing",
+         [&] {
+             auto r = good(1);
+             r->remove("FSingMinCredit");
+             return keyRecord(usd, 2, {}, {r});
+         }(),
+         host::err::BadRecord, "period record 1: \"FSingMinCredit\" is missing"},
+        {"period as text",
+         [&] {
+             auto r = good(1);
+             r->set("FPeriod", Variant("1"));
+             return keyRecord(usd, 2, {}, {good(2), r});
+         }(),
+         host::err::BadRecord, "period record 2: \"FPeriod\" must be a whole number"},
+        {"period list missing",
+         [&] {
+             auto r = keyRecord(usd, 2, {}, {good(1)});
+             r->remove("FBudgetFor");
+             return r;
+         }(),
+         host::err::BadRecord, "\"FBudgetFor\", the list of period records, is missing"},
+        {"period record not a record",
+         [&] {
+             auto r = keyRecord(usd, 2, {}, {good(1)});
+             auto list = std::make_shared<ObjectList>();
+             list->add(Variant(good(1)));
+             list->add(Variant("2"));
+             r->set("FBudgetFor", Variant(list));
+             return r;
+         }(),
+         host::err::BadRecord, "period record 2: must be a KeyDict"},
+    };
+    const std::string stored = budgetsText(ledger());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectError(errorOf([&] { save(sessionOf("manager"), c.record); }), c.number, {c.says});
+    }
+    EXPECT_EQ(budgetsText(ledger()), stored);
+}
+
+INSTANTIATE_ON_BOTH_STORES(BudgetUpdateTest);
+
+}  // namespace
+}  // namespace servicetest
