@@ -10,7 +10,7 @@ Control::Control(std::string name) : Element(std::move(name)) {}
 
 automation::ObjectRef Control::parentObject() const
 {
-    return m_window ? m_window->shared_from_this() : automation::ObjectRef();
+    return m_window ? m_window->weak_from_this().lock() : automation::ObjectRef();
 }
 
 void Control::setTabIndex(int v)
@@ -74,8 +74,8 @@ void Control::click()
 {
     if (!isShown() || !isUsable())
         return;
-    const auto holdWindow = m_window->shared_from_this();
-    const auto holdSelf = shared_from_this();
+    const auto holdWindow = m_window->weak_from_this().lock();
+    const auto holdSelf = weak_from_this().lock();
     if (takesFocus() && !hasFocus()) {
         setFocus();
         if (!isShown())
@@ -114,7 +114,7 @@ void Control::typeText(std::string_view utf8)
 
 void Control::receiveKeyDown(int keyCode, int shiftState)
 {
-    const auto holdSelf = shared_from_this();
+    const auto holdSelf = weak_from_this().lock();
     int code = keyCode;
     int shiftNow = shiftState;
     const bool first = actsBeforeKeyDown(code, shiftNow);

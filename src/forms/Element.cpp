@@ -235,6 +235,7 @@ std::string_view propertyName(Property p) noexcept
     case Property::SelectedRows: return "SelectedRows";
     case Property::EditState: return "EditState";
     case Property::Everything: return "Everything";
+    case Property::Loaded: return "Loaded";
     case Property::WindowStyle: return "WindowStyle";
     case Property::WindowState: return "WindowState";
     case Property::KeyPreview: return "KeyPreview";

@@ -544,7 +544,7 @@ bool Grid::startEdit(std::string text)
     m_editing = true;
     m_editText = std::move(text);
     gridNotify(Property::EditState);
-    const auto hold = shared_from_this();
+    const auto hold = weak_from_this().lock();
     onEditMode.emit(col, row, EditEnter, false);
     return true;
 }
@@ -570,7 +570,7 @@ bool Grid::finishEdit(bool keep)
     m_lastAccepted = accepted;
     m_editText.clear();
     gridNotify(Property::EditState);
-    const auto hold = shared_from_this();
+    const auto hold = weak_from_this().lock();
     onEditMode.emit(col, row, EditLeave, changed);
     if (changed)
         onChange.emit(col, row);
@@ -655,7 +655,7 @@ void Grid::deleteRows(int row, int count)
 bool Grid::moveActive(int col, int row, bool extend)
 {
     if (col != m_activeCol || row != m_activeRow) {
-        const auto hold = shared_from_this();
+        const auto hold = weak_from_this().lock();
         if (m_editing)
             finishEdit(true);
         bool cancel = false;
@@ -680,8 +680,8 @@ void Grid::click(int col, int row, int shiftState)
 {
     if (!isShown() || !isUsable() || !inside(col, row) || (col > 0 && columnHidden(col)))
         return;
-    const auto hold = shared_from_this();
-    const auto holdWindow = window()->shared_from_this();
+    const auto hold = weak_from_this().lock();
+    const auto holdWindow = window()->weak_from_this().lock();
     if (!hasFocus()) {
         setFocus();
         if (!isShown())
@@ -701,7 +701,7 @@ void Grid::doubleClick(int col, int row)
 {
     if (!isShown() || !isUsable() || !inside(col, row) || (col > 0 && columnHidden(col)))
         return;
-    const auto hold = shared_from_this();
+    const auto hold = weak_from_this().lock();
     click(col, row);
     if (!isShown())
         return;
@@ -714,7 +714,7 @@ void Grid::rightClick(int col, int row, int x, int y)
 {
     if (!isShown() || !isUsable() || !inside(col, row))
         return;
-    const auto hold = shared_from_this();
+    const auto hold = weak_from_this().lock();
     onRightClick.emit(0, col, row, x, y);
 }
 
@@ -722,8 +722,8 @@ bool Grid::typeIntoCell(int col, int row, std::string_view text, Confirm confirm
 {
     if (!isShown() || !isUsable())
         return false;
-    const auto hold = shared_from_this();
-    const auto holdWindow = window()->shared_from_this();
+    const auto hold = weak_from_this().lock();
+    const auto holdWindow = window()->weak_from_this().lock();
     if (!(hasFocus() && col == m_activeCol && row == m_activeRow)) {
         click(col, row);
         if (!hasFocus() || col != m_activeCol || row != m_activeRow)

@@ -149,9 +149,11 @@ public:
     // The number a cell holds; nothing for an empty cell or a text that is no number.
     std::optional<double> number(int col, int row) const;
     // Puts a text into a cell (header cells take any text). For a number
-    // cell the text is read as a number (thousands separators allowed, blank
-    // = empty); false when it is refused and the cell kept its content. A
-    // cell outside the grid raises 380.
+    // cell the text is read as a person's entry, in the user's number format
+    // (thousands separators allowed, blank = empty); false when it is refused
+    // and the cell kept its content. Code that holds a number passes it to
+    // setValue instead, which does not depend on the number format. A cell
+    // outside the grid raises 380.
     bool setText(int col, int row, std::string_view text);
     // Puts a number into a cell; false when refused (out of a number cell's range).
     bool setValue(int col, int row, double v);

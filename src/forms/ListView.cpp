@@ -219,7 +219,7 @@ void ListView::clickItem(int index)
     if (!isShown() || !isUsable())
         return;
     item(index);
-    const auto hold = shared_from_this();
+    const auto hold = weak_from_this().lock();
     if (!hasFocus()) {
         setFocus();
         if (!isShown() || index > count())

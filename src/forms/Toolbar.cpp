@@ -144,7 +144,7 @@ void Toolbar::popupBand(std::string_view name, int x, int y)
     Band* b = band(name);
     if (!b || b->kind() != BandKind::Popup)
         raise(err::InvalidCall, "toolbar '" + this->name() + "' has no pop-up band '" + std::string(name) + "'");
-    const auto hold = shared_from_this();
+    const auto hold = weak_from_this().lock();
     const std::string chosen = toolkit().popupMenu(*this, *b, x, y);
     if (chosen.empty())
         return;
@@ -162,7 +162,7 @@ bool Toolbar::clickTool(std::string_view bandName, std::string_view toolName)
     Tool* t = b->findTool(toolName);
     if (!t || !t->enabled() || !t->visible())
         return false;
-    const auto hold = shared_from_this();
+    const auto hold = weak_from_this().lock();
     onToolClick.emit(*t);
     return true;
 }

@@ -26,7 +26,9 @@ public:
     virtual ~Toolkit();
 
     // A window became visible: it is loaded, placed and visible, not yet
-    // active. Called for modeless and modal displays alike.
+    // active (activeWindow() is still the window that was active before, its
+    // owner). Called for modeless and modal displays alike; the window's
+    // Visible and Loaded notifications tell when it goes.
     virtual void windowShown(Window& /*window*/) {}
     // The modal display of window: returns once the window is hidden or
     // unloaded. Called by Window::showModal after the window is shown and

@@ -139,6 +139,7 @@ enum class Property : std::uint8_t {
     EditState,     // editing began or ended
     Everything,    // re-read the whole model (after the grid's redraw is switched back on)
     // windows
+    Loaded,        // the window was loaded or unloaded
     WindowStyle,   // border, boxes, taskbar, start position
     WindowState,
     KeyPreview,

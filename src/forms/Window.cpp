@@ -347,6 +347,7 @@ void Window::load()
         return;
     const auto hold = weak_from_this().lock();
     m_loaded = true;
+    notify(Property::Loaded);
     onLoad.emit();
 }
 
@@ -463,6 +464,7 @@ bool Window::unload()
     m_loaded = false;
     m_everShown = false;
     m_active = nullptr;
+    notify(Property::Loaded);
     return true;
 }
 
@@ -586,7 +588,7 @@ void Window::deliverKey(int keyCode, int shiftState, int character)
                 return;
         }
         if (Control* target = focused(); target && code != 0) {
-            const auto holdTarget = target->shared_from_this();
+            const auto holdTarget = target->weak_from_this().lock();
             const bool first = target->actsBeforeKeyDown(code, shiftNow);
             if (first) {
                 target->keyDownAction(code, shiftNow);
@@ -620,7 +622,7 @@ void Window::deliverKey(int keyCode, int shiftState, int character)
                 return;
         }
         if (Control* target = focused(); target && ch != 0) {
-            const auto holdTarget = target->shared_from_this();
+            const auto holdTarget = target->weak_from_this().lock();
             target->onKeyPress.emit(ch);
             if (gone())
                 return;

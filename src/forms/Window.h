@@ -191,9 +191,12 @@ public:
     Signal<int&, int&> onKeyUp;
     Signal<bool&> onUnload;  // cancel
 
-    // ---- for the controls ----
+    // ---- for the controls and a toolkit binding ----
     // Moves the focus to c (nothing: no control has it).
     void setActiveControl(Control* c);
+    // The key path of pressKey with the character the key produced (0:
+    // none; a key code of 0: a character without a key, only KeyPress). A
+    // binding passes the character its keyboard layout gave.
     void deliverKey(int keyCode, int shiftState, int character);
     // Moves the focus to the next (or previous) control in TAB order.
     void moveFocus(bool forward);

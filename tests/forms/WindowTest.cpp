@@ -181,6 +181,21 @@ TEST_F(WindowLife, HidingTheActiveWindowActivatesTheOneBelowAndAClickActivatesAn
     a->unload();
 }
 
+TEST_F(WindowLife, ObserversHearWhenTheWindowIsLoadedShownAndGone)
+{
+    auto w = makeDialog();
+    std::vector<Property> seen;
+    ScopedConnection c = w->propertyChanged.connect([&](const Change& ch) {
+        if (ch.property == Property::Loaded || ch.property == Property::Visible || ch.property == Property::Focus)
+            seen.push_back(ch.property);
+    });
+    w->show();
+    w->hide();
+    w->unload();
+    EXPECT_EQ(seen, (std::vector<Property>{Property::Loaded, Property::Visible, Property::Focus, Property::Visible,
+                                           Property::Loaded}));
+}
+
 TEST_F(WindowLife, AShownWindowCannotBeShownModally)
 {
     auto w = makeDialog();
