@@ -177,3 +177,24 @@ TEST(Guid, ParsesAndFormats)
 }
 
 }  // namespace
+
+#include "automation/Globals.h"
+
+namespace {
+
+TEST(GlobalObjects, AreFoundByNameAndAMissingOneIsAClearError)
+{
+    const auto helper = std::make_shared<Plain>();
+    automation::setGlobalObject("MessageHelper", helper);
+    EXPECT_EQ(automation::globalObject("messagehelper"), helper);
+    automation::setGlobalObject("MessageHelper", nullptr);
+    try {
+        automation::globalObject("MessageHelper");
+        FAIL() << "nothing is installed any more";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), automation::err::CannotCreateObject);
+        EXPECT_NE(e.description().find("MessageHelper"), std::string::npos) << e.description();
+    }
+}
+
+}  // namespace
