@@ -50,47 +50,47 @@ void Font::describe(automation::Members<Font>& m)
     using automation::Variant;
     auto change = [](auto edit) {
         return [edit](Font& f, const Args&, const Variant& v) {
-            FontSpec s = f.spec();
+            FontInfo s = f.info();
             edit(s, v);
-            f.setSpec(std::move(s));
+            f.setInfo(std::move(s));
         };
     };
     m.property(
-        "Name", [](Font& f, const Args&) { return Variant(f.spec().name); },
-        change([](FontSpec& s, const Variant& v) { s.name = v.toString(); }));
+        "Name", [](Font& f, const Args&) { return Variant(f.info().name); },
+        change([](FontInfo& s, const Variant& v) { s.name = v.toString(); }));
     m.property(
-        "Size", [](Font& f, const Args&) { return Variant(f.spec().size); },
-        change([](FontSpec& s, const Variant& v) {
+        "Size", [](Font& f, const Args&) { return Variant(f.info().size); },
+        change([](FontInfo& s, const Variant& v) {
             const double size = v.toDouble();
             if (!(size > 0 && size <= 2048))
                 raiseInvalidValue("Size", "a font size is above 0 and at most 2048 points");
             s.size = size;
         }));
     m.property(
-        "Bold", [](Font& f, const Args&) { return Variant(f.spec().bold); },
-        change([](FontSpec& s, const Variant& v) { s.bold = v.toBool(); }));
+        "Bold", [](Font& f, const Args&) { return Variant(f.info().bold); },
+        change([](FontInfo& s, const Variant& v) { s.bold = v.toBool(); }));
     m.property(
-        "Italic", [](Font& f, const Args&) { return Variant(f.spec().italic); },
-        change([](FontSpec& s, const Variant& v) { s.italic = v.toBool(); }));
+        "Italic", [](Font& f, const Args&) { return Variant(f.info().italic); },
+        change([](FontInfo& s, const Variant& v) { s.italic = v.toBool(); }));
     m.property(
-        "Underline", [](Font& f, const Args&) { return Variant(f.spec().underline); },
-        change([](FontSpec& s, const Variant& v) { s.underline = v.toBool(); }));
+        "Underline", [](Font& f, const Args&) { return Variant(f.info().underline); },
+        change([](FontInfo& s, const Variant& v) { s.underline = v.toBool(); }));
     m.property(
-        "Charset", [](Font& f, const Args&) { return Variant(f.spec().charset); },
-        change([](FontSpec& s, const Variant& v) { s.charset = v.toInt32(); }));
+        "Charset", [](Font& f, const Args&) { return Variant(f.info().charset); },
+        change([](FontInfo& s, const Variant& v) { s.charset = v.toInt32(); }));
     m.defaultMember("Name");
 }
 
-void Font::setSpec(FontSpec spec)
+void Font::setInfo(FontInfo info)
 {
-    if (spec == m_spec)
+    if (info == m_info)
         return;
-    m_spec = std::move(spec);
+    m_info = std::move(info);
     if (m_owner)
         m_owner->fontChanged();
 }
 
-Element::Element(std::string name) : m_name(std::move(name)), m_font(std::make_shared<Font>(this, FontSpec{})) {}
+Element::Element(std::string name) : m_name(std::move(name)), m_font(std::make_shared<Font>(this, FontInfo{})) {}
 
 Element::~Element() { m_font->m_owner = nullptr; }
 
@@ -153,7 +153,7 @@ void Element::fontChanged() { notify(Property::Font); }
 
 void Element::setFontName(std::string v)
 {
-    FontSpec s = font();
+    FontInfo s = font();
     s.name = std::move(v);
     setFont(std::move(s));
 }
@@ -162,35 +162,35 @@ void Element::setFontSize(double v)
 {
     if (!(v > 0 && v <= 2048))
         raiseInvalidValue("FontSize", "a font size is above 0 and at most 2048 points");
-    FontSpec s = font();
+    FontInfo s = font();
     s.size = v;
     setFont(std::move(s));
 }
 
 void Element::setFontBold(bool v)
 {
-    FontSpec s = font();
+    FontInfo s = font();
     s.bold = v;
     setFont(std::move(s));
 }
 
 void Element::setFontItalic(bool v)
 {
-    FontSpec s = font();
+    FontInfo s = font();
     s.italic = v;
     setFont(std::move(s));
 }
 
 void Element::setFontUnderline(bool v)
 {
-    FontSpec s = font();
+    FontInfo s = font();
     s.underline = v;
     setFont(std::move(s));
 }
 
 void Element::setFontCharset(std::int32_t v)
 {
-    FontSpec s = font();
+    FontInfo s = font();
     s.charset = v;
     setFont(std::move(s));
 }

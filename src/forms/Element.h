@@ -26,15 +26,15 @@ public:
     static constexpr std::string_view className = "Font";
     static void describe(automation::Members<Font>& m);
 
-    Font(Element* owner, FontSpec spec) : m_owner(owner), m_spec(std::move(spec)) {}
+    Font(Element* owner, FontInfo info) : m_owner(owner), m_info(std::move(info)) {}
 
-    const FontSpec& spec() const { return m_spec; }
-    void setSpec(FontSpec spec);
+    const FontInfo& info() const { return m_info; }
+    void setInfo(FontInfo info);
 
 private:
     friend class Element;
     Element* m_owner;
-    FontSpec m_spec;
+    FontInfo m_info;
 };
 
 class Element : public automation::Object {
@@ -66,8 +66,8 @@ public:
     const std::string& tag() const { return m_tag; }
     void setTag(std::string v);
 
-    const FontSpec& font() const { return m_font->spec(); }
-    void setFont(FontSpec spec) { m_font->setSpec(std::move(spec)); }
+    const FontInfo& font() const { return m_font->info(); }
+    void setFont(FontInfo info) { m_font->setInfo(std::move(info)); }
     void setFontName(std::string v);
     void setFontSize(double v);
     void setFontBold(bool v);
@@ -218,7 +218,7 @@ void font(automation::Members<T>& m)
                 throw automation::Error(automation::err::TypeMismatch,
                                         automation::standardDescription(automation::err::TypeMismatch) +
                                             ": Font needs a font object");
-            t.setFont(other->spec());
+            t.setFont(other->info());
         });
     m.property(
         "FontName", [](T& t, const automation::Args&) { return automation::Variant(t.font().name); },

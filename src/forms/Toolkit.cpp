@@ -57,7 +57,7 @@ Margins Toolkit::frameMargins(const Window& window) const
     return {kFixedBorder, kFixedBorder + kCaption, kFixedBorder, kFixedBorder};
 }
 
-Size Toolkit::measureText(const FontSpec& font, std::string_view text, int wrapWidth) const
+Size Toolkit::measureText(const FontInfo& font, std::string_view text, int wrapWidth) const
 {
     // An estimate without a font engine: a wide (CJK) character is one em,
     // any other half an em; a line is one em high.

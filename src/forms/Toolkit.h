@@ -57,7 +57,7 @@ public:
     virtual Margins frameMargins(const Window& window) const;
     // The size text takes in font; with wrapWidth > 0 the text wraps at words
     // to lines of at most that width.
-    virtual Size measureText(const FontSpec& font, std::string_view text, int wrapWidth) const;
+    virtual Size measureText(const FontInfo& font, std::string_view text, int wrapWidth) const;
     // Places a window at its first display by its StartPosition (not
     // Manual): centred on the screen or on the active window, or where the
     // window system puts new windows.

@@ -39,7 +39,7 @@ inline constexpr Color ButtonFace = rgb(240, 240, 240);
 
 // A font as the windows and controls carry it. size is in points; charset is
 // the character set number the font was chosen for (134: simplified Chinese).
-struct FontSpec {
+struct FontInfo {
     std::string name;
     double size = 9.0;
     bool bold = false;
@@ -47,7 +47,7 @@ struct FontSpec {
     bool underline = false;
     std::int32_t charset = 0;
 
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const FontInfo&) const = default;
 };
 
 struct Size {

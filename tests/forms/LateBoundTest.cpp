@@ -108,7 +108,7 @@ TEST_F(LateBound, AFontServiceReachesTheWindowAndEveryControl)
             ++fontChanges;
     });
     setFormFonts(form, "宋体", 11.25, 9);
-    EXPECT_EQ(w->font(), (FontSpec{"宋体", 11.25, false, false, false, 134}));
+    EXPECT_EQ(w->font(), (FontInfo{"宋体", 11.25, false, false, false, 134}));
     for (const auto& ctl : w->controls()) {
         if (dynamic_cast<ImageList*>(ctl.get()))
             continue;
