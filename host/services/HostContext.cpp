@@ -1,5 +1,7 @@
 #include "services/HostContext.h"
 
+#include <algorithm>
+
 #include "automation/Variant.h"
 
 namespace host {
