@@ -1,0 +1,338 @@
+#include "budget/FrmBudget.h"
+
+#include <functional>
+
+#include "automation/Object.h"
+#include "budget/ColumnMap.h"
+#include "budget/WaitCursor.h"
+#include "foundation/KeyDict.h"
+#include "foundation/ObjectList.h"
+#include "lang/LangText.h"
+#include "session/HostObjects.h"
+#include "session/Messages.h"
+
+namespace budget {
+
+namespace {
+
+constexpr forms::Color Ivory = forms::rgb(255, 255, 240);
+constexpr forms::Color White = forms::rgb(255, 255, 255);
+
+const forms::FontInfo WindowFont{"宋体", 11.25, false, false, false, 134};
+const forms::FontInfo ControlFont{"宋体", 9, false, false, false, 134};
+const forms::FontInfo GridFont{"MS Sans Serif", 9, false, false, false, 0};
+
+std::shared_ptr<FrmBudget>& editorSlot()
+{
+    static std::shared_ptr<FrmBudget> editor;
+    return editor;
+}
+
+// Runs one step of a routine whose failing steps are skipped.
+void guarded(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::exception&) {
+        // skipped: the target keeps what it had
+    }
+}
+
+// Runs an event handler: a run-time error that no procedure handled is
+// reported, and the event ends there.
+void handler(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const automation::Error& e) {
+        ReportError(e);
+    }
+}
+
+struct ToolDesign {
+    const char* name;
+    const char* caption;
+    const char* toolTip;
+};
+
+constexpr ToolDesign Tools[] = {
+    {"madd", "新增", "新增"},
+    {"medit", "编辑", "编辑"},
+    {"msave", "保存", "保存"},
+    {"mdel", "删除", "删除"},
+    {"mfirst", "第一条", "第一条记录"},
+    {"mprevious", "上一条", "上一条记录"},
+    {"mnext", "下一条", "下一条记录"},
+    {"mlast", "最后", "最后一条记录"},
+    {"newrow", "新增一行", "新增一行"},
+    {"delrow", "删除当前行", "删除当前行"},
+};
+
+}  // namespace
+
+std::shared_ptr<FrmBudget> frmBudget()
+{
+    return editorSlot();
+}
+
+void setFrmBudget(std::shared_ptr<FrmBudget> editor)
+{
+    editorSlot() = std::move(editor);
+}
+
+FrmBudget::FrmBudget() : forms::Window("frmBudget")
+{
+    design();
+    onLoad.connect([this] { handler([this] { formLoad(); }); });
+    onActivate.connect([this] { handler([this] { formActivate(); }); });
+    onKeyDown.connect([this](int& key, int& shift) { handler([&] { formKeyDown(key, shift); }); });
+    onResize.connect([this] { formResize(); });
+    onUnload.connect([this](bool& cancel) { formUnload(cancel); });
+}
+
+FrmBudget::~FrmBudget() = default;
+
+void FrmBudget::design()
+{
+    setCaption("科目预算");
+    move(0, 0, DesignWidth, DesignHeight);
+    setStartPosition(forms::StartPosition::CenterScreen);
+    setBorderStyle(forms::WindowBorder::Sizable);
+    setMinButton(true);
+    setMaxButton(true);
+    setKeyPreview(true);
+    setFont(WindowFont);
+
+    const auto place = [](forms::Control& c, int left, int top, int width, int height,
+                          const forms::FontInfo& font = ControlFont) {
+        c.move(left, top, width, height);
+        c.setFont(font);
+    };
+
+    lb = add<forms::Label>("lb");
+    place(*lb, 90, 180, 765, 180);
+    lb->setCaption("币别：");
+    lb->setAutoSize(true);
+
+    Combcy = add<forms::DropDownList>("Combcy");
+    place(*Combcy, 840, 120, 1935, 300);
+
+    chkItem = add<forms::CheckBox>("chkItem");
+    place(*chkItem, 2910, 90, 1425, 405);
+    chkItem->setCaption("核算项目");
+    chkItem->setEnabled(false);
+
+    BtnItemAdd = add<forms::CommandButton>("BtnItemAdd");
+    place(*BtnItemAdd, 2790, 600, 1575, 315);
+    BtnItemAdd->setCaption("新增项目");
+    BtnItemAdd->setVisible(false);
+
+    BtnItemDel = add<forms::CommandButton>("BtnItemDel");
+    place(*BtnItemDel, 2790, 990, 1575, 315);
+    BtnItemDel->setCaption("删除项目");
+    BtnItemDel->setVisible(false);
+
+    LbRate = add<forms::Label>("LbRate");
+    place(*LbRate, 90, 600, 585, 180, forms::FontInfo{"宋体", 9, true, false, false, 134});
+    LbRate->setCaption("汇率：");
+    LbRate->setAutoSize(true);
+    LbRate->setTransparent(true);
+
+    lbAcct = add<forms::Label>("lbAcct");
+    place(*lbAcct, 90, 870, 2490, 615, forms::FontInfo{"宋体", 9, true, false, false, 134});
+    lbAcct->setCaption("科目名称");
+    lbAcct->setAlignment(forms::Alignment::Center);
+
+    vaSp2 = add<forms::Grid>("vaSp2");
+    place(*vaSp2, 4440, 60, 4995, 1455, GridFont);
+    vaSp2->setVisible(false);
+
+    vaSp1 = add<forms::Grid>("vaSp1");
+    place(*vaSp1, 30, 1560, 9405, 3405, GridFont);
+    vaSp1->setToolTip("数据删除，请直接将数据设为0即可");
+
+    cmdAb = add<forms::CommandButton>("cmdAb");
+    place(*cmdAb, 120, 5130, 1875, 315);
+    cmdAb->setCaption("自动编制预算");
+
+    BtnSave = add<forms::CommandButton>("BtnSave");
+    place(*BtnSave, 2130, 5130, 1080, 315);
+    BtnSave->setCaption("保存(&S)");
+    BtnSave->setEnabled(false);
+
+    btnExit = add<forms::CommandButton>("btnExit");
+    place(*btnExit, 3360, 5130, 1080, 315);
+    btnExit->setCaption("退出(&E)");
+
+    LBMsg = add<forms::Label>("LBMsg");
+    place(*LBMsg, 4680, 5130, 4635, 315);
+
+    Bar = add<forms::Toolbar>("Bar");
+    Bar->setFont(ControlFont);
+    for (const auto& t : Tools)
+        Bar->addTool(t.name, t.caption, t.toolTip);
+    forms::Band& rows = Bar->addBand(std::string(RowBand), "行编辑", forms::BandKind::Normal);
+    forms::Tool& newRow = rows.addTool("newrow");
+    newRow.setCaption("新增一行");
+    newRow.setToolTip("新增核算项目");
+    forms::Tool& delRow = rows.addTool("delrow");
+    delRow.setCaption("删除当前行");
+    delRow.setToolTip("删除当前核算项目");
+    forms::Band& popup = Bar->addBand(std::string(PopRow), "", forms::BandKind::Popup);
+    popup.addTool("newrow").setCaption("新增一行");
+    popup.addTool("delrow").setCaption("删除当前行");
+}
+
+void FrmBudget::formLoad()
+{
+    setKeyPreview(true);
+    InitTexts();
+    FirstActivate = true;
+    BudgetChanged = false;
+}
+
+void FrmBudget::InitTexts()
+{
+    guarded([this] { ApplyFormFont(automation::Variant(shared_from_this())); });
+    guarded([this] { setCaption(GetLangText("科目预算")); });
+    guarded([this] { vaSp1->setToolTip(GetLangText("数据删除，请直接将数据设为0即可")); });
+    guarded([this] { BtnItemDel->setCaption(GetLangText("删除项目")); });
+    guarded([this] { BtnItemAdd->setCaption(GetLangText("新增项目")); });
+    guarded([this] { BtnSave->setCaption(GetLangText("保存(&S)")); });
+    guarded([this] { chkItem->setCaption(GetLangText("核算项目")); });
+    guarded([this] { btnExit->setCaption(GetLangText("退出(&E)")); });
+    guarded([this] { cmdAb->setCaption(GetLangText("自动编制预算")); });
+    for (const auto& t : Tools)
+        guarded([this, &t] { Bar->tool(t.name)->setCaption(GetLangText(t.caption)); });
+    forms::Band* rows = Bar->band(RowBand);
+    guarded([rows] { rows->setCaption(GetLangText("行编辑")); });
+    guarded([rows] { rows->tool(0).setCaption(GetLangText("新增一行")); });
+    guarded([rows] { rows->tool(0).setToolTip(GetLangText("新增核算项目")); });
+    guarded([rows] { rows->tool(1).setCaption(GetLangText("删除当前行")); });
+    guarded([rows] { rows->tool(1).setToolTip(GetLangText("删除当前核算项目")); });
+    guarded([this] { LbRate->setCaption(GetLangText("汇率：")); });
+    guarded([this] { lb->setCaption(GetLangText("币别：")); });
+    guarded([this] { lbAcct->setCaption(GetLangText("科目名称")); });
+}
+
+void FrmBudget::formActivate()
+{
+    const WaitCursor wait;
+    if (!FirstActivate)
+        return;
+
+    Account = automation::call(GetGLData(), "GetAccount", automation::ByRef(AccountKey));
+    if (Account.isNothing()) {
+        unload();
+        return;
+    }
+    AccountID = automation::get(Account, "AccountID").toInt32();
+    BudgetEditable = automation::get(Account, "DetailID").toInt32() == 0 && automation::get(Account, "Detail").toBool();
+    lbAcct->setCaption(GetAccountTitle(AccountID));
+    setCaption(caption() + " : " + lbAcct->caption());
+    ShowRate();
+    chkItem->setEnabled(automation::get(Account, "DetailID").toInt32() != 0 &&
+                        automation::get(Account, "Detail").toBool());
+    LoadBudgetItems();
+    InitGrid();
+    LoadBalance();
+    FirstActivate = false;
+}
+
+std::string FrmBudget::GetAccountTitle(std::int32_t accountId)
+{
+    try {
+        automation::Variant id(accountId);
+        const automation::Variant gl = GetGLData();
+        const std::string fullName = automation::call(gl, "GetAccountFullName", automation::ByRef(id)).toString();
+        const std::string number =
+            automation::get(automation::call(gl, "GetAccount", automation::ByRef(id)), "Number").toString();
+        return fullName + " - " + number;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void FrmBudget::InitGrid()
+{
+    forms::Grid& g = *vaSp1;
+    g.setRedraw(false);
+    g.setRowHeight(-1, 10);
+    std::string language = FontLanguage();
+    for (char& c : language)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    g.setRowHeight(0, language == "en" ? 40 : 30);
+    g.setMaxCols(BudgetColumnCount);
+
+    for (int i = 1; i <= MeasureCount; ++i) {
+        const std::string text(Measures[static_cast<std::size_t>(i - 1)].text);
+        g.setText(2 * i - 1, 0, GetLangText(text) + (CyID > 1 ? GetLangText("原币") : std::string()));
+        g.setText(2 * i, 0, GetLangText(text + "本位币"));
+    }
+
+    g.setCellType(forms::Cells::all(), forms::CellType::number(MinFigure, MaxFigure, 2, true));
+    g.setAlignment(forms::Cells::all(), forms::Alignment::Right);
+
+    for (int i = 1; i <= MeasureCount; ++i) {
+        const Measure& m = Measures[static_cast<std::size_t>(i - 1)];
+        for (int col : {2 * i - 1, 2 * i}) {
+            g.setColWidth(col, (CyID < 2 && col == 2 * i) ? 0 : m.width);
+            const bool locked = !m.budget || CyID == 0;
+            g.setLocked(forms::Cells::column(col), locked);
+            g.setBackColor(forms::Cells::column(col), locked ? Ivory : White);
+        }
+    }
+
+    cmdAb->setEnabled(BudgetEditable);
+    if (BudgetEditable) {
+        g.setOperationMode(forms::OperationMode::Normal);
+    } else {
+        g.setOperationMode(forms::OperationMode::ReadOnly);
+        g.setBackColor(forms::Cells::all(), Ivory);
+    }
+    g.setRedraw(true);
+}
+
+void FrmBudget::formKeyDown(int& keyCode, int& /*shift*/)
+{
+    ShowHelpOnKey(static_cast<std::int16_t>(keyCode), BudgetHelpTopic, "", 0, "", 0);
+}
+
+void FrmBudget::formResize()
+{
+    guarded([this] {
+        if (width() < 5000)
+            setWidth(5000);
+    });
+    guarded([this] {
+        if (height() < 3800)
+            setHeight(3800);
+    });
+    guarded([this] { vaSp1->setWidth(width() - 200); });
+    guarded([this] { vaSp1->setHeight(height() - vaSp1->top() - 920); });
+    guarded([this] { vaSp2->setWidth(vaSp1->width() - vaSp2->left() + vaSp1->left()); });
+    guarded([this] { cmdAb->setTop(vaSp1->top() + vaSp1->height() + 120); });
+    guarded([this] {
+        BtnSave->setTop(cmdAb->top());
+        btnExit->setTop(cmdAb->top());
+        LBMsg->setTop(cmdAb->top());
+    });
+}
+
+void FrmBudget::formUnload(bool& /*cancel*/)
+{
+    BudgetInfoSvc = automation::Variant();
+    FVDetail.reset();
+    if (editorSlot().get() == this)
+        editorSlot().reset();
+}
+
+// The currency, the stored combinations and the figures arrive with the
+// currency list and the loading of figures; until then the editor opens with
+// the account title and an empty grid.
+void FrmBudget::ShowRate() {}
+void FrmBudget::LoadBudgetItems() {}
+void FrmBudget::LoadBalance() {}
+
+}  // namespace budget

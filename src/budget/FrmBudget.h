@@ -1,0 +1,91 @@
+#pragma once
+
+// The account budget editor window.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "automation/Variant.h"
+#include "forms/Buttons.h"
+#include "forms/DropDownList.h"
+#include "forms/Grid.h"
+#include "forms/Label.h"
+#include "forms/Toolbar.h"
+#include "forms/Window.h"
+
+namespace foundation {
+class KeyDict;
+class ObjectList;
+}  // namespace foundation
+
+namespace budget {
+
+class FrmBudget final : public forms::Window {
+public:
+    // Design values of the window and its controls, in twips.
+    static constexpr int DesignWidth = 9825;
+    static constexpr int DesignHeight = 5550;
+
+    FrmBudget();
+    ~FrmBudget() override;
+
+    // ---- public members (the item entry and compile dialogs read them) ----
+    std::int32_t AccountID = 0;
+    automation::Variant AccountKey;
+    std::shared_ptr<foundation::ObjectList> FVDetail;
+
+    // ---- editor state ----
+    bool FirstActivate = false;
+    automation::Variant Account;
+    std::int32_t CyID = 0;
+    double CyRate = 1.0;
+    std::shared_ptr<foundation::KeyDict> BalanceDict;
+    automation::Variant BudgetInfoSvc;
+    bool BudgetChanged = false;
+    bool BudgetEditable = false;
+
+    // ---- controls ----
+    std::shared_ptr<forms::Label> lb;
+    std::shared_ptr<forms::DropDownList> Combcy;
+    std::shared_ptr<forms::CheckBox> chkItem;
+    std::shared_ptr<forms::CommandButton> BtnItemAdd;
+    std::shared_ptr<forms::CommandButton> BtnItemDel;
+    std::shared_ptr<forms::Label> LbRate;
+    std::shared_ptr<forms::Label> lbAcct;
+    std::shared_ptr<forms::Grid> vaSp2;
+    std::shared_ptr<forms::Grid> vaSp1;
+    std::shared_ptr<forms::CommandButton> cmdAb;
+    std::shared_ptr<forms::CommandButton> BtnSave;
+    std::shared_ptr<forms::CommandButton> btnExit;
+    std::shared_ptr<forms::Label> LBMsg;
+    std::shared_ptr<forms::Toolbar> Bar;
+
+    // The names of the toolbar's bands.
+    static constexpr std::string_view RowBand = "RowEdit";
+    static constexpr std::string_view PopRow = "PopRow";
+
+    // Lays the budget grid out for CyID, BudgetEditable and FontLanguage.
+    void InitGrid();
+
+private:
+    void design();
+    void formLoad();
+    void formActivate();
+    void formKeyDown(int& keyCode, int& shift);
+    void formResize();
+    void formUnload(bool& cancel);
+
+    void InitTexts();
+    std::string GetAccountTitle(std::int32_t accountId);
+    void ShowRate();
+    void LoadBudgetItems();
+    void LoadBalance();
+};
+
+// The editor window while one is open (the process-wide editor instance);
+// nothing otherwise.
+std::shared_ptr<FrmBudget> frmBudget();
+void setFrmBudget(std::shared_ptr<FrmBudget> editor);
+
+}  // namespace budget
