@@ -59,7 +59,7 @@ void setLedger(std::shared_ptr<store::Ledger> ledger)
     c.ledger = std::move(ledger);
 }
 
-std::shared_ptr<store::Ledger> ledger()
+std::shared_ptr<store::Ledger> ledger(std::string_view source)
 {
     Context& c = context();
     std::shared_ptr<store::Ledger> open;
@@ -69,7 +69,7 @@ std::shared_ptr<store::Ledger> ledger()
     }
     if (!open)
         raiseError(err::NoLedger, "no ledger is open: the host must open a ledger before its services are used",
-                   "host");
+                   source);
     return open;
 }
 

@@ -35,8 +35,8 @@ inline constexpr std::int32_t Unexpected = kApplicationBase + 1099;    // any ot
 // The ledger the services work on, one per process. The host opens it when
 // the user signs on and sets it here; setLedger(nullptr) closes it.
 void setLedger(std::shared_ptr<store::Ledger> ledger);
-// The open ledger; raises err::NoLedger when there is none.
-std::shared_ptr<store::Ledger> ledger();
+// The open ledger; raises err::NoLedger from source when there is none.
+std::shared_ptr<store::Ledger> ledger(std::string_view source = "host");
 
 [[noreturn]] void raiseError(std::int32_t number, const std::string& description, std::string_view source);
 // The run-time error of a store failure, its text kept.
@@ -56,7 +56,7 @@ std::mutex& ledgerMutex();
 template <class Work>
 auto onLedger(std::string_view source, Work&& work)
 {
-    const auto open = ledger();
+    const auto open = ledger(source);
     std::lock_guard lock(detail::ledgerMutex());
     try {
         return std::forward<Work>(work)(*open);

@@ -264,6 +264,7 @@ TEST(GLDataWithoutLedger, EveryCallSaysThatNoLedgerIsOpen)
     host::registerHostServices();
     host::setLedger(nullptr);
     const Variant gl(automation::createObject("Corvane.GLData"));
+    EXPECT_EQ(errorOf([&] { call(gl, "GetAccountItem", std::int32_t{1}); }).source(), "Corvane.GLData");
     const std::function<void()> calls[] = {
         [&] { call(gl, "GetAccount", "1001"); },
         [&] { call(gl, "GetCurrency", std::int16_t{1}); },
