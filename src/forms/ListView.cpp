@@ -232,6 +232,14 @@ void ListView::clickItem(int index)
     onItemClick.emit(index);
 }
 
+void ListView::doubleClickItem(int index)
+{
+    const auto hold = weak_from_this().lock();
+    clickItem(index);
+    if (isShown() && isUsable() && m_selected == index)
+        onDblClick.emit(index);
+}
+
 void ListView::keyDownAction(int keyCode, int /*shiftState*/)
 {
     const int n = count();

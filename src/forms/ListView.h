@@ -114,8 +114,11 @@ public:
 
     // ---- a person's actions ----
     void clickItem(int index);
+    // The events of clickItem(index), then DblClick(index).
+    void doubleClickItem(int index);
 
     Signal<int> onItemClick;  // the line
+    Signal<int> onDblClick;   // the line
 
 protected:
     void keyDownAction(int keyCode, int shiftState) override;

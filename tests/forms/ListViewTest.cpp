@@ -139,6 +139,15 @@ TEST_F(ClassList, AClickRaisesItemClickEvenOnTheSelectedLine)
     EXPECT_EQ(lv->selectedIndex(), 3);
 }
 
+TEST_F(ClassList, ADoubleClickIsAClickThenDblClick)
+{
+    lv->onDblClick.connect([&](int line) { log.add("lv.DblClick " + std::to_string(line)); });
+    lv->setFocus();
+    log.take();
+    lv->doubleClickItem(2);
+    EXPECT_EQ(log.take(), (Lines{"lv.ItemClick 2", "lv.DblClick 2"}));
+}
+
 TEST_F(ClassList, AKeyDownSentByCodeMovesTheSelectionWithoutTheFocus)
 {
     // The code box hands navigation keys on to the list, as the item dialog does.
