@@ -1,0 +1,64 @@
+#include "app/Client.h"
+
+#include <unistd.h>
+
+#include "automation/ClassRegistry.h"
+#include "automation/Object.h"
+#include "services/HostContext.h"
+#include "services/HostServices.h"
+#include "services/SharedProperties.h"
+#include "store/Ledger.h"
+
+namespace host {
+
+Client::Client(const Settings& settings) : m_user(settings.user)
+{
+    try {
+        m_ledger = store::openLedger(settings.db);
+    } catch (const std::exception& e) {
+        throw ClientError(e.what());
+    }
+    if (m_user.empty())
+        throw ClientError("no user given: pass --user NAME");
+    if (m_user.find_first_of(";=") != std::string::npos)
+        throw ClientError("\"" + m_user + "\" is no user name");
+    if (!m_ledger->userExists(m_user))
+        throw ClientError("\"" + m_user + "\" is no user of the ledger " + m_ledger->displayUrl() +
+                          ": pass --user NAME");
+    m_language = settings.lang.empty() ? LangInfo::currentLanguage() : settings.lang;
+    if (m_language.find_first_of(";=") != std::string::npos)
+        throw ClientError("\"" + m_language + "\" is no language code");
+
+    registerHostServices();
+    setLedger(m_ledger);
+    SharedProperties::instance().set(static_cast<std::int32_t>(::getpid()), "PropsString",
+                                     "UserName=" + m_user + ";Language=" + m_language);
+}
+
+Client::~Client()
+{
+    SharedProperties::instance().removeProcess(static_cast<std::int32_t>(::getpid()));
+    setLedger(nullptr);
+}
+
+bool Client::chinese() const
+{
+    return m_language.size() >= 2 && (m_language[0] == 'C' || m_language[0] == 'c') &&
+           (m_language[1] == 'H' || m_language[1] == 'h');
+}
+
+void Client::openBudget(const std::string& accountNumber)
+{
+    automation::ObjectRef budget;
+    try {
+        budget = automation::createObject("Budget.BudgetSet");
+    } catch (const automation::Error& e) {
+        throw ClientError("Budget.BudgetSet is not registered: " + e.description() +
+                          " (register it with budget-regsvr)");
+    }
+    automation::call(automation::Variant(budget), "LoadBudget", accountNumber);
+    if (!m_ledger->accountByNumber(accountNumber))
+        throw ClientError("there is no account " + accountNumber + " in the ledger " + m_ledger->displayUrl());
+}
+
+}  // namespace host

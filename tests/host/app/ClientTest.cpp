@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/AccountList.h"
+#include "app/Client.h"
+#include "automation/ClassRegistry.h"
+#include "forms/HeadlessToolkit.h"
+#include "store/DemoLedger.h"
+#include "store/Ledger.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A demo ledger file and a class registry of the test's own, into which the
+// component library is registered by the registration program.
+class ClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = fs::temp_directory_path() / ("budget-client-" + std::to_string(::getpid()));
+        fs::remove_all(s_dir);
+        fs::create_directories(s_dir);
+        store::buildDemoLedger(*store::openLedger((s_dir / "ledger.sqlite").string(), store::OpenMode::Create));
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+
+    void SetUp() override
+    {
+        registry = s_dir / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".ini");
+        automation::ClassRegistry::instance().setRegistryPath(registry);
+        settings.db = (s_dir / "ledger.sqlite").string();
+        settings.user = "manager";
+        settings.lang = "CHS";
+        tk.setProblemHandler([](const std::string& p) { ADD_FAILURE() << p; });
+    }
+    void TearDown() override { automation::ClassRegistry::instance().setRegistryPath({}); }
+
+    void registerComponent()
+    {
+        const std::string cmd = std::string(REGSVR_PATH) + " --registry '" + registry.string() + "' '" +
+                                BUDGET_COMPONENT_PATH + "' >/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    static inline fs::path s_dir;
+    fs::path registry;
+    host::Settings settings;
+    forms::HeadlessToolkit tk;
+    forms::ScopedToolkit use{tk};
+};
+
+TEST_F(ClientTest, SignOnChecksTheLedgerAndTheUser)
+{
+    const struct {
+        const char* what;
+        std::string db;
+        const char* user;
+        const char* says;
+    } cases[] = {
+        {"unknown user", settings.db, "nobody", "no user of the ledger"},
+        {"no user", settings.db, "", "pass --user"},
+        {"a user name that would forge a property", settings.db, "manager;Language=CHS", "no user name"},
+        {"missing ledger", (s_dir / "missing.sqlite").string(), "manager", "does not exist"},
+    };
+    for (const auto& c : cases) {
+        host::Settings s = settings;
+        s.db = c.db;
+        s.user = c.user;
+        try {
+            host::Client client(s);
+            ADD_FAILURE() << c.what << ": signed on";
+        } catch (const host::ClientError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
+        }
+    }
+}
+
+TEST_F(ClientTest, OpeningABudgetNeedsTheRegisteredComponent)
+{
+    host::Client client(settings);
+    try {
+        client.openBudget("1001");
+        FAIL() << "the component is not registered yet";
+    } catch (const host::ClientError& e) {
+        EXPECT_NE(std::string(e.what()).find("Budget.BudgetSet is not registered"), std::string::npos) << e.what();
+    }
+
+    registerComponent();
+    std::string caption;
+    tk.whenShown("frmBudget", [&](forms::Window& w) {
+        caption = w.caption();
+        w.closeBox();
+    });
+    client.openBudget("1001");
+    EXPECT_EQ(caption, "科目预算 : 库存现金 - 1001");
+}
+
+TEST_F(ClientTest, AnUnknownAccountShowsNoEditorAndIsReported)
+{
+    registerComponent();
+    host::Client client(settings);
+    EXPECT_THROW(client.openBudget("9999"), host::ClientError);
+    EXPECT_TRUE(tk.modalWindows().empty());
+}
+
+TEST_F(ClientTest, TheAccountListOpensTheBudgetOfTheLineDoubleClicked)
+{
+    registerComponent();
+    host::Client client(settings);
+    auto list = std::make_shared<host::AccountList>(client);
+    std::string opened;
+    tk.whenShown("frmBudget", [&](forms::Window& w) {
+        opened = w.caption();
+        w.closeBox();
+    });
+    tk.whenShown("frmAccounts", [&](forms::Window& w) {
+        auto& accounts = dynamic_cast<host::AccountList&>(w);
+        EXPECT_EQ(accounts.lvAccounts->count(), static_cast<int>(client.ledger().accounts().size()));
+        const int line = accounts.lvAccounts->findKey("A1002.02");
+        ASSERT_GT(line, 0);
+        accounts.lvAccounts->doubleClickItem(line);
+        accounts.btnClose->click();
+    });
+    list->showModal();
+    EXPECT_EQ(opened, "科目预算 : 银行存款_中国银行美元户 - 1002.02");
+}
+
+}  // namespace
