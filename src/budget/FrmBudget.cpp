@@ -88,6 +88,7 @@ FrmBudget::FrmBudget() : forms::Window("frmBudget")
     onKeyDown.connect([this](int& key, int& shift) { handler([&] { formKeyDown(key, shift); }); });
     onResize.connect([this] { formResize(); });
     onUnload.connect([this](bool& cancel) { formUnload(cancel); });
+    Combcy->onClick.connect([this] { combcyClick(); });
 }
 
 FrmBudget::~FrmBudget() = default;
@@ -327,12 +328,5 @@ void FrmBudget::formUnload(bool& /*cancel*/)
     if (editorSlot().get() == this)
         editorSlot().reset();
 }
-
-// The currency, the stored combinations and the figures arrive with the
-// currency list and the loading of figures; until then the editor opens with
-// the account title and an empty grid.
-void FrmBudget::ShowRate() {}
-void FrmBudget::LoadBudgetItems() {}
-void FrmBudget::LoadBalance() {}
 
 }  // namespace budget

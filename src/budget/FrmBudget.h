@@ -78,10 +78,28 @@ private:
 
     void InitTexts();
     std::string GetAccountTitle(std::int32_t accountId);
+
+    // Currency and exchange rate.
     void ShowRate();
+    void FillCurrency(forms::DropDownList& list, std::int32_t currencyId);
+    void rateStep(std::int32_t currencyId);
+    void combcyClick();
+
+    // Loading figures.
     void LoadBudgetItems();
     void LoadBalance();
+    void FillGrid(bool zeros);
+    void LoadItemClasses();
+    // The item grid's active row, 0 while it has no rows.
+    int itemRow() const;
+
+    void SaveBudget();
 };
+
+// Reads the leading decimal number of a text as the figures arrive: blanks
+// anywhere are skipped, "." is the decimal point, and a text that does not
+// begin with a number gives 0.
+double leadingNumber(std::string_view text);
 
 // The editor window while one is open (the process-wide editor instance);
 // nothing otherwise.

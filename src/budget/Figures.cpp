@@ -1,0 +1,260 @@
+// The editor's currency, exchange rate and figures: the currency list and
+// the rate label, the stored item combinations, and the 22 measures of every
+// period in the budget grid.
+
+#include <cmath>
+#include <functional>
+
+#include "automation/ClassRegistry.h"
+#include "automation/Object.h"
+#include "budget/ColumnMap.h"
+#include "budget/FrmBudget.h"
+#include "foundation/KeyDict.h"
+#include "foundation/ObjectList.h"
+#include "lang/LangText.h"
+#include "session/HostObjects.h"
+#include "session/Messages.h"
+#include "session/Session.h"
+
+namespace budget {
+
+namespace {
+
+using automation::ByRef;
+using automation::Variant;
+
+// One step of a procedure whose failing steps are skipped; answers whether
+// the step went through.
+bool step(const std::function<void()>& body)
+{
+    try {
+        body();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+template <class T>
+std::shared_ptr<T> asObject(const Variant& v, const char* what)
+{
+    auto object = std::dynamic_pointer_cast<T>(v.toObject());
+    if (!object)
+        throw automation::Error(automation::err::TypeMismatch,
+                                std::string("Type mismatch: the budget service answered no ") + what);
+    return object;
+}
+
+}  // namespace
+
+double leadingNumber(std::string_view text)
+{
+    std::string digits;
+    bool seenDigit = false, seenPoint = false, inExponent = false, exponentDigit = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        if ((c == '+' || c == '-') && (digits.empty() || (inExponent && digits.back() == 'e'))) {
+            digits += c;
+        } else if (c >= '0' && c <= '9') {
+            digits += c;
+            (inExponent ? exponentDigit : seenDigit) = true;
+        } else if (c == '.' && !seenPoint && !inExponent) {
+            digits += c;
+            seenPoint = true;
+        } else if ((c == 'e' || c == 'E' || c == 'd' || c == 'D') && seenDigit && !inExponent) {
+            digits += 'e';
+            inExponent = true;
+        } else {
+            break;
+        }
+    }
+    if (!seenDigit)
+        return 0.0;
+    if (inExponent && !exponentDigit)
+        digits.erase(digits.find('e'));  // "12e" reads as 12
+    return std::strtod(digits.c_str(), nullptr);
+}
+
+void FrmBudget::rateStep(std::int32_t currencyId)
+{
+    Variant id(currencyId);
+    const Variant cur = automation::call(GetGLData(), "GetCurrency", ByRef(id));
+    const Variant rate = automation::get(cur, "ExchangeRate");
+    if (automation::get(cur, "Operator").toString() == "*") {
+        CyRate = rate.toDouble();
+    } else {
+        const double r = rate.toDouble();
+        if (r == 0.0)
+            throw automation::Error(11, "Division by zero");
+        CyRate = 1.0 / r;
+    }
+    LbRate->setCaption(GetLangText("汇率：") + automation::formatGeneralNumber(rate.toDouble()) +
+                       (CyID == 1 ? GetLangText(" 记账本位币") : std::string()));
+}
+
+void FrmBudget::ShowRate()
+{
+    step([this] { Combcy->clear(); });
+    step([this] {
+        Variant id(AccountID);
+        CyID = automation::get(automation::call(GetGLData(), "GetAccount", ByRef(id)), "CurrencyID").toInt32();
+    });
+    step([this] { FillCurrency(*Combcy, CyID); });
+    if (CyID != 0)
+        step([this] { rateStep(CyID); });
+    if (CyID == 0) {
+        step([this] { rateStep(1); });
+        CyID = 1;
+    }
+}
+
+void FrmBudget::FillCurrency(forms::DropDownList& list, std::int32_t currencyId)
+{
+    list.clear();
+    if (currencyId != 0) {
+        Variant id(currencyId);
+        const Variant cur = automation::call(GetGLData(), "GetCurrency", ByRef(id));
+        const int entry = list.addItem(automation::get(cur, "Name").toString());
+        list.setItemData(entry, automation::get(cur, "CurrencyID").toInt32());
+        list.addItem(GetLangText("(综合本位币)"));
+    } else {
+        automation::call(GetGLView(), "FillCyList", Variant(list.shared_from_this()), true, false);
+        if (list.listCount() <= 1) {
+            list.setListIndex(0);
+            return;
+        }
+    }
+    list.setItemData(list.listCount() - 1, 0);
+    list.setListIndex(0);
+}
+
+void FrmBudget::combcyClick()
+{
+    if (FirstActivate || Combcy->listIndex() < 0)
+        return;
+    std::int32_t picked = 0;
+    if (!step([&] { picked = Combcy->itemData(Combcy->listIndex()); }))
+        return;
+    if (picked == CyID)
+        return;
+    if (CyID > 0 && BudgetChanged)
+        step([this] {
+            if (AskYesNo(GetLangText("是否要保存已修改的数据？")))
+                SaveBudget();
+        });
+    CyID = picked;
+    if (CyID != 0) {
+        step([this] { rateStep(CyID); });
+        step([this] {
+            BtnItemAdd->setEnabled(true);
+            BtnItemDel->setEnabled(true);
+        });
+    } else {
+        step([this] { rateStep(1); });
+        step([this] {
+            BtnItemAdd->setEnabled(false);
+            BtnItemDel->setEnabled(false);
+        });
+    }
+    step([this] { LoadBudgetItems(); });
+    step([this] { InitGrid(); });
+    step([this] { LoadBalance(); });
+}
+
+void FrmBudget::LoadBudgetItems()
+{
+    try {
+        BudgetInfoSvc = Variant();
+        BudgetInfoSvc = Variant(automation::createObject("Teskel.BudgetInfo"));
+        Variant account(AccountID);
+        Variant currency(CyID);
+        const Variant items = automation::call(BudgetInfoSvc, "GetBudgetItem", GetPropsString(), ByRef(account),
+                                               ByRef(currency));
+        FVDetail = asObject<foundation::ObjectList>(items, "list of item combinations");
+        LoadItemClasses();
+    } catch (const automation::Error& e) {
+        ReportError(e);
+    }
+}
+
+int FrmBudget::itemRow() const
+{
+    return vaSp2->maxRows() == 0 ? 0 : vaSp2->activeRow();
+}
+
+void FrmBudget::LoadBalance()
+{
+    try {
+        auto key = std::make_shared<foundation::KeyDict>();
+        key->set("FAccountID", AccountID);
+        key->set("FCurrencyID", CyID);
+        const int row = itemRow();
+        if (chkItem->value() == forms::CheckBox::Checked && row > 0) {
+            if (!FVDetail || static_cast<int>(FVDetail->count()) < row) {
+                FillGrid(true);
+                return;
+            }
+            const auto combination = asObject<foundation::ObjectList>(FVDetail->item(row), "item combination");
+            auto items = std::make_shared<foundation::KeyDict>();
+            for (std::int32_t i = 1; i <= static_cast<std::int32_t>(combination->count()); ++i) {
+                const auto entry = asObject<foundation::KeyDict>(combination->item(i), "item record");
+                items->set(entry->get("FItemClassID").toString(), entry->get("FItemID"));
+            }
+            key->set("Items", items);
+        }
+        if (BudgetInfoSvc.isEmpty() || BudgetInfoSvc.isNothing())
+            throw automation::Error(automation::err::ObjectNotSet,
+                                    "The budget information service is not available");
+        Variant record(key);
+        BalanceDict = asObject<foundation::KeyDict>(
+            automation::call(BudgetInfoSvc, "GetBudgetBalance", GetPropsString(), ByRef(record)),
+            "balance dictionary");
+        FillGrid(false);
+    } catch (const automation::Error& e) {
+        ReportError(e);
+    }
+}
+
+void FrmBudget::FillGrid(bool zeros)
+{
+    forms::Grid& g = *vaSp1;
+    g.setRedraw(false);
+    struct RedrawOn {
+        forms::Grid& grid;
+        ~RedrawOn() { grid.setRedraw(true); }
+    } redrawOn{g};
+
+    g.setMaxRows(automation::call(GetSystemProfile(), "GLGetPeriodCount").toInt32());
+    const int rows = g.maxRows();
+    for (int i = 1; i <= MeasureCount; ++i) {
+        if (zeros) {
+            for (int j = 1; j <= rows; ++j) {
+                g.setValue(2 * i - 1, j, 0.0);
+                g.setValue(2 * i, j, 0.0);
+            }
+            continue;
+        }
+        std::shared_ptr<foundation::KeyDict> periods;
+        if (BalanceDict)
+            periods = std::dynamic_pointer_cast<foundation::KeyDict>(
+                BalanceDict->getOr("b" + std::to_string(i), Variant::nothing()).toObject());
+        if (!periods)
+            periods = std::make_shared<foundation::KeyDict>();
+        for (int j = 1; j <= rows; ++j) {
+            const std::string period = std::to_string(j);
+            g.setValue(2 * i - 1, j, leadingNumber(periods->getOr(period, 0).toString()));
+            g.setValue(2 * i, j, leadingNumber(periods->getOr(period + "b", 0).toString()));
+        }
+    }
+}
+
+// The item grid is laid out from the account's item classes and FVDetail
+// with accounting-item mode; until then it stays hidden and empty.
+void FrmBudget::LoadItemClasses() {}
+
+// Saving arrives with the save button; until then a yes to the save question
+// saves nothing.
+void FrmBudget::SaveBudget() {}
+
+}  // namespace budget

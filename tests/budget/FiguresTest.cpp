@@ -1,0 +1,136 @@
+#include "EditorFixture.h"
+
+#include "budget/ColumnMap.h"
+#include "store/Amount.h"
+
+namespace {
+
+using budget::FrmBudget;
+
+FrmBudget& editorOf(forms::Window& w)
+{
+    return dynamic_cast<FrmBudget&>(w);
+}
+
+std::vector<std::pair<std::string, std::int32_t>> entries(const forms::DropDownList& list)
+{
+    std::vector<std::pair<std::string, std::int32_t>> out;
+    for (const auto& e : list.entries())
+        out.emplace_back(e.text, e.itemData);
+    return out;
+}
+
+using Entries = std::vector<std::pair<std::string, std::int32_t>>;
+
+struct CurrencyCase {
+    const char* account;
+    Entries list;
+    std::int32_t cyId;
+    double cyRate;
+    const char* label;
+};
+
+TEST_F(EditorTest, TheCurrencyListRateAndLabelFollowTheAccount)
+{
+    const CurrencyCase cases[] = {
+        {"1001", {{"人民币", 1}, {"(综合本位币)", 0}}, 1, 1.0, "汇率：1 记账本位币"},
+        {"1002.02", {{"美元", 2}, {"(综合本位币)", 0}}, 2, 7.1, "汇率：7.1"},
+        {"1002.03", {{"日元", 3}, {"(综合本位币)", 0}}, 3, 1.0 / 20, "汇率：20"},  // operator "/"
+        {"1122", {{"人民币", 1}, {"美元", 2}, {"日元", 3}, {"(综合本位币)", 0}}, 1, 1.0, "汇率：1"},
+    };
+    for (const auto& c : cases) {
+        open(c.account, [&](forms::Window& w) {
+            FrmBudget& e = editorOf(w);
+            EXPECT_EQ(entries(*e.Combcy), c.list) << c.account;
+            EXPECT_EQ(e.Combcy->listIndex(), 0) << c.account;
+            EXPECT_EQ(e.CyID, c.cyId) << c.account;
+            EXPECT_DOUBLE_EQ(e.CyRate, c.cyRate) << c.account;
+            EXPECT_EQ(e.LbRate->caption(), c.label) << c.account;
+            EXPECT_EQ(e.vaSp1->columnHidden(2), c.cyId < 2) << c.account;
+            w.closeBox();
+        });
+    }
+    EXPECT_EQ(automation::currentError().number, 0) << automation::currentError().description;
+}
+
+TEST_F(EditorTest, PickingTheComprehensiveViewLocksTheBudgetColumns)
+{
+    open("1002.02", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        e.Combcy->choose(1);
+        EXPECT_EQ(e.CyID, 0);
+        EXPECT_TRUE(e.vaSp1->locked(29, 1));
+        EXPECT_FALSE(e.vaSp1->canEnter(33, 1));
+        EXPECT_FALSE(e.BtnItemAdd->enabled());
+        EXPECT_FALSE(e.BtnItemDel->enabled());
+        EXPECT_EQ(e.LbRate->caption(), "汇率：1") << "the local rate without the suffix";
+        EXPECT_TRUE(e.vaSp1->columnHidden(2));
+
+        e.Combcy->choose(0);
+        EXPECT_EQ(e.CyID, 2);
+        EXPECT_TRUE(e.vaSp1->canEnter(33, 1));
+        EXPECT_TRUE(e.BtnItemAdd->enabled());
+        EXPECT_EQ(e.LbRate->caption(), "汇率：7.1");
+        w.closeBox();
+    });
+}
+
+TEST_F(EditorTest, ASwitchWithUnsavedEditsAsksOnceAndNeverInTheComprehensiveView)
+{
+    open("1001", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        e.BudgetChanged = true;
+        e.Combcy->choose(0);  // the entry already shown
+        EXPECT_TRUE(tk.messages().empty()) << "nothing happens";
+
+        tk.answerNextQuestion(false);
+        e.Combcy->choose(1);
+        ASSERT_EQ(tk.messages().size(), 1u);
+        EXPECT_TRUE(tk.messages()[0].question);
+        EXPECT_EQ(tk.messages()[0].text, "是否要保存已修改的数据？");
+        EXPECT_TRUE(e.BudgetChanged) << "a no keeps the edits counted as unsaved";
+
+        e.Combcy->choose(0);  // from the comprehensive view: no question
+        EXPECT_EQ(tk.messages().size(), 1u);
+        w.closeBox();
+    });
+}
+
+struct FigureCase {
+    const char* account;
+    int currency;
+};
+
+TEST_F(EditorTest, TheGridShowsTheLedgersFiguresForEveryPeriod)
+{
+    const FigureCase cases[] = {{"1002.02", 2}, {"1001", 1}, {"1002", 1}, {"1122", 1}};
+    for (const auto& c : cases) {
+        open(c.account, [&](forms::Window& w) {
+            FrmBudget& e = editorOf(w);
+            auto& ledger = *host::ledger();
+            const auto figures = ledger.figures(ledger.accountByNumber(c.account)->id, c.currency);
+            ASSERT_EQ(e.vaSp1->maxRows(), figures.periodCount) << c.account;
+            for (int i = 1; i <= budget::MeasureCount; ++i)
+                for (int j = 1; j <= figures.periodCount; ++j) {
+                    EXPECT_EQ(e.vaSp1->number(2 * i - 1, j), store::centsToDouble(figures.at(i, j).original))
+                        << c.account << " measure " << i << " period " << j;
+                    EXPECT_EQ(e.vaSp1->number(2 * i, j), store::centsToDouble(figures.at(i, j).local))
+                        << c.account << " measure " << i << " period " << j;
+                }
+            w.closeBox();
+        });
+    }
+}
+
+TEST(LeadingNumber, ReadsTheNumberAtTheStartOfAText)
+{
+    const std::pair<const char*, double> cases[] = {
+        {"12.5", 12.5},  {"  -3.25", -3.25}, {"1 234.5", 1234.5}, {"12.5abc", 12.5}, {"", 0},
+        {"abc", 0},      {"1e3", 1000},      {"2.5E-1", 0.25},    {"7e", 7},         {"1,234.5", 1},
+        {".5", 0.5},     {"-", 0},           {"+4", 4},           {"1.2.3", 1.2},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_DOUBLE_EQ(budget::leadingNumber(text), value) << "[" << text << "]";
+}
+
+}  // namespace
