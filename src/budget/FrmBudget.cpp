@@ -89,6 +89,12 @@ FrmBudget::FrmBudget() : forms::Window("frmBudget")
     onResize.connect([this] { formResize(); });
     onUnload.connect([this](bool& cancel) { formUnload(cancel); });
     Combcy->onClick.connect([this] { combcyClick(); });
+    vaSp1->onChange.connect([this](int col, int row) { handler([&] { vaSp1Change(col, row); }); });
+    vaSp1->onEditMode.connect(
+        [this](int col, int row, int mode, bool changed) { handler([&] { vaSp1EditMode(col, row, mode, changed); }); });
+    vaSp1->onLeaveCell.connect([this](int col, int row, int newCol, int newRow, bool& cancel) {
+        handler([&] { vaSp1LeaveCell(col, row, newCol, newRow, cancel); });
+    });
 }
 
 FrmBudget::~FrmBudget() = default;

@@ -93,6 +93,12 @@ private:
     // The item grid's active row, 0 while it has no rows.
     int itemRow() const;
 
+    // Cell editing of the budget grid.
+    void vaSp1Change(int col, int row);
+    void vaSp1EditMode(int col, int row, int mode, bool changeMade);
+    void vaSp1LeaveCell(int col, int row, int newCol, int newRow, bool& cancel);
+    double cellNumber(int col, int row) const;
+
     void SaveBudget();
 };
 
