@@ -102,8 +102,10 @@ std::int32_t DropDownList::itemData(int index) const { return entry(index).itemD
 
 void DropDownList::setItemData(int index, std::int32_t v)
 {
-    entry(index);
+    if (entry(index).itemData == v)
+        return;
     m_entries[static_cast<std::size_t>(index)].itemData = v;
+    notify(Property::Items, index);
 }
 
 void DropDownList::setListIndex(int v)

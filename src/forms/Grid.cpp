@@ -703,8 +703,14 @@ void Grid::doubleClick(int col, int row)
         return;
     const auto hold = weak_from_this().lock();
     click(col, row);
-    if (!isShown())
+    completeDoubleClick(col, row);
+}
+
+void Grid::completeDoubleClick(int col, int row)
+{
+    if (!isShown() || !isUsable() || !inside(col, row) || (col > 0 && columnHidden(col)))
         return;
+    const auto hold = weak_from_this().lock();
     onDblClick.emit(col, row);
     if (isShown() && !m_editing && col == m_activeCol && row == m_activeRow && canEnter(col, row))
         startEdit(value(col, row));

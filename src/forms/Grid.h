@@ -221,6 +221,11 @@ public:
     using Control::click;
     void click(int col, int row, int shiftState = 0);
     void doubleClick(int col, int row);
+    // The rest of doubleClick(col, row) after its click, for a toolkit
+    // binding whose window system reports the first press of a double click
+    // as a click of its own (already passed to click()): DblClick, then the
+    // edit when the cell can be entered.
+    void completeDoubleClick(int col, int row);
     void rightClick(int col, int row, int x = 0, int y = 0);
     // Clicks the cell unless it is active with the focus, types text (an
     // empty text clears the cell with Backspace) and confirms. True when the

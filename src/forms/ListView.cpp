@@ -236,6 +236,11 @@ void ListView::doubleClickItem(int index)
 {
     const auto hold = weak_from_this().lock();
     clickItem(index);
+    completeDoubleClick(index);
+}
+
+void ListView::completeDoubleClick(int index)
+{
     if (isShown() && isUsable() && m_selected == index)
         onDblClick.emit(index);
 }

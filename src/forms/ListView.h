@@ -116,6 +116,10 @@ public:
     void clickItem(int index);
     // The events of clickItem(index), then DblClick(index).
     void doubleClickItem(int index);
+    // The rest of doubleClickItem(index) after its click, for a toolkit
+    // binding whose window system reports the first press of a double click
+    // as a click of its own (already passed to clickItem()): DblClick.
+    void completeDoubleClick(int index);
 
     Signal<int> onItemClick;  // the line
     Signal<int> onDblClick;   // the line

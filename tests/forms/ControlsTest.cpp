@@ -279,6 +279,22 @@ TEST_F(Controls, ObserversSeeEveryPropertyChangeOnce)
                                            Property::Font, Property::ToolTip, Property::Default}));
 }
 
+TEST_F(Controls, ObserversSeeTheEntriesOfADropDownListChange)
+{
+    auto list = w->add<DropDownList>("Combcy");
+    std::vector<int> changed;
+    ScopedConnection c = list->propertyChanged.connect([&](const Change& ch) {
+        if (ch.property == Property::Items)
+            changed.push_back(ch.index);
+    });
+    list->addItem("人民币");
+    list->addItem("美元");
+    list->setItemData(1, 2);
+    list->setItemData(1, 2);
+    list->setList(0, "港币");
+    EXPECT_EQ(changed, (std::vector<int>{0, 1, 1, 0}));
+}
+
 // ---- toolbar ----
 
 class Bar : public Controls {

@@ -459,6 +459,21 @@ TEST_F(GridEditing, HeaderClicksDoubleClicksAndRightClicks)
     grid->cancelEdit();
 }
 
+TEST_F(GridEditing, ADoubleClickReportedAfterItsClickRaisesWhatADoubleClickRaises)
+{
+    grid->doubleClick(5, 3);
+    const Lines whole = log.take();
+    grid->cancelEdit();
+    grid->click(1, 1);
+    log.take();
+
+    grid->click(5, 3);
+    grid->completeDoubleClick(5, 3);
+    EXPECT_EQ(log.take(), whole);
+    EXPECT_TRUE(grid->isEditing());
+    grid->cancelEdit();
+}
+
 TEST_F(GridEditing, ABindingsEditorFeedsTheSameEventsAsTyping)
 {
     grid->click(6, 3);

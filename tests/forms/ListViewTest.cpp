@@ -146,6 +146,14 @@ TEST_F(ClassList, ADoubleClickIsAClickThenDblClick)
     log.take();
     lv->doubleClickItem(2);
     EXPECT_EQ(log.take(), (Lines{"lv.ItemClick 2", "lv.DblClick 2"}));
+
+    // Reported as a click and the rest of a double click, it raises the same.
+    lv->clickItem(3);
+    lv->completeDoubleClick(3);
+    EXPECT_EQ(log.take(), (Lines{"lv.ItemClick 3", "lv.DblClick 3"}));
+    // A line that the click did not select (a handler moved it) gets no DblClick.
+    lv->completeDoubleClick(1);
+    EXPECT_EQ(log.take(), Lines{});
 }
 
 TEST_F(ClassList, AKeyDownSentByCodeMovesTheSelectionWithoutTheFocus)
