@@ -1,0 +1,435 @@
+#include "forms/qt/GridView.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include "forms/Keys.h"
+#include "forms/Window.h"
+#include "forms/qt/QtToolkit.h"
+#include "forms/qt/WindowView.h"
+
+namespace forms::qt {
+
+// ---- GridTableModel ----
+
+GridTableModel::GridTableModel(std::weak_ptr<Grid> grid, QObject* parent)
+    : QAbstractTableModel(parent), m_grid(std::move(grid))
+{
+}
+
+int GridTableModel::rowCount(const QModelIndex& parent) const
+{
+    const auto g = grid();
+    return g && !parent.isValid() ? g->maxRows() : 0;
+}
+
+int GridTableModel::columnCount(const QModelIndex& parent) const
+{
+    const auto g = grid();
+    return g && !parent.isValid() ? g->maxCols() : 0;
+}
+
+QVariant GridTableModel::data(const QModelIndex& index, int role) const
+{
+    const auto g = grid();
+    if (!g || !index.isValid())
+        return {};
+    const int col = index.column() + 1;
+    const int row = index.row() + 1;
+    switch (role) {
+    case Qt::DisplayRole:
+        return toQString(g->text(col, row));
+    case Qt::EditRole:
+        return toQString(g->value(col, row));
+    case Qt::BackgroundRole:
+        return QBrush(toQColor(g->backColor(col, row)));
+    case Qt::TextAlignmentRole:
+        return static_cast<int>(toQtAlignment(g->alignment(col, row)));
+    default:
+        return {};
+    }
+}
+
+QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    const auto g = grid();
+    if (!g)
+        return {};
+    if (role == Qt::DisplayRole)
+        return toQString(orientation == Qt::Horizontal ? g->text(section + 1, 0) : g->text(0, section + 1));
+    if (role == Qt::TextAlignmentRole)
+        return static_cast<int>(Qt::AlignCenter);
+    return {};
+}
+
+Qt::ItemFlags GridTableModel::flags(const QModelIndex& index) const
+{
+    const auto g = grid();
+    if (!g || !index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (g->canEnter(index.column() + 1, index.row() + 1))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+void GridTableModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void GridTableModel::cellsChanged(int col, int row)
+{
+    const int cols = columnCount();
+    const int rows = rowCount();
+    if (row <= 0 && cols > 0) {
+        const int first = col >= 1 ? col - 1 : 0;
+        const int last = col >= 1 ? std::min(col, cols) - 1 : cols - 1;
+        if (first <= last)
+            Q_EMIT headerDataChanged(Qt::Horizontal, first, last);
+    }
+    if ((col <= 0) && rows > 0) {
+        const int first = row >= 1 ? row - 1 : 0;
+        const int last = row >= 1 ? std::min(row, rows) - 1 : rows - 1;
+        if (first <= last)
+            Q_EMIT headerDataChanged(Qt::Vertical, first, last);
+    }
+    if (row == 0 || col == 0 || rows == 0 || cols == 0)
+        return;
+    const int c0 = col >= 1 ? col - 1 : 0;
+    const int c1 = col >= 1 ? col - 1 : cols - 1;
+    const int r0 = row >= 1 ? row - 1 : 0;
+    const int r1 = row >= 1 ? row - 1 : rows - 1;
+    if (c0 < cols && r0 < rows)
+        Q_EMIT dataChanged(index(r0, c0), index(std::min(r1, rows - 1), std::min(c1, cols - 1)));
+}
+
+// ---- GridDelegate ----
+
+GridDelegate::GridDelegate(std::weak_ptr<Grid> grid, QObject* parent)
+    : QStyledItemDelegate(parent), m_grid(std::move(grid))
+{
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
+                                    const QModelIndex& index) const
+{
+    auto* editor = new QLineEdit(parent);
+    editor->setObjectName(QStringLiteral("cellEditor"));
+    editor->setFrame(false);
+    editor->setFocusPolicy(Qt::NoFocus);
+    editor->setAutoFillBackground(true);
+    if (const auto g = m_grid.lock())
+        editor->setAlignment(toQtAlignment(g->alignment(index.column() + 1, index.row() + 1)));
+    return editor;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& /*index*/) const
+{
+    if (const auto g = m_grid.lock(); g && g->isEditing())
+        static_cast<QLineEdit*>(editor)->setText(toQString(g->editText()));
+}
+
+void GridDelegate::setModelData(QWidget* /*editor*/, QAbstractItemModel* /*model*/, const QModelIndex& /*index*/) const
+{
+    // The grid model holds the editor's text all along (Grid::setEditText)
+    // and decides on ending the edit whether the cell takes it.
+}
+
+bool GridDelegate::eventFilter(QObject* /*watched*/, QEvent* /*event*/) { return false; }
+
+// ---- GridView ----
+
+GridView::GridView(WindowView& owner, std::shared_ptr<Grid> model, QWidget* parent)
+    : ControlView(owner, model, new QTableView(parent))
+{
+    m_table = static_cast<QTableView*>(widget());
+    m_cells = new GridTableModel(model, m_table);
+    m_delegate = new GridDelegate(model, m_table);
+    m_table->setModel(m_cells);
+    m_table->setItemDelegate(m_delegate);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setTabKeyNavigation(false);
+    m_table->setWordWrap(false);
+    m_table->setCornerButtonEnabled(false);
+    for (QHeaderView* h : {m_table->horizontalHeader(), m_table->verticalHeader()}) {
+        h->setSectionResizeMode(QHeaderView::Fixed);
+        h->setMinimumSectionSize(1);
+        h->setSectionsClickable(false);
+        h->setHighlightSections(true);
+        h->setFocusPolicy(Qt::NoFocus);
+    }
+    m_table->viewport()->setFocusPolicy(Qt::NoFocus);
+}
+
+GridView::~GridView() = default;
+
+void GridView::applyAll()
+{
+    m_cells->reset();
+    showSizes();
+    showActiveCell();
+    showSelection();
+    showEditor();
+}
+
+void GridView::apply(const Change& change)
+{
+    switch (change.property) {
+    case Property::CellText:
+    case Property::CellStyle:
+        m_cells->cellsChanged(change.col, change.row);
+        break;
+    case Property::GridSize:
+    case Property::Everything:
+        closeEditor();
+        applyAll();
+        break;
+    case Property::ColumnWidth:
+    case Property::RowHeight:
+        showSizes();
+        break;
+    case Property::ActiveCell:
+        showActiveCell();
+        break;
+    case Property::SelectedRows:
+        showSelection();
+        break;
+    case Property::EditState:
+        showEditor();
+        break;
+    default:
+        ControlView::apply(change);
+        break;
+    }
+}
+
+QModelIndex GridView::indexOf(int col, int row) const { return m_cells->index(row - 1, col - 1); }
+
+QLineEdit* GridView::editor() const
+{
+    return m_editorIndex.isValid() ? qobject_cast<QLineEdit*>(m_table->indexWidget(m_editorIndex)) : nullptr;
+}
+
+QWidget* GridView::focusWidget() const
+{
+    if (QLineEdit* e = editor())
+        return e;
+    return m_table;
+}
+
+void GridView::showSizes()
+{
+    const Grid& g = grid();
+    const ApplyGuard guard(m_applying);
+    for (int c = 1; c <= g.maxCols(); ++c) {
+        const double w = g.colWidth(c);
+        m_table->setColumnHidden(c - 1, w <= 0);
+        if (w > 0)
+            m_table->setColumnWidth(c - 1, toPixels(Grid::colWidthToTwips(w)));
+    }
+    for (int r = 1; r <= g.maxRows(); ++r) {
+        const double h = g.rowHeight(r);
+        m_table->setRowHidden(r - 1, h <= 0);
+        if (h > 0)
+            m_table->setRowHeight(r - 1, toPixels(Grid::rowHeightToTwips(h)));
+    }
+    const int headerHeight = toPixels(Grid::rowHeightToTwips(g.rowHeight(0)));
+    m_table->horizontalHeader()->setVisible(headerHeight > 0);
+    m_table->horizontalHeader()->setFixedHeight(headerHeight);
+    const int numberWidth = toPixels(Grid::colWidthToTwips(g.colWidth(0)));
+    m_table->verticalHeader()->setVisible(numberWidth > 0);
+    m_table->verticalHeader()->setFixedWidth(numberWidth);
+}
+
+void GridView::showActiveCell()
+{
+    const Grid& g = grid();
+    const QModelIndex at = indexOf(g.activeCol(), g.activeRow());
+    if (!at.isValid())
+        return;
+    const ApplyGuard guard(m_applying);
+    m_table->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+    m_table->scrollTo(at);
+}
+
+void GridView::showSelection()
+{
+    const Grid& g = grid();
+    const ApplyGuard guard(m_applying);
+    const int rows = g.maxRows();
+    const int cols = g.maxCols();
+    // A block of rows shows as selected; a single row is the active cell's.
+    QItemSelection block;
+    if (g.selBlockRow2() > g.selBlockRow() && rows > 0 && cols > 0)
+        block.select(m_cells->index(std::min(g.selBlockRow(), rows) - 1, 0),
+                     m_cells->index(std::min(g.selBlockRow2(), rows) - 1, cols - 1));
+    m_table->selectionModel()->select(block, QItemSelectionModel::ClearAndSelect);
+}
+
+void GridView::showEditor()
+{
+    const Grid& g = grid();
+    const QModelIndex at = g.isEditing() ? indexOf(g.activeCol(), g.activeRow()) : QModelIndex();
+    if (!at.isValid()) {
+        closeEditor();
+        return;
+    }
+    const ApplyGuard guard(m_applying);
+    if (m_editorIndex != at) {
+        closeEditor();
+        m_table->scrollTo(at);
+        m_table->openPersistentEditor(at);
+        m_editorIndex = at;
+        if (QLineEdit* e = editor()) {
+            // Qt selects an opened line editor's text; the caret goes after it.
+            e->end(false);
+            connect(e, &QLineEdit::textEdited, this, [this](const QString& text) {
+                // Edits that do not come as keys (the context menu's paste or undo).
+                if (applying())
+                    return;
+                if (const auto hold = lockModel())
+                    userAction([&] { static_cast<Grid&>(*hold).setEditText(toUtf8(text)); });
+            });
+        }
+    }
+    QLineEdit* e = editor();
+    if (!e)
+        return;
+    if (const QString text = toQString(g.editText()); e->text() != text)
+        e->setText(text);
+    if (g.hasFocus() && m_table->isVisible())
+        e->setFocus(Qt::OtherFocusReason);
+}
+
+void GridView::closeEditor()
+{
+    if (!m_editorIndex.isValid()) {
+        m_editorIndex = QPersistentModelIndex();
+        return;
+    }
+    const QModelIndex at = m_editorIndex;
+    m_editorIndex = QPersistentModelIndex();
+    const bool hadFocus = m_table->isAncestorOf(QApplication::focusWidget());
+    m_table->closePersistentEditor(at);
+    if (hadFocus)
+        m_table->setFocus(Qt::OtherFocusReason);
+}
+
+bool GridView::mouseEvent(QWidget* receiver, QMouseEvent* event)
+{
+    QHeaderView* columns = m_table->horizontalHeader();
+    QHeaderView* rows = m_table->verticalHeader();
+    const bool onCells = receiver == m_table->viewport();
+    const bool onColumns = receiver == columns || receiver == columns->viewport();
+    const bool onRows = receiver == rows || receiver == rows->viewport();
+    if (!onCells && !onColumns && !onRows)
+        return false;  // the scroll bars and the cell editor act themselves
+    const auto hold = lockModel();
+    if (!hold)
+        return true;
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+    if (!press && !doubleClick)
+        return true;
+    const QPoint at = event->position().toPoint();
+    int col = -1;
+    int row = -1;
+    if (onCells) {
+        const QModelIndex index = m_table->indexAt(at);
+        if (index.isValid()) {
+            col = index.column() + 1;
+            row = index.row() + 1;
+        }
+    } else if (onColumns) {
+        if (const int section = columns->logicalIndexAt(at.x()); section >= 0) {
+            col = section + 1;
+            row = 0;
+        }
+    } else if (const int section = rows->logicalIndexAt(at.y()); section >= 0) {
+        col = 0;
+        row = section + 1;
+    }
+    Grid& g = grid();
+    if (col < 0) {
+        ControlView::mouseEvent(receiver, event);
+        return true;
+    }
+    if (event->button() == Qt::RightButton && press) {
+        const QPoint inGrid = receiver->mapTo(m_table, at);
+        g.rightClick(col, row, toTwips(inGrid.x()), toTwips(inGrid.y()));
+    } else if (event->button() == Qt::LeftButton && press) {
+        int shiftState = 0;
+        if (event->modifiers() & Qt::ShiftModifier)
+            shiftState |= shift::Shift;
+        if (event->modifiers() & Qt::ControlModifier)
+            shiftState |= shift::Ctrl;
+        g.click(col, row, shiftState);
+    } else if (event->button() == Qt::LeftButton && doubleClick) {
+        g.completeDoubleClick(col, row);
+    }
+    return true;
+}
+
+void GridView::keyEvent(Window& window, const KeyInput& key, QKeyEvent* event)
+{
+    const auto hold = lockModel();
+    Grid& g = grid();
+    QLineEdit* e = editor();
+    if (!g.isEditing() || !e) {
+        window.deliverKey(key.keyCode, key.shift, key.character);
+        return;
+    }
+    const int col = g.activeCol();
+    const int row = g.activeRow();
+    const std::string before = g.editText();
+    const QString text = e->text();
+    const int cursor = e->cursorPosition();
+    const int selStart = e->selectionStart();
+    const int selLength = static_cast<int>(e->selectedText().size());
+
+    window.deliverKey(key.keyCode, key.shift, key.character);
+
+    if (!model() || !window.isShown() || !g.isEditing() || g.activeCol() != col || g.activeRow() != row)
+        return;
+    e = editor();
+    if (!e)
+        return;
+    if (g.editText() != before) {
+        // The model took the character (or Backspace) at the end of its
+        // text; the editor puts it at its caret instead.
+        const ApplyGuard guard(m_applying);
+        e->setText(text);
+        if (selLength > 0)
+            e->setSelection(selStart, selLength);
+        else
+            e->setCursorPosition(cursor);
+        if (key.character == 8) {
+            e->backspace();
+        } else if (key.character >= 32) {
+            const char32_t ch = static_cast<char32_t>(key.character);
+            e->insert(QString::fromUcs4(&ch, 1));
+        }
+        g.setEditText(toUtf8(e->text()));
+        return;
+    }
+    // Keys that only move the caret or select in the editor, and the
+    // clipboard: the editor acts on them after the model's key events.
+    const bool ctrl = (key.shift & shift::Ctrl) != 0;
+    const bool caretKey = key.keyCode == key::Left || key.keyCode == key::Right || key.keyCode == key::Home ||
+                          key.keyCode == key::End || key.keyCode == key::Delete;
+    const bool clipboardKey = ctrl && (key.keyCode == key::A || key.keyCode == key::A + 2 ||
+                                       key.keyCode == key::A + 21 || key.keyCode == key::A + 23 ||
+                                       key.keyCode == key::A + 25 || key.keyCode == key::Insert);
+    const bool pasteKey = key.shift == shift::Shift && key.keyCode == key::Insert;
+    if (event && (caretKey || clipboardKey || pasteKey))
+        m_owner.toolkit().sendNatively(e, event);
+}
+
+}  // namespace forms::qt

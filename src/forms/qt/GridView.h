@@ -1,0 +1,103 @@
+#pragma once
+
+// The spreadsheet grid as a QTableView over a table model adapter of the
+// grid model. Qt's columns and rows 0 .. n-1 are the grid's data columns and
+// rows 1 .. n; the grid's header row is the horizontal header and its
+// row-number column the vertical header.
+//
+// Editing belongs to the grid model: the view opens its cell editor while
+// the model is editing and closes it when the model's edit ends. A person's
+// keys go to the model window (Window::deliverKey) as every key does; while
+// the editor is open the model decides whether a typed character goes in
+// (KeyPress handlers may discard it) and the editor decides where (at its
+// caret), and the editor's text is passed back with Grid::setEditText. So
+// Enter, Tab, arrows and clicks on other cells end the edit through the
+// model, which refuses a number out of the cell's range or a text that is
+// no number, and the cell keeps its value.
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "forms/Grid.h"
+#include "forms/qt/ControlViews.h"
+
+class QLineEdit;
+
+namespace forms::qt {
+
+class GridTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit GridTableModel(std::weak_ptr<Grid> grid, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The grid changed as a whole (its size, or everything after redraw).
+    void reset();
+    // Cells of the grid's col, row changed (-1: a whole column, row or grid).
+    void cellsChanged(int col, int row);
+
+private:
+    std::shared_ptr<Grid> grid() const { return m_grid.lock(); }
+    std::weak_ptr<Grid> m_grid;
+};
+
+// Makes the cell editor; everything else of editing is the grid view's.
+class GridDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit GridDelegate(std::weak_ptr<Grid> grid, QObject* parent = nullptr);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+protected:
+    // Qt's delegate commits and closes editors on Tab, Enter, Escape and
+    // focus loss; here the grid model does that.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::weak_ptr<Grid> m_grid;
+};
+
+class GridView final : public ControlView {
+    Q_OBJECT
+public:
+    GridView(WindowView& owner, std::shared_ptr<Grid> model, QWidget* parent);
+    ~GridView() override;
+
+    QTableView* table() const { return m_table; }
+    // The open cell editor (nothing while the model is not editing).
+    QLineEdit* editor() const;
+
+    QWidget* focusWidget() const override;
+    bool mouseEvent(QWidget* receiver, QMouseEvent* event) override;
+    void keyEvent(Window& window, const KeyInput& key, QKeyEvent* event) override;
+
+protected:
+    void apply(const Change& change) override;
+    void applyAll() override;
+
+private:
+    Grid& grid() const { return static_cast<Grid&>(*model()); }
+    QModelIndex indexOf(int col, int row) const;
+    void showSizes();
+    void showActiveCell();
+    void showSelection();
+    void showEditor();
+    void closeEditor();
+
+    QTableView* m_table;
+    GridTableModel* m_cells;
+    GridDelegate* m_delegate;
+    QPersistentModelIndex m_editorIndex;
+};
+
+}  // namespace forms::qt
