@@ -52,7 +52,9 @@ std::string usage()
            ")\n"
            "  --user NAME         the user who signs on (default: $BUDGET_USER, else the login name)\n"
            "  --lang CODE         the session language, e.g. CHS or EN (default: from the locale)\n"
-           "  --force             init and demo: replace an existing SQLite ledger file\n";
+           "  --force             init and demo: replace an existing SQLite ledger file\n"
+           "  --screenshot FILE   open and the account list: save a picture (PNG) of the window once it\n"
+           "                      has opened, then close it\n";
 }
 
 Settings parseArguments(int argc, char** argv)
@@ -75,6 +77,8 @@ Settings parseArguments(int argc, char** argv)
             s.user = value("--user");
         else if (a == "--lang")
             s.lang = value("--lang");
+        else if (a == "--screenshot")
+            s.screenshot = value("--screenshot");
         else if (a == "--force")
             s.force = true;
         else if (a == "-h" || a == "--help")

@@ -14,6 +14,7 @@ struct Settings {
     std::string user;                // --user, else BUDGET_USER, else the login name
     std::string lang;                // --lang; "" = the language service's answer
     bool force = false;              // --force: demo/init over an existing file
+    std::string screenshot;          // --screenshot FILE: save a picture of the first window and close it
 };
 
 // The per-user ledger file: $XDG_DATA_HOME/budget/ledger.sqlite, else

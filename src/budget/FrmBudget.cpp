@@ -89,6 +89,8 @@ FrmBudget::FrmBudget() : forms::Window("frmBudget")
     onResize.connect([this] { formResize(); });
     onUnload.connect([this](bool& cancel) { formUnload(cancel); });
     Combcy->onClick.connect([this] { combcyClick(); });
+    BtnSave->onClick.connect([this] { handler([this] { btnSaveClick(); }); });
+    btnExit->onClick.connect([this] { handler([this] { btnExitClick(); }); });
     vaSp1->onChange.connect([this](int col, int row) { handler([&] { vaSp1Change(col, row); }); });
     vaSp1->onEditMode.connect(
         [this](int col, int row, int mode, bool changed) { handler([&] { vaSp1EditMode(col, row, mode, changed); }); });
@@ -308,6 +310,12 @@ void FrmBudget::formKeyDown(int& keyCode, int& /*shift*/)
 
 void FrmBudget::formResize()
 {
+    // The margins below are those of a window whose border and caption take
+    // ReferenceFrameWidth and ReferenceFrameHeight twips; they are applied to
+    // the inner area, so that a window system with other decorations, or a
+    // toolbar docked in the window, keeps the buttons in view.
+    constexpr int ReferenceFrameWidth = 120;
+    constexpr int ReferenceFrameHeight = 450;
     guarded([this] {
         if (width() < 5000)
             setWidth(5000);
@@ -316,8 +324,8 @@ void FrmBudget::formResize()
         if (height() < 3800)
             setHeight(3800);
     });
-    guarded([this] { vaSp1->setWidth(width() - 200); });
-    guarded([this] { vaSp1->setHeight(height() - vaSp1->top() - 920); });
+    guarded([this] { vaSp1->setWidth(scaleWidth() + ReferenceFrameWidth - 200); });
+    guarded([this] { vaSp1->setHeight(scaleHeight() + ReferenceFrameHeight - vaSp1->top() - 920); });
     guarded([this] { vaSp2->setWidth(vaSp1->width() - vaSp2->left() + vaSp1->left()); });
     guarded([this] { cmdAb->setTop(vaSp1->top() + vaSp1->height() + 120); });
     guarded([this] {
@@ -327,8 +335,25 @@ void FrmBudget::formResize()
     });
 }
 
-void FrmBudget::formUnload(bool& /*cancel*/)
+void FrmBudget::formUnload(bool& cancel)
 {
+    // Closing with the close box asks about unsaved edits as the exit button
+    // does, and a save that fails keeps the window open.
+    if (BudgetChanged && !m_exiting) {
+        bool save = false;
+        try {
+            save = AskYesNo(GetLangText("是否要保存已修改的数据？"));
+        } catch (const automation::Error& e) {
+            ReportError(e);
+        }
+        if (save) {
+            SaveBudget();
+            if (BudgetChanged) {
+                cancel = true;
+                return;
+            }
+        }
+    }
     BudgetInfoSvc = automation::Variant();
     FVDetail.reset();
     if (editorSlot().get() == this)

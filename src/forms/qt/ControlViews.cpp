@@ -229,7 +229,7 @@ LabelView::LabelView(WindowView& owner, std::shared_ptr<Label> model, QWidget* p
 void LabelView::applyAll()
 {
     for (Property p : {Property::Caption, Property::WordWrap, Property::Alignment, Property::BackStyle,
-                       Property::BorderStyle})
+                       Property::BorderStyle, Property::AutoSize})
         apply(Change{p});
 }
 
@@ -242,7 +242,10 @@ void LabelView::apply(const Change& change)
         m_label->setText(withoutAccessMark(l.caption()));
         break;
     case Property::WordWrap:
-        m_label->setWordWrap(l.wordWrap());
+    case Property::AutoSize:
+        // A label of fixed size breaks its text into lines that fit its
+        // width; one that sizes itself wraps only when told to.
+        m_label->setWordWrap(l.wordWrap() || !l.autoSize());
         break;
     case Property::Alignment:
         m_label->setAlignment(toQtAlignment(l.alignment(), Qt::AlignTop));

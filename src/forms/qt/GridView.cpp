@@ -6,6 +6,8 @@
 #include <QItemSelection>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionHeader>
 
 #include "forms/Keys.h"
 #include "forms/Window.h"
@@ -145,10 +147,40 @@ bool GridDelegate::eventFilter(QObject* /*watched*/, QEvent* /*event*/) { return
 
 // ---- GridView ----
 
+namespace {
+
+// Column headers whose texts break into lines within the header's height, as
+// long measure names need.
+class WrappingHeader final : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.rect = rect;
+        option.section = logicalIndex;
+        style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+        const QString text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        painter->save();
+        painter->setFont(font());
+        painter->setPen(palette().color(QPalette::ButtonText));
+        painter->drawText(rect.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap, text);
+        painter->restore();
+    }
+};
+
+}  // namespace
+
 GridView::GridView(WindowView& owner, std::shared_ptr<Grid> model, QWidget* parent)
     : ControlView(owner, model, new QTableView(parent))
 {
     m_table = static_cast<QTableView*>(widget());
+    m_table->setHorizontalHeader(new WrappingHeader(Qt::Horizontal, m_table));
     m_cells = new GridTableModel(model, m_table);
     m_delegate = new GridDelegate(model, m_table);
     m_table->setModel(m_cells);

@@ -313,6 +313,15 @@ void WindowView::showAsModel()
         raise();  // offscreen there is no stacking to change
     activateWindow();
     showFocus();
+    // The model measured its inner area with the usual frame when it raised
+    // its first Resize, and the widget took its size from that frame; once
+    // shown, the real frame and a docked toolbar are known: the widget takes
+    // its size again and the window lays its controls out for the new area.
+    const Margins assumed = m_toolkit.Toolkit::frameMargins(*w);
+    applyGeometry();
+    const Margins real = m_toolkit.frameMargins(*w);
+    if (!undecoratedPlatform() && !(assumed == real) && w->isShown())
+        userAction([&] { w->onResize.emit(); });
 }
 
 void WindowView::showFocus()
