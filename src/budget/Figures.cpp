@@ -253,8 +253,4 @@ void FrmBudget::FillGrid(bool zeros)
 // with accounting-item mode; until then it stays hidden and empty.
 void FrmBudget::LoadItemClasses() {}
 
-// Saving arrives with the save button; until then a yes to the save question
-// saves nothing.
-void FrmBudget::SaveBudget() {}
-
 }  // namespace budget

@@ -99,7 +99,14 @@ private:
     void vaSp1LeaveCell(int col, int row, int newCol, int newRow, bool& cancel);
     double cellNumber(int col, int row) const;
 
+    // Saving: the save and exit buttons, and the save itself, which reports
+    // its own failures and leaves BudgetChanged set after one.
     void SaveBudget();
+    void btnSaveClick();
+    void btnExitClick();
+
+    // Set while the exit button closes the window, which has asked already.
+    bool m_exiting = false;
 };
 
 // Reads the leading decimal number of a text as the figures arrive: blanks

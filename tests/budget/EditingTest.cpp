@@ -20,6 +20,7 @@ TEST_F(EditorTest, AClearedCellBecomesZeroAndMarksTheBudgetChanged)
         EXPECT_EQ(e.vaSp1->text(29, 2), "0.00");
         EXPECT_TRUE(e.BudgetChanged);
         EXPECT_TRUE(e.BtnSave->enabled());
+        tk.answerNextQuestion(false);
         w.closeBox();
     });
 }
@@ -82,6 +83,7 @@ TEST_F(EditorTest, LeavingALowestCellKeepsItAtOrBelowItsHighest)
             } else {
                 EXPECT_EQ(e.LBMsg->caption(), "") << c.what;
             }
+            tk.answerNextQuestion(false);
             w.closeBox();
         });
     }
@@ -107,6 +109,7 @@ TEST_F(EditorTest, LeavingAnOriginalCellConvertsItIntoLocalCurrency)
 
         e.vaSp1->typeIntoCell(35, 2, "1", Confirm::Tab);
         EXPECT_EQ(e.LBMsg->caption(), "") << "leaving any cell clears the message";
+        tk.answerNextQuestion(false);
         w.closeBox();
     });
 }

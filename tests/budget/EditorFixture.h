@@ -44,6 +44,7 @@ protected:
         ::setenv("BUDGET_RESOURCES", BUDGET_SOURCE_RESOURCES, 1);
         host::registerHostServices();
         signOn("CHS");
+        automation::clearCurrentError();
         tk.setProblemHandler([](const std::string& problem) { ADD_FAILURE() << problem; });
     }
     void TearDown() override

@@ -92,6 +92,7 @@ TEST_F(EditorTest, ASwitchWithUnsavedEditsAsksOnceAndNeverInTheComprehensiveView
 
         e.Combcy->choose(0);  // from the comprehensive view: no question
         EXPECT_EQ(tk.messages().size(), 1u);
+        tk.answerNextQuestion(false);
         w.closeBox();
     });
 }

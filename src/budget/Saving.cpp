@@ -1,0 +1,122 @@
+// Saving the budget limits of the grid: one key record with a period record
+// per row, checked by the security service and written by the budget update
+// service.
+
+#include <array>
+
+#include "automation/ClassRegistry.h"
+#include "automation/Object.h"
+#include "budget/ColumnMap.h"
+#include "budget/FrmBudget.h"
+#include "budget/WaitCursor.h"
+#include "foundation/KeyDict.h"
+#include "foundation/ObjectList.h"
+#include "lang/LangText.h"
+#include "session/Messages.h"
+#include "session/Session.h"
+
+namespace budget {
+
+namespace {
+
+using automation::ByRef;
+using automation::Variant;
+
+// The right that lets a user maintain account budgets.
+constexpr std::int32_t MaintainBudgetsRight = 0x4000000;
+
+// The local-currency field of each budget measure, in column order from
+// column 29; the original-currency field adds "For".
+constexpr std::array<const char*, 8> LimitFields = {
+    "FBudget",      "FMinBudget",    "FBudgetDebit",   "FBudgetCredit",
+    "FSingMaxDebit", "FSingMinDebit", "FSingMaxCredit", "FSingMinCredit",
+};
+
+}  // namespace
+
+void FrmBudget::SaveBudget()
+{
+    try {
+        {
+            const Variant security(automation::createObject("Mirrow.SecurityInfo"));
+            automation::call(security, "AccessCheck", GetPropsString(), std::int16_t{0}, std::int16_t{0},
+                             MaintainBudgetsRight, true, GetLangText("科目预算设置"));
+        }
+        const WaitCursor wait;
+
+        auto key = std::make_shared<foundation::KeyDict>();
+        key->set("FAccountID", AccountID);
+        key->set("FCurrencyID", CyID);
+        key->set("FDetailID", std::int16_t{0});
+
+        if (chkItem->value() != forms::CheckBox::Unchecked) {
+            const std::int32_t stored = FVDetail ? static_cast<std::int32_t>(FVDetail->count()) : 0;
+            if (stored == 0) {
+                ShowMessage(GetLangText("不能保存当前数据，必需输入科目下设核算项目数据!"));
+                return;
+            }
+            const int row = itemRow();
+            if (stored < row) {
+                ShowMessage(GetLangText("不能保存当前数据，必需输入当前行[第") + std::to_string(row) +
+                            GetLangText("行 ]的所有下设核算项目明细数据!"));
+                return;
+            }
+            const Variant combination = FVDetail->item(row);
+            auto items = std::make_shared<foundation::KeyDict>();
+            const std::int32_t n = automation::get(combination, "Count").toInt32();
+            for (std::int32_t i = 1; i <= n; ++i) {
+                const Variant entry = automation::get(combination, "Item", i);
+                items->set(automation::get(entry, "Value", "FItemClassID").toString(),
+                           automation::get(entry, "Value", "FItemID"));
+            }
+            key->set("Items", items);
+        }
+
+        auto periods = std::make_shared<foundation::ObjectList>();
+        for (int r = 1; r <= vaSp1->maxRows(); ++r) {
+            auto period = std::make_shared<foundation::KeyDict>();
+            period->set("FPeriod", static_cast<std::int32_t>(r));
+            for (std::size_t m = 0; m < LimitFields.size(); ++m) {
+                const int col = FirstBudgetColumn + 2 * static_cast<int>(m);
+                const std::string original = vaSp1->value(col, r);
+                period->set(std::string(LimitFields[m]) + "For", original);
+                period->set(LimitFields[m], CyID < 2 ? original : vaSp1->value(col + 1, r));
+            }
+            periods->add(Variant(period));
+        }
+
+        if (periods->count() > 0) {
+            key->set("FBudgetFor", Variant(periods));
+            const Variant update(automation::createObject("Teskel.BudgetUpdate"));
+            Variant record(key);
+            automation::call(update, "Save", GetPropsString(), ByRef(record));
+        }
+        BudgetChanged = false;
+        BtnSave->setEnabled(false);
+    } catch (const automation::Error& e) {
+        ReportError(e);
+    }
+}
+
+void FrmBudget::btnSaveClick()
+{
+    if (chkItem->value() != forms::CheckBox::Unchecked && vaSp2->maxRows() == 0)
+        return;
+    SaveBudget();
+}
+
+void FrmBudget::btnExitClick()
+{
+    if (BudgetChanged && AskYesNo(GetLangText("是否要保存已修改的数据？"))) {
+        SaveBudget();
+        // A save that failed keeps the editor open, so that the edits the
+        // user chose to keep are not thrown away with the window.
+        if (BudgetChanged)
+            return;
+    }
+    m_exiting = true;
+    unload();
+    m_exiting = false;
+}
+
+}  // namespace budget
