@@ -1,7 +1,5 @@
 #include "services/GLView.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -16,16 +14,6 @@ using automation::Args;
 using automation::Variant;
 
 constexpr std::string_view kSource = GLView::className;
-
-// The language of this process's signed-on session, else the user's.
-std::string sessionLanguage()
-{
-    const Variant props = SharedProperties::instance().get(static_cast<std::int32_t>(::getpid()), "PropsString");
-    if (props.isString())
-        if (auto language = sessionEntry(props.asString(), "Language"); language && !language->empty())
-            return *language;
-    return LangInfo::currentLanguage();
-}
 
 void fillCurrencyList(const Variant& list, bool withAll, bool withNumbers)
 {

@@ -1,10 +1,13 @@
 #include "services/HostServices.h"
 
 #include "automation/ClassRegistry.h"
+#include "automation/Globals.h"
 #include "services/BudgetInfo.h"
 #include "services/BudgetUpdate.h"
+#include "services/FormFontLoader.h"
 #include "services/GLData.h"
 #include "services/GLView.h"
+#include "services/MessageHelper.h"
 #include "services/ResourceLoader.h"
 #include "services/SecurityInfo.h"
 #include "services/SharedProperties.h"
@@ -30,6 +33,8 @@ void registerHostServices()
     add<BudgetInfo>();
     add<BudgetUpdate>();
     add<SecurityInfo>();
+    add<FormFontLoader>();
+    automation::setGlobalObject(MessageHelper::className, std::make_shared<MessageHelper>());
 }
 
 }  // namespace host

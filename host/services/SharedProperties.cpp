@@ -1,6 +1,10 @@
 #include "services/SharedProperties.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+
+#include "services/HostContext.h"
 
 namespace host {
 
@@ -90,6 +94,24 @@ std::string LangInfo::currentLanguage()
         if (const char* v = std::getenv(var); v && *v)
             return languageOfLocale(v);
     return "EN";
+}
+
+std::string sessionLanguage()
+{
+    const automation::Variant props =
+        SharedProperties::instance().get(static_cast<std::int32_t>(::getpid()), "PropsString");
+    if (props.isString())
+        if (auto language = sessionEntry(props.asString(), "Language"); language && !language->empty())
+            return *language;
+    return LangInfo::currentLanguage();
+}
+
+bool isChineseLanguage(std::string_view language)
+{
+    if (language.empty() || automation::equalsNoCase(language, "CHS") || automation::equalsNoCase(language, "CHT"))
+        return true;
+    return language.size() >= 2 && automation::equalsNoCase(language.substr(0, 2), "zh") &&
+           (language.size() == 2 || language[2] == '_' || language[2] == '-');
 }
 
 void LangInfo::describe(automation::Members<LangInfo>& m)

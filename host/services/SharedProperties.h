@@ -47,4 +47,13 @@ public:
     static std::string currentLanguage();
 };
 
+// The language of this process's signed-on session: the "Language" entry of
+// the "PropsString" it published, else the user's (LangInfo).
+std::string sessionLanguage();
+
+// Whether the host's own windows speak Chinese in a session language:
+// "CHS", "CHT" or a "zh" code (any case), and the empty language, since the
+// system's own texts are Chinese.
+bool isChineseLanguage(std::string_view language);
+
 }  // namespace host

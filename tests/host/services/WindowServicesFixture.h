@@ -1,0 +1,47 @@
+#pragma once
+
+// The host services that show windows, run headless: a scripted toolkit is
+// current for each test, and the session is signed on in a language.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "forms/HeadlessToolkit.h"
+#include "services/HostServices.h"
+#include "services/SharedProperties.h"
+
+namespace servicetest {
+
+// Makes a headless toolkit current and fails the test for every window,
+// question or choice that its script left unused.
+class ScriptedToolkit final {
+public:
+    ScriptedToolkit() : m_use(m_toolkit) {}
+    ~ScriptedToolkit()
+    {
+        for (const auto& problem : m_toolkit.problems())
+            ADD_FAILURE() << "toolkit: " << problem;
+    }
+    ScriptedToolkit(const ScriptedToolkit&) = delete;
+    ScriptedToolkit& operator=(const ScriptedToolkit&) = delete;
+
+    forms::HeadlessToolkit& operator*() { return m_toolkit; }
+    forms::HeadlessToolkit* operator->() { return &m_toolkit; }
+
+private:
+    forms::HeadlessToolkit m_toolkit;
+    forms::ScopedToolkit m_use;
+};
+
+// Publishes the properties string of this process's session.
+inline void signOn(const std::string& props)
+{
+    host::SharedProperties::instance().set(static_cast<std::int32_t>(::getpid()), "PropsString", props);
+}
+
+inline void signOff() { host::SharedProperties::instance().removeProcess(static_cast<std::int32_t>(::getpid())); }
+
+}  // namespace servicetest
