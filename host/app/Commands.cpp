@@ -34,6 +34,8 @@ std::unique_ptr<store::Ledger> createLedger(const Settings& s, std::ostream& err
     if (isSqlitePath(s.db)) {
         const fs::path file = sqliteFile(s.db);
         if (fs::exists(file)) {
+            if (s.ifMissing && !s.force)
+                return nullptr;
             if (!s.force) {
                 err << "budget-host: " << file.string() << " exists already (use --force to replace it)\n";
                 return nullptr;
@@ -71,6 +73,10 @@ int runInit(const Settings& s, std::ostream& out, std::ostream& err)
 {
     return guarded(err, [&] {
         auto ledger = createLedger(s, err);
+        if (!ledger && s.ifMissing) {
+            out << "using the ledger in " << sqliteFile(s.db) << "\n";
+            return 0;
+        }
         if (!ledger)
             return 1;
         ledger->write([](store::Writer& w) {
@@ -85,6 +91,10 @@ int runDemo(const Settings& s, std::ostream& out, std::ostream& err)
 {
     return guarded(err, [&] {
         auto ledger = createLedger(s, err);
+        if (!ledger && s.ifMissing) {
+            out << "using the ledger in " << sqliteFile(s.db) << "\n";
+            return 0;
+        }
         if (!ledger)
             return 1;
         store::buildDemoLedger(*ledger);

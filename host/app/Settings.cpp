@@ -53,6 +53,7 @@ std::string usage()
            "  --user NAME         the user who signs on (default: $BUDGET_USER, else the login name)\n"
            "  --lang CODE         the session language, e.g. CHS or EN (default: from the locale)\n"
            "  --force             init and demo: replace an existing SQLite ledger file\n"
+           "  --if-missing        init and demo: keep an existing SQLite ledger file and succeed\n"
            "  --screenshot FILE   open and the account list: save a picture (PNG) of the window once it\n"
            "                      has opened, then close it\n";
 }
@@ -79,6 +80,8 @@ Settings parseArguments(int argc, char** argv)
             s.lang = value("--lang");
         else if (a == "--screenshot")
             s.screenshot = value("--screenshot");
+        else if (a == "--if-missing")
+            s.ifMissing = true;
         else if (a == "--force")
             s.force = true;
         else if (a == "-h" || a == "--help")

@@ -14,6 +14,7 @@ struct Settings {
     std::string user;                // --user, else BUDGET_USER, else the login name
     std::string lang;                // --lang; "" = the language service's answer
     bool force = false;              // --force: demo/init over an existing file
+    bool ifMissing = false;          // --if-missing: demo/init keep an existing file and succeed
     std::string screenshot;          // --screenshot FILE: save a picture of the first window and close it
 };
 

@@ -49,6 +49,9 @@ TEST_F(Commands, AnExistingLedgerIsKeptUnlessForced)
     ASSERT_EQ(host::runDemo(settings, out, err), 0);
     EXPECT_EQ(host::runDemo(settings, out, err), 1);
     EXPECT_NE(err.str().find("exists already"), std::string::npos) << err.str();
+    settings.ifMissing = true;
+    EXPECT_EQ(host::runDemo(settings, out, err), 0) << "--if-missing keeps it and succeeds";
+    settings.ifMissing = false;
     settings.force = true;
     EXPECT_EQ(host::runInit(settings, out, err), 0) << err.str();
     out.str("");
