@@ -144,3 +144,46 @@ TEST_F(EditorTest, ResizeKeepsTheGridFillingTheWindow)
 }
 
 }  // namespace
+
+#include "services/GLData.h"
+
+namespace {
+
+// The host's GL data service with one member failing, as a broken service
+// would.
+class FailingFullName final : public automation::Dispatch<FailingFullName> {
+public:
+    static constexpr std::string_view className = "Corvane.GLData";
+    static void describe(automation::Members<FailingFullName>& m)
+    {
+        for (const char* name : {"GetAccount", "GetCurrency", "GetAccountItem", "GetItemClass", "GetItem"})
+            m.method(name, 1, 3, [name](FailingFullName& f, const automation::Args& a) {
+                if (a.size() == 1)
+                    return automation::call(f.m_real, name, a[0]);
+                return automation::call(f.m_real, name, a[0], a.valueOr(1, automation::Variant::missing()),
+                                        a.valueOr(2, automation::Variant::missing()));
+            });
+        m.property("SystemProfile",
+                   [](FailingFullName& f, const automation::Args&) { return automation::get(f.m_real, "SystemProfile"); });
+        m.method("GetAccountFullName", 1, 1, [](FailingFullName&, const automation::Args&) -> automation::Variant {
+            throw automation::Error(host::err::Database, "the ledger cannot be read");
+        });
+    }
+
+private:
+    automation::Variant m_real{std::make_shared<host::GLData>()};
+};
+
+TEST_F(EditorTest, AFailingGLDataServiceLeavesTheTitleEmpty)
+{
+    automation::ClassRegistry::instance().registerClass("Corvane.GLData",
+                                                        [] { return std::make_shared<FailingFullName>(); });
+    open("1001", [&](forms::Window& w) {
+        EXPECT_EQ(w.caption(), "科目预算 : ");
+        EXPECT_EQ(editorOf(w).lbAcct->caption(), "");
+        EXPECT_EQ(editorOf(w).CyID, 1) << "the rest of the opening goes on";
+        w.closeBox();
+    });
+}
+
+}  // namespace
