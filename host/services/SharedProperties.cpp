@@ -8,16 +8,7 @@
 
 namespace host {
 
-namespace {
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-}  // namespace
+using automation::lowerAscii;
 
 SharedProperties& SharedProperties::instance()
 {
@@ -27,7 +18,7 @@ SharedProperties& SharedProperties::instance()
 
 void SharedProperties::set(std::int32_t processId, std::string_view name, automation::Variant value)
 {
-    m_byProcess[processId][lower(name)] = std::move(value);
+    m_byProcess[processId][lowerAscii(name)] = std::move(value);
 }
 
 automation::Variant SharedProperties::get(std::int32_t processId, std::string_view name) const
@@ -35,14 +26,14 @@ automation::Variant SharedProperties::get(std::int32_t processId, std::string_vi
     const auto p = m_byProcess.find(processId);
     if (p == m_byProcess.end())
         return {};
-    const auto v = p->second.find(lower(name));
+    const auto v = p->second.find(lowerAscii(name));
     return v == p->second.end() ? automation::Variant() : v->second;
 }
 
 void SharedProperties::remove(std::int32_t processId, std::string_view name)
 {
     if (auto p = m_byProcess.find(processId); p != m_byProcess.end())
-        p->second.erase(lower(name));
+        p->second.erase(lowerAscii(name));
 }
 
 void SharedProperties::removeProcess(std::int32_t processId)
@@ -73,8 +64,8 @@ std::string LangInfo::languageOfLocale(std::string_view locale)
     const auto cut = locale.find_first_of(".@");
     const std::string_view name = locale.substr(0, cut);
     const auto sep = name.find_first_of("_-");
-    const std::string language = lower(name.substr(0, sep));
-    const std::string territory = sep == std::string_view::npos ? "" : lower(name.substr(sep + 1));
+    const std::string language = lowerAscii(name.substr(0, sep));
+    const std::string territory = sep == std::string_view::npos ? "" : lowerAscii(name.substr(sep + 1));
     if (language.empty() || language == "c" || language == "posix")
         return "EN";
     if (language == "zh")

@@ -8,14 +8,6 @@
 namespace automation {
 
 namespace {
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 [[noreturn]] void cannotCreate(std::string_view progId, const std::string& why)
 {
@@ -33,13 +25,13 @@ ClassRegistry& ClassRegistry::instance()
 void ClassRegistry::registerClass(std::string progId, Factory factory)
 {
     std::lock_guard lock(m_mutex);
-    m_inProcess[lower(progId)] = std::move(factory);
+    m_inProcess[lowerAscii(progId)] = std::move(factory);
 }
 
 void ClassRegistry::unregisterClass(std::string_view progId)
 {
     std::lock_guard lock(m_mutex);
-    m_inProcess.erase(lower(progId));
+    m_inProcess.erase(lowerAscii(progId));
 }
 
 void ClassRegistry::setRegistryPath(std::filesystem::path path)
@@ -59,7 +51,7 @@ ObjectRef ClassRegistry::create(std::string_view progId)
     Factory inProcess;
     {
         std::lock_guard lock(m_mutex);
-        if (auto it = m_inProcess.find(lower(progId)); it != m_inProcess.end())
+        if (auto it = m_inProcess.find(lowerAscii(progId)); it != m_inProcess.end())
             inProcess = it->second;
     }
     if (inProcess) {

@@ -289,6 +289,15 @@ bool parseNumber(std::string_view text, double& out)
     return true;
 }
 
+std::string lowerAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 bool equalsNoCase(std::string_view a, std::string_view b) noexcept
 {
     if (a.size() != b.size())

@@ -112,5 +112,7 @@ bool parseNumber(std::string_view text, double& out);
 
 // Case-insensitive comparison of ASCII names (member names, keys of entries).
 bool equalsNoCase(std::string_view a, std::string_view b) noexcept;
+// The name with its ASCII letters in lower case, as a key that ignores case.
+std::string lowerAscii(std::string_view s);
 
 }  // namespace automation
