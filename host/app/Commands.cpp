@@ -69,7 +69,10 @@ int currentYear()
 
 }  // namespace
 
-int runInit(const Settings& s, std::ostream& out, std::ostream& err)
+// Creates a ledger and fills it with fill; an existing SQLite file is kept
+// as createLedger says.
+template <class Fill>
+int runCreate(const Settings& s, std::ostream& out, std::ostream& err, const char* what, Fill&& fill)
 {
     return guarded(err, [&] {
         auto ledger = createLedger(s, err);
@@ -79,28 +82,22 @@ int runInit(const Settings& s, std::ostream& out, std::ostream& err)
         }
         if (!ledger)
             return 1;
-        ledger->write([](store::Writer& w) {
-            w.setFiscal(store::Fiscal{currentYear(), 12});
-        });
-        out << "created an empty ledger in " << ledger->displayUrl() << "\n";
+        fill(*ledger);
+        out << "created " << what << " in " << ledger->displayUrl() << "\n";
         return 0;
+    });
+}
+
+int runInit(const Settings& s, std::ostream& out, std::ostream& err)
+{
+    return runCreate(s, out, err, "an empty ledger", [](store::Ledger& ledger) {
+        ledger.write([](store::Writer& w) { w.setFiscal(store::Fiscal{currentYear(), 12}); });
     });
 }
 
 int runDemo(const Settings& s, std::ostream& out, std::ostream& err)
 {
-    return guarded(err, [&] {
-        auto ledger = createLedger(s, err);
-        if (!ledger && s.ifMissing) {
-            out << "using the ledger in " << sqliteFile(s.db) << "\n";
-            return 0;
-        }
-        if (!ledger)
-            return 1;
-        store::buildDemoLedger(*ledger);
-        out << "created the demo ledger in " << ledger->displayUrl() << "\n";
-        return 0;
-    });
+    return runCreate(s, out, err, "the demo ledger", [](store::Ledger& ledger) { store::buildDemoLedger(ledger); });
 }
 
 int runImport(const Settings& s, std::ostream& out, std::ostream& err)
