@@ -7,6 +7,7 @@
 #include "services/FormFontLoader.h"
 #include "services/GLData.h"
 #include "services/GLView.h"
+#include "services/HelpTool.h"
 #include "services/MessageHelper.h"
 #include "services/ResourceLoader.h"
 #include "services/SecurityInfo.h"
@@ -34,6 +35,7 @@ void registerHostServices()
     add<BudgetUpdate>();
     add<SecurityInfo>();
     add<FormFontLoader>();
+    add<HelpTool>();
     automation::setGlobalObject(MessageHelper::className, std::make_shared<MessageHelper>());
 }
 
