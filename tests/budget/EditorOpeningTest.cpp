@@ -187,3 +187,33 @@ TEST_F(EditorTest, AFailingGLDataServiceLeavesTheTitleEmpty)
 }
 
 }  // namespace
+
+#include "forms/Keys.h"
+
+namespace {
+
+TEST_F(EditorTest, F1AnywhereOpensTheEditorsHelpTopicAndTheKeyGoesOn)
+{
+    open("1001", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        e.vaSp1->click(29, 1);
+        int gridKeys = 0;
+        e.vaSp1->onKeyDown.connect([&](int& key, int&) { gridKeys += key == 112 ? 1 : 0; });
+        w.pressKey(112);
+        forms::Window* help = forms::activeWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->name(), "frmHelp");
+        EXPECT_NE(help->caption().find("科目预算"), std::string::npos) << help->caption();
+        help->closeBox();
+        w.activate();
+        e.vaSp1->click(29, 1);
+        w.pressKey(112, 1);  // Shift+F1
+        EXPECT_EQ(forms::activeWindow()->name(), "frmHelp");
+        forms::activeWindow()->closeBox();
+        EXPECT_EQ(gridKeys, 2) << "F1 is not swallowed";
+        w.activate();
+        w.closeBox();
+    });
+}
+
+}  // namespace
