@@ -187,6 +187,8 @@ std::string notFound(std::string_view what, std::int32_t id)
 
 }  // namespace
 
+automation::ObjectRef GLData::itemObject(store::Item item) { return std::make_shared<GLItem>(std::move(item)); }
+
 void GLData::describe(Members<GLData>& m)
 {
     m.method("GetAccount", 1, 1, [](GLData&, const Args& a) { return getAccount(a[0]); });

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "automation/Object.h"
+#include "store/Types.h"
 
 namespace host {
 
@@ -42,6 +43,9 @@ class GLData final : public automation::Dispatch<GLData> {
 public:
     static constexpr std::string_view className = "Corvane.GLData";
     static void describe(automation::Members<GLData>& m);
+
+    // The item object that GetItem answers, for the other ledger views.
+    static automation::ObjectRef itemObject(store::Item item);
 };
 
 }  // namespace host

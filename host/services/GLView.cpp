@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "services/HostContext.h"
+#include "services/ItemLookup.h"
 #include "services/SharedProperties.h"
 
 namespace host {
@@ -58,6 +59,7 @@ void GLView::describe(automation::Members<GLView>& m)
         fillCurrencyList(a[0], a.given(1) ? a.boolean(1) : true, a.given(2) ? a.boolean(2) : false);
         return Variant();
     });
+    m.method("ItemLookup", 1, 1, [](GLView&, const Args& a) { return runItemLookup(a.int32(0), kSource); });
 }
 
 }  // namespace host

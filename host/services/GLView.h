@@ -19,6 +19,10 @@ namespace host {
 //     The list is called late-bound: Clear, AddItem(text), then
 //     ItemData(index) = id for the new entry's index (NewIndex, or
 //     ListCount - 1 for a list without NewIndex).
+//
+//   ItemLookup(classId)
+//     The modal item lookup window over the items of the class, answering
+//     an object with ReturnOK, ReturnObject and Modified (see ItemLookup.h).
 class GLView final : public automation::Dispatch<GLView> {
 public:
     static constexpr std::string_view className = "Corvane.GLView";

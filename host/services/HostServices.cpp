@@ -8,6 +8,7 @@
 #include "services/GLData.h"
 #include "services/GLView.h"
 #include "services/HelpTool.h"
+#include "services/ItemNameList.h"
 #include "services/MessageHelper.h"
 #include "services/ResourceLoader.h"
 #include "services/SecurityInfo.h"
@@ -36,6 +37,7 @@ void registerHostServices()
     add<SecurityInfo>();
     add<FormFontLoader>();
     add<HelpTool>();
+    add<ItemNameList>();
     automation::setGlobalObject(MessageHelper::className, std::make_shared<MessageHelper>());
 }
 
