@@ -89,9 +89,9 @@ TEST_F(EditorTest, EnglishSessionsSeeEveryTextInEnglish)
         EXPECT_EQ(e.caption(), "Account budget : 库存现金 - 1001");
         EXPECT_EQ(e.BtnSave->caption(), "&Save");
         EXPECT_EQ(e.btnExit->caption(), "&Exit");
-        EXPECT_EQ(e.cmdAb->caption(), "Compile budget automatically");
-        EXPECT_EQ(e.chkItem->caption(), "Accounting items");
-        EXPECT_EQ(e.lb->caption(), "Currency:");
+        EXPECT_EQ(e.cmdAb->caption(), "Auto compile");
+        EXPECT_EQ(e.chkItem->caption(), "Items");
+        EXPECT_EQ(e.lb->caption(), "Curr.:");
         EXPECT_EQ(e.Bar->tool("newrow")->caption(), "New row");
         EXPECT_EQ(e.Bar->band(FrmBudget::RowBand)->tool(1).toolTip(), "Delete current accounting item");
         EXPECT_EQ(e.vaSp1->toolTip(), "To delete data, simply set it to 0");

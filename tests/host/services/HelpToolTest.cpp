@@ -62,8 +62,7 @@ TEST_F(HelpToolTest, TheEditorsPageInTheSessionLanguage)
         {"UserName=manager;Language=chs", "科目预算", {"■ 原币与本位币"}},
         {"Language=EN;UserName=manager",
          "Account budget",
-         {"■ The budget limits", "(All currencies in local currency)", "Accounting items",
-          "Compile budget automatically", "  • F1"}},
+         {"■ The budget limits", "(All currencies in local currency)", "\"Items\"", "\"Auto compile\"", "  • F1"}},
         {"Language=DE", "Account budget", {"■ Saving"}},
     };
     for (const auto& c : cases) {
