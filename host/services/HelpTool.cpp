@@ -154,6 +154,7 @@ void HelpTool::createWindow()
     m_window->move(0, 0, 9600, 7200);
     auto page = m_window->add<forms::TextBox>("txtPage");
     page->setLocked(true);
+    page->setMultiLine(true);
     auto close = m_window->add<forms::CommandButton>("btnClose");
     close->setCancel(true);
     // The window's own handlers hold it weakly, so that it can go with the

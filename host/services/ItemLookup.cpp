@@ -169,6 +169,11 @@ std::shared_ptr<forms::Window> makeWindow(const std::shared_ptr<Lookup>& lookup,
         if (auto w = weak.lock())
             w->unload();
     });
+    // A double click on a line picks it as OK does.
+    list->onDblClick.connect([weak](int) {
+        if (auto w = weak.lock())
+            w->control<forms::CommandButton>("btnOK").click();
+    });
     return window;
 }
 

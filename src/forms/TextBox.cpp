@@ -17,6 +17,7 @@ void TextBox::describe(automation::Members<TextBox>& m)
     bind::control(m);
     bind::font(m);
     m.property("Text", bind::get<TextBox>(&TextBox::text), bind::set<TextBox>(&TextBox::setText));
+    m.property("MultiLine", bind::get<TextBox>(&TextBox::multiLine));
     m.property("Locked", bind::get<TextBox>(&TextBox::locked), bind::set<TextBox>(&TextBox::setLocked));
     m.property("MaxLength", bind::get<TextBox>(&TextBox::maxLength), bind::set<TextBox>(&TextBox::setMaxLength));
     m.property("SelStart", bind::get<TextBox>(&TextBox::selStart), bind::set<TextBox>(&TextBox::setSelStart));
@@ -186,6 +187,11 @@ void TextBox::enterText(std::string_view utf8)
         pressKey(key::Delete);
     else
         typeText(utf8);
+}
+
+void TextBox::setMultiLine(bool v)
+{
+    m_multiLine = v;
 }
 
 }  // namespace forms

@@ -41,6 +41,10 @@ public:
     void setMaxLength(int v);
     Alignment alignment() const { return m_alignment; }
     void setAlignment(Alignment v);
+    // A box of several lines (breaking at its width, with a vertical scroll
+    // bar) rather than one; a design setting, read when the box is shown.
+    bool multiLine() const { return m_multiLine; }
+    void setMultiLine(bool v);
 
     int selStart() const { return m_selStart; }
     int selLength() const { return m_selLength; }
@@ -74,6 +78,7 @@ private:
 
     std::string m_text;
     bool m_locked = false;
+    bool m_multiLine = false;
     int m_maxLength = 0;
     Alignment m_alignment = Alignment::Left;
     int m_selStart = 0;

@@ -191,8 +191,11 @@ std::unique_ptr<ControlView> makeControlView(WindowView& owner, const std::share
         return std::make_unique<GridView>(owner, g, parent);
     if (auto l = std::dynamic_pointer_cast<Label>(control))
         return std::make_unique<LabelView>(owner, l, parent);
-    if (auto t = std::dynamic_pointer_cast<TextBox>(control))
+    if (auto t = std::dynamic_pointer_cast<TextBox>(control)) {
+        if (t->multiLine())
+            return std::make_unique<MultiLineTextView>(owner, t, parent);
         return std::make_unique<TextBoxView>(owner, t, parent);
+    }
     if (auto b = std::dynamic_pointer_cast<CommandButton>(control))
         return std::make_unique<ButtonView>(owner, b, new QPushButton(parent));
     if (auto b = std::dynamic_pointer_cast<CheckBox>(control)) {
@@ -327,6 +330,40 @@ void TextBoxView::apply(const Change& change)
         break;
     case Property::Alignment:
         m_edit->setAlignment(toQtAlignment(t.alignment()));
+        break;
+    default:
+        ControlView::apply(change);
+        break;
+    }
+}
+
+// ---- MultiLineTextView ----
+
+MultiLineTextView::MultiLineTextView(WindowView& owner, std::shared_ptr<TextBox> model, QWidget* parent)
+    : ControlView(owner, std::move(model), new QPlainTextEdit(parent))
+{
+    m_edit = static_cast<QPlainTextEdit*>(widget());
+    m_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void MultiLineTextView::applyAll()
+{
+    for (Property p : {Property::Text, Property::Locked})
+        apply(Change{p});
+}
+
+void MultiLineTextView::apply(const Change& change)
+{
+    const TextBox& t = box();
+    const ApplyGuard guard(m_applying);
+    switch (change.property) {
+    case Property::Text:
+        if (const QString text = toQString(t.text()); m_edit->toPlainText() != text)
+            m_edit->setPlainText(text);
+        break;
+    case Property::Locked:
+        m_edit->setReadOnly(t.locked());
         break;
     default:
         ControlView::apply(change);

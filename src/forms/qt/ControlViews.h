@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QObject>
 #include <QPushButton>
 #include <QRadioButton>
@@ -154,6 +155,22 @@ private:
     void showSelection();
     void takeSelection();
     QLineEdit* m_edit;
+};
+
+// A text box of several lines: the text follows the model; a locked box is
+// read-only and scrolls with the mouse and its scroll bar.
+class MultiLineTextView final : public ControlView {
+    Q_OBJECT
+public:
+    MultiLineTextView(WindowView& owner, std::shared_ptr<TextBox> model, QWidget* parent);
+
+protected:
+    void apply(const Change& change) override;
+    void applyAll() override;
+
+private:
+    TextBox& box() const { return static_cast<TextBox&>(*model()); }
+    QPlainTextEdit* m_edit;
 };
 
 // A push button, check box or option button: Qt's own state change on a

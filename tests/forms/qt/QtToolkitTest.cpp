@@ -14,6 +14,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -291,6 +292,28 @@ Controls makeControls()
 }
 
 // ---- model changes show in the widgets ----
+
+TEST_F(QtBinding, AMultiLineBoxShowsItsLinesAndFollowsTheModel)
+{
+    auto w = std::make_shared<Window>("frmHelp");
+    w->move(0, 0, 6000, 4000);
+    auto page = w->add<TextBox>("txtPage");
+    page->move(120, 120, 5000, 3000);
+    page->setMultiLine(true);
+    page->setLocked(true);
+    page->setText("第一行\n第二行");
+    w->show();
+    settle();
+    auto* edit = widget<QPlainTextEdit>(*page);
+    ASSERT_NE(edit, nullptr) << "several lines need a widget of several lines";
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("第一行\n第二行"));
+    EXPECT_TRUE(edit->isReadOnly());
+    page->setText("换了");
+    EXPECT_EQ(edit->toPlainText(), QStringLiteral("换了"));
+    page->setLocked(false);
+    EXPECT_FALSE(edit->isReadOnly());
+    w->unload();
+}
 
 TEST_F(QtBinding, ModelChangesShowInTheWidgets)
 {

@@ -87,6 +87,16 @@ TEST_P(ItemLookupTest, ASummaryItemIsRefusedAndTheWindowStaysOpen)
     EXPECT_EQ(automation::get(automation::get(result, "ReturnObject"), "Number").toString(), "03.02");
 }
 
+TEST_P(ItemLookupTest, ADoubleClickPicksTheLine)
+{
+    m_tk->whenShown("frmItemLookup", [](forms::Window& w) {
+        w.control<forms::ListView>("lvItems").doubleClickItem(2);  // 02 财务部
+    });
+    const Variant result = lookup(kDepartments);
+    EXPECT_TRUE(automation::get(result, "ReturnOK").toBool());
+    EXPECT_EQ(automation::get(automation::get(result, "ReturnObject"), "Number").toString(), "02");
+}
+
 TEST_P(ItemLookupTest, CancelPicksNothing)
 {
     const std::pair<const char*, std::function<void(forms::Window&)>> ways[] = {
