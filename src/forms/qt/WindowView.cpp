@@ -296,9 +296,12 @@ void WindowView::showAsModel()
             hide();
             setWindowModality(modality);
         }
-        // A modal window or dialog stays above the window it was opened from.
-        if (w->isModal() || windowFlags().testFlag(Qt::Dialog)) {
-            Window* owner = activeWindow();
+        // A modal window or dialog stays above the window it was opened from,
+        // and a window opened from a modal one (a help window over a modal
+        // editor) belongs to it, so that the modal window does not block it.
+        Window* active = activeWindow();
+        if (w->isModal() || windowFlags().testFlag(Qt::Dialog) || (active && active->isModal())) {
+            Window* owner = active;
             if (QWidget* ownerWidget = owner && owner != w.get() ? m_toolkit.widgetOf(*owner) : nullptr) {
                 winId();
                 if (windowHandle() && ownerWidget->windowHandle())

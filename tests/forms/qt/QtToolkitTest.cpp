@@ -698,6 +698,27 @@ TEST_F(QtBinding, AModalWindowRunsItsOwnEventLoopUntilItIsHidden)
     owner.w->unload();
 }
 
+TEST_F(QtBinding, AWindowOpenedFromAModalOneBelongsToIt)
+{
+    const auto editor = std::make_shared<Window>("frmBudget");
+    editor->move(600, 600, 6000, 3000);
+    const auto help = std::make_shared<Window>("frmHelp");
+    help->move(900, 900, 4000, 3000);
+    bool belongs = false;
+    QTimer::singleShot(0, [&] {
+        // F1 in the modal editor opens the help window beside it.
+        help->show();
+        settle();
+        QWidget* h = view(*help);
+        QWidget* e = view(*editor);
+        belongs = h && e && h->windowHandle() && h->windowHandle()->transientParent() == e->windowHandle();
+        help->unload();
+        editor->unload();
+    });
+    editor->showModal();
+    EXPECT_TRUE(belongs) << "a modal window must not block the windows opened from it";
+}
+
 TEST_F(QtBinding, PopUpBandsAndQuestionsWaitForThePerson)
 {
     const Controls c = makeControls();
