@@ -124,7 +124,9 @@ public:
     static constexpr std::string_view className = "Grid";
     static void describe(automation::Members<Grid>& m);
 
-    static constexpr int TwipsPerColumnUnit = 120;
+    // A column unit holds about one and a half digits of a 9-point font, so
+    // that a column of 9 units shows an amount such as "1,234,567.89" whole.
+    static constexpr int TwipsPerColumnUnit = 150;
     static constexpr int TwipsPerRowUnit = 30;
     static constexpr double DefaultColWidth = 9.0;
     static constexpr double DefaultRowHeight = 10.0;

@@ -419,7 +419,7 @@ TEST_F(QtBinding, ModelChangesShowInTheWidgets)
         {"grid column shown with its width", [&] { c.grid->setColWidth(3, 10); },
          [&] {
              EXPECT_FALSE(table->isColumnHidden(2));
-             EXPECT_EQ(table->columnWidth(2), toPixels(1200));
+             EXPECT_EQ(table->columnWidth(2), toPixels(10 * Grid::TwipsPerColumnUnit));
          }},
         {"grid row height", [&] { c.grid->setRowHeight(2, 20); },
          [&] { EXPECT_EQ(table->rowHeight(1), toPixels(600)); }},
