@@ -59,6 +59,12 @@ std::int32_t ServerModule::registerServer() noexcept
             file.set(section, "Library", m_path);
             file.set(section, "TypeLib", typeLib);
             file.set(section, "Version", m_version);
+            if (!c.interfaceName.empty()) {
+                const std::string iid = c.interfaceId.toString();
+                file.set(section, "Interface", iid);
+                file.set("Interface:" + iid, "Name", c.interfaceName);
+                file.set("Interface:" + iid, "TypeLib", typeLib);
+            }
         }
         file.set("TypeLib:" + typeLib, "Name", m_typeLibName);
         file.set("TypeLib:" + typeLib, "Version", m_version);
@@ -80,6 +86,8 @@ std::int32_t ServerModule::unregisterServer() noexcept
         for (const auto& c : m_classes) {
             file.remove("ProgID:" + c.progId);
             file.remove("CLSID:" + c.clsid.toString());
+            if (!c.interfaceName.empty())
+                file.remove("Interface:" + c.interfaceId.toString());
         }
         file.remove("TypeLib:" + m_typeLib.toString());
         file.save(path);

@@ -47,6 +47,9 @@ struct ServerClass {
     Guid clsid;
     std::string progId;
     std::function<ObjectRef(ServerModule&)> create;
+    // The class's default interface, registered with it when named.
+    std::string interfaceName = {};
+    Guid interfaceId = {};
 };
 
 class ServerModule final {

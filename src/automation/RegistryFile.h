@@ -19,6 +19,10 @@ namespace automation {
 //   Library=/usr/lib/x86_64-linux-gnu/budget/libBudget.so
 //   TypeLib={...}
 //   Version=1.0
+//   Interface={...}
+//   [Interface:{...}]
+//   Name=_BudgetSet
+//   TypeLib={...}
 //   [TypeLib:{...}]
 //   Name=Budget
 //   Version=1.0

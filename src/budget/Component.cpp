@@ -8,6 +8,7 @@ namespace {
 // Identity of the component; the host finds it by these.
 constexpr const char* TypeLibId = "{8C2F4B1E-6A3D-4E59-9B7C-21D5E0A4F3B6}";
 constexpr const char* BudgetSetClassId = "{8C2F4B1E-6A3D-4E59-9B7C-21D5E0A4F3B7}";
+constexpr const char* BudgetSetInterfaceId = "{8C2F4B1E-6A3D-4E59-9B7C-21D5E0A4F3B8}";
 
 automation::ServerModule& budgetModule()
 {
@@ -16,7 +17,8 @@ automation::ServerModule& budgetModule()
         {automation::ServerClass{*automation::Guid::parse(BudgetSetClassId), "Budget.BudgetSet",
                                  [](automation::ServerModule& m) -> automation::ObjectRef {
                                      return m.make<budget::BudgetSet>();
-                                 }}});
+                                 },
+                                 "_BudgetSet", *automation::Guid::parse(BudgetSetInterfaceId)}});
     return module;
 }
 

@@ -131,3 +131,31 @@ TEST_F(ClientTest, TheAccountListOpensTheBudgetOfTheLineDoubleClicked)
 }
 
 }  // namespace
+
+#include "automation/RegistryFile.h"
+
+namespace {
+
+TEST_F(ClientTest, TheComponentRegistersItsClassInterfaceAndTypeLibrary)
+{
+    registerComponent();
+    const auto file = automation::RegistryFile::load(registry);
+    const auto clsid = file.value("ProgID:Budget.BudgetSet", "CLSID");
+    ASSERT_TRUE(clsid);
+    const auto typeLib = file.value("CLSID:" + *clsid, "TypeLib");
+    const auto iid = file.value("CLSID:" + *clsid, "Interface");
+    ASSERT_TRUE(typeLib && iid);
+    EXPECT_EQ(file.value("Interface:" + *iid, "Name"), "_BudgetSet");
+    EXPECT_EQ(file.value("TypeLib:" + *typeLib, "Name"), "Budget");
+    EXPECT_EQ(file.value("TypeLib:" + *typeLib, "Version"), "1.0");
+    EXPECT_EQ(file.value("CLSID:" + *clsid, "Library"), fs::canonical(BUDGET_COMPONENT_PATH).string());
+
+    const std::string cmd = std::string(REGSVR_PATH) + " -u --registry '" + registry.string() + "' '" +
+                            BUDGET_COMPONENT_PATH + "' >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const auto after = automation::RegistryFile::load(registry);
+    EXPECT_FALSE(after.find("ProgID:Budget.BudgetSet"));
+    EXPECT_FALSE(after.find("Interface:" + *iid));
+}
+
+}  // namespace
