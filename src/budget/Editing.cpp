@@ -11,14 +11,6 @@ namespace budget {
 
 namespace {
 
-std::string trimBlanks(const std::string& s)
-{
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 // The highest and lowest columns of a pair, by its lowest original column.
 struct LimitPair {
     int lowest;
@@ -35,7 +27,7 @@ double FrmBudget::cellNumber(int col, int row) const
 
 void FrmBudget::vaSp1Change(int col, int row)
 {
-    if (trimBlanks(vaSp1->text(col, row)).empty())
+    if (TrimBlanks(vaSp1->text(col, row)).empty())
         vaSp1->setValue(col, row, 0.0);
 }
 

@@ -9,6 +9,7 @@
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
 #include "budget/FrmBudget.h"
+#include "budget/Steps.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
 #include "lang/LangText.h"
@@ -22,18 +23,6 @@ namespace {
 
 using automation::ByRef;
 using automation::Variant;
-
-// One step of a procedure whose failing steps are skipped; answers whether
-// the step went through.
-bool step(const std::function<void()>& body)
-{
-    try {
-        body();
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 
 template <class T>
 std::shared_ptr<T> asObject(const Variant& v, const char* what)

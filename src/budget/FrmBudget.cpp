@@ -4,6 +4,7 @@
 
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
+#include "budget/Steps.h"
 #include "budget/WaitCursor.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
@@ -26,16 +27,6 @@ std::shared_ptr<FrmBudget>& editorSlot()
 {
     static std::shared_ptr<FrmBudget> editor;
     return editor;
-}
-
-// Runs one step of a routine whose failing steps are skipped.
-void guarded(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (const std::exception&) {
-        // skipped: the target keeps what it had
-    }
 }
 
 // Runs an event handler: a run-time error that no procedure handled is
@@ -202,26 +193,26 @@ void FrmBudget::formLoad()
 
 void FrmBudget::InitTexts()
 {
-    guarded([this] { ApplyFormFont(automation::Variant(shared_from_this())); });
-    guarded([this] { setCaption(GetLangText("科目预算")); });
-    guarded([this] { vaSp1->setToolTip(GetLangText("数据删除，请直接将数据设为0即可")); });
-    guarded([this] { BtnItemDel->setCaption(GetLangText("删除项目")); });
-    guarded([this] { BtnItemAdd->setCaption(GetLangText("新增项目")); });
-    guarded([this] { BtnSave->setCaption(GetLangText("保存(&S)")); });
-    guarded([this] { chkItem->setCaption(GetLangText("核算项目")); });
-    guarded([this] { btnExit->setCaption(GetLangText("退出(&E)")); });
-    guarded([this] { cmdAb->setCaption(GetLangText("自动编制预算")); });
+    step([this] { ApplyFormFont(automation::Variant(shared_from_this())); });
+    step([this] { setCaption(GetLangText("科目预算")); });
+    step([this] { vaSp1->setToolTip(GetLangText("数据删除，请直接将数据设为0即可")); });
+    step([this] { BtnItemDel->setCaption(GetLangText("删除项目")); });
+    step([this] { BtnItemAdd->setCaption(GetLangText("新增项目")); });
+    step([this] { BtnSave->setCaption(GetLangText("保存(&S)")); });
+    step([this] { chkItem->setCaption(GetLangText("核算项目")); });
+    step([this] { btnExit->setCaption(GetLangText("退出(&E)")); });
+    step([this] { cmdAb->setCaption(GetLangText("自动编制预算")); });
     for (const auto& t : Tools)
-        guarded([this, &t] { Bar->tool(t.name)->setCaption(GetLangText(t.caption)); });
+        step([this, &t] { Bar->tool(t.name)->setCaption(GetLangText(t.caption)); });
     forms::Band* rows = Bar->band(RowBand);
-    guarded([rows] { rows->setCaption(GetLangText("行编辑")); });
-    guarded([rows] { rows->tool(0).setCaption(GetLangText("新增一行")); });
-    guarded([rows] { rows->tool(0).setToolTip(GetLangText("新增核算项目")); });
-    guarded([rows] { rows->tool(1).setCaption(GetLangText("删除当前行")); });
-    guarded([rows] { rows->tool(1).setToolTip(GetLangText("删除当前核算项目")); });
-    guarded([this] { LbRate->setCaption(GetLangText("汇率：")); });
-    guarded([this] { lb->setCaption(GetLangText("币别：")); });
-    guarded([this] { lbAcct->setCaption(GetLangText("科目名称")); });
+    step([rows] { rows->setCaption(GetLangText("行编辑")); });
+    step([rows] { rows->tool(0).setCaption(GetLangText("新增一行")); });
+    step([rows] { rows->tool(0).setToolTip(GetLangText("新增核算项目")); });
+    step([rows] { rows->tool(1).setCaption(GetLangText("删除当前行")); });
+    step([rows] { rows->tool(1).setToolTip(GetLangText("删除当前核算项目")); });
+    step([this] { LbRate->setCaption(GetLangText("汇率：")); });
+    step([this] { lb->setCaption(GetLangText("币别：")); });
+    step([this] { lbAcct->setCaption(GetLangText("科目名称")); });
 }
 
 void FrmBudget::formActivate()
@@ -316,19 +307,19 @@ void FrmBudget::formResize()
     // toolbar docked in the window, keeps the buttons in view.
     constexpr int ReferenceFrameWidth = 120;
     constexpr int ReferenceFrameHeight = 450;
-    guarded([this] {
+    step([this] {
         if (width() < 5000)
             setWidth(5000);
     });
-    guarded([this] {
+    step([this] {
         if (height() < 3800)
             setHeight(3800);
     });
-    guarded([this] { vaSp1->setWidth(scaleWidth() + ReferenceFrameWidth - 200); });
-    guarded([this] { vaSp1->setHeight(scaleHeight() + ReferenceFrameHeight - vaSp1->top() - 920); });
-    guarded([this] { vaSp2->setWidth(vaSp1->width() - vaSp2->left() + vaSp1->left()); });
-    guarded([this] { cmdAb->setTop(vaSp1->top() + vaSp1->height() + 120); });
-    guarded([this] {
+    step([this] { vaSp1->setWidth(scaleWidth() + ReferenceFrameWidth - 200); });
+    step([this] { vaSp1->setHeight(scaleHeight() + ReferenceFrameHeight - vaSp1->top() - 920); });
+    step([this] { vaSp2->setWidth(vaSp1->width() - vaSp2->left() + vaSp1->left()); });
+    step([this] { cmdAb->setTop(vaSp1->top() + vaSp1->height() + 120); });
+    step([this] {
         BtnSave->setTop(cmdAb->top());
         btnExit->setTop(cmdAb->top());
         LBMsg->setTop(cmdAb->top());

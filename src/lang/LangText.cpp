@@ -25,16 +25,16 @@ LangState& state()
     return s;
 }
 
-std::string trimBlanks(const std::string& s)
+}  // namespace
+
+std::string TrimBlanks(const std::string& text)
 {
-    const auto first = s.find_first_not_of(' ');
+    const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos)
         return {};
-    const auto last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
 }
-
-}  // namespace
 
 std::int32_t StripBlanks(std::string& text, bool leading)
 {
@@ -58,7 +58,7 @@ std::string GetLangText(const std::string& text, bool bypassCache)
     std::string result = text;
     LangState& s = state();
     try {
-        const std::string trimmed = trimBlanks(text);
+        const std::string trimmed = TrimBlanks(text);
         if (trimmed.empty())
             return result;
         const std::string language = GetSessionValue("Language");
@@ -81,7 +81,7 @@ std::string GetLangText(const std::string& text, bool bypassCache)
         for (char& c : prepared)
             if (c == '\'')
                 c = ' ';
-        prepared = trimBlanks(prepared);
+        prepared = TrimBlanks(prepared);
 
         if (!s.loader) {
             // Held only once both properties are set, so a half-made loader

@@ -25,6 +25,9 @@ std::string GetLangText(const std::string& text, bool bypassCache = false);
 // removes exactly those from text and answers their count.
 std::int32_t StripBlanks(std::string& text, bool leading);
 
+// The text without the blanks (U+0020 only) at either end.
+std::string TrimBlanks(const std::string& text);
+
 // Asks the form resource service ("Dunmere.DunmereLoader") to give form and
 // its controls the fonts of FontLanguage. Raises what the service raises.
 void ApplyFormFont(const automation::Variant& form);

@@ -5,10 +5,6 @@ namespace {
 using budget::FrmBudget;
 using forms::Confirm;
 
-FrmBudget& editorOf(forms::Window& w)
-{
-    return dynamic_cast<FrmBudget&>(w);
-}
 
 TEST_F(EditorTest, AClearedCellBecomesZeroAndMarksTheBudgetChanged)
 {

@@ -23,6 +23,12 @@
 #include "store/DemoLedger.h"
 #include "store/Ledger.h"
 
+// The editor behind a window that a modal script receives.
+inline budget::FrmBudget& editorOf(forms::Window& w)
+{
+    return dynamic_cast<budget::FrmBudget&>(w);
+}
+
 class EditorTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()

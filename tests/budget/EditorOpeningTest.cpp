@@ -4,10 +4,6 @@ namespace {
 
 using budget::FrmBudget;
 
-FrmBudget& editorOf(forms::Window& w)
-{
-    return dynamic_cast<FrmBudget&>(w);
-}
 
 struct Opening {
     const char* account;

@@ -7,10 +7,6 @@ namespace {
 
 using budget::FrmBudget;
 
-FrmBudget& editorOf(forms::Window& w)
-{
-    return dynamic_cast<FrmBudget&>(w);
-}
 
 std::vector<std::pair<std::string, std::int32_t>> entries(const forms::DropDownList& list)
 {

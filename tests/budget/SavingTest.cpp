@@ -7,10 +7,6 @@ namespace {
 using budget::FrmBudget;
 using forms::Confirm;
 
-FrmBudget& editorOf(forms::Window& w)
-{
-    return dynamic_cast<FrmBudget&>(w);
-}
 
 // This year's stored limits of an account in a currency, without items:
 // period -> (original, local) of each of the eight limits.
