@@ -196,6 +196,23 @@ std::vector<std::string> limitProblems(const Limits& original, const Limits& loc
                                    " lies outside -9999999999999.99 to 9999999999999.99");
         }
     }
+    // A lowest limit above its highest could never be kept by any posting.
+    struct Pair {
+        std::size_t highest, lowest;
+        const char* measure;
+    };
+    constexpr Pair kPairs[] = {
+        {0, 1, "balance"}, {4, 5, "single-entry debit"}, {6, 7, "single-entry credit"}};
+    for (const Pair& pair : kPairs) {
+        for (const bool isLocal : {false, true}) {
+            const Limits& l = isLocal ? local : original;
+            if (l[pair.lowest] > l[pair.highest])
+                problems.push_back("period " + std::to_string(period) + ": the lowest " + pair.measure + " " +
+                                   formatCents(l[pair.lowest]) + " exceeds the highest " + pair.measure + " " +
+                                   formatCents(l[pair.highest]) +
+                                   (isLocal ? " (local currency)" : " (original currency)"));
+        }
+    }
     return problems;
 }
 
@@ -1071,6 +1088,8 @@ void SqlLedger::saveBudget(std::string_view userName, const KeyRecord& record)
                 const auto value = figureOf(kPeriodFields[i].name, p.*kPeriodFields[i].member, p.FPeriod, problems);
                 (i % 2 == 0 ? parsed.original : parsed.local)[i / 2] = value.value_or(0);
             }
+            const auto pairs = limitProblems(parsed.original, parsed.local, p.FPeriod);
+            problems.insert(problems.end(), pairs.begin(), pairs.end());
             periods.push_back(parsed);
         }
         if (!problems.empty())

@@ -224,7 +224,7 @@ std::string formatGeneralNumber(double value)
     return out;
 }
 
-bool parseNumber(std::string_view text, double& out)
+std::optional<std::string> plainNumber(std::string_view text)
 {
     const NumberLocale& loc = numberLocale();
     auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -262,7 +262,7 @@ bool parseNumber(std::string_view text, double& out)
         }
     }
     if (!anyDigit)
-        return false;
+        return std::nullopt;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         clean += 'e';
         ++i;
@@ -274,16 +274,24 @@ bool parseNumber(std::string_view text, double& out)
             expDigit = true;
         }
         if (!expDigit)
-            return false;
+            return std::nullopt;
     }
     if (i != text.size())
+        return std::nullopt;
+    return clean;
+}
+
+bool parseNumber(std::string_view text, double& out)
+{
+    const auto clean = plainNumber(text);
+    if (!clean)
         return false;
-    const char* first = clean.data();
+    const char* first = clean->data();
     if (*first == '+')
         ++first;
     double v = 0;
-    auto [ptr, ec] = std::from_chars(first, clean.data() + clean.size(), v);
-    if (ec != std::errc() || ptr != clean.data() + clean.size())
+    auto [ptr, ec] = std::from_chars(first, clean->data() + clean->size(), v);
+    if (ec != std::errc() || ptr != clean->data() + clean->size())
         return false;
     out = v;
     return true;

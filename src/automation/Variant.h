@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -109,6 +110,10 @@ std::string formatGeneralNumber(double value);
 // separators of the user's locale are accepted between digits. Returns false
 // for anything else (including an empty text).
 bool parseNumber(std::string_view text, double& out);
+// The same reading, answering the number's text without blanks and
+// separators, with "." as the decimal point ("-1234.5e3"), for callers that
+// need its exact decimal digits; nothing where parseNumber answers false.
+std::optional<std::string> plainNumber(std::string_view text);
 
 // Case-insensitive comparison of ASCII names (member names, keys of entries).
 bool equalsNoCase(std::string_view a, std::string_view b) noexcept;

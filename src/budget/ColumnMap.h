@@ -15,8 +15,55 @@ struct Measure {
 
 inline constexpr int MeasureCount = 22;
 inline constexpr int BudgetColumnCount = 2 * MeasureCount;
-// The first column of the budget limits (measure 15).
+// The first column of the budget limits (measure 15); they run to the last column.
+inline constexpr int FirstBudgetMeasure = 15;
 inline constexpr int FirstBudgetColumn = 29;
+inline constexpr int LastBudgetColumn = BudgetColumnCount;
+
+inline constexpr int originalColumn(int measure) { return 2 * measure - 1; }
+inline constexpr int localColumn(int measure) { return 2 * measure; }
+// An original-currency column of a budget limit; its local twin is the next column.
+inline constexpr bool isBudgetOriginalColumn(int col)
+{
+    return col >= FirstBudgetColumn && col < LastBudgetColumn && col % 2 == 1;
+}
+
+// A highest limit and the lowest limit that must not exceed it, by their
+// original-currency columns; each local twin is the column after.
+struct LimitPair {
+    int highest;
+    int lowest;
+};
+inline constexpr LimitPair LimitPairs[] = {
+    {29, 31},  // this year's highest and lowest balance
+    {37, 39},  // highest and lowest single-entry debit
+    {41, 43},  // highest and lowest single-entry credit
+};
+
+// The pair whose highest or lowest original-currency column col is;
+// nothing for any other column.
+inline constexpr const LimitPair* limitPairOf(int col)
+{
+    for (const LimitPair& p : LimitPairs)
+        if (p.highest == col || p.lowest == col)
+            return &p;
+    return nullptr;
+}
+
+// The automatic compile: which reference figure fills which budget limit,
+// by original-currency columns.
+struct CompileLine {
+    int source;
+    int target;
+};
+inline constexpr CompileLine CompileFromLastYearActual[] = {
+    {1, 29},   // last year's actual balance -> highest balance
+    {9, 33},   // last year's actual debit -> highest debit of the period
+    {11, 35},  // last year's actual credit -> highest credit of the period
+};
+inline constexpr CompileLine CompileFromLastYearBudget[] = {
+    {3, 29}, {5, 31}, {13, 33}, {15, 35}, {21, 37}, {23, 39}, {25, 41}, {27, 43},
+};
 
 inline constexpr int NarrowWidth = 9;
 inline constexpr int WideWidth = 12;

@@ -1,28 +1,28 @@
 // Editing the budget limits: empty cells become 0, an edit marks the budget
-// as changed, and leaving a cell converts its amount into local currency and
-// keeps each lowest limit at or below its highest limit.
+// as changed, leaving a cell converts its amount into local currency and
+// keeps each lowest limit at or below its highest limit, and an entry or a
+// figure the grid refuses is reported instead of vanishing.
 
 #include "automation/Object.h"
+#include "budget/ColumnMap.h"
 #include "budget/FrmBudget.h"
-#include "foundation/NumberConverter.h"
 #include "lang/LangText.h"
 
 namespace budget {
 
-namespace {
-
-// The highest and lowest columns of a pair, by its lowest original column.
-struct LimitPair {
-    int lowest;
-    int highest;
-};
-constexpr LimitPair Pairs[] = {{31, 29}, {39, 37}, {43, 41}};
-
-}  // namespace
-
 double FrmBudget::cellNumber(int col, int row) const
 {
-    return foundation::toNumber(automation::Variant(vaSp1->value(col, row)));
+    // The grid's number itself: its text would have to be read back through
+    // the user's number format.
+    return vaSp1->number(col, row).value_or(0.0);
+}
+
+void FrmBudget::markChanged()
+{
+    if (chkItem->value() == forms::CheckBox::Unchecked || vaSp2->maxRows() >= 1) {
+        BudgetChanged = true;
+        BtnSave->setEnabled(true);
+    }
 }
 
 void FrmBudget::vaSp1Change(int col, int row)
@@ -31,37 +31,80 @@ void FrmBudget::vaSp1Change(int col, int row)
         vaSp1->setValue(col, row, 0.0);
 }
 
-void FrmBudget::vaSp1EditMode(int /*col*/, int /*row*/, int /*mode*/, bool changeMade)
+void FrmBudget::vaSp1EditMode(int /*col*/, int /*row*/, int mode, bool changeMade)
 {
+    if (mode == forms::Grid::EditEnter)
+        m_keepMessage = false;
     if (!changeMade)
         return;
-    if (chkItem->value() == forms::CheckBox::Unchecked || vaSp2->maxRows() >= 1) {
-        BudgetChanged = true;
-        BtnSave->setEnabled(true);
-    }
+    m_leavePending = true;
+    markChanged();
+}
+
+void FrmBudget::vaSp1EntryRefused(int col, int row, const std::string& text)
+{
+    LBMsg->setCaption(FillIn(GetLangText("第{1}期“{2}”：“{3}”不是有效的金额，单元格保留原值。"),
+                             {std::to_string(row), vaSp1->text(col, 0), text}));
+    m_keepMessage = true;
 }
 
 void FrmBudget::vaSp1LeaveCell(int col, int row, int /*newCol*/, int /*newRow*/, bool& /*cancel*/)
 {
-    LBMsg->setCaption("");
-    if (col < 29 || col > 43 || col % 2 == 0)
+    m_leavePending = false;
+    cellLeft(col, row);
+}
+
+void FrmBudget::cellLeft(int col, int row)
+{
+    if (m_keepMessage)
+        m_keepMessage = false;
+    else
+        LBMsg->setCaption("");
+    if (!isBudgetOriginalColumn(col))
         return;
-    if (CyID > 1) {
-        const double local = cellNumber(col, row) * CyRate;
-        if (local == 0.0)
-            return;
-        vaSp1->setValue(col + 1, row, local);
+    // A rate of 0 is a rate nobody knows: the local amount stays as typed.
+    if (CyID > 1 && CyRate != 0.0)
+        putFigure(col + 1, row, cellNumber(col, row) * CyRate);
+    checkPair(col, row);
+}
+
+void FrmBudget::checkPair(int col, int row)
+{
+    const LimitPair* p = limitPairOf(col);
+    if (!p)
+        return;
+    const double highest = cellNumber(p->highest, row);
+    if (highest < cellNumber(p->lowest, row)) {
+        putFigure(p->lowest, row, highest);
+        putFigure(p->lowest + 1, row, cellNumber(p->highest + 1, row));
+        LBMsg->setCaption(GetLangText("最低预算金额不能大于最高预算金额"));
     }
-    for (const LimitPair& p : Pairs) {
-        if (p.lowest != col)
-            continue;
-        const double highest = cellNumber(p.highest, row);
-        const double lowest = cellNumber(p.lowest, row);
-        if (highest < lowest) {
-            vaSp1->setValue(p.lowest, row, highest);
-            vaSp1->setValue(p.lowest + 1, row, cellNumber(p.highest + 1, row));
-            LBMsg->setCaption(GetLangText("最低预算金额不能大于最高预算金额"));
-        }
+}
+
+bool FrmBudget::putFigure(int col, int row, double value)
+{
+    if (vaSp1->setValue(col, row, value))
+        return true;
+    reportOutOfRange(col, row, value);
+    return false;
+}
+
+void FrmBudget::reportOutOfRange(int col, int row, double value, int others)
+{
+    std::string text = FillIn(GetLangText("第{1}期“{2}”：数值 {3} 超出金额范围，未写入。"),
+                              {std::to_string(row), vaSp1->text(col, 0), automation::formatGeneralNumber(value)});
+    if (others > 0)
+        text += " " + FillIn(GetLangText("另有 {1} 个数值超出范围。"), {std::to_string(others)});
+    LBMsg->setCaption(text);
+}
+
+void FrmBudget::EndCellEdit()
+{
+    if (vaSp1->isEditing())
+        vaSp1->setEditMode(false);
+    if (m_leavePending) {
+        m_leavePending = false;
+        cellLeft(vaSp1->activeCol(), vaSp1->activeRow());
     }
 }
 

@@ -127,11 +127,31 @@ void FrmBudget::combcyClick()
         return;
     if (picked == CyID)
         return;
-    if (CyID > 0 && BudgetChanged)
-        step([this] {
-            if (AskYesNo(GetLangText("是否要保存已修改的数据？")))
-                SaveBudget();
+    step([this] { EndCellEdit(); });
+    if (CyID > 0 && BudgetChanged) {
+        bool keepCurrency = false;
+        step([&] {
+            if (AskYesNo(GetLangText("是否要保存已修改的数据？"))) {
+                keepCurrency = !SaveBudget();
+            } else {
+                // The edits go with the figures they were made on, so no
+                // later question offers to save what is no longer shown.
+                BudgetChanged = false;
+                BtnSave->setEnabled(false);
+            }
         });
+        if (keepCurrency) {
+            // The save failed: the figures stay, and so does their currency.
+            step([this] {
+                for (int i = 0; i < Combcy->listCount(); ++i)
+                    if (Combcy->itemData(i) == CyID) {
+                        Combcy->setListIndex(i);
+                        break;
+                    }
+            });
+            return;
+        }
+    }
     CyID = picked;
     if (CyID != 0) {
         step([this] { rateStep(CyID); });
@@ -214,13 +234,27 @@ void FrmBudget::FillGrid(bool zeros)
         ~RedrawOn() { grid.setRedraw(true); }
     } redrawOn{g};
 
+    m_leavePending = false;
     g.setMaxRows(automation::call(GetSystemProfile(), "GLGetPeriodCount").toInt32());
     const int rows = g.maxRows();
+    // A figure outside the grid's range leaves its cell empty rather than
+    // showing what an earlier load put there; the first is reported.
+    struct {
+        int col = 0, row = 0, count = 0;
+        double value = 0;
+    } refused;
+    const auto put = [&](int col, int row, double v) {
+        if (g.setValue(col, row, v))
+            return;
+        g.setText(col, row, "");
+        if (refused.count++ == 0)
+            refused = {col, row, 1, v};
+    };
     for (int i = 1; i <= MeasureCount; ++i) {
         if (zeros) {
             for (int j = 1; j <= rows; ++j) {
-                g.setValue(2 * i - 1, j, 0.0);
-                g.setValue(2 * i, j, 0.0);
+                g.setValue(originalColumn(i), j, 0.0);
+                g.setValue(localColumn(i), j, 0.0);
             }
             continue;
         }
@@ -232,10 +266,12 @@ void FrmBudget::FillGrid(bool zeros)
             periods = std::make_shared<foundation::KeyDict>();
         for (int j = 1; j <= rows; ++j) {
             const std::string period = std::to_string(j);
-            g.setValue(2 * i - 1, j, leadingNumber(periods->getOr(period, 0).toString()));
-            g.setValue(2 * i, j, leadingNumber(periods->getOr(period + "b", 0).toString()));
+            put(originalColumn(i), j, leadingNumber(periods->getOr(period, 0).toString()));
+            put(localColumn(i), j, leadingNumber(periods->getOr(period + "b", 0).toString()));
         }
     }
+    if (refused.count > 0)
+        reportOutOfRange(refused.col, refused.row, refused.value, refused.count - 1);
 }
 
 // The item grid is laid out from the account's item classes and FVDetail

@@ -4,6 +4,7 @@
 
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
+#include "budget/FrmAuto.h"
 #include "budget/Steps.h"
 #include "budget/WaitCursor.h"
 #include "foundation/KeyDict.h"
@@ -88,6 +89,9 @@ FrmBudget::FrmBudget() : forms::Window("frmBudget")
     vaSp1->onLeaveCell.connect([this](int col, int row, int newCol, int newRow, bool& cancel) {
         handler([&] { vaSp1LeaveCell(col, row, newCol, newRow, cancel); });
     });
+    vaSp1->onEntryRefused.connect(
+        [this](int col, int row, const std::string& text) { handler([&] { vaSp1EntryRefused(col, row, text); }); });
+    cmdAb->onClick.connect([this] { handler([this] { cmdAbClick(); }); });
 }
 
 FrmBudget::~FrmBudget() = default;
@@ -330,16 +334,16 @@ void FrmBudget::formUnload(bool& cancel)
 {
     // Closing with the close box asks about unsaved edits as the exit button
     // does, and a save that fails keeps the window open.
-    if (BudgetChanged && !m_exiting) {
-        bool save = false;
-        try {
-            save = AskYesNo(GetLangText("是否要保存已修改的数据？"));
-        } catch (const automation::Error& e) {
-            ReportError(e);
-        }
-        if (save) {
-            SaveBudget();
-            if (BudgetChanged) {
+    if (!m_exiting && !FirstActivate) {
+        step([this] { EndCellEdit(); });
+        if (BudgetChanged) {
+            bool save = false;
+            try {
+                save = AskYesNo(GetLangText("是否要保存已修改的数据？"));
+            } catch (const automation::Error& e) {
+                ReportError(e);
+            }
+            if (save && !SaveBudget()) {
                 cancel = true;
                 return;
             }
@@ -347,6 +351,7 @@ void FrmBudget::formUnload(bool& cancel)
     }
     BudgetInfoSvc = automation::Variant();
     FVDetail.reset();
+    unloadFrmAuto();
     if (editorSlot().get() == this)
         editorSlot().reset();
 }

@@ -97,16 +97,47 @@ private:
     void vaSp1Change(int col, int row);
     void vaSp1EditMode(int col, int row, int mode, bool changeMade);
     void vaSp1LeaveCell(int col, int row, int newCol, int newRow, bool& cancel);
+    void vaSp1EntryRefused(int col, int row, const std::string& text);
+    // The reactions to leaving a cell: the status line, the local twin and
+    // the pair of limits.
+    void cellLeft(int col, int row);
+    void checkPair(int col, int row);
     double cellNumber(int col, int row) const;
+    // Writes a figure into the budget grid; one the grid refuses (outside the
+    // range of a figure) is reported in the status line, naming period and
+    // column, and the cell keeps its value.
+    bool putFigure(int col, int row, double value);
+    void reportOutOfRange(int col, int row, double value, int others = 0);
+    // An edit that counts marks the budget as changed and enables the save.
+    void markChanged();
 
     // Saving: the save and exit buttons, and the save itself, which reports
-    // its own failures and leaves BudgetChanged set after one.
-    void SaveBudget();
+    // its own failures, leaves BudgetChanged set after one and answers
+    // whether it saved.
+    bool SaveBudget();
     void btnSaveClick();
     void btnExitClick();
 
+    // The automatic compile.
+    void cmdAbClick();
+    void compile(bool fromLastYearActual, std::string_view percentage);
+
     // Set while the exit button closes the window, which has asked already.
     bool m_exiting = false;
+    // The active cell was edited and has not been left since: its leave
+    // reactions are still to run.
+    bool m_leavePending = false;
+    // The status line holds the report of a refused entry, which the
+    // leaving of that cell keeps.
+    bool m_keepMessage = false;
+
+public:
+    // Ends the edit of the active budget cell with every reaction that
+    // leaving it has (an empty cell becomes 0, the changed state, the local
+    // twin, the pair check). Whatever acts on the figures as a whole (save,
+    // exit, close, a currency switch, the compile) calls it first, so that a
+    // figure still being typed counts.
+    void EndCellEdit();
 };
 
 // Reads the leading decimal number of a text as the figures arrive: blanks

@@ -34,7 +34,7 @@ constexpr std::array<const char*, 8> LimitFields = {
 
 }  // namespace
 
-void FrmBudget::SaveBudget()
+bool FrmBudget::SaveBudget()
 {
     try {
         {
@@ -53,13 +53,13 @@ void FrmBudget::SaveBudget()
             const std::int32_t stored = FVDetail ? static_cast<std::int32_t>(FVDetail->count()) : 0;
             if (stored == 0) {
                 ShowMessage(GetLangText("不能保存当前数据，必需输入科目下设核算项目数据!"));
-                return;
+                return false;
             }
             const int row = itemRow();
             if (stored < row) {
                 ShowMessage(GetLangText("不能保存当前数据，必需输入当前行[第") + std::to_string(row) +
                             GetLangText("行 ]的所有下设核算项目明细数据!"));
-                return;
+                return false;
             }
             const Variant combination = FVDetail->item(row);
             auto items = std::make_shared<foundation::KeyDict>();
@@ -77,7 +77,7 @@ void FrmBudget::SaveBudget()
             auto period = std::make_shared<foundation::KeyDict>();
             period->set("FPeriod", static_cast<std::int32_t>(r));
             for (std::size_t m = 0; m < LimitFields.size(); ++m) {
-                const int col = FirstBudgetColumn + 2 * static_cast<int>(m);
+                const int col = originalColumn(FirstBudgetMeasure + static_cast<int>(m));
                 const std::string original = vaSp1->value(col, r);
                 period->set(std::string(LimitFields[m]) + "For", original);
                 period->set(LimitFields[m], CyID < 2 ? original : vaSp1->value(col + 1, r));
@@ -93,13 +93,16 @@ void FrmBudget::SaveBudget()
         }
         BudgetChanged = false;
         BtnSave->setEnabled(false);
+        return true;
     } catch (const automation::Error& e) {
         ReportError(e);
+        return false;
     }
 }
 
 void FrmBudget::btnSaveClick()
 {
+    EndCellEdit();
     if (chkItem->value() != forms::CheckBox::Unchecked && vaSp2->maxRows() == 0)
         return;
     SaveBudget();
@@ -107,13 +110,11 @@ void FrmBudget::btnSaveClick()
 
 void FrmBudget::btnExitClick()
 {
-    if (BudgetChanged && AskYesNo(GetLangText("是否要保存已修改的数据？"))) {
-        SaveBudget();
-        // A save that failed keeps the editor open, so that the edits the
-        // user chose to keep are not thrown away with the window.
-        if (BudgetChanged)
-            return;
-    }
+    EndCellEdit();
+    // A save that failed keeps the editor open, so that the edits the user
+    // chose to keep are not thrown away with the window.
+    if (BudgetChanged && AskYesNo(GetLangText("是否要保存已修改的数据？")) && !SaveBudget())
+        return;
     m_exiting = true;
     unload();
     m_exiting = false;

@@ -568,12 +568,17 @@ bool Grid::finishEdit(bool keep)
         }
     }
     m_lastAccepted = accepted;
+    std::string refused;
+    if (keep && !accepted)
+        refused = std::move(m_editText);
     m_editText.clear();
     gridNotify(Property::EditState);
     const auto hold = weak_from_this().lock();
     onEditMode.emit(col, row, EditLeave, changed);
     if (changed)
         onChange.emit(col, row);
+    if (keep && !accepted && inside(col, row))
+        onEntryRefused.emit(col, row, refused);
     return accepted;
 }
 

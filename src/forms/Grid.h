@@ -59,7 +59,9 @@
 //       LostFocus
 // EditMode's change-made argument is true when the edit changed the cell;
 // Change follows it then. A refused entry (no number, out of range) ends
-// the edit with change-made false and leaves the cell as it was.
+// the edit with change-made false and leaves the cell as it was; EntryRefused
+// (col, row, the refused text) follows that EditMode, so that the owner can
+// tell the person why the entry did not take.
 //
 // While redraw is off the grid holds back its change notifications and
 // sends one Everything when redraw is switched on again.
@@ -254,6 +256,7 @@ public:
     Signal<int, int> onClick;                       // col, row
     Signal<int, int> onDblClick;
     Signal<int, int, int, int, int> onRightClick;   // kind (0: a click), col, row, x, y
+    Signal<int, int, std::string> onEntryRefused;   // col, row, the refused text
 
 protected:
     bool wantsKey(int keyCode, int shiftState) const override;

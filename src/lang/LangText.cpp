@@ -1,6 +1,7 @@
 #include "lang/LangText.h"
 
 #include <memory>
+#include <vector>
 
 #include "automation/ClassRegistry.h"
 #include "automation/Error.h"
@@ -130,6 +131,28 @@ const std::string& FontLanguage()
 void ReleaseLangObjects()
 {
     state() = LangState{};
+}
+
+std::string FillIn(std::string text, std::initializer_list<std::string> values)
+{
+    // One pass, so that a value holding "{n}" stays as it is.
+    const std::vector<std::string> v(values);
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t close = text.find('}', at);
+        if (text[at] == '{' && close != std::string::npos && close > at + 1 && close <= at + 4 &&
+            text.find_first_not_of("0123456789", at + 1) == close) {
+            const std::size_t n = std::stoul(text.substr(at + 1, close - at - 1));
+            if (n >= 1 && n <= v.size()) {
+                out += v[n - 1];
+                at = close + 1;
+                continue;
+            }
+        }
+        out += text[at++];
+    }
+    return out;
 }
 
 }  // namespace budget

@@ -5,6 +5,7 @@
 // it is shown; the Chinese text itself is the key of the translation.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "automation/Variant.h"
@@ -27,6 +28,11 @@ std::int32_t StripBlanks(std::string& text, bool leading);
 
 // The text without the blanks (U+0020 only) at either end.
 std::string TrimBlanks(const std::string& text);
+
+// A translated message with its blanks filled in: each "{n}" (n from 1)
+// becomes values[n - 1]. Translations may order the blanks as their
+// language needs.
+std::string FillIn(std::string text, std::initializer_list<std::string> values);
 
 // Asks the form resource service ("Dunmere.DunmereLoader") to give form and
 // its controls the fonts of FontLanguage. Raises what the service raises.

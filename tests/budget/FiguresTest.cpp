@@ -6,6 +6,7 @@
 namespace {
 
 using budget::FrmBudget;
+using forms::Confirm;
 
 
 std::vector<std::pair<std::string, std::int32_t>> entries(const forms::DropDownList& list)
@@ -84,10 +85,50 @@ TEST_F(EditorTest, ASwitchWithUnsavedEditsAsksOnceAndNeverInTheComprehensiveView
         ASSERT_EQ(tk.messages().size(), 1u);
         EXPECT_TRUE(tk.messages()[0].question);
         EXPECT_EQ(tk.messages()[0].text, "是否要保存已修改的数据？");
-        EXPECT_TRUE(e.BudgetChanged) << "a no keeps the edits counted as unsaved";
+        EXPECT_EQ(e.CyID, 0);
+        EXPECT_FALSE(e.BudgetChanged) << "a no drops the edits with the figures they were made on";
+        EXPECT_FALSE(e.BtnSave->enabled());
 
+        e.BudgetChanged = true;
         e.Combcy->choose(0);  // from the comprehensive view: no question
         EXPECT_EQ(tk.messages().size(), 1u);
+        EXPECT_EQ(e.CyID, 1);
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+TEST_F(EditorTest, AYesToTheSwitchSavesAndAFailedSaveKeepsTheCurrencyAndItsFigures)
+{
+    open("1002.02", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        e.vaSp1->typeIntoCell(33, 11, "12", Confirm::Tab);
+        tk.answerNextQuestion(true);
+        e.Combcy->choose(1);
+        EXPECT_EQ(e.CyID, 0);
+        EXPECT_FALSE(e.BudgetChanged);
+        w.closeBox();
+    });
+    auto& ledger = *host::ledger();
+    const auto figures = ledger.figures(ledger.accountByNumber("1002.02")->id, 2);
+    EXPECT_EQ(figures.at(17, 11).original, 1200);
+    EXPECT_EQ(figures.at(17, 11).local, 8520);
+
+    signOn("CHS", "clerk");  // may not maintain budgets
+    open("1002.02", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        e.vaSp1->typeIntoCell(33, 11, "13", Confirm::Tab);
+        const std::size_t before = tk.messages().size();
+        tk.answerNextQuestion(true);
+        e.Combcy->choose(1);
+        ASSERT_EQ(tk.messages().size(), before + 2) << "the question, then the refusal";
+        EXPECT_EQ(e.CyID, 2) << "the currency stays";
+        EXPECT_EQ(e.Combcy->listIndex(), 0) << "and the list shows it again";
+        EXPECT_EQ(e.LbRate->caption(), "汇率：7.1");
+        EXPECT_EQ(e.vaSp1->number(33, 11), 13.0) << "the figures stay";
+        EXPECT_EQ(e.vaSp1->number(34, 11), 92.3);
+        EXPECT_TRUE(e.BudgetChanged);
+        EXPECT_TRUE(e.BtnSave->enabled());
         tk.answerNextQuestion(false);
         w.closeBox();
     });

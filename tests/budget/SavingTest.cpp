@@ -1,5 +1,10 @@
 #include "EditorFixture.h"
 
+#include <algorithm>
+#include <functional>
+
+#include "foundation/KeyDict.h"
+#include "foundation/ObjectList.h"
 #include "store/Amount.h"
 
 namespace {
@@ -141,6 +146,223 @@ TEST_F(EditorTest, AFailedSaveOnExitKeepsTheEditorOpen)
         e.btnExit->click();
         EXPECT_FALSE(w.isLoaded());
     });
+}
+
+// The budget update service as a recorder: every key record it is sent,
+// written out entry by entry with the automation type of each value.
+class RecordingUpdate final : public automation::Dispatch<RecordingUpdate> {
+public:
+    static constexpr std::string_view className = "Teskel.BudgetUpdate";
+    static void describe(automation::Members<RecordingUpdate>& m)
+    {
+        m.method("Save", 2, 2, [](RecordingUpdate&, const automation::Args& a) {
+            std::vector<std::string> lines{"props " + a.string(0)};
+            write(a[1], "", lines);
+            records().push_back(std::move(lines));
+            return automation::Variant();
+        });
+    }
+    static std::vector<std::vector<std::string>>& records()
+    {
+        static std::vector<std::vector<std::string>> r;
+        return r;
+    }
+
+private:
+    static void write(const automation::Variant& v, const std::string& path, std::vector<std::string>& out)
+    {
+        if (auto dict = std::dynamic_pointer_cast<foundation::KeyDict>(v.isObject() ? v.toObject() : nullptr)) {
+            for (const auto& entry : *dict)
+                write(entry.value, path + "/" + entry.key, out);
+        } else if (auto list =
+                       std::dynamic_pointer_cast<foundation::ObjectList>(v.isObject() ? v.toObject() : nullptr)) {
+            int i = 0;
+            for (const auto& element : *list)
+                write(element, path + "[" + std::to_string(++i) + "]", out);
+        } else {
+            out.push_back(path + " " + automation::typeName(v.type()) + " " + v.toString());
+        }
+    }
+};
+
+// The record that a save of these grid figures must send: the key fields,
+// then one period record per row with the sixteen limits in column order.
+std::vector<std::string> expectedRecord(std::int32_t account, std::int32_t currency, int periods,
+                                        const std::function<std::string(int col, int row)>& cell)
+{
+    static const char* fields[] = {"FBudget",      "FMinBudget",    "FBudgetDebit",   "FBudgetCredit",
+                                   "FSingMaxDebit", "FSingMinDebit", "FSingMaxCredit", "FSingMinCredit"};
+    std::vector<std::string> lines{"props UserName=manager;Language=CHS", "/FAccountID Long " + std::to_string(account),
+                                   "/FCurrencyID Long " + std::to_string(currency), "/FDetailID Integer 0"};
+    for (int r = 1; r <= periods; ++r) {
+        const std::string at = "/FBudgetFor[" + std::to_string(r) + "]/";
+        lines.push_back(at + "FPeriod Long " + std::to_string(r));
+        for (int m = 0; m < 8; ++m) {
+            const int col = 29 + 2 * m;
+            lines.push_back(at + fields[m] + "For String " + cell(col, r));
+            lines.push_back(at + fields[m] + " String " + cell(currency < 2 ? col : col + 1, r));
+        }
+    }
+    return lines;
+}
+
+TEST_F(EditorTest, TheSaveSendsOneKeyRecordWithAPeriodRecordPerRow)
+{
+    RecordingUpdate::records().clear();
+    automation::ClassRegistry::instance().registerClass(std::string(RecordingUpdate::className),
+                                                        [] { return std::make_shared<RecordingUpdate>(); });
+    struct Case {
+        const char* account;
+        std::int32_t currency;
+    };
+    for (const Case& c : {Case{"6602.03", 1}, Case{"1002.02", 2}}) {
+        RecordingUpdate::records().clear();
+        std::vector<std::string> expected;
+        open(c.account, [&](forms::Window& w) {
+            FrmBudget& e = editorOf(w);
+            e.vaSp1->typeIntoCell(29, 1, "100", Confirm::Tab);
+            e.vaSp1->typeIntoCell(44, 12, "0.5", Confirm::Enter);
+            e.vaSp1->setValue(30, 2, 9.0);  // hidden in the local currency: its local field copies column 29
+            e.BtnSave->click();
+            expected = expectedRecord(e.AccountID, c.currency, e.vaSp1->maxRows(),
+                                      [&](int col, int row) { return e.vaSp1->value(col, row); });
+            w.closeBox();
+        });
+        ASSERT_EQ(RecordingUpdate::records().size(), 1u) << c.account;
+        EXPECT_EQ(RecordingUpdate::records()[0], expected) << c.account;
+        EXPECT_EQ(expected.size(), 4u + 12 * 17);
+    }
+    host::registerHostServices();
+}
+
+TEST_F(EditorTest, APendingEditCountsForEveryActionOnTheWholeBudget)
+{
+    struct Action {
+        const char* what;
+        int row;
+        std::function<void(FrmBudget&, forms::Window&)> act;
+    };
+    const Action actions[] = {
+        {"save", 4, [](FrmBudget& e, forms::Window&) { e.BtnSave->click(); }},
+        {"exit", 5,
+         [&](FrmBudget& e, forms::Window&) {
+             tk.answerNextQuestion(true);
+             e.btnExit->click();
+         }},
+        {"close box", 6,
+         [&](FrmBudget&, forms::Window& w) {
+             tk.answerNextQuestion(true);
+             w.closeBox();
+         }},
+        {"currency switch", 7,
+         [&](FrmBudget& e, forms::Window&) {
+             tk.answerNextQuestion(true);
+             e.Combcy->choose(1);
+         }},
+        {"the save key", 8, [](FrmBudget&, forms::Window& w) { w.accessKey(U's'); }},
+    };
+    for (const Action& a : actions) {
+        SCOPED_TRACE(a.what);
+        open("1002.02", [&](forms::Window& w) {  // "*" 7.1
+            FrmBudget& e = editorOf(w);
+            e.vaSp1->typeIntoCell(35, a.row, "1", Confirm::Tab);  // an earlier edit enables the save
+            e.vaSp1->click(33, a.row);
+            w.typeText("100");
+            ASSERT_TRUE(e.vaSp1->isEditing()) << a.what;
+            a.act(e, w);
+            EXPECT_FALSE(e.BudgetChanged) << a.what;
+            if (w.isLoaded())
+                w.closeBox();
+        });
+        auto& ledger = *host::ledger();
+        const auto figures = ledger.figures(ledger.accountByNumber("1002.02")->id, 2);
+        EXPECT_EQ(figures.at(17, a.row).original, 10000) << a.what;
+        EXPECT_EQ(figures.at(17, a.row).local, 71000) << a.what << ": stored with its local amount";
+    }
+
+    // The compile ends the edit first as well.
+    open("1002.02", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        e.vaSp1->click(37, 9);
+        w.typeText("100");
+        tk.whenShown("frmAuto", [](forms::Window& d) { d.control<forms::CommandButton>("btnCancel").click(); });
+        e.cmdAb->click();
+        EXPECT_EQ(e.vaSp1->number(38, 9), 710.0);
+        EXPECT_TRUE(e.BudgetChanged);
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+TEST_F(EditorTest, ItemModeSavesNothingWithoutAStoredCombinationForTheActiveRow)
+{
+    RecordingUpdate::records().clear();
+    automation::ClassRegistry::instance().registerClass(std::string(RecordingUpdate::className),
+                                                        [] { return std::make_shared<RecordingUpdate>(); });
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        e.chkItem->setEnabled(true);
+        e.chkItem->setValue(forms::CheckBox::Checked);
+        e.vaSp2->setMaxRows(3);
+        e.BudgetChanged = true;
+        e.BtnSave->setEnabled(true);
+
+        e.FVDetail = std::make_shared<foundation::ObjectList>();
+        e.BtnSave->click();
+        ASSERT_EQ(tk.messages().size(), 1u);
+        EXPECT_EQ(tk.messages()[0].text, "不能保存当前数据，必需输入科目下设核算项目数据!");
+
+        for (int i = 0; i < 2; ++i) {
+            auto combination = std::make_shared<foundation::ObjectList>();
+            auto item = std::make_shared<foundation::KeyDict>();
+            item->set("FItemClassID", std::int32_t{2});
+            item->set("FItemID", std::int32_t{20 + i});
+            combination->add(automation::Variant(item));
+            e.FVDetail->add(automation::Variant(combination));
+        }
+        e.vaSp2->setActiveCell(1, 3);
+        e.BtnSave->click();
+        ASSERT_EQ(tk.messages().size(), 2u);
+        EXPECT_EQ(tk.messages()[1].text, "不能保存当前数据，必需输入当前行[第3行 ]的所有下设核算项目明细数据!");
+        EXPECT_TRUE(e.BudgetChanged) << "nothing was saved";
+        EXPECT_TRUE(e.BtnSave->enabled());
+        EXPECT_TRUE(RecordingUpdate::records().empty());
+
+        e.vaSp2->setActiveCell(1, 2);
+        e.BtnSave->click();
+        ASSERT_EQ(RecordingUpdate::records().size(), 1u);
+        const auto& sent = RecordingUpdate::records()[0];
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "/Items/2 Long 21"), 1) << "the active row's combination";
+        EXPECT_FALSE(e.BudgetChanged);
+        w.closeBox();
+    });
+    host::registerHostServices();
+}
+
+// The foreign-currency budget of a typical request, from LoadBudget to the stored figures.
+TEST_F(EditorTest, ATypicalForeignCurrencyRequestEndToEnd)
+{
+    open("1002.02", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        EXPECT_EQ(e.CyID, 2);
+        EXPECT_DOUBLE_EQ(e.CyRate, 7.1);
+        for (int col = 1; col <= 44; ++col) {
+            EXPECT_FALSE(e.vaSp1->columnHidden(col)) << col;
+            EXPECT_EQ(e.vaSp1->canEnter(col, 10), col >= 29) << col;
+        }
+        e.vaSp1->typeIntoCell(33, 10, "100", Confirm::Tab);
+        EXPECT_EQ(e.vaSp1->number(34, 10), 710.0);
+        EXPECT_TRUE(e.BudgetChanged);
+        e.BtnSave->click();
+        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_TRUE(tk.messages().empty());
+        e.btnExit->click();
+        EXPECT_FALSE(w.isLoaded()) << "nothing left to ask";
+    });
+    auto& ledger = *host::ledger();
+    const auto figures = ledger.figures(ledger.accountByNumber("1002.02")->id, 2);
+    EXPECT_EQ(figures.at(17, 10).original, 10000);
+    EXPECT_EQ(figures.at(17, 10).local, 71000);
 }
 
 }  // namespace

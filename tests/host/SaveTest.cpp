@@ -23,15 +23,16 @@ using store::ErrorKind;
 using store::KeyRecord;
 using store::PeriodRecord;
 
-// A period record whose sixteen fields read base + 0.01 * field index,
-// original and local alike, so that every field lands in its own place.
+// A period record whose sixteen fields read base - 0.01 * field index,
+// original and local alike, so that every field lands in its own place and
+// each highest limit lies above its lowest.
 PeriodRecord periodRecord(int period, double base)
 {
     PeriodRecord r;
     r.FPeriod = period;
     for (std::size_t i = 0; i < store::kPeriodFields.size(); ++i) {
         char text[64];
-        std::snprintf(text, sizeof text, "%.2f", base + 0.01 * static_cast<double>(i));
+        std::snprintf(text, sizeof text, "%.2f", base - 0.01 * static_cast<double>(i));
         r.*store::kPeriodFields[i].member = text;
     }
     return r;
@@ -89,8 +90,8 @@ TEST_P(SaveTest, StoresEveryFieldOfEveryPeriod)
         for (std::size_t limit = 0; limit < store::kLimitCount; ++limit) {
             // Measure 15 + k holds limit k: "For" field 2k, local field 2k + 1.
             const auto& got = f.at(15 + static_cast<int>(limit), p);
-            EXPECT_EQ(got.original, (500 + p) * 100 + 2 * static_cast<long>(limit)) << p << "/" << limit;
-            EXPECT_EQ(got.local, (500 + p) * 100 + 2 * static_cast<long>(limit) + 1) << p << "/" << limit;
+            EXPECT_EQ(got.original, (500 + p) * 100 - 2 * static_cast<long>(limit)) << p << "/" << limit;
+            EXPECT_EQ(got.local, (500 + p) * 100 - 2 * static_cast<long>(limit) - 1) << p << "/" << limit;
         }
 }
 
@@ -117,9 +118,9 @@ TEST_P(SaveTest, FiguresAreReadExactly)
     KeyRecord k = record(office, 1, {}, 1, 1, 0);
     auto& p = k.FBudgetFor[0];
     p.FBudgetFor = "9999999999999.99";
-    p.FBudget = "-9999999999999.99";
-    p.FMinBudgetFor = " 12.345 ";  // halves round away from zero
-    p.FMinBudget = "-0.005";
+    p.FBudget = "-0.005";          // halves round away from zero
+    p.FMinBudgetFor = " 12.345 ";
+    p.FMinBudget = "-9999999999999.99";
     p.FBudgetDebitFor = "";        // an empty cell is zero
     p.FBudgetDebit = "1.5E+3";
     p.FBudgetCreditFor = "0.1";
@@ -128,9 +129,9 @@ TEST_P(SaveTest, FiguresAreReadExactly)
 
     const auto f = m_ledger->figures(office, 1);
     EXPECT_EQ(f.at(15, 1).original, 999999999999999);
-    EXPECT_EQ(f.at(15, 1).local, -999999999999999);
+    EXPECT_EQ(f.at(15, 1).local, -1);
     EXPECT_EQ(f.at(16, 1).original, 1235);
-    EXPECT_EQ(f.at(16, 1).local, -1);
+    EXPECT_EQ(f.at(16, 1).local, -999999999999999);
     EXPECT_EQ(f.at(17, 1).original, 0);
     EXPECT_EQ(f.at(17, 1).local, 150000);
     EXPECT_EQ(f.at(18, 1).original, 10);
@@ -240,6 +241,14 @@ const BadSave kBadSaves[] = {
      ErrorKind::Invalid, "period 12, FBudget: -9999999999999.995 lies outside"},
     {"a figure far too large", [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[0].FBudget = "1e40"; },
      ErrorKind::Invalid, "period 1, FBudget: 1e40 lies outside"},
+    {"a lowest balance above the highest", [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[4].FMinBudgetFor = "1e6"; },
+     ErrorKind::Invalid, "period 5: the lowest balance 1000000.00 exceeds the highest balance 82.00 (original currency)"},
+    {"a lowest single debit above the highest, in local currency",
+     [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[0].FSingMinDebit = "77.92"; }, ErrorKind::Invalid,
+     "period 1: the lowest single-entry debit 77.92 exceeds the highest single-entry debit 77.91 (local currency)"},
+    {"a lowest single credit above the highest",
+     [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[11].FSingMaxCreditFor = "-5"; }, ErrorKind::Invalid,
+     "period 12: the lowest single-entry credit 88.86 exceeds the highest single-entry credit -5.00 (original currency)"},
     {"a user without the budget right", [](auto&, auto&, std::string& user) { user = store::demo::kClerk; },
      ErrorKind::AccessDenied, "user \"clerk\" may not maintain account budgets (right 67108864)"},
     {"an unknown user", [](auto&, auto&, std::string& user) { user = "nobody"; }, ErrorKind::AccessDenied,
@@ -404,7 +413,7 @@ TEST_P(SaveTest, AKilledClientLeavesOneWholeSave)
     EXPECT_GT(saved, 0) << "some saves went through before the kill";
     for (int p = 1; p <= 12; ++p)
         for (int measure = 15; measure <= 22; ++measure)
-            EXPECT_EQ(f.at(measure, p).original, (100000 + saved) * 100 + 2 * (measure - 15))
+            EXPECT_EQ(f.at(measure, p).original, (100000 + saved) * 100 - 2 * (measure - 15))
                 << "measure " << measure << ", period " << p;
 }
 

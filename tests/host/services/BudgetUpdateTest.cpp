@@ -31,14 +31,15 @@ std::shared_ptr<KeyDict> periodRecord(std::int32_t period, const PeriodFigures& 
     return p;
 }
 
-// Distinct figures per period and field: original "For" fields and local
-// ones differ unless sameLocal, as the editor sends them for currencies 0, 1.
+// Distinct figures per period and field, each lowest limit below its
+// highest: original "For" fields and local ones differ unless sameLocal, as
+// the editor sends them for currencies 0, 1.
 PeriodFigures figuresFor(int period, bool sameLocal)
 {
     PeriodFigures f;
     for (std::size_t k = 0; k < f.size(); ++k) {
         const bool local = k % 2 == 1;
-        const double value = 1000.0 * period + 10.0 * static_cast<double>(k / 2) + 0.25 +
+        const double value = 1000.0 * period - 10.0 * static_cast<double>(k / 2) + 0.25 +
                              (local && !sameLocal ? 0.5 : 0.0);
         char text[32];
         std::snprintf(text, sizeof text, "%.2f", value);

@@ -1,0 +1,70 @@
+// The automatic compile: this year's budget limits from last year's actual
+// or budget figures, scaled by a percentage and rounded to cents.
+
+#include <cmath>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+#include "budget/ColumnMap.h"
+#include "budget/FrmAuto.h"
+#include "budget/FrmBudget.h"
+#include "session/Messages.h"
+
+namespace budget {
+
+void FrmBudget::cmdAbClick()
+{
+    EndCellEdit();
+    try {
+        std::shared_ptr<FrmAuto> dialog = frmAuto();
+        dialog->setTag("");
+        dialog->showModal();
+        // The close box unloads the dialog: no answer, and the next compile
+        // starts afresh.
+        if (!dialog->isLoaded() || dialog->tag() != "OK")
+            return;
+        compile(dialog->OptB1->value(), dialog->txtPer->text());
+    } catch (const automation::Error& e) {
+        ReportError(e);
+        unloadFrmAuto();
+    }
+}
+
+void FrmBudget::compile(bool fromLastYearActual, std::string_view percentage)
+{
+    const auto percent = readTypedNumber(percentage);
+    if (!percent)
+        throw automation::Error(automation::err::TypeMismatch, "Type mismatch: the percentage is no number");
+    const auto lines = fromLastYearActual ? std::span<const CompileLine>(CompileFromLastYearActual)
+                                          : std::span<const CompileLine>(CompileFromLastYearBudget);
+    // Only to name a product that lies outside the range.
+    const double factor = (percent->negative ? -1.0 : 1.0) *
+                          std::strtod((percent->digits.empty() ? std::string("0") : percent->digits).c_str(), nullptr) *
+                          std::pow(10.0, percent->exponent - 2);
+    struct {
+        int col = 0, row = 0, count = 0;
+        double value = 0;
+    } refused;
+    const int rows = vaSp1->maxRows();
+    for (int r = 1; r <= rows; ++r) {
+        for (const CompileLine& line : lines) {
+            const double source = cellNumber(line.source, r);
+            const auto cents = percentOfCents(std::llround(source * 100.0), *percent);
+            if (!cents) {
+                if (refused.count++ == 0)
+                    refused = {line.target, r, 1, source * factor};
+                continue;
+            }
+            const double figure = static_cast<double>(*cents) / 100.0;
+            vaSp1->setValue(line.target, r, figure);
+            if (CyID > 1 && CyRate != 0.0)
+                putFigure(line.target + 1, r, figure * CyRate);
+        }
+    }
+    markChanged();
+    if (refused.count > 0)
+        reportOutOfRange(refused.col, refused.row, refused.value, refused.count - 1);
+}
+
+}  // namespace budget

@@ -1,0 +1,262 @@
+#include "EditorFixture.h"
+
+#include "automation/NumberLocale.h"
+#include "budget/ColumnMap.h"
+#include "budget/FrmAuto.h"
+
+namespace {
+
+using budget::FrmAuto;
+using budget::FrmBudget;
+
+enum class Source { LastYearActual, LastYearBudget };
+
+// Scripts the compile dialog: the source, the percentage typed, then OK.
+void answerCompile(forms::HeadlessToolkit& tk, Source source, std::string percentage)
+{
+    tk.whenShown("frmAuto", [source, percentage](forms::Window& w) {
+        auto& d = dynamic_cast<FrmAuto&>(w);
+        (source == Source::LastYearActual ? d.OptB1 : d.OptB2)->click();
+        d.txtPer->enterText(percentage);
+        d.btnOk->click();
+    });
+}
+
+// Fills the reference columns of one row with figures whose products are easy to tell.
+void putSources(FrmBudget& e, int row, double base)
+{
+    for (int col = 1; col < budget::FirstBudgetColumn; col += 2)
+        ASSERT_TRUE(e.vaSp1->setValue(col, row, base + col));
+}
+
+struct CompileCase {
+    const char* what;
+    Source source;
+    const char* percentage;
+    double sourceFigure;  // in every source column of period 2
+    double expected;      // in every target column of period 2
+};
+
+TEST_F(EditorTest, TheCompileWritesEachTargetFromItsSourceRoundedToCents)
+{
+    const CompileCase cases[] = {
+        {"110 % of 123,456,789.00 exactly", Source::LastYearActual, "110", 123456789.00, 135802467.90},
+        {"half a cent rounds away from zero", Source::LastYearBudget, "50", 0.01, 0.01},
+        {"negative half a cent too", Source::LastYearBudget, "50", -0.01, -0.01},
+        {"blanks around the percentage", Source::LastYearActual, " 12 ", 1000.00, 120.00},
+        {"a negative percentage", Source::LastYearBudget, "-50", 200.00, -100.00},
+        {"an exponent", Source::LastYearActual, "1e3", 2.50, 25.00},
+        {"a thousands separator is read as typed", Source::LastYearActual, "1,000", 2.50, 25.00},
+        {"a fraction of a percent", Source::LastYearBudget, "12.5", 0.10, 0.01},
+        {"nine digits are exact", Source::LastYearActual, "123456789", 0.01, 12345.68},
+        {"the initial entry, 0", Source::LastYearActual, "0", 777.77, 0.00},
+    };
+    for (const auto& c : cases) {
+        open("1001", [&](forms::Window& w) {
+            FrmBudget& e = editorOf(w);
+            using Lines = std::span<const budget::CompileLine>;
+            const Lines lines = c.source == Source::LastYearActual ? Lines(budget::CompileFromLastYearActual)
+                                                                   : Lines(budget::CompileFromLastYearBudget);
+            for (const auto& line : lines)
+                ASSERT_TRUE(e.vaSp1->setValue(line.source, 2, c.sourceFigure));
+            ASSERT_TRUE(e.vaSp1->setValue(43, 2, 9.0));  // outside the actual-figures map
+            const std::size_t messages = tk.messages().size();
+            answerCompile(tk, c.source, c.percentage);
+            e.cmdAb->click();
+            for (const auto& line : lines)
+                EXPECT_EQ(e.vaSp1->number(line.target, 2), c.expected) << c.what << ", column " << line.target;
+            if (c.source == Source::LastYearActual) {
+                EXPECT_EQ(e.vaSp1->number(43, 2), 9.0) << c.what << ": columns outside the map keep their figures";
+            }
+            EXPECT_TRUE(e.BudgetChanged) << c.what << ": a compile counts as an edit";
+            EXPECT_TRUE(e.BtnSave->enabled()) << c.what;
+            EXPECT_EQ(tk.messages().size(), messages) << c.what << ": " << tk.messages().back().text;
+            tk.answerNextQuestion(false);
+            w.closeBox();
+        });
+    }
+}
+
+TEST_F(EditorTest, AForeignCurrencyCompilesTheLocalTwinsAtTheRate)
+{
+    open("1002.02", [&](forms::Window& w) {  // "*" 7.1
+        FrmBudget& e = editorOf(w);
+        ASSERT_TRUE(e.vaSp1->setValue(3, 1, 200.0));
+        ASSERT_TRUE(e.vaSp1->setValue(4, 1, 99999.0));  // the source's own local figure is not used
+        answerCompile(tk, Source::LastYearBudget, "50");
+        e.cmdAb->click();
+        EXPECT_EQ(e.vaSp1->number(29, 1), 100.0);
+        EXPECT_EQ(e.vaSp1->number(30, 1), 710.0);
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+TEST_F(EditorTest, TheDialogRefusesAPercentageThatIsNoNumberOrTooLong)
+{
+    struct Refusal {
+        const char* typed;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"", "比例数必须为数字。"},
+        {"   ", "比例数必须为数字。"},
+        {"abc", "比例数必须为数字。"},
+        {"12%", "比例数必须为数字。"},
+        {"1234567890", "比例数超出范围。"},
+        {" 123456.789 ", "比例数超出范围。"},
+    };
+    open("1001", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        ASSERT_TRUE(e.vaSp1->setValue(1, 1, 1.0));
+        ASSERT_TRUE(e.vaSp1->setValue(29, 1, 5.0));
+        tk.whenShown("frmAuto", [&](forms::Window& dialog) {
+            auto& d = dynamic_cast<FrmAuto&>(dialog);
+            for (const auto& r : refusals) {
+                d.txtPer->enterText(r.typed);
+                d.btnOk->click();
+                EXPECT_TRUE(d.isShown()) << '"' << r.typed << "\": the dialog stays open";
+                ASSERT_FALSE(tk.messages().empty());
+                EXPECT_EQ(tk.messages().back().text, r.message) << '"' << r.typed << '"';
+            }
+            d.txtPer->enterText(" 12345.678 ");  // nine characters without the blanks
+            d.btnOk->click();
+            EXPECT_FALSE(d.isShown());
+            EXPECT_EQ(d.tag(), "OK");
+        });
+        e.cmdAb->click();
+        EXPECT_EQ(tk.messages().size(), std::size(refusals));
+        EXPECT_EQ(e.vaSp1->number(29, 1), 123.46) << "the accepted percentage compiled";
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+TEST_F(EditorTest, CancelAndTheCloseBoxCompileNothingAndTheDialogKeepsItsEntries)
+{
+    open("1001", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        putSources(e, 1, 100.0);
+        const double before = *e.vaSp1->number(29, 1);
+
+        // Cancel after changing the entries: nothing compiled, the entries kept.
+        tk.whenShown("frmAuto", [](forms::Window& dialog) {
+            auto& d = dynamic_cast<FrmAuto&>(dialog);
+            EXPECT_TRUE(d.OptB1->value()) << "a new dialog offers last year's actual figures";
+            EXPECT_EQ(d.txtPer->text(), "0");
+            d.OptB2->click();
+            d.txtPer->enterText("80");
+            d.btnCancel->click();
+        });
+        e.cmdAb->click();
+        EXPECT_EQ(e.vaSp1->number(29, 1), before);
+        EXPECT_FALSE(e.BtnSave->enabled());
+        EXPECT_FALSE(e.BudgetChanged);
+
+        // The next compile shows the same dialog with those entries; OK compiles them.
+        tk.whenShown("frmAuto", [](forms::Window& dialog) {
+            auto& d = dynamic_cast<FrmAuto&>(dialog);
+            EXPECT_TRUE(d.OptB2->value());
+            EXPECT_EQ(d.txtPer->text(), "80");
+            d.btnOk->click();
+        });
+        e.cmdAb->click();
+        EXPECT_EQ(e.vaSp1->number(29, 1), 82.4);
+
+        // The close box ends the dialog: nothing compiled, and the next one starts afresh.
+        tk.whenShown("frmAuto", [](forms::Window& dialog) {
+            dynamic_cast<FrmAuto&>(dialog).txtPer->enterText("10");
+            dialog.closeBox();
+        });
+        e.cmdAb->click();
+        EXPECT_EQ(e.vaSp1->number(29, 1), 82.4);
+        tk.whenShown("frmAuto", [](forms::Window& dialog) {
+            auto& d = dynamic_cast<FrmAuto&>(dialog);
+            EXPECT_TRUE(d.OptB1->value());
+            EXPECT_EQ(d.txtPer->text(), "0");
+            d.btnCancel->click();
+        });
+        e.cmdAb->click();
+
+        // Closing the editor unloads the dialog.
+        const auto dialog = budget::frmAuto();
+        EXPECT_TRUE(dialog->isLoaded());
+        tk.answerNextQuestion(false);
+        e.btnExit->click();
+        EXPECT_FALSE(dialog->isLoaded());
+    });
+}
+
+TEST_F(EditorTest, ExitAfterACompileAsks)
+{
+    open("1001", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        answerCompile(tk, Source::LastYearActual, "100");
+        e.cmdAb->click();
+        tk.answerNextQuestion(false);
+        e.btnExit->click();
+        ASSERT_EQ(tk.messages().size(), 1u);
+        EXPECT_EQ(tk.messages()[0].text, "是否要保存已修改的数据？");
+        EXPECT_FALSE(w.isLoaded());
+    });
+}
+
+TEST_F(EditorTest, AProductOutsideTheRangeIsReportedAndNotWritten)
+{
+    open("1001", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        ASSERT_TRUE(e.vaSp1->setValue(1, 4, 9999999999999.0));
+        ASSERT_TRUE(e.vaSp1->setValue(29, 4, 5.0));
+        answerCompile(tk, Source::LastYearActual, "200");
+        e.cmdAb->click();
+        EXPECT_EQ(e.vaSp1->number(29, 4), 5.0) << "the cell keeps its figure";
+        const std::string message = e.LBMsg->caption();
+        EXPECT_EQ(message.rfind("第4期“本年最高预算余额”：数值 ", 0), 0u) << message;
+        EXPECT_NE(message.find("超出金额范围，未写入。"), std::string::npos) << message;
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+TEST_F(EditorTest, UnderADecimalCommaThePercentageIsReadByTheSameRule)
+{
+    const automation::NumberLocale saved = automation::numberLocale();
+    automation::setNumberLocale({",", "."});
+    open("1001", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        ASSERT_TRUE(e.vaSp1->setValue(1, 5, 1000.0));
+        answerCompile(tk, Source::LastYearActual, "12,5");
+        e.cmdAb->click();
+        EXPECT_EQ(e.vaSp1->number(29, 5), 125.0);
+        answerCompile(tk, Source::LastYearActual, "1.000");
+        e.cmdAb->click();
+        EXPECT_EQ(e.vaSp1->number(29, 5), 10000.0);
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+    automation::setNumberLocale(saved);
+}
+
+TEST(PercentOfCents, RoundsHalfAwayFromZeroAndRefusesWhatLiesOutsideTheRange)
+{
+    struct Case {
+        long long cents;
+        const char* percent;
+        std::optional<long long> expected;
+    };
+    const Case cases[] = {
+        {12345678900, "110", 13580246790}, {1, "50", 1},   {-1, "50", -1},   {1, "49.99", 0},
+        {3, "50", 2},                      {10, "12.5", 1}, {10, "-12.5", -1}, {10000, "1e-2", 1},
+        {999999999999999, "100", 999999999999999},          {999999999999999, "100.01", std::nullopt},
+        {1, "1e30", std::nullopt},         {5, "1e-40", 0}, {0, "1e300", 0},
+    };
+    for (const auto& c : cases) {
+        const auto percent = budget::readTypedNumber(c.percent);
+        ASSERT_TRUE(percent) << c.percent;
+        EXPECT_EQ(budget::percentOfCents(c.cents, *percent), c.expected) << c.cents << " x " << c.percent << " %";
+    }
+    EXPECT_FALSE(budget::readTypedNumber("1e"));
+    EXPECT_FALSE(budget::readTypedNumber("."));
+}
+
+}  // namespace
