@@ -98,13 +98,16 @@ void compile(benchmark::State& state, long long size)
 void save(benchmark::State& state, long long size)
 {
     withEditor(state, size, [&state](forms::HeadlessToolkit&, budget::FrmBudget& e) {
-        double figure = 100;
+        int figure = 100;
         for (auto _ : state) {
-            e.vaSp1->setValue(33, 1, figure += 1);  // every save writes
+            // A figure typed and confirmed, so that every save writes.
+            e.vaSp1->typeIntoCell(33, 1, std::to_string(++figure), forms::Confirm::Enter);
             e.BtnSave->click();
+            if (e.BudgetChanged) {
+                state.SkipWithError("the save failed");
+                break;
+            }
         }
-        if (e.BudgetChanged)
-            state.SkipWithError("the save failed");
     });
 }
 

@@ -83,10 +83,14 @@ TEST_F(EditorTest, AForeignCurrencyCompilesTheLocalTwinsAtTheRate)
         FrmBudget& e = editorOf(w);
         ASSERT_TRUE(e.vaSp1->setValue(3, 1, 200.0));
         ASSERT_TRUE(e.vaSp1->setValue(4, 1, 99999.0));  // the source's own local figure is not used
+        ASSERT_TRUE(e.vaSp1->setText(5, 1, ""));         // an empty source cell
+        ASSERT_TRUE(e.vaSp1->setValue(31, 1, 7.0));
         answerCompile(tk, Source::LastYearBudget, "50");
         e.cmdAb->click();
         EXPECT_EQ(e.vaSp1->number(29, 1), 100.0);
         EXPECT_EQ(e.vaSp1->number(30, 1), 710.0);
+        EXPECT_EQ(e.vaSp1->number(31, 1), 0.0) << "an empty source writes 0";
+        EXPECT_EQ(e.vaSp1->number(32, 1), 0.0);
         tk.answerNextQuestion(false);
         w.closeBox();
     });
@@ -235,6 +239,63 @@ TEST_F(EditorTest, UnderADecimalCommaThePercentageIsReadByTheSameRule)
         w.closeBox();
     });
     automation::setNumberLocale(saved);
+}
+
+TEST_F(EditorTest, TheDialogsDesignTextsAndHelpKey)
+{
+    signOn("EN");
+    open("1001", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        tk.whenShown("frmAuto", [&](forms::Window& dialog) {
+            auto& d = dynamic_cast<FrmAuto&>(dialog);
+            EXPECT_EQ(d.caption(), "Auto compile");
+            EXPECT_EQ(d.width(), FrmAuto::DesignWidth);
+            EXPECT_EQ(d.height(), FrmAuto::DesignHeight);
+            EXPECT_EQ(d.startPosition(), forms::StartPosition::CenterScreen);
+            EXPECT_EQ(d.borderStyle(), forms::WindowBorder::FixedDialog);
+            EXPECT_FALSE(d.minButton() || d.maxButton() || d.showInTaskbar());
+            EXPECT_TRUE(d.keyPreview());
+            struct Place {
+                const forms::Control& control;
+                std::string caption;
+                int left, top, width, height;
+            };
+            const Place places[] = {
+                {*d.Frame1, d.Frame1->caption(), 135, 60, 3285, 1365},
+                {*d.OptB1, d.OptB1->caption(), 660 - 135, 360 - 60, 1965, 345},  // inside the frame
+                {*d.OptB2, d.OptB2->caption(), 660 - 135, 840 - 60, 1935, 345},
+                {*d.txtPer, d.txtPer->text(), 1050, 1650, 1215, 300},
+                {*d.btnOk, d.btnOk->caption(), 390, 2100, 1005, 300},
+                {*d.btnCancel, d.btnCancel->caption(), 1800, 2100, 1005, 300},
+            };
+            const char* captions[] = {"Data source", "Last year actual", "Last year budget", "0", "OK", "Cancel"};
+            for (std::size_t i = 0; i < std::size(places); ++i) {
+                const Place& p = places[i];
+                EXPECT_EQ(p.caption, captions[i]);
+                EXPECT_EQ(p.control.left(), p.left) << captions[i];
+                EXPECT_EQ(p.control.top(), p.top) << captions[i];
+                EXPECT_EQ(p.control.width(), p.width) << captions[i];
+                EXPECT_EQ(p.control.height(), p.height) << captions[i];
+            }
+            EXPECT_EQ(d.Label1->caption(), "Percent:");
+            EXPECT_EQ(d.Label2->caption(), "(%)");
+            EXPECT_TRUE(d.OptB1->value());
+            EXPECT_TRUE(d.btnOk->isDefault());
+            EXPECT_EQ(d.cancelButton(), nullptr) << "no button answers Esc";
+
+            d.pressKey(112);  // F1
+            forms::Window* help = forms::activeWindow();
+            ASSERT_NE(help, nullptr);
+            EXPECT_EQ(help->name(), "frmHelp");
+            help->closeBox();
+            d.pressEscape();
+            EXPECT_TRUE(d.isShown()) << "Esc does not close the dialog";
+            d.btnCancel->click();
+        });
+        e.cmdAb->click();
+        EXPECT_EQ(budget::frmAuto()->tag(), "CANCEL");
+        w.closeBox();
+    });
 }
 
 TEST(PercentOfCents, RoundsHalfAwayFromZeroAndRefusesWhatLiesOutsideTheRange)
