@@ -9,6 +9,7 @@
 #include "budget/ColumnMap.h"
 #include "budget/FrmAuto.h"
 #include "budget/FrmBudget.h"
+#include "budget/Numbers.h"
 #include "session/Messages.h"
 
 namespace budget {

@@ -9,6 +9,7 @@
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
 #include "budget/FrmBudget.h"
+#include "budget/Numbers.h"
 #include "budget/Steps.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
@@ -35,35 +36,6 @@ std::shared_ptr<T> asObject(const Variant& v, const char* what)
 }
 
 }  // namespace
-
-double leadingNumber(std::string_view text)
-{
-    std::string digits;
-    bool seenDigit = false, seenPoint = false, inExponent = false, exponentDigit = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
-            continue;
-        if ((c == '+' || c == '-') && (digits.empty() || (inExponent && digits.back() == 'e'))) {
-            digits += c;
-        } else if (c >= '0' && c <= '9') {
-            digits += c;
-            (inExponent ? exponentDigit : seenDigit) = true;
-        } else if (c == '.' && !seenPoint && !inExponent) {
-            digits += c;
-            seenPoint = true;
-        } else if ((c == 'e' || c == 'E' || c == 'd' || c == 'D') && seenDigit && !inExponent) {
-            digits += 'e';
-            inExponent = true;
-        } else {
-            break;
-        }
-    }
-    if (!seenDigit)
-        return 0.0;
-    if (inExponent && !exponentDigit)
-        digits.erase(digits.find('e'));  // "12e" reads as 12
-    return std::strtod(digits.c_str(), nullptr);
-}
 
 void FrmBudget::rateStep(std::int32_t currencyId)
 {

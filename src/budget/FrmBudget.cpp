@@ -30,17 +30,6 @@ std::shared_ptr<FrmBudget>& editorSlot()
     return editor;
 }
 
-// Runs an event handler: a run-time error that no procedure handled is
-// reported, and the event ends there.
-void handler(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const automation::Error& e) {
-        ReportError(e);
-    }
-}
-
 struct ToolDesign {
     const char* name;
     const char* caption;
@@ -245,16 +234,16 @@ void FrmBudget::formActivate()
 
 std::string FrmBudget::GetAccountTitle(std::int32_t accountId)
 {
-    try {
+    std::string title;
+    step([&] {
         automation::Variant id(accountId);
         const automation::Variant gl = GetGLData();
         const std::string fullName = automation::call(gl, "GetAccountFullName", automation::ByRef(id)).toString();
         const std::string number =
             automation::get(automation::call(gl, "GetAccount", automation::ByRef(id)), "Number").toString();
-        return fullName + " - " + number;
-    } catch (const std::exception&) {
-        return {};
-    }
+        title = fullName + " - " + number;
+    });
+    return title;
 }
 
 void FrmBudget::InitGrid()

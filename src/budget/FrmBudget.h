@@ -140,11 +140,6 @@ public:
     void EndCellEdit();
 };
 
-// Reads the leading decimal number of a text as the figures arrive: blanks
-// anywhere are skipped, "." is the decimal point, and a text that does not
-// begin with a number gives 0.
-double leadingNumber(std::string_view text);
-
 // The editor window while one is open (the process-wide editor instance);
 // nothing otherwise.
 std::shared_ptr<FrmBudget> frmBudget();

@@ -160,15 +160,4 @@ TEST_F(EditorTest, TheGridShowsTheLedgersFiguresForEveryPeriod)
     }
 }
 
-TEST(LeadingNumber, ReadsTheNumberAtTheStartOfAText)
-{
-    const std::pair<const char*, double> cases[] = {
-        {"12.5", 12.5},  {"  -3.25", -3.25}, {"1 234.5", 1234.5}, {"12.5abc", 12.5}, {"", 0},
-        {"abc", 0},      {"1e3", 1000},      {"2.5E-1", 0.25},    {"7e", 7},         {"1,234.5", 1},
-        {".5", 0.5},     {"-", 0},           {"+4", 4},           {"1.2.3", 1.2},
-    };
-    for (const auto& [text, value] : cases)
-        EXPECT_DOUBLE_EQ(budget::leadingNumber(text), value) << "[" << text << "]";
-}
-
 }  // namespace

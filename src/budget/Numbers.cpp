@@ -1,0 +1,126 @@
+#include "budget/Numbers.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "automation/Variant.h"
+
+namespace budget {
+
+double leadingNumber(std::string_view text)
+{
+    std::string digits;
+    bool seenDigit = false, seenPoint = false, inExponent = false, exponentDigit = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        if ((c == '+' || c == '-') && (digits.empty() || (inExponent && digits.back() == 'e'))) {
+            digits += c;
+        } else if (c >= '0' && c <= '9') {
+            digits += c;
+            (inExponent ? exponentDigit : seenDigit) = true;
+        } else if (c == '.' && !seenPoint && !inExponent) {
+            digits += c;
+            seenPoint = true;
+        } else if ((c == 'e' || c == 'E' || c == 'd' || c == 'D') && seenDigit && !inExponent) {
+            digits += 'e';
+            inExponent = true;
+        } else {
+            break;
+        }
+    }
+    if (!seenDigit)
+        return 0.0;
+    if (inExponent && !exponentDigit)
+        digits.erase(digits.find('e'));  // "12e" reads as 12
+    return std::strtod(digits.c_str(), nullptr);
+}
+
+std::optional<DecimalNumber> readTypedNumber(std::string_view text)
+{
+    const auto plain = automation::plainNumber(text);
+    if (!plain)
+        return std::nullopt;
+    DecimalNumber n;
+    std::string_view s = *plain;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        n.negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    long exponent = 0;
+    bool afterPoint = false;
+    std::size_t i = 0;
+    for (; i < s.size() && s[i] != 'e'; ++i) {
+        if (s[i] == '.') {
+            afterPoint = true;
+            continue;
+        }
+        if (afterPoint)
+            --exponent;
+        if (!n.digits.empty() || s[i] != '0')
+            n.digits += s[i];
+    }
+    if (i < s.size()) {
+        // The exponent: clipped far beyond any amount, so that it cannot overflow.
+        long e = 0;
+        bool negative = false;
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            negative = s[j++] == '-';
+        for (; j < s.size(); ++j)
+            e = std::min(e * 10 + (s[j] - '0'), 100000L);
+        exponent += negative ? -e : e;
+    }
+    n.exponent = static_cast<int>(std::clamp(exponent, -100000L, 100000L));
+    if (n.digits.empty())
+        n = DecimalNumber{};
+    return n;
+}
+
+std::optional<long long> percentOfCents(long long cents, const DecimalNumber& percent)
+{
+    __extension__ using Int128 = __int128;
+    constexpr long long MaxCents = 999'999'999'999'999;  // 9,999,999,999,999.99
+
+    // Eighteen digits of the percentage keep the product within 128 bits;
+    // a percentage typed with more is read to that precision.
+    std::string digits = percent.digits;
+    int exponent = percent.exponent;
+    if (digits.size() > 18) {
+        exponent += static_cast<int>(digits.size() - 18);
+        digits.resize(18);
+    }
+    if (cents == 0 || digits.empty())
+        return 0;
+    Int128 n = cents;
+    n *= std::stoll(digits);
+    if (percent.negative)
+        n = -n;
+    // cents x percent / 100: shift by the exponent less the two places of
+    // the percentage.
+    int shift = exponent - 2;
+    const Int128 limit = MaxCents;
+    if (shift >= 0) {
+        for (; shift > 0; --shift) {
+            if (n > limit || n < -limit)
+                return std::nullopt;
+            n *= 10;
+        }
+    } else {
+        if (shift < -36)
+            return 0;
+        Int128 divisor = 1;
+        for (; shift < 0; ++shift)
+            divisor *= 10;
+        Int128 q = n / divisor;
+        const Int128 r = n % divisor;
+        if (2 * (r < 0 ? -r : r) >= divisor)
+            q += n < 0 ? -1 : 1;
+        n = q;
+    }
+    if (n > limit || n < -limit)
+        return std::nullopt;
+    return static_cast<long long>(n);
+}
+
+}  // namespace budget
