@@ -12,13 +12,23 @@
 
 namespace store::detail {
 
+std::int64_t wholeNumber(std::string_view cell, std::string_view what)
+{
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+    if (cell.empty() || ec != std::errc() || end != cell.data() + cell.size())
+        throw DatabaseError("the ledger is damaged: it answered \"" + std::string(cell.substr(0, 40)) + "\" where " +
+                            std::string(what) + " belongs");
+    return value;
+}
+
 namespace {
 
 // ---- reading cells -------------------------------------------------------
 
 std::int64_t integerOf(const Cell& cell)
 {
-    return cell ? std::stoll(*cell) : 0;
+    return cell ? wholeNumber(*cell, "a whole number") : 0;
 }
 
 int intOf(const Cell& cell)
