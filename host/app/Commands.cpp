@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <string_view>
 
 #include "store/DemoLedger.h"
 #include "store/Import.h"
@@ -17,22 +19,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isSqlitePath(const std::string& url)
+// The file of an SQLite ledger address ("sqlite:PATH", "sqlite://PATH" or a
+// path); nothing for a PostgreSQL address (a URI or a key=value connection
+// string) or an address of another kind.
+std::optional<fs::path> sqliteFile(const std::string& url)
 {
-    return url.find("://") == std::string::npos;
-}
-
-std::string sqliteFile(const std::string& url)
-{
-    return url.rfind("sqlite:", 0) == 0 ? url.substr(7) : url;
+    if (store::isPostgresAddress(url))
+        return std::nullopt;
+    std::string_view path = url;
+    if (path.rfind("sqlite:", 0) == 0) {
+        path.remove_prefix(7);
+        if (path.rfind("//", 0) == 0)
+            path.remove_prefix(2);
+    } else if (path.find("://") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return fs::path(path);
 }
 
 // Opens a new ledger for init and demo. An existing SQLite file is kept
 // unless --force; its folder is made when missing.
 std::unique_ptr<store::Ledger> createLedger(const Settings& s, std::ostream& err)
 {
-    if (isSqlitePath(s.db)) {
-        const fs::path file = sqliteFile(s.db);
+    if (const auto sqlite = sqliteFile(s.db)) {
+        const fs::path& file = *sqlite;
         if (fs::exists(file)) {
             if (s.ifMissing && !s.force)
                 return nullptr;
@@ -77,7 +87,7 @@ int runCreate(const Settings& s, std::ostream& out, std::ostream& err, const cha
     return guarded(err, [&] {
         auto ledger = createLedger(s, err);
         if (!ledger && s.ifMissing) {
-            out << "using the ledger in " << sqliteFile(s.db) << "\n";
+            out << "using the ledger in " << sqliteFile(s.db).value_or(fs::path()).string() << "\n";
             return 0;
         }
         if (!ledger)

@@ -25,35 +25,9 @@ bool startsWith(std::string_view text, std::string_view prefix)
 
 }  // namespace
 
-std::string maskPassword(std::string_view url)
-{
-    std::string text(url);
-    // user:password@ in the authority part
-    if (const auto scheme = text.find("://"); scheme != std::string::npos) {
-        const auto authorityStart = scheme + 3;
-        const auto authorityEnd = text.find_first_of("/?#", authorityStart);
-        const auto at = text.rfind('@', authorityEnd == std::string::npos ? std::string::npos : authorityEnd - 1);
-        if (at != std::string::npos && at >= authorityStart) {
-            const auto colon = text.find(':', authorityStart);
-            if (colon != std::string::npos && colon < at)
-                text.replace(colon + 1, at - colon - 1, "***");
-        }
-    }
-    // password=... among the parameters
-    for (std::size_t at = text.find("password="); at != std::string::npos; at = text.find("password=", at + 1)) {
-        const bool parameter = at == 0 || text[at - 1] == '?' || text[at - 1] == '&' || text[at - 1] == ' ';
-        if (!parameter)
-            continue;
-        const auto valueStart = at + 9;
-        const auto valueEnd = text.find_first_of("&# ", valueStart);
-        text.replace(valueStart, (valueEnd == std::string::npos ? text.size() : valueEnd) - valueStart, "***");
-    }
-    return text;
-}
-
 std::unique_ptr<Ledger> openLedger(std::string_view url, OpenMode mode)
 {
-    if (startsWith(url, "postgresql://") || startsWith(url, "postgres://"))
+    if (isPostgresAddress(url))
         return std::make_unique<PgLedger>(std::string(url), mode);
     std::string_view path = url;
     if (startsWith(path, "sqlite:")) {

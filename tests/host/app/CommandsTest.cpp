@@ -109,6 +109,22 @@ TEST_F(Commands, BadLedgersAreClearErrors)
     EXPECT_NE(err.str().find("is no folder"), std::string::npos) << err.str();
 }
 
+// A libpq key=value string names a PostgreSQL database, never a file to
+// create, and its password stays hidden.
+TEST_F(Commands, AKeyValueAddressIsNoFileName)
+{
+    settings.db = "host=127.0.0.1 port=1 dbname=ledger password=Geheim-789 connect_timeout=5";
+    for (const auto run : {host::runInit, host::runDemo, host::runAccounts}) {
+        err.str("");
+        EXPECT_EQ(run(settings, out, err), 1);
+        EXPECT_NE(err.str().find("the PostgreSQL ledger at host=127.0.0.1 port=1 dbname=ledger password=***"),
+                  std::string::npos)
+            << err.str();
+        EXPECT_EQ(err.str().find("Geheim-789"), std::string::npos) << err.str();
+        EXPECT_FALSE(fs::exists(settings.db));
+    }
+}
+
 TEST(Arguments, OptionsAndSettings)
 {
     ::setenv("BUDGET_DB", "/tmp/from-env.sqlite", 1);
