@@ -115,6 +115,10 @@ int main(int argc, char** argv)
         std::cout << host::usage();
         return 0;
     }
+    if (settings.db.empty()) {
+        std::cerr << "budget-host: " << host::noLedgerMessage() << "\n";
+        return 1;
+    }
     if (c == "init")
         return host::runInit(settings, std::cout, std::cerr);
     if (c == "demo")

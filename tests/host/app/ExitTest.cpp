@@ -153,4 +153,23 @@ TEST_F(HostExits, EveryStoreFailureIsAMessageAndExitStatusOne)
     }
 }
 
+// Without a home the ledger has no default place: never a shared temporary
+// folder, where another local user could plant one.
+TEST_F(HostExits, NoHomeNamesNoLedger)
+{
+    for (const char* command : {"accounts", "demo", "open 1001"}) {
+        SCOPED_TRACE(command);
+        const std::string err = (s_dir / "err").string();
+        const std::string cmd = "env -u HOME -u XDG_DATA_HOME -u BUDGET_DB QT_QPA_PLATFORM=offscreen " +
+                                std::string(BUDGET_HOST_PATH) + " --user manager " + command + " >/dev/null 2>'" +
+                                err + "'";
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(readFile(err).find("budget-host: no ledger is named: pass --db or set BUDGET_DB"),
+                  std::string::npos)
+            << readFile(err);
+    }
+    EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "budget" / "ledger.sqlite"));
+}
+
 }  // namespace
