@@ -37,27 +37,6 @@ std::optional<fs::path> sqliteFile(const std::string& url)
     return fs::path(path);
 }
 
-// Opens a new ledger for init and demo. An existing SQLite file is kept
-// unless --force; its folder is made when missing.
-std::unique_ptr<store::Ledger> createLedger(const Settings& s, std::ostream& err)
-{
-    if (const auto sqlite = sqliteFile(s.db)) {
-        const fs::path& file = *sqlite;
-        if (fs::exists(file)) {
-            if (s.ifMissing && !s.force)
-                return nullptr;
-            if (!s.force) {
-                err << "budget-host: " << file.string() << " exists already (use --force to replace it)\n";
-                return nullptr;
-            }
-            fs::remove(file);
-        }
-        if (file.has_parent_path())
-            fs::create_directories(file.parent_path());
-    }
-    return store::openLedger(s.db, store::OpenMode::Create);
-}
-
 template <class Fn>
 int guarded(std::ostream& err, Fn&& fn)
 {
@@ -79,35 +58,63 @@ int currentYear()
 
 }  // namespace
 
-// Creates a ledger and fills it with fill; an existing SQLite file is kept
-// as createLedger says.
-template <class Fill>
-int runCreate(const Settings& s, std::ostream& out, std::ostream& err, const char* what, Fill&& fill)
+namespace {
+
+// --if-missing over an existing file: it is used when it holds a complete
+// ledger, never when a creation was cut short.
+int useExisting(const fs::path& file, const Settings& s, std::ostream& out, std::ostream& err)
+{
+    try {
+        const auto ledger = store::openLedger(s.db);
+        if (ledger->fiscal().currentYear == 0)
+            throw store::StoreError(store::ErrorKind::Database, "it has no fiscal set-up");
+    } catch (const std::exception& e) {
+        err << "budget-host: " << file.string() << " exists but holds no complete ledger (" << e.what()
+            << "); use --force to replace it\n";
+        return 1;
+    }
+    out << "using the ledger in " << file.string() << "\n";
+    return 0;
+}
+
+// Creates a ledger filled by fill in the same transaction as its tables. An
+// existing SQLite file is kept unless --force (--if-missing: used as it is);
+// its folder is made when missing.
+int runCreate(const Settings& s, std::ostream& out, std::ostream& err, const char* what,
+              const store::LedgerFill& fill)
 {
     return guarded(err, [&] {
-        auto ledger = createLedger(s, err);
-        if (!ledger && s.ifMissing) {
-            out << "using the ledger in " << sqliteFile(s.db).value_or(fs::path()).string() << "\n";
-            return 0;
+        if (const auto sqlite = sqliteFile(s.db)) {
+            const fs::path& file = *sqlite;
+            if (fs::exists(file) && !s.force) {
+                if (s.ifMissing)
+                    return useExisting(file, s, out, err);
+                err << "budget-host: " << file.string() << " exists already (use --force to replace it)\n";
+                return 1;
+            }
+            fs::remove(file);
+            if (file.has_parent_path())
+                fs::create_directories(file.parent_path());
         }
-        if (!ledger)
-            return 1;
-        fill(*ledger);
+        const auto ledger = store::createLedger(s.db, fill);
         out << "created " << what << " in " << ledger->displayUrl() << "\n";
         return 0;
     });
 }
 
+}  // namespace
+
 int runInit(const Settings& s, std::ostream& out, std::ostream& err)
 {
-    return runCreate(s, out, err, "an empty ledger", [](store::Ledger& ledger) {
-        ledger.write([](store::Writer& w) { w.setFiscal(store::Fiscal{currentYear(), 12}); });
+    return runCreate(s, out, err, "an empty ledger", [](store::Ledger&, store::Writer& w) {
+        w.setFiscal(store::Fiscal{currentYear(), 12});
     });
 }
 
 int runDemo(const Settings& s, std::ostream& out, std::ostream& err)
 {
-    return runCreate(s, out, err, "the demo ledger", [](store::Ledger& ledger) { store::buildDemoLedger(ledger); });
+    return runCreate(s, out, err, "the demo ledger",
+                     [](store::Ledger& ledger, store::Writer& w) { store::fillDemoLedger(ledger, w); });
 }
 
 int runImport(const Settings& s, std::ostream& out, std::ostream& err)

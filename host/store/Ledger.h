@@ -92,6 +92,9 @@ public:
     virtual void write(const std::function<void(Writer&)>& work) = 0;
 };
 
+// Fills a new ledger: the reads of ledger see what writer has written.
+using LedgerFill = std::function<void(Ledger& ledger, Writer& writer)>;
+
 enum class OpenMode {
     Existing,  // the ledger must exist (StoreError NotFound otherwise)
     Create,    // a new, empty ledger: the tables and the three item classes
@@ -102,6 +105,12 @@ enum class OpenMode {
 // PostgreSQL database (the tables live in the connection's first schema on
 // the search path); "sqlite:PATH" or a plain file path is an SQLite file.
 std::unique_ptr<Ledger> openLedger(std::string_view url, OpenMode mode = OpenMode::Existing);
+
+// Creates a new ledger (as OpenMode::Create) and fills it in the same
+// transaction as its tables: a creation cut short, by a refused record or a
+// killed process, leaves no ledger behind, never one without its fiscal
+// set-up or users.
+std::unique_ptr<Ledger> createLedger(std::string_view url, const LedgerFill& fill);
 
 // True for an address that openLedger takes for a PostgreSQL database. A
 // file whose name starts with a word and "=" is named "sqlite:host=x" or

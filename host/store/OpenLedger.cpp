@@ -6,13 +6,13 @@
 
 namespace store {
 
-SqliteLedger::SqliteLedger(const std::string& path, OpenMode mode)
-    : SqlLedger(std::make_unique<detail::SqliteConnection>(path, mode == OpenMode::Create), path, mode)
+SqliteLedger::SqliteLedger(const std::string& path, OpenMode mode, const LedgerFill& fill)
+    : SqlLedger(std::make_unique<detail::SqliteConnection>(path, mode == OpenMode::Create), path, mode, fill)
 {
 }
 
-PgLedger::PgLedger(const std::string& url, OpenMode mode)
-    : SqlLedger(std::make_unique<detail::PgConnection>(url), maskPassword(url), mode)
+PgLedger::PgLedger(const std::string& url, OpenMode mode, const LedgerFill& fill)
+    : SqlLedger(std::make_unique<detail::PgConnection>(url), maskPassword(url), mode, fill)
 {
 }
 
@@ -23,12 +23,10 @@ bool startsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
-}  // namespace
-
-std::unique_ptr<Ledger> openLedger(std::string_view url, OpenMode mode)
+std::unique_ptr<Ledger> open(std::string_view url, OpenMode mode, const LedgerFill& fill)
 {
     if (isPostgresAddress(url))
-        return std::make_unique<PgLedger>(std::string(url), mode);
+        return std::make_unique<PgLedger>(std::string(url), mode, fill);
     std::string_view path = url;
     if (startsWith(path, "sqlite:")) {
         path.remove_prefix(7);
@@ -40,7 +38,19 @@ std::unique_ptr<Ledger> openLedger(std::string_view url, OpenMode mode)
     }
     if (path.empty())
         throw StoreError(ErrorKind::Invalid, "the ledger address names no file");
-    return std::make_unique<SqliteLedger>(std::string(path), mode);
+    return std::make_unique<SqliteLedger>(std::string(path), mode, fill);
+}
+
+}  // namespace
+
+std::unique_ptr<Ledger> openLedger(std::string_view url, OpenMode mode)
+{
+    return open(url, mode, {});
+}
+
+std::unique_ptr<Ledger> createLedger(std::string_view url, const LedgerFill& fill)
+{
+    return open(url, OpenMode::Create, fill);
 }
 
 }  // namespace store

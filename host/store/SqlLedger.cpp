@@ -523,7 +523,8 @@ private:
 
 // ---- the ledger ------------------------------------------------------------
 
-SqlLedger::SqlLedger(std::unique_ptr<Connection> connection, std::string displayUrl, OpenMode mode)
+SqlLedger::SqlLedger(std::unique_ptr<Connection> connection, std::string displayUrl, OpenMode mode,
+                     const LedgerFill& fill)
     : m_db(std::move(connection)), m_displayUrl(std::move(displayUrl))
 {
     const auto hasLedger = [this] {
@@ -537,7 +538,13 @@ SqlLedger::SqlLedger(std::unique_ptr<Connection> connection, std::string display
     if (mode == OpenMode::Create) {
         if (hasLedger())
             throw StoreError(ErrorKind::Invalid, m_displayUrl + " already holds a ledger");
-        inWrite([this] { db().execScript(schemaScript(dialect())); });
+        inWrite([&] {
+            db().execScript(schemaScript(dialect()));
+            if (fill) {
+                TxWriter writer(*this);
+                fill(*this, writer);
+            }
+        });
         return;
     }
     if (!hasLedger())

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/Commands.h"
+#include "store/Ledger.h"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +58,26 @@ TEST_F(Commands, AnExistingLedgerIsKeptUnlessForced)
     out.str("");
     ASSERT_EQ(host::runAccounts(settings, out, err), 0);
     EXPECT_EQ(out.str(), "") << "init made an empty ledger";
+}
+
+// A ledger whose creation was cut short (tables without fiscal set-up or
+// users) is no ledger that --if-missing may take over.
+TEST_F(Commands, IfMissingRefusesAnIncompleteLedger)
+{
+    store::openLedger(settings.db, store::OpenMode::Create);
+    settings.ifMissing = true;
+    EXPECT_EQ(host::runDemo(settings, out, err), 1);
+    EXPECT_NE(err.str().find("exists but holds no complete ledger (it has no fiscal set-up); use --force"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(store::openLedger(settings.db)->fiscal().currentYear, 0) << "the file is left as it was";
+
+    settings.force = true;
+    EXPECT_EQ(host::runDemo(settings, out, err), 0) << err.str();
+    settings.force = false;
+    out.str("");
+    EXPECT_EQ(host::runDemo(settings, out, err), 0);
+    EXPECT_NE(out.str().find("using the ledger in"), std::string::npos) << out.str();
 }
 
 TEST_F(Commands, ExportWritesAHeaderLineAndTheStoredBudgets)
