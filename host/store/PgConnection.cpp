@@ -5,7 +5,9 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -218,12 +220,51 @@ void PgConnection::rollback() noexcept
         PQclear(PQexec(m_conn, "ROLLBACK"));
 }
 
+namespace {
+
+// NUMERIC text as the server writes it ("-123.45", "7", "0.5"), read to the
+// whole range of Cents: sums of many figures go past what parseAmount takes.
+std::optional<Cents> numericCents(std::string_view text)
+{
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        ++i;
+    Cents value = 0;  // kept negative for a negative number, so that the smallest Cents fits
+    bool any = false;
+    int decimals = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9' || decimals == 2)
+            return std::nullopt;
+        if (decimals >= 0)
+            ++decimals;
+        any = true;
+        const int digit = c - '0';
+        if (__builtin_mul_overflow(value, 10, &value) ||
+            (negative ? __builtin_sub_overflow(value, digit, &value) : __builtin_add_overflow(value, digit, &value)))
+            return std::nullopt;
+    }
+    if (!any)
+        return std::nullopt;
+    for (int k = std::max(decimals, 0); k < 2; ++k)
+        if (__builtin_mul_overflow(value, 10, &value))
+            return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
 Cents PgConnection::money(const std::string& cell) const
 {
-    const auto value = parseAmount(cell);
+    const auto value = numericCents(cell);
     if (!value)
         throw DatabaseError("the PostgreSQL ledger at " + m_displayUrl + " answered the amount \"" + cell +
-                            "\", which is not one");
+                            "\", which is not one or exceeds the largest amount the ledger can show");
     return *value;
 }
 

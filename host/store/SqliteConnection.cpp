@@ -48,6 +48,8 @@ void SqliteConnection::fail(int code, std::string_view doing) const
         message += " is damaged or not a ledger database";
     else if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         message += " is busy: another program is writing to it";
+    else if (primary == SQLITE_READONLY)
+        message += " is read-only: nothing can be written to it";
     else
         message += " refused " + std::string(doing);
     message += " (";
@@ -121,6 +123,11 @@ Rows SqliteConnection::query(std::string_view sql, std::span<const Param> params
         const int rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE)
             break;
+        if (rc == SQLITE_ERROR && std::string_view(sqlite3_errmsg(m_db)) == "integer overflow")
+            throw DatabaseError("the ledger file " + m_path +
+                                    " holds amounts whose sum exceeds the largest amount the ledger can show "
+                                    "(92233720368547758.07)",
+                                std::to_string(rc));
         if (rc != SQLITE_ROW)
             fail(rc, "a statement");
         Row row;

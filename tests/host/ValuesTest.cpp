@@ -49,6 +49,10 @@ TEST(Amount, ReadsDecimalTextExactly)
         {"--1", std::nullopt},
         {".", std::nullopt},
         {"0x10", std::nullopt},
+        // Rounding up must not carry past the 18 digits the reader takes.
+        {"9999999999999999.995", std::nullopt},
+        {"-9999999999999999.995", std::nullopt},
+        {"9999999999999999.994", 999999999999999999},
     };
     for (const auto& c : cases)
         EXPECT_EQ(store::parseAmount(c.text), c.cents) << '"' << c.text << '"';
@@ -103,6 +107,32 @@ TEST(Csv, RefusesBrokenQuotes)
             EXPECT_EQ(e.line(), line) << text;
         }
     }
+}
+
+TEST(Csv, LinesEndInLfCrlfOrCr)
+{
+    for (const char* text : {"a,b\nc,d\n", "a,b\r\nc,d\r\n", "a,b\rc,d\r", "a,b\r\rc,d"}) {
+        const auto rows = store::parseCsv(text);
+        ASSERT_EQ(rows.size(), 2u) << text;
+        EXPECT_EQ(rows[1].fields, (std::vector<std::string>{"c", "d"}));
+    }
+    EXPECT_EQ(store::parseCsv("a\rb\rc").back().line, 3u);
+    EXPECT_EQ(store::parseCsv("\"x\ry\"\n").front().fields.front(), "x\ry") << "a quoted CR is text";
+}
+
+// Texts guarded against spreadsheet formulas read back as they were, and
+// none starts like a formula once written.
+TEST(Csv, TextFieldsRoundTripWithoutFormulas)
+{
+    for (const std::string text : {"=HYPERLINK(\"http://x\")", "+1", "-C01", "@SUM(A1)", "'", "'s", "''=", "plain",
+                                   "", "a,b", "1002.01", "'=x"}) {
+        const std::string written = store::csvTextField(text);
+        const auto rows = store::parseCsv(written + "\n");
+        const std::string read = rows.empty() ? std::string() : rows[0].fields.at(0);
+        EXPECT_EQ(store::plainText(read), text) << written;
+        EXPECT_TRUE(read.empty() || std::string_view("=+-@").find(read.front()) == std::string_view::npos) << written;
+    }
+    EXPECT_EQ(store::plainText("'s-Hertogenbosch"), "'s-Hertogenbosch") << "an apostrophe before a letter is kept";
 }
 
 TEST(Csv, QuotesWhatNeedsIt)
