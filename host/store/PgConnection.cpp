@@ -74,7 +74,8 @@ PgConnection::PgConnection(const std::string& url)
         if (error)
             PQfreemem(error);
         if (!options)
-            throw StoreError(ErrorKind::Invalid, "the PostgreSQL address " + m_displayUrl + " is malformed: " + hidden(why));
+            throw StoreError(ErrorKind::Invalid,
+                             "the PostgreSQL address " + m_displayUrl + " is malformed: " + hidden(why));
         PQconninfoFree(options);
     }
 

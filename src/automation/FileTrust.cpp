@@ -93,7 +93,9 @@ std::vector<std::string_view> exportedFunctions(const std::filesystem::path& lib
                                                 const std::vector<std::string_view>& wanted)
 {
     const Mapping file(library);
-    const auto notElf = [&](const char* why) { refuse(library, "library", std::string("is no shared library of this machine (") + why + ")"); };
+    const auto notElf = [&](const char* why) {
+        refuse(library, "library", std::string("is no shared library of this machine (") + why + ")");
+    };
     if (!file.data())
         notElf("it cannot be read");
     const auto* header = file.at<ElfW(Ehdr)>(0);
@@ -111,7 +113,8 @@ std::vector<std::string_view> exportedFunctions(const std::filesystem::path& lib
             notElf("a section lies outside the file");
         if (section->sh_type != SHT_DYNSYM)
             continue;
-        const auto* strings = file.at<ElfW(Shdr)>(header->e_shoff + std::uint64_t{section->sh_link} * sizeof(ElfW(Shdr)));
+        const auto* strings =
+            file.at<ElfW(Shdr)>(header->e_shoff + std::uint64_t{section->sh_link} * sizeof(ElfW(Shdr)));
         if (!strings || section->sh_link >= header->e_shnum || section->sh_entsize != sizeof(ElfW(Sym)))
             notElf("a damaged symbol table");
         const std::uint64_t count = section->sh_size / sizeof(ElfW(Sym));

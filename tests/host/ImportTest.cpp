@@ -268,7 +268,8 @@ TEST_P(ImportTest, ABalanceThatWouldOverflowIsRefusedByItsLine)
         SCOPED_TRACE(std::to_string(periods) + " period(s)");
         std::string postings = "year,period,account,currency,side,amount,local_amount,items\n";
         for (int i = 0; i < 9400; ++i)
-            postings += "2024," + std::to_string(1 + i % periods) + ",1002.01,RMB,D,9999999999999.99,9999999999999.99,\n";
+            postings +=
+                "2024," + std::to_string(1 + i % periods) + ",1002.01,RMB,D,9999999999999.99,9999999999999.99,\n";
         auto files = allFiles();
         file("postings.csv", postings);
         try {

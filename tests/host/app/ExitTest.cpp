@@ -91,8 +91,8 @@ protected:
     static HostRun run(const fs::path& ledger, const std::vector<std::string>& args)
     {
         // A run that waits for a person ends after two minutes as a failure.
-        std::string cmd = "timeout -k 5 120 env QT_QPA_PLATFORM=offscreen BUDGET_REGISTRY='" + (s_dir / "classes.ini").string() +
-                          "' " + BUDGET_HOST_PATH + " --db '" + ledger.string() + "' --user manager --lang EN";
+        std::string cmd = "timeout -k 5 120 env QT_QPA_PLATFORM=offscreen BUDGET_REGISTRY='" +
+                          (s_dir / "classes.ini").string() + "' " + BUDGET_HOST_PATH + " --db '" + ledger.string() + "' --user manager --lang EN";
         for (const auto& a : args)
             cmd += " '" + a + "'";
         cmd += " >'" + (s_dir / "out").string() + "' 2>'" + (s_dir / "err").string() + "'";
