@@ -104,6 +104,10 @@ void AccountList::openSelected()
     } catch (const automation::Error& e) {
         forms::toolkit().showMessage(text("错误 ", "Error ") + std::to_string(e.number()) + ": " + e.description(),
                                      caption());
+    } catch (const std::exception& e) {
+        // Nothing may leave an event handler: the ledger's own failures are
+        // shown like the client's.
+        forms::toolkit().showMessage(e.what(), caption());
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <optional>
+
 #include "automation/ClassRegistry.h"
 #include "automation/Object.h"
 #include "services/HostContext.h"
@@ -22,9 +24,20 @@ Client::Client(const Settings& settings) : m_user(settings.user)
         throw ClientError("no user given: pass --user NAME");
     if (m_user.find_first_of(";=") != std::string::npos)
         throw ClientError("\"" + m_user + "\" is no user name");
-    if (!m_ledger->userExists(m_user))
+    bool known = false;
+    bool fiscal = false;
+    try {
+        known = m_ledger->userExists(m_user);
+        fiscal = m_ledger->fiscal().currentYear != 0;
+    } catch (const std::exception& e) {
+        throw ClientError(e.what());
+    }
+    if (!known)
         throw ClientError("\"" + m_user + "\" is no user of the ledger " + m_ledger->displayUrl() +
                           ": pass --user NAME");
+    if (!fiscal)
+        throw ClientError("the ledger " + m_ledger->displayUrl() +
+                          " is damaged or incomplete: it has no fiscal set-up (current year and period count)");
     m_language = settings.lang.empty() ? LangInfo::currentLanguage() : settings.lang;
     if (m_language.find_first_of(";=") != std::string::npos)
         throw ClientError("\"" + m_language + "\" is no language code");
@@ -57,7 +70,13 @@ void Client::openBudget(const std::string& accountNumber)
                           " (register it with budget-regsvr)");
     }
     automation::call(automation::Variant(budget), "LoadBudget", accountNumber);
-    if (!m_ledger->accountByNumber(accountNumber))
+    std::optional<store::Account> account;
+    try {
+        account = m_ledger->accountByNumber(accountNumber);
+    } catch (const std::exception& e) {
+        throw ClientError(e.what());
+    }
+    if (!account)
         throw ClientError("there is no account " + accountNumber + " in the ledger " + m_ledger->displayUrl());
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <string_view>
 
 #include "store/DemoLedger.h"
 #include "store/Import.h"
@@ -17,35 +19,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isSqlitePath(const std::string& url)
+// The file of an SQLite ledger address ("sqlite:PATH", "sqlite://PATH" or a
+// path); nothing for a PostgreSQL address (a URI or a key=value connection
+// string) or an address of another kind.
+std::optional<fs::path> sqliteFile(const std::string& url)
 {
-    return url.find("://") == std::string::npos;
-}
-
-std::string sqliteFile(const std::string& url)
-{
-    return url.rfind("sqlite:", 0) == 0 ? url.substr(7) : url;
-}
-
-// Opens a new ledger for init and demo. An existing SQLite file is kept
-// unless --force; its folder is made when missing.
-std::unique_ptr<store::Ledger> createLedger(const Settings& s, std::ostream& err)
-{
-    if (isSqlitePath(s.db)) {
-        const fs::path file = sqliteFile(s.db);
-        if (fs::exists(file)) {
-            if (s.ifMissing && !s.force)
-                return nullptr;
-            if (!s.force) {
-                err << "budget-host: " << file.string() << " exists already (use --force to replace it)\n";
-                return nullptr;
-            }
-            fs::remove(file);
-        }
-        if (file.has_parent_path())
-            fs::create_directories(file.parent_path());
+    if (store::isPostgresAddress(url))
+        return std::nullopt;
+    std::string_view path = url;
+    if (path.rfind("sqlite:", 0) == 0) {
+        path.remove_prefix(7);
+        if (path.rfind("//", 0) == 0)
+            path.remove_prefix(2);
+    } else if (path.find("://") != std::string_view::npos) {
+        return std::nullopt;
     }
-    return store::openLedger(s.db, store::OpenMode::Create);
+    return fs::path(path);
 }
 
 template <class Fn>
@@ -69,35 +58,63 @@ int currentYear()
 
 }  // namespace
 
-// Creates a ledger and fills it with fill; an existing SQLite file is kept
-// as createLedger says.
-template <class Fill>
-int runCreate(const Settings& s, std::ostream& out, std::ostream& err, const char* what, Fill&& fill)
+namespace {
+
+// --if-missing over an existing file: it is used when it holds a complete
+// ledger, never when a creation was cut short.
+int useExisting(const fs::path& file, const Settings& s, std::ostream& out, std::ostream& err)
+{
+    try {
+        const auto ledger = store::openLedger(s.db);
+        if (ledger->fiscal().currentYear == 0)
+            throw store::StoreError(store::ErrorKind::Database, "it has no fiscal set-up");
+    } catch (const std::exception& e) {
+        err << "budget-host: " << file.string() << " exists but holds no complete ledger (" << e.what()
+            << "); use --force to replace it\n";
+        return 1;
+    }
+    out << "using the ledger in " << file.string() << "\n";
+    return 0;
+}
+
+// Creates a ledger filled by fill in the same transaction as its tables. An
+// existing SQLite file is kept unless --force (--if-missing: used as it is);
+// its folder is made when missing.
+int runCreate(const Settings& s, std::ostream& out, std::ostream& err, const char* what,
+              const store::LedgerFill& fill)
 {
     return guarded(err, [&] {
-        auto ledger = createLedger(s, err);
-        if (!ledger && s.ifMissing) {
-            out << "using the ledger in " << sqliteFile(s.db) << "\n";
-            return 0;
+        if (const auto sqlite = sqliteFile(s.db)) {
+            const fs::path& file = *sqlite;
+            if (fs::exists(file) && !s.force) {
+                if (s.ifMissing)
+                    return useExisting(file, s, out, err);
+                err << "budget-host: " << file.string() << " exists already (use --force to replace it)\n";
+                return 1;
+            }
+            fs::remove(file);
+            if (file.has_parent_path())
+                fs::create_directories(file.parent_path());
         }
-        if (!ledger)
-            return 1;
-        fill(*ledger);
+        const auto ledger = store::createLedger(s.db, fill);
         out << "created " << what << " in " << ledger->displayUrl() << "\n";
         return 0;
     });
 }
 
+}  // namespace
+
 int runInit(const Settings& s, std::ostream& out, std::ostream& err)
 {
-    return runCreate(s, out, err, "an empty ledger", [](store::Ledger& ledger) {
-        ledger.write([](store::Writer& w) { w.setFiscal(store::Fiscal{currentYear(), 12}); });
+    return runCreate(s, out, err, "an empty ledger", [](store::Ledger&, store::Writer& w) {
+        w.setFiscal(store::Fiscal{currentYear(), 12});
     });
 }
 
 int runDemo(const Settings& s, std::ostream& out, std::ostream& err)
 {
-    return runCreate(s, out, err, "the demo ledger", [](store::Ledger& ledger) { store::buildDemoLedger(ledger); });
+    return runCreate(s, out, err, "the demo ledger",
+                     [](store::Ledger& ledger, store::Writer& w) { store::fillDemoLedger(ledger, w); });
 }
 
 int runImport(const Settings& s, std::ostream& out, std::ostream& err)

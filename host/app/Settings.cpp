@@ -5,11 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 namespace host {
 
-std::string defaultLedgerPath()
+std::optional<std::string> defaultLedgerPath()
 {
     std::filesystem::path base;
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
@@ -17,8 +18,14 @@ std::string defaultLedgerPath()
     else if (const char* h = std::getenv("HOME"); h && *h)
         base = std::filesystem::path(h) / ".local" / "share";
     else
-        base = std::filesystem::temp_directory_path();
+        return std::nullopt;
     return (base / "budget" / "ledger.sqlite").string();
+}
+
+std::string noLedgerMessage()
+{
+    return "no ledger is named: pass --db or set BUDGET_DB (XDG_DATA_HOME and HOME are unset, and a shared "
+           "temporary folder is never used)";
 }
 
 namespace {
@@ -48,7 +55,7 @@ std::string usage()
            "options:\n"
            "  --db URL            the ledger: an SQLite file (sqlite:PATH or a path) or postgresql://...\n"
            "                      (default: $BUDGET_DB, else " +
-           defaultLedgerPath() +
+           defaultLedgerPath().value_or("$XDG_DATA_HOME/budget/ledger.sqlite") +
            ")\n"
            "  --user NAME         the user who signs on (default: $BUDGET_USER, else the login name)\n"
            "  --lang CODE         the session language, e.g. CHS or EN (default: from the locale)\n"
@@ -94,7 +101,7 @@ Settings parseArguments(int argc, char** argv)
             s.args.push_back(a);
     }
     if (s.db.empty())
-        s.db = defaultLedgerPath();
+        s.db = defaultLedgerPath().value_or("");
     if (s.user.empty())
         s.user = loginName();
     return s;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@ namespace host {
 struct Settings {
     std::string command;             // "" = the account list window
     std::vector<std::string> args;   // the command's own arguments
-    std::string db;                  // --db, else BUDGET_DB, else the per-user SQLite file
+    std::string db;                  // --db, else BUDGET_DB, else the per-user SQLite file; "" for none
     std::string user;                // --user, else BUDGET_USER, else the login name
     std::string lang;                // --lang; "" = the language service's answer
     bool force = false;              // --force: demo/init over an existing file
@@ -19,8 +20,11 @@ struct Settings {
 };
 
 // The per-user ledger file: $XDG_DATA_HOME/budget/ledger.sqlite, else
-// ~/.local/share/budget/ledger.sqlite.
-std::string defaultLedgerPath();
+// ~/.local/share/budget/ledger.sqlite; nothing when neither is set (a shared
+// temporary folder would let another local user plant the ledger).
+std::optional<std::string> defaultLedgerPath();
+// What budget-host says when no ledger is named and there is no default.
+std::string noLedgerMessage();
 
 // Parses argv; a bad option raises std::invalid_argument with the message to
 // show.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QString>
 #include <QTimer>
@@ -22,22 +23,46 @@
 
 namespace {
 
-// Saves a picture of the window that is active once the window system has
-// shown and painted it, then closes that window.
-void screenshotWhenShown(forms::qt::QtToolkit& tk, const std::string& file)
+// Saves a picture of the first window once the window system has shown and
+// painted it and closes that window; then closes every window that opens
+// after it, so that a picture run never waits for a person. A message box runs
+// a modal loop over the window it speaks for: the box is pictured (when it is
+// the first window), its text written to standard error and the box answered
+// as the Escape key would; the window beneath it is never closed while the
+// box runs. Answers a flag that is set once a message box was answered: the
+// window asked for did not open as it should.
+std::shared_ptr<bool> screenshotWhenShown(forms::qt::QtToolkit& tk, const std::string& file)
 {
-    QTimer::singleShot(800, [&tk, file] {
+    auto answered = std::make_shared<bool>(false);
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(800);
+    auto pictured = std::make_shared<bool>(false);
+    const auto picture = [file, pictured](QWidget& widget, const std::string& caption) {
+        if (*pictured)
+            return;
+        *pictured = true;
+        if (widget.grab().save(QString::fromStdString(file)))
+            std::cout << "saved a picture of \"" << caption << "\" to " << file << "\n";
+        else
+            std::cerr << "budget-host: cannot write " << file << "\n";
+    };
+    QObject::connect(timer, &QTimer::timeout, [&tk, picture, answered] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            picture(*box, box->windowTitle().toStdString());
+            std::cerr << "budget-host: message: " << box->text().toStdString() << "\n";
+            *answered = true;
+            box->reject();
+            return;
+        }
         forms::Window* window = forms::activeWindow();
         if (!window)
             return;
-        if (QWidget* widget = tk.widgetOf(*window)) {
-            if (widget->grab().save(QString::fromStdString(file)))
-                std::cout << "saved a picture of \"" << window->caption() << "\" to " << file << "\n";
-            else
-                std::cerr << "budget-host: cannot write " << file << "\n";
-        }
+        if (QWidget* widget = tk.widgetOf(*window))
+            picture(*widget, window->caption());
         window->unload();
     });
+    timer->start();
+    return answered;
 }
 
 int runWindows(const host::Settings& settings, int argc, char** argv)
@@ -52,19 +77,24 @@ int runWindows(const host::Settings& settings, int argc, char** argv)
     forms::ScopedToolkit use(tk);
     try {
         host::Client client(settings);
+        std::shared_ptr<bool> answeredMessage;
         if (!settings.screenshot.empty())
-            screenshotWhenShown(tk, settings.screenshot);
+            answeredMessage = screenshotWhenShown(tk, settings.screenshot);
         if (settings.command == "open") {
             client.openBudget(settings.args[0]);
         } else {
             auto list = std::make_shared<host::AccountList>(client);
             list->showModal();
         }
-        return 0;
+        return answeredMessage && *answeredMessage ? 1 : 0;
     } catch (const host::ClientError& e) {
         std::cerr << "budget-host: " << e.what() << "\n";
     } catch (const automation::Error& e) {
         std::cerr << "budget-host: error " << e.number() << ": " << e.description() << "\n";
+    } catch (const std::exception& e) {
+        // A failure of the ledger (a damaged file, a lost server) or of
+        // reading a value from it.
+        std::cerr << "budget-host: " << e.what() << "\n";
     }
     return 1;
 }
@@ -84,6 +114,10 @@ int main(int argc, char** argv)
     if (c == "help") {
         std::cout << host::usage();
         return 0;
+    }
+    if (settings.db.empty()) {
+        std::cerr << "budget-host: " << host::noLedgerMessage() << "\n";
+        return 1;
     }
     if (c == "init")
         return host::runInit(settings, std::cout, std::cerr);

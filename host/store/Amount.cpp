@@ -108,6 +108,9 @@ std::optional<Cents> parseAmount(std::string_view text)
         value = value * 10 + (c - '0');
     if (roundUp)
         ++value;
+    // Rounding up may carry into a nineteenth digit, which no reader takes.
+    if (value > 999'999'999'999'999'999)
+        return std::nullopt;
     return negative ? -value : value;
 }
 

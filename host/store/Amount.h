@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ using Cents = std::int64_t;
 
 // The largest figure a budget may hold: 9999999999999.99.
 inline constexpr Cents kMaxFigure = 999'999'999'999'999;
+
+// The largest sum of figures (balances, totals) the ledger holds exactly:
+// 92233720368547758.07. A sum past it is refused, never wrapped.
+inline constexpr Cents kMaxSum = std::numeric_limits<Cents>::max();
 
 // Reads a decimal number ("12", "-3.5", "1234.567", "1.5E+3", blanks around it
 // allowed) exactly and rounds it to cents, halves away from zero. Answers

@@ -64,6 +64,10 @@ private:
     std::string m_sqlState;
 };
 
+// The whole number a database answered as text; anything else is a
+// DatabaseError saying what was expected (what: "an item id" ...).
+std::int64_t wholeNumber(std::string_view cell, std::string_view what);
+
 enum class Dialect { Sqlite, Postgres };
 
 // One open database connection. Statements use "?" for their parameters;

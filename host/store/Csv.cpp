@@ -56,10 +56,11 @@ std::vector<CsvRecord> parseCsv(std::string_view text)
             fieldStarted = true;
             break;
         case '\r':
+            // CRLF ends the line at its LF; a CR alone ends it here.
             if (i + 1 < text.size() && text[i + 1] == '\n')
                 break;
-            field.push_back(c);
-            fieldStarted = true;
+            endRecord();
+            ++line;
             break;
         case '\n':
             endRecord();
@@ -86,6 +87,30 @@ std::vector<CsvRecord> parseCsv(std::string_view text)
         records.push_back(std::move(record));
     }
     return records;
+}
+
+namespace {
+
+// A spreadsheet takes a cell that starts with one of these for a formula.
+bool startsLikeAFormula(std::string_view text)
+{
+    return !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@');
+}
+
+}  // namespace
+
+std::string csvTextField(std::string_view text)
+{
+    if (startsLikeAFormula(text) || (!text.empty() && text[0] == '\''))
+        return csvField("'" + std::string(text));
+    return csvField(text);
+}
+
+std::string plainText(std::string field)
+{
+    if (field.size() >= 2 && field[0] == '\'' && (startsLikeAFormula(field.substr(1, 1)) || field[1] == '\''))
+        field.erase(0, 1);
+    return field;
 }
 
 std::string csvField(std::string_view field)

@@ -25,12 +25,22 @@ private:
 };
 
 // Reads comma-separated records: fields in double quotes may hold commas,
-// line breaks and doubled quotes; lines end in LF or CRLF; a UTF-8 byte order
-// mark at the start is skipped; blank lines are skipped.
+// line breaks and doubled quotes; lines end in LF, CRLF or CR; a UTF-8 byte
+// order mark at the start is skipped; blank lines are skipped.
 std::vector<CsvRecord> parseCsv(std::string_view text);
 
 // The field as CSV writes it: quoted when it holds a comma, a quote or a line
 // break.
 std::string csvField(std::string_view field);
+
+// A text field (a number, a name, never an amount) as CSV writes it for a
+// spreadsheet: a text starting with '=', '+', '-' or '@', which a spreadsheet
+// would run as a formula, gets a leading apostrophe, and so does a text that
+// starts with an apostrophe itself, so that plainText reads every one back.
+std::string csvTextField(std::string_view text);
+
+// Undoes csvTextField on a field read: a leading apostrophe before '=', '+',
+// '-', '@' or another apostrophe is dropped; any other text is kept whole.
+std::string plainText(std::string field);
 
 }  // namespace store

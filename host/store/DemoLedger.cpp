@@ -275,9 +275,14 @@ private:
 
 }  // namespace
 
+void fillDemoLedger(Ledger& ledger, Writer& writer, const DemoOptions& options)
+{
+    DemoBuilder(ledger, writer, options).build();
+}
+
 void buildDemoLedger(Ledger& ledger, const DemoOptions& options)
 {
-    ledger.write([&](Writer& writer) { DemoBuilder(ledger, writer, options).build(); });
+    ledger.write([&](Writer& writer) { fillDemoLedger(ledger, writer, options); });
 }
 
 }  // namespace store

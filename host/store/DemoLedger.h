@@ -36,5 +36,7 @@ inline constexpr int kJpy = 3;                            // operator "/", rate 
 // - users: "manager" with the budget right, "clerk" without it.
 // Throws StoreError (Invalid) when the ledger already holds data.
 void buildDemoLedger(Ledger& ledger, const DemoOptions& options = {});
+// The same inside a transaction that is already open (createLedger).
+void fillDemoLedger(Ledger& ledger, Writer& writer, const DemoOptions& options = {});
 
 }  // namespace store

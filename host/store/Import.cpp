@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <ostream>
@@ -31,11 +34,84 @@ std::string join(const std::vector<std::string_view>& names)
     return text;
 }
 
+// True when text is well-formed UTF-8: no overlong forms, no surrogates,
+// nothing past U+10FFFF.
+bool validUtf8(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string trimmedBlanks(std::string text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.back()))
+        text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && blank(text[start]))
+        ++start;
+    return text.substr(start);
+}
+
+// Every field of a row is text both stores keep as it is (no NUL, valid
+// UTF-8); blanks around numbers and codes are not part of them (names are
+// kept as written); a field that a spreadsheet export guarded against
+// formulas is read back plain.
+void cleanRow(const std::string& path, CsvRecord& row, const std::vector<std::string_view>& header)
+{
+    for (std::size_t k = 0; k < row.fields.size(); ++k) {
+        std::string& f = row.fields[k];
+        const std::string name = k < header.size() ? std::string(header[k]) : std::to_string(k + 1);
+        if (f.find('\0') != std::string::npos)
+            rowError(path, row.line, "the field " + name + " holds a NUL character");
+        if (!validUtf8(f))
+            rowError(path, row.line, "the field " + name + " is not valid UTF-8 text");
+        if (name != "name")
+            f = trimmedBlanks(std::move(f));
+        f = plainText(std::move(f));
+    }
+}
+
 ImportFile readFile(const std::string& path, const std::vector<std::string_view>& header)
 {
     ImportFile file{path, {}};
     if (path.empty())
         return file;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw StoreError(ErrorKind::Import, path + ": is a folder, not a CSV file");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw StoreError(ErrorKind::Import, path + ": cannot be read");
@@ -56,10 +132,12 @@ ImportFile readFile(const std::string& path, const std::vector<std::string_view>
     if (got != std::vector<std::string>(header.begin(), header.end()))
         rowError(path, first.line, "the header line must read " + join(header));
     file.rows.erase(file.rows.begin());
-    for (const auto& row : file.rows)
+    for (auto& row : file.rows) {
         if (row.fields.size() != header.size())
             rowError(path, row.line,
                      "expected " + std::to_string(header.size()) + " fields, found " + std::to_string(row.fields.size()));
+        cleanRow(path, row, header);
+    }
     return file;
 }
 
@@ -195,7 +273,9 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
                 try {
                     handle(row.fields);
                 } catch (const StoreError& e) {
-                    if (e.kind() == ErrorKind::Import)
+                    // A failure of the database itself (a read-only file, a
+                    // lost server) is no fault of the row.
+                    if (e.kind() == ErrorKind::Import || e.kind() == ErrorKind::Database)
                         throw;
                     rowError(file.path, row.line, e.what());
                 }
@@ -209,9 +289,12 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
         eachRow(files[0], [&](const std::vector<std::string>& f) {
             const auto existing = ledger.currencies();
             const int id = existing.empty() ? kLocalCurrency : existing.back().id + 1;
-            char* end = nullptr;
-            const double rate = std::strtod(f[3].c_str(), &end);
-            if (f[3].empty() || *end != '\0')
+            // A decimal number such as 7.1 or 1.5e2; no hexadecimal, no
+            // infinity.
+            double rate = 0;
+            const auto [end, ec] = std::from_chars(f[3].data(), f[3].data() + f[3].size(), rate,
+                                                   std::chars_format::general);
+            if (f[3].empty() || ec != std::errc() || end != f[3].data() + f[3].size() || !std::isfinite(rate))
                 throw StoreError(ErrorKind::Invalid, "rate \"" + f[3] + "\" is not a number");
             writer.addCurrency({id, f[0], f[1], f[2], rate});
             numbers.addCurrency(f[0], id);
@@ -309,8 +392,8 @@ void exportBudgets(Ledger& ledger, std::ostream& out)
         out << ',' << name << "For," << name;
     out << '\n';
     for (const auto& l : lines) {
-        out << l.year << ',' << l.period << ',' << csvField(l.account) << ',' << csvField(l.currency) << ','
-            << csvField(l.items);
+        out << l.year << ',' << l.period << ',' << csvTextField(l.account) << ',' << csvTextField(l.currency) << ','
+            << csvTextField(l.items);
         for (std::size_t k = 0; k < kLimitCount; ++k)
             out << ',' << formatCents(l.budget->original[k]) << ',' << formatCents(l.budget->local[k]);
         out << '\n';

@@ -48,14 +48,20 @@ struct ImportSummary {
 
 // Imports the files in the order currencies, accounts, items, postings, all in
 // one transaction: a bad row throws StoreError (kind Import) naming its file
-// and line, and the ledger keeps nothing of the import. The ledger needs its
-// fiscal set-up first. progress is called now and then while rows are read.
+// and line, and the ledger keeps nothing of the import; a failure of the
+// database itself passes as it is (kind Database). Every field must be UTF-8
+// text without NUL characters; blanks around a field other than a name are
+// dropped, and a leading apostrophe before '=', '+', '-', '@' or another
+// apostrophe (csvTextField) is dropped. The ledger needs its fiscal set-up
+// first. progress is called now and then while rows are read.
 ImportSummary importLedger(Ledger& ledger, const ImportFiles& files, const ProgressFn& progress = {});
 
 // Writes every stored budget as CSV with a header line:
 //   year,period,account,currency,items,FBudgetFor,FBudget,...,FSingMinCredit
 // account and currency by number, items as in the postings file, amounts with
-// two decimals.
+// two decimals. A text field that a spreadsheet would run as a formula (it
+// starts with '=', '+', '-' or '@') is written with a leading apostrophe, as
+// csvTextField says; the importer reads it back without.
 void exportBudgets(Ledger& ledger, std::ostream& out);
 
 }  // namespace store

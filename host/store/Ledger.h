@@ -92,17 +92,35 @@ public:
     virtual void write(const std::function<void(Writer&)>& work) = 0;
 };
 
+// Fills a new ledger: the reads of ledger see what writer has written.
+using LedgerFill = std::function<void(Ledger& ledger, Writer& writer)>;
+
 enum class OpenMode {
     Existing,  // the ledger must exist (StoreError NotFound otherwise)
     Create,    // a new, empty ledger: the tables and the three item classes
 };
 
-// Opens a ledger by address: "postgresql://..." or "postgres://..." is a
+// Opens a ledger by address: "postgresql://..." or "postgres://..." or a
+// libpq key=value connection string ("host=dbhost dbname=ledger") is a
 // PostgreSQL database (the tables live in the connection's first schema on
 // the search path); "sqlite:PATH" or a plain file path is an SQLite file.
 std::unique_ptr<Ledger> openLedger(std::string_view url, OpenMode mode = OpenMode::Existing);
 
-// The address with any password replaced by "***", fit to be shown or logged.
+// Creates a new ledger (as OpenMode::Create) and fills it in the same
+// transaction as its tables: a creation cut short, by a refused record or a
+// killed process, leaves no ledger behind, never one without its fiscal
+// set-up or users.
+std::unique_ptr<Ledger> createLedger(std::string_view url, const LedgerFill& fill);
+
+// True for an address that openLedger takes for a PostgreSQL database. A
+// file whose name starts with a word and "=" is named "sqlite:host=x" or
+// "./host=x".
+bool isPostgresAddress(std::string_view address);
+
+// The address with every password replaced by "***", fit to be shown or
+// logged: the password of user:password@ (even holding an unencoded '#', '?'
+// or '/'), of a "password" parameter in any case or percent-encoding, of a
+// key=value string, and whatever libpq itself reads as the password.
 std::string maskPassword(std::string_view url);
 
 }  // namespace store

@@ -6,13 +6,13 @@
 
 namespace store {
 
-SqliteLedger::SqliteLedger(const std::string& path, OpenMode mode)
-    : SqlLedger(std::make_unique<detail::SqliteConnection>(path, mode == OpenMode::Create), path, mode)
+SqliteLedger::SqliteLedger(const std::string& path, OpenMode mode, const LedgerFill& fill)
+    : SqlLedger(std::make_unique<detail::SqliteConnection>(path, mode == OpenMode::Create), path, mode, fill)
 {
 }
 
-PgLedger::PgLedger(const std::string& url, OpenMode mode)
-    : SqlLedger(std::make_unique<detail::PgConnection>(url), maskPassword(url), mode)
+PgLedger::PgLedger(const std::string& url, OpenMode mode, const LedgerFill& fill)
+    : SqlLedger(std::make_unique<detail::PgConnection>(url), maskPassword(url), mode, fill)
 {
 }
 
@@ -23,38 +23,10 @@ bool startsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
-}  // namespace
-
-std::string maskPassword(std::string_view url)
+std::unique_ptr<Ledger> open(std::string_view url, OpenMode mode, const LedgerFill& fill)
 {
-    std::string text(url);
-    // user:password@ in the authority part
-    if (const auto scheme = text.find("://"); scheme != std::string::npos) {
-        const auto authorityStart = scheme + 3;
-        const auto authorityEnd = text.find_first_of("/?#", authorityStart);
-        const auto at = text.rfind('@', authorityEnd == std::string::npos ? std::string::npos : authorityEnd - 1);
-        if (at != std::string::npos && at >= authorityStart) {
-            const auto colon = text.find(':', authorityStart);
-            if (colon != std::string::npos && colon < at)
-                text.replace(colon + 1, at - colon - 1, "***");
-        }
-    }
-    // password=... among the parameters
-    for (std::size_t at = text.find("password="); at != std::string::npos; at = text.find("password=", at + 1)) {
-        const bool parameter = at == 0 || text[at - 1] == '?' || text[at - 1] == '&' || text[at - 1] == ' ';
-        if (!parameter)
-            continue;
-        const auto valueStart = at + 9;
-        const auto valueEnd = text.find_first_of("&# ", valueStart);
-        text.replace(valueStart, (valueEnd == std::string::npos ? text.size() : valueEnd) - valueStart, "***");
-    }
-    return text;
-}
-
-std::unique_ptr<Ledger> openLedger(std::string_view url, OpenMode mode)
-{
-    if (startsWith(url, "postgresql://") || startsWith(url, "postgres://"))
-        return std::make_unique<PgLedger>(std::string(url), mode);
+    if (isPostgresAddress(url))
+        return std::make_unique<PgLedger>(std::string(url), mode, fill);
     std::string_view path = url;
     if (startsWith(path, "sqlite:")) {
         path.remove_prefix(7);
@@ -66,7 +38,19 @@ std::unique_ptr<Ledger> openLedger(std::string_view url, OpenMode mode)
     }
     if (path.empty())
         throw StoreError(ErrorKind::Invalid, "the ledger address names no file");
-    return std::make_unique<SqliteLedger>(std::string(path), mode);
+    return std::make_unique<SqliteLedger>(std::string(path), mode, fill);
+}
+
+}  // namespace
+
+std::unique_ptr<Ledger> openLedger(std::string_view url, OpenMode mode)
+{
+    return open(url, mode, {});
+}
+
+std::unique_ptr<Ledger> createLedger(std::string_view url, const LedgerFill& fill)
+{
+    return open(url, OpenMode::Create, fill);
 }
 
 }  // namespace store

@@ -1,9 +1,13 @@
 #include "store/PgConnection.h"
 
 #include "store/Ledger.h"
+#include "store/PgAddress.h"
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -52,14 +56,54 @@ std::string numberPlaceholders(std::string_view sql)
     return out;
 }
 
-PgConnection::PgConnection(const std::string& url) : m_displayUrl(maskPassword(url))
+PgConnection::PgConnection(const std::string& url)
 {
-    m_conn = PQconnectdb(url.c_str());
+    const AddressSecrets address = inspectAddress(url);
+    m_displayUrl = address.shown;
+    const auto hidden = [&](const std::string& message) { return hideSecrets(trimmed(message), address.secrets); };
+    if (address.misread)
+        throw StoreError(ErrorKind::Invalid,
+                         "the PostgreSQL address " + m_displayUrl +
+                             " holds a password that libpq would not read as one: percent-encode the characters "
+                             "/ ? # @ : in it (\"/\" as %2F) and write the parameter \"password\" in lower case, or "
+                             "better keep the password out of the address, in ~/.pgpass or PGPASSWORD");
+    {
+        char* error = nullptr;
+        PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
+        const std::string why = error ? error : "out of memory";
+        if (error)
+            PQfreemem(error);
+        if (!options)
+            throw StoreError(ErrorKind::Invalid,
+                             "the PostgreSQL address " + m_displayUrl + " is malformed: " + hidden(why));
+        PQconninfoFree(options);
+    }
+
+    // A server that accepts the connection but never answers (stopped,
+    // frozen, behind a dropping firewall) would hold every command forever:
+    // without connect_timeout in the address or PGCONNECT_TIMEOUT, a default
+    // applies. Settings named before "dbname" yield to those of the address.
+    const char* envTimeout = std::getenv("PGCONNECT_TIMEOUT");
+    const bool ownTimeout = !(envTimeout && *envTimeout);
+    const std::string timeout = std::to_string(kDefaultConnectTimeoutSeconds);
+    std::vector<const char*> keywords;
+    std::vector<const char*> values;
+    if (ownTimeout) {
+        keywords.push_back("connect_timeout");
+        values.push_back(timeout.c_str());
+    }
+    keywords.insert(keywords.end(), {"dbname", nullptr});
+    values.insert(values.end(), {url.c_str(), nullptr});
+    m_conn = PQconnectdbParams(keywords.data(), values.data(), 1);
     if (!m_conn)
         throw StoreError(ErrorKind::Database, "cannot connect to the PostgreSQL ledger at " + m_displayUrl +
                                                   ": out of memory");
     if (PQstatus(m_conn) != CONNECTION_OK) {
-        const std::string message = trimmed(PQerrorMessage(m_conn));
+        std::string message = hidden(PQerrorMessage(m_conn));
+        if (message.find("timeout expired") != std::string::npos)
+            message = "the server did not answer in time (" + message +
+                      "; connect_timeout in the address or PGCONNECT_TIMEOUT sets the seconds to wait, " + timeout +
+                      " by default)";
         PQfinish(m_conn);
         m_conn = nullptr;
         throw StoreError(ErrorKind::Database,
@@ -177,12 +221,51 @@ void PgConnection::rollback() noexcept
         PQclear(PQexec(m_conn, "ROLLBACK"));
 }
 
+namespace {
+
+// NUMERIC text as the server writes it ("-123.45", "7", "0.5"), read to the
+// whole range of Cents: sums of many figures go past what parseAmount takes.
+std::optional<Cents> numericCents(std::string_view text)
+{
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        ++i;
+    Cents value = 0;  // kept negative for a negative number, so that the smallest Cents fits
+    bool any = false;
+    int decimals = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9' || decimals == 2)
+            return std::nullopt;
+        if (decimals >= 0)
+            ++decimals;
+        any = true;
+        const int digit = c - '0';
+        if (__builtin_mul_overflow(value, 10, &value) ||
+            (negative ? __builtin_sub_overflow(value, digit, &value) : __builtin_add_overflow(value, digit, &value)))
+            return std::nullopt;
+    }
+    if (!any)
+        return std::nullopt;
+    for (int k = std::max(decimals, 0); k < 2; ++k)
+        if (__builtin_mul_overflow(value, 10, &value))
+            return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
 Cents PgConnection::money(const std::string& cell) const
 {
-    const auto value = parseAmount(cell);
+    const auto value = numericCents(cell);
     if (!value)
         throw DatabaseError("the PostgreSQL ledger at " + m_displayUrl + " answered the amount \"" + cell +
-                            "\", which is not one");
+                            "\", which is not one or exceeds the largest amount the ledger can show");
     return *value;
 }
 

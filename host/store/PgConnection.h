@@ -9,10 +9,17 @@ struct pg_conn;
 
 namespace store::detail {
 
+// How long a connection waits for the server when neither the address
+// (connect_timeout) nor the environment (PGCONNECT_TIMEOUT) says.
+inline constexpr int kDefaultConnectTimeoutSeconds = 10;
+
 // A connection to a PostgreSQL ledger through libpq. Statements are prepared
 // on the server once per connection.
 class PgConnection final : public Connection {
 public:
+    // url: a libpq URI or key=value connection string. A malformed one, or
+    // one whose password libpq would not read as one, is refused before any
+    // connection is made; no message shows the password.
     explicit PgConnection(const std::string& url);
     ~PgConnection() override;
     PgConnection(const PgConnection&) = delete;

@@ -9,7 +9,7 @@ namespace store {
 // in a message.
 class PgLedger final : public detail::SqlLedger {
 public:
-    PgLedger(const std::string& url, OpenMode mode);
+    PgLedger(const std::string& url, OpenMode mode, const LedgerFill& fill = {});
 };
 
 }  // namespace store

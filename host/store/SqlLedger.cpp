@@ -12,13 +12,23 @@
 
 namespace store::detail {
 
+std::int64_t wholeNumber(std::string_view cell, std::string_view what)
+{
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+    if (cell.empty() || ec != std::errc() || end != cell.data() + cell.size())
+        throw DatabaseError("the ledger is damaged: it answered \"" + std::string(cell.substr(0, 40)) + "\" where " +
+                            std::string(what) + " belongs");
+    return value;
+}
+
 namespace {
 
 // ---- reading cells -------------------------------------------------------
 
 std::int64_t integerOf(const Cell& cell)
 {
-    return cell ? std::stoll(*cell) : 0;
+    return cell ? wholeNumber(*cell, "a whole number") : 0;
 }
 
 int intOf(const Cell& cell)
@@ -274,7 +284,10 @@ public:
 
         std::set<int> given;
         for (const ItemPair& p : items) {
-            given.insert(p.classId);
+            if (!given.insert(p.classId).second) {
+                problems.push_back(classText(p.classId) + " is given twice");
+                continue;
+            }
             const bool carried =
                 std::find(a->itemClassIds.begin(), a->itemClassIds.end(), p.classId) != a->itemClassIds.end();
             if (!carried) {
@@ -452,6 +465,20 @@ public:
 
         const int combo = comboFor(p.items);
         const bool debit = p.side == Side::Debit;
+        const Sums posting{debit ? p.amount : 0, debit ? 0 : p.amount, debit ? p.localAmount : 0,
+                           debit ? 0 : p.localAmount};
+        // The period's balance and the sums over every period, from which the
+        // figures build balances, must stay exact.
+        Sums& row = rowSums(p.accountId, p.currencyId, combo, p.year, p.period);
+        Sums& total = totalSums(p.accountId, p.currencyId, combo);
+        const auto newRow = row.plus(posting);
+        const auto newTotal = total.plus(posting);
+        if (!newRow || !newTotal || !newTotal->netsFit()) {
+            const Account* a = m_look.account(p.accountId);
+            invalid("the balance of " + (a ? describe(*a) : "account " + std::to_string(p.accountId)) +
+                    " in currency " + std::to_string(p.currencyId) +
+                    " would exceed the largest amount the ledger holds (" + formatCents(kMaxSum) + ")");
+        }
         db().query("INSERT INTO postings (year, period, account_id, currency_id, side, amount, local_amount, combo_id) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                    {p.year, p.period, p.accountId, p.currencyId, debit ? "D" : "C", Param::money(p.amount),
@@ -465,6 +492,8 @@ public:
                    {p.accountId, p.currencyId, combo, p.year, p.period, Param::money(debit ? p.amount : 0),
                     Param::money(debit ? 0 : p.amount), Param::money(debit ? p.localAmount : 0),
                     Param::money(debit ? 0 : p.localAmount)});
+        row = *newRow;
+        total = *newTotal;
     }
 
     void putBudget(const StoredBudget& b) override
@@ -523,14 +552,75 @@ private:
         return id;
     }
 
+    // The four sums of a balance row, or of all rows of an account, currency
+    // and combination.
+    struct Sums {
+        Cents debit = 0;
+        Cents credit = 0;
+        Cents localDebit = 0;
+        Cents localCredit = 0;
+
+        std::optional<Sums> plus(const Sums& other) const
+        {
+            Sums out;
+            if (__builtin_add_overflow(debit, other.debit, &out.debit) ||
+                __builtin_add_overflow(credit, other.credit, &out.credit) ||
+                __builtin_add_overflow(localDebit, other.localDebit, &out.localDebit) ||
+                __builtin_add_overflow(localCredit, other.localCredit, &out.localCredit))
+                return std::nullopt;
+            return out;
+        }
+        bool netsFit() const
+        {
+            Cents net = 0;
+            return !__builtin_sub_overflow(debit, credit, &net) &&
+                   !__builtin_sub_overflow(localDebit, localCredit, &net);
+        }
+    };
+
+    Sums sumsOf(const Rows& rows)
+    {
+        if (rows.empty())
+            return {};
+        const Row& r = rows[0];
+        const auto money = [&](const Cell& c) { return c ? db().money(*c) : Cents{0}; };
+        return {money(r[0]), money(r[1]), money(r[2]), money(r[3])};
+    }
+
+    Sums& rowSums(int accountId, int currencyId, int combo, int year, int period)
+    {
+        const auto key = std::tuple(accountId, currencyId, combo, year, period);
+        if (const auto it = m_rowSums.find(key); it != m_rowSums.end())
+            return it->second;
+        const auto rows = db().query("SELECT debit, credit, local_debit, local_credit FROM balances "
+                                     "WHERE account_id = ? AND currency_id = ? AND combo_id = ? AND year = ? "
+                                     "AND period = ?",
+                                     {accountId, currencyId, combo, year, period});
+        return m_rowSums.emplace(key, sumsOf(rows)).first->second;
+    }
+
+    Sums& totalSums(int accountId, int currencyId, int combo)
+    {
+        const auto key = std::tuple(accountId, currencyId, combo);
+        if (const auto it = m_totalSums.find(key); it != m_totalSums.end())
+            return it->second;
+        const auto rows = db().query("SELECT SUM(debit), SUM(credit), SUM(local_debit), SUM(local_credit) "
+                                     "FROM balances WHERE account_id = ? AND currency_id = ? AND combo_id = ?",
+                                     {accountId, currencyId, combo});
+        return m_totalSums.emplace(key, sumsOf(rows)).first->second;
+    }
+
     SqlLedger& m_ledger;
     Lookups m_look;
     std::map<std::string, int> m_combos;
+    std::map<std::tuple<int, int, int, int, int>, Sums> m_rowSums;
+    std::map<std::tuple<int, int, int>, Sums> m_totalSums;
 };
 
 // ---- the ledger ------------------------------------------------------------
 
-SqlLedger::SqlLedger(std::unique_ptr<Connection> connection, std::string displayUrl, OpenMode mode)
+SqlLedger::SqlLedger(std::unique_ptr<Connection> connection, std::string displayUrl, OpenMode mode,
+                     const LedgerFill& fill)
     : m_db(std::move(connection)), m_displayUrl(std::move(displayUrl))
 {
     const auto hasLedger = [this] {
@@ -544,7 +634,13 @@ SqlLedger::SqlLedger(std::unique_ptr<Connection> connection, std::string display
     if (mode == OpenMode::Create) {
         if (hasLedger())
             throw StoreError(ErrorKind::Invalid, m_displayUrl + " already holds a ledger");
-        inWrite([this] { db().execScript(schemaScript(dialect())); });
+        inWrite([&] {
+            db().execScript(schemaScript(dialect()));
+            if (fill) {
+                TxWriter writer(*this);
+                fill(*this, writer);
+            }
+        });
         return;
     }
     if (!hasLedger())
@@ -920,13 +1016,32 @@ void SqlLedger::storeBudget(int year, int period, int accountId, int currencyId,
 
 namespace {
 
+// A sum of figures past what 64 bits of cents hold.
+struct SumOverflow {};
+
+Cents checkedAdd(Cents a, Cents b)
+{
+    Cents out = 0;
+    if (__builtin_add_overflow(a, b, &out))
+        throw SumOverflow{};
+    return out;
+}
+
+Cents checkedSub(Cents a, Cents b)
+{
+    Cents out = 0;
+    if (__builtin_sub_overflow(a, b, &out))
+        throw SumOverflow{};
+    return out;
+}
+
 struct Movement {
     Cents debit = 0;
     Cents credit = 0;
     Cents localDebit = 0;
     Cents localCredit = 0;
-    Cents net() const { return debit - credit; }
-    Cents localNet() const { return localDebit - localCredit; }
+    Cents net() const { return checkedSub(debit, credit); }
+    Cents localNet() const { return checkedSub(localDebit, localCredit); }
 };
 
 // " AND b.currency_id = ?" and the item filter, with their parameters: the
@@ -958,91 +1073,100 @@ Figures SqlLedger::figures(const KeyRecord& key)
     const auto items = itemsOrThrow(key);
     const int accountId = key.FAccountID;
     const int currencyId = key.FCurrencyID;
-    return inRead([&] {
-        const Fiscal f = requireFiscal();
-        if (!account(accountId))
-            throw StoreError(ErrorKind::NotFound, "account " + std::to_string(accountId) + " does not exist");
-        if (currencyId != kAllCurrencies && !currency(currencyId))
-            throw StoreError(ErrorKind::NotFound, "currency " + std::to_string(currencyId) + " does not exist");
+    std::string accountText = "account " + std::to_string(accountId);
+    try {
+        return inRead([&] {
+            const Fiscal f = requireFiscal();
+            const auto a = account(accountId);
+            if (!a)
+                throw StoreError(ErrorKind::NotFound, "account " + std::to_string(accountId) + " does not exist");
+            accountText = describe(*a);
+            if (currencyId != kAllCurrencies && !currency(currencyId))
+                throw StoreError(ErrorKind::NotFound, "currency " + std::to_string(currencyId) + " does not exist");
 
-        const int year = f.currentYear;
-        const int n = f.periodCount;
-        Figures out;
-        out.year = year;
-        out.periodCount = n;
-        for (auto& measure : out.measures)
-            measure.assign(static_cast<std::size_t>(n), Figure{});
-        const bool allCurrencies = currencyId == kAllCurrencies;
-        // Currency 0 shows local amounts in both columns.
-        const auto figure = [&](Cents original, Cents local) {
-            return Figure{allCurrencies ? local : original, local};
-        };
+            const int year = f.currentYear;
+            const int n = f.periodCount;
+            Figures out;
+            out.year = year;
+            out.periodCount = n;
+            for (auto& measure : out.measures)
+                measure.assign(static_cast<std::size_t>(n), Figure{});
+            const bool allCurrencies = currencyId == kAllCurrencies;
+            // Currency 0 shows local amounts in both columns.
+            const auto figure = [&](Cents original, Cents local) {
+                return Figure{allCurrencies ? local : original, local};
+            };
 
-        // Actual figures from the period balances: everything before last
-        // year adds up to one opening, the two years period by period.
-        std::vector<Param> params{accountId, year};
-        const std::string actualSql =
-            "SELECT b.year, b.period, SUM(b.debit), SUM(b.credit), SUM(b.local_debit), SUM(b.local_credit) "
-            "FROM balances b JOIN account_tree t ON t.descendant_id = b.account_id "
-            "WHERE t.ancestor_id = ? AND b.year <= ?" +
-            filters(currencyId, items, params) + " GROUP BY b.year, b.period";
-        Movement opening;
-        std::map<int, Movement> lastYear;
-        std::map<int, Movement> thisYear;
-        for (const Row& r : db().query(actualSql, params)) {
-            const Movement m{db().money(textOf(r[2])), db().money(textOf(r[3])), db().money(textOf(r[4])),
-                             db().money(textOf(r[5]))};
-            const int y = intOf(r[0]);
-            Movement& into = y < year - 1 ? opening : (y == year - 1 ? lastYear[intOf(r[1])] : thisYear[intOf(r[1])]);
-            into.debit += m.debit;
-            into.credit += m.credit;
-            into.localDebit += m.localDebit;
-            into.localCredit += m.localCredit;
-        }
-        const auto balanceAt = [](Cents start, Cents localStart, const std::map<int, Movement>& periods, int upTo) {
-            for (const auto& [period, m] : periods) {
-                if (period > upTo)
-                    break;
-                start += m.net();
-                localStart += m.localNet();
+            // Actual figures from the period balances: everything before last
+            // year adds up to one opening, the two years period by period.
+            std::vector<Param> params{accountId, year};
+            const std::string actualSql =
+                "SELECT b.year, b.period, SUM(b.debit), SUM(b.credit), SUM(b.local_debit), SUM(b.local_credit) "
+                "FROM balances b JOIN account_tree t ON t.descendant_id = b.account_id "
+                "WHERE t.ancestor_id = ? AND b.year <= ?" +
+                filters(currencyId, items, params) + " GROUP BY b.year, b.period";
+            Movement opening;
+            std::map<int, Movement> lastYear;
+            std::map<int, Movement> thisYear;
+            for (const Row& r : db().query(actualSql, params)) {
+                const Movement m{db().money(textOf(r[2])), db().money(textOf(r[3])), db().money(textOf(r[4])),
+                                 db().money(textOf(r[5]))};
+                const int y = intOf(r[0]);
+                Movement& into = y < year - 1 ? opening : (y == year - 1 ? lastYear[intOf(r[1])] : thisYear[intOf(r[1])]);
+                into.debit = checkedAdd(into.debit, m.debit);
+                into.credit = checkedAdd(into.credit, m.credit);
+                into.localDebit = checkedAdd(into.localDebit, m.localDebit);
+                into.localCredit = checkedAdd(into.localCredit, m.localCredit);
             }
-            return std::pair(start, localStart);
-        };
-        const auto [lastYearEnd, lastYearEndLocal] =
-            balanceAt(opening.net(), opening.localNet(), lastYear, std::numeric_limits<int>::max());
-        for (int j = 1; j <= n; ++j) {
-            const auto [b1, b1Local] = balanceAt(opening.net(), opening.localNet(), lastYear, j);
-            const auto [b4, b4Local] = balanceAt(lastYearEnd, lastYearEndLocal, thisYear, j);
-            out.at(1, j) = figure(b1, b1Local);
-            out.at(4, j) = figure(b4, b4Local);
-            const Movement last = lastYear.count(j) ? lastYear[j] : Movement{};
-            const Movement now = thisYear.count(j) ? thisYear[j] : Movement{};
-            out.at(5, j) = figure(last.debit, last.localDebit);
-            out.at(6, j) = figure(last.credit, last.localCredit);
-            out.at(9, j) = figure(now.debit, now.localDebit);
-            out.at(10, j) = figure(now.credit, now.localCredit);
-        }
-
-        // Stored budgets of both years.
-        std::vector<Param> budgetParams{accountId, year - 1, year};
-        const std::string budgetSql = "SELECT b.year, b.period, " + budgetSums() +
-                                      " FROM budgets b JOIN account_tree t ON t.descendant_id = b.account_id "
-                                      "WHERE t.ancestor_id = ? AND b.year IN (?, ?)" +
-                                      filters(currencyId, items, budgetParams) + " GROUP BY b.year, b.period";
-        // Measures of last year's limits, in the order of Limit.
-        constexpr std::array<int, kLimitCount> lastYearMeasure = {2, 3, 7, 8, 11, 12, 13, 14};
-        for (const Row& r : db().query(budgetSql, budgetParams)) {
-            const int y = intOf(r[0]);
-            const int j = intOf(r[1]);
-            if (j < 1 || j > n)
-                continue;
-            for (std::size_t k = 0; k < kLimitCount; ++k) {
-                const int measure = y == year ? 15 + static_cast<int>(k) : lastYearMeasure[k];
-                out.at(measure, j) = figure(db().money(textOf(r[2 + 2 * k])), db().money(textOf(r[3 + 2 * k])));
+            const auto balanceAt = [](Cents start, Cents localStart, const std::map<int, Movement>& periods, int upTo) {
+                for (const auto& [period, m] : periods) {
+                    if (period > upTo)
+                        break;
+                    start = checkedAdd(start, m.net());
+                    localStart = checkedAdd(localStart, m.localNet());
+                }
+                return std::pair(start, localStart);
+            };
+            const auto [lastYearEnd, lastYearEndLocal] =
+                balanceAt(opening.net(), opening.localNet(), lastYear, std::numeric_limits<int>::max());
+            for (int j = 1; j <= n; ++j) {
+                const auto [b1, b1Local] = balanceAt(opening.net(), opening.localNet(), lastYear, j);
+                const auto [b4, b4Local] = balanceAt(lastYearEnd, lastYearEndLocal, thisYear, j);
+                out.at(1, j) = figure(b1, b1Local);
+                out.at(4, j) = figure(b4, b4Local);
+                const Movement last = lastYear.count(j) ? lastYear[j] : Movement{};
+                const Movement now = thisYear.count(j) ? thisYear[j] : Movement{};
+                out.at(5, j) = figure(last.debit, last.localDebit);
+                out.at(6, j) = figure(last.credit, last.localCredit);
+                out.at(9, j) = figure(now.debit, now.localDebit);
+                out.at(10, j) = figure(now.credit, now.localCredit);
             }
-        }
-        return out;
-    });
+
+            // Stored budgets of both years.
+            std::vector<Param> budgetParams{accountId, year - 1, year};
+            const std::string budgetSql = "SELECT b.year, b.period, " + budgetSums() +
+                                          " FROM budgets b JOIN account_tree t ON t.descendant_id = b.account_id "
+                                          "WHERE t.ancestor_id = ? AND b.year IN (?, ?)" +
+                                          filters(currencyId, items, budgetParams) + " GROUP BY b.year, b.period";
+            // Measures of last year's limits, in the order of Limit.
+            constexpr std::array<int, kLimitCount> lastYearMeasure = {2, 3, 7, 8, 11, 12, 13, 14};
+            for (const Row& r : db().query(budgetSql, budgetParams)) {
+                const int y = intOf(r[0]);
+                const int j = intOf(r[1]);
+                if (j < 1 || j > n)
+                    continue;
+                for (std::size_t k = 0; k < kLimitCount; ++k) {
+                    const int measure = y == year ? 15 + static_cast<int>(k) : lastYearMeasure[k];
+                    out.at(measure, j) = figure(db().money(textOf(r[2 + 2 * k])), db().money(textOf(r[3 + 2 * k])));
+                }
+            }
+            return out;
+        });
+    } catch (const SumOverflow&) {
+        throw StoreError(ErrorKind::Invalid, "the figures of " + accountText +
+                                                 " add up past the largest amount the ledger can show (" +
+                                                 formatCents(kMaxSum) + ")");
+    }
 }
 
 // ---- saving ----------------------------------------------------------------

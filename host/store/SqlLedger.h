@@ -39,9 +39,11 @@ public:
     void write(const std::function<void(Writer&)>& work) override;
 
 protected:
-    // Opens the ledger on a connection: creates the schema (mode Create) or
-    // checks that the database holds a ledger (mode Existing).
-    SqlLedger(std::unique_ptr<Connection> connection, std::string displayUrl, OpenMode mode);
+    // Opens the ledger on a connection: creates the schema and runs fill in
+    // the same transaction (mode Create) or checks that the database holds a
+    // ledger (mode Existing).
+    SqlLedger(std::unique_ptr<Connection> connection, std::string displayUrl, OpenMode mode,
+              const LedgerFill& fill = {});
 
 private:
     class TxWriter;

@@ -48,6 +48,8 @@ void SqliteConnection::fail(int code, std::string_view doing) const
         message += " is damaged or not a ledger database";
     else if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         message += " is busy: another program is writing to it";
+    else if (primary == SQLITE_READONLY)
+        message += " is read-only: nothing can be written to it";
     else
         message += " refused " + std::string(doing);
     message += " (";
@@ -73,6 +75,12 @@ sqlite3_stmt* SqliteConnection::prepared(std::string_view sql)
     sqlite3_stmt* statement = nullptr;
     const int rc = sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                       &statement, nullptr);
+    // The statements are the ledger's own: one that does not compile meets
+    // a ledger whose tables were dropped or changed.
+    if (rc == SQLITE_ERROR)
+        throw DatabaseError("the ledger file " + m_path + " is damaged: its tables do not match a ledger (" +
+                                sqlite3_errmsg(m_db) + ")",
+                            std::to_string(rc));
     if (rc != SQLITE_OK)
         fail(rc, "a statement");
     m_statements.emplace(std::string(sql), statement);
@@ -115,14 +123,22 @@ Rows SqliteConnection::query(std::string_view sql, std::span<const Param> params
         const int rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE)
             break;
+        if (rc == SQLITE_ERROR && std::string_view(sqlite3_errmsg(m_db)) == "integer overflow")
+            throw DatabaseError("the ledger file " + m_path +
+                                    " holds amounts whose sum exceeds the largest amount the ledger can show "
+                                    "(92233720368547758.07)",
+                                std::to_string(rc));
         if (rc != SQLITE_ROW)
             fail(rc, "a statement");
         Row row;
         row.reserve(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c) {
-            if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
+            const int type = sqlite3_column_type(statement, c);
+            if (type == SQLITE_NULL) {
                 row.emplace_back();
             } else {
+                if (type != SQLITE_INTEGER)
+                    checkNumberColumn(statement, c, type);
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
                 row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, c))));
             }
@@ -153,9 +169,33 @@ void SqliteConnection::rollback() noexcept
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+void SqliteConnection::checkNumberColumn(sqlite3_stmt* statement, int column, int type) const
+{
+    // A table of the ledger holds its declared types (STRICT); a table
+    // rebuilt by other means may hold text where a number belongs.
+    const char* declared = sqlite3_column_decltype(statement, column);
+    if (!declared)
+        return;
+    const std::string_view decl(declared);
+    const bool integer = decl.find("INT") != std::string_view::npos;
+    const bool real = decl == "REAL";
+    if (!(integer && type != SQLITE_INTEGER) && !(real && type != SQLITE_FLOAT))
+        return;
+    const char* table = sqlite3_column_table_name(statement, column);
+    const char* name = sqlite3_column_origin_name(statement, column);
+    std::string value(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                      static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+    constexpr std::size_t kShown = 40;
+    if (value.size() > kShown)
+        value = value.substr(0, kShown) + "...";
+    throw DatabaseError("the ledger file " + m_path + " is damaged: table " + (table ? table : "?") + ", column " +
+                        (name ? name : "?") + " holds \"" + value + "\" where " +
+                        (integer ? "a whole number" : "a number") + " belongs");
+}
+
 Cents SqliteConnection::money(const std::string& cell) const
 {
-    return std::stoll(cell);
+    return wholeNumber(cell, "an amount in cents");
 }
 
 }  // namespace store::detail

@@ -32,6 +32,10 @@ public:
 
 private:
     [[noreturn]] void fail(int code, std::string_view doing) const;
+    // Throws DatabaseError when a cell of type (not SQLITE_INTEGER) stands in
+    // a column declared INTEGER or REAL: a damaged ledger, named by table and
+    // column.
+    void checkNumberColumn(sqlite3_stmt* statement, int column, int type) const;
     sqlite3_stmt* prepared(std::string_view sql);
 
     std::string m_path;

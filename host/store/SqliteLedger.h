@@ -7,7 +7,7 @@ namespace store {
 // A ledger in one SQLite file: the default for a single workstation.
 class SqliteLedger final : public detail::SqlLedger {
 public:
-    SqliteLedger(const std::string& path, OpenMode mode);
+    SqliteLedger(const std::string& path, OpenMode mode, const LedgerFill& fill = {});
 };
 
 }  // namespace store

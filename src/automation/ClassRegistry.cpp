@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "automation/FileTrust.h"
 #include "automation/Guid.h"
 #include "automation/RegistryFile.h"
 
@@ -91,6 +92,13 @@ ClassRegistry::Library& ClassRegistry::load(const std::string& path, std::string
 {
     if (auto it = m_libraries.find(path); it != m_libraries.end())
         return it->second;
+    // Loading runs the library's constructors: what another user could have
+    // planted, or a library that is no server, is refused before.
+    try {
+        requireServerLibrary(path, {"DllGetClassObject", "DllCanUnloadNow"});
+    } catch (const Error& e) {
+        cannotCreate(progId, e.description());
+    }
     ::dlerror();
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "automation/Error.h"
+#include "automation/FileTrust.h"
 #include "automation/Variant.h"
 
 namespace automation {
@@ -34,20 +35,25 @@ std::filesystem::path RegistryFile::defaultPath()
     else if (const char* h = std::getenv("HOME"); h && *h)
         base = std::filesystem::path(h) / ".config";
     else
-        base = std::filesystem::temp_directory_path();
+        // A shared temporary folder would let another local user plant the
+        // registry and the libraries it names.
+        throw Error(err::CannotCreateObject,
+                    "No class registry file: BUDGET_REGISTRY, XDG_CONFIG_HOME and HOME are all unset; set one of "
+                    "them (a shared temporary folder is never used)");
     return base / "budget" / "classes.ini";
 }
 
 RegistryFile RegistryFile::load(const std::filesystem::path& path)
 {
     RegistryFile file;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        if (std::filesystem::exists(path, ec))
-            throw Error(err::CannotCreateObject, "Class registry file " + path.string() + " cannot be read");
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
         return file;
-    }
+    // The registry decides which libraries the process loads.
+    requireTrustedFile(path, "class registry file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw Error(err::CannotCreateObject, "Class registry file " + path.string() + " cannot be read");
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -97,7 +103,13 @@ void RegistryFile::save(const std::filesystem::path& path) const
         if (!f)
             throw Error(err::CannotCreateObject, "Class registry file " + temp.string() + " cannot be written");
     }
+    // Readable by all, writable by its owner alone, whatever the umask:
+    // load refuses a registry that others may write.
     std::error_code ec;
+    std::filesystem::permissions(temp,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+                                 ec);
     std::filesystem::rename(temp, path, ec);
     if (ec) {
         std::filesystem::remove(temp, ec);

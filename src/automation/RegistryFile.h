@@ -39,10 +39,13 @@ public:
 
     // The file named by the setting BUDGET_REGISTRY, else
     // $XDG_CONFIG_HOME/budget/classes.ini (~/.config/budget/classes.ini).
+    // With none of the three set, run-time error 429: there is no shared
+    // fallback.
     static std::filesystem::path defaultPath();
 
     // Reads a file; a missing file is an empty registry. A damaged file raises
-    // run-time error 429 that names the file and the line.
+    // run-time error 429 that names the file and the line, and so does a file
+    // that another user could have written (requireTrustedFile).
     static RegistryFile load(const std::filesystem::path& path);
     // Writes the whole file at once (a temporary file renamed over it), so a
     // reader never sees half a file.

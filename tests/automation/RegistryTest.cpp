@@ -3,9 +3,14 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "automation/ClassRegistry.h"
@@ -154,8 +159,16 @@ TEST_F(Registry, EachFailureSaysWhichOneItIs)
          "does not serve"},
         {"library that is no server",
          "[ProgID:AutoTest.Counter]\nCLSID={6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}\n"
+         "[CLSID:{6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}]\nLibrary=" AUTOTEST_NOSERVER_PATH "\n",
+         "no in-process server (DllGetClassObject missing)"},
+        {"library named without its folder",
+         "[ProgID:AutoTest.Counter]\nCLSID={6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}\n"
          "[CLSID:{6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}]\nLibrary=libc.so.6\n",
-         "no in-process server"},
+         "not named by its full path"},
+        {"registry file that is no ELF library",
+         "[ProgID:AutoTest.Counter]\nCLSID={6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}\n"
+         "[CLSID:{6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}]\nLibrary=/etc/hostname\n",
+         "no shared library"},
     };
     for (const auto& c : cases) {
         write(c.text);
@@ -163,6 +176,122 @@ TEST_F(Registry, EachFailureSaysWhichOneItIs)
         EXPECT_EQ(errorOf("AutoTest.Counter", &why), automation::err::CannotCreateObject) << c.what;
         EXPECT_NE(why.find(c.named), std::string::npos) << c.what << ": " << why;
     }
+}
+
+// Loading a library runs its constructors: a library that is no server is
+// refused from its symbol table, before any of its code runs.
+TEST_F(Registry, ALibraryIsCheckedBeforeItIsLoaded)
+{
+    const fs::path marker = m_dir / "loaded";
+    ::setenv("BUDGET_TEST_LOADED_MARKER", marker.c_str(), 1);
+    write("[ProgID:AutoTest.Counter]\nCLSID={6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}\n"
+          "[CLSID:{6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}]\nLibrary=" AUTOTEST_NOSERVER_PATH "\n");
+    EXPECT_EQ(errorOf("AutoTest.Counter"), automation::err::CannotCreateObject);
+    EXPECT_FALSE(fs::exists(marker)) << "the library's code ran";
+
+    const std::string cmd = std::string(REGSVR_PATH) + " -u --registry '" + m_registry.string() + "' '" +
+                            AUTOTEST_NOSERVER_PATH + "' >/dev/null 2>&1";
+    EXPECT_NE(std::system(cmd.c_str()), 0) << "no DllUnregisterServer";
+    EXPECT_FALSE(fs::exists(marker)) << "the registration tool ran the library's code";
+    ::unsetenv("BUDGET_TEST_LOADED_MARKER");
+}
+
+// A registry or a library that another local user could have written or
+// planted is refused, and nothing of the library is loaded.
+TEST_F(Registry, FilesOtherUsersCouldWriteAreRefused)
+{
+    const fs::path library = m_dir / "libcopy.so";
+    fs::copy_file(AUTOTEST_SERVER_PATH, library);
+    const auto registryNaming = [&](const fs::path& lib) {
+        return "[ProgID:AutoTest.Counter]\nCLSID={6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}\n"
+               "[CLSID:{6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}]\nLibrary=" +
+               lib.string() + "\n";
+    };
+    const bool root = ::geteuid() == 0;
+    const uid_t someoneElse = 65534;
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"registry writable by everyone", [&] { fs::permissions(m_registry, fs::perms(0666)); },
+         "is writable by other users (mode 0666)"},
+        {"registry writable by its group", [&] { fs::permissions(m_registry, fs::perms(0664)); },
+         "is writable by other users (mode 0664)"},
+        {"library writable by its group", [&] { fs::permissions(library, fs::perms(0775)); },
+         "is writable by other users (mode 0775)"},
+        {"library of another user", [&] { ASSERT_EQ(::chown(library.c_str(), someoneElse, 0), 0); },
+         "belongs to another user (uid 65534)"},
+        {"registry of another user", [&] { ASSERT_EQ(::chown(m_registry.c_str(), someoneElse, 0), 0); },
+         "belongs to another user (uid 65534)"},
+    };
+    // The intact files serve the class.
+    write(registryNaming(library));
+    EXPECT_EQ(errorOf("AutoTest.Counter"), 0);
+    ClassRegistry::instance().freeUnusedLibraries();
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.says).find("another user") != std::string::npos && !root)
+            continue;  // only root may give a file away
+        fs::remove(library);
+        fs::copy_file(AUTOTEST_SERVER_PATH, library);
+        fs::permissions(library, fs::perms(0755));
+        fs::remove(m_registry);
+        write(registryNaming(library));
+        fs::permissions(m_registry, fs::perms(0644));
+        c.damage();
+        std::string why;
+        EXPECT_EQ(errorOf("AutoTest.Counter", &why), automation::err::CannotCreateObject);
+        EXPECT_NE(why.find(c.says), std::string::npos) << why;
+        EXPECT_EQ(ClassRegistry::instance().loadedLibraryCount(), 0);
+    }
+}
+
+TEST_F(Registry, TheRegistrationToolRefusesALibraryOthersCouldWrite)
+{
+    const fs::path library = m_dir / "libcopy.so";
+    fs::copy_file(AUTOTEST_SERVER_PATH, library);
+    fs::permissions(library, fs::perms(0777));
+    const std::string cmd = std::string(REGSVR_PATH) + " --registry '" + m_registry.string() + "' '" +
+                            library.string() + "' 2>'" + (m_dir / "err").string() + "'";
+    EXPECT_NE(std::system(cmd.c_str()), 0);
+    std::ifstream in(m_dir / "err");
+    const std::string err((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(err.find("is writable by other users (mode 0777)"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(m_registry)) << "nothing is registered";
+
+    // Registered in its own right, the registry is the caller's alone
+    // whatever the umask.
+    fs::permissions(library, fs::perms(0755));
+    const mode_t previous = ::umask(002);
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    ::umask(previous);
+    EXPECT_EQ(fs::status(m_registry).permissions() & fs::perms(0022), fs::perms::none);
+    EXPECT_EQ(errorOf("AutoTest.Counter"), 0);
+}
+
+// Without a home the registry has no place: never a shared temporary folder.
+TEST(RegistryPlace, NoHomeIsAClearErrorNotATemporaryFolder)
+{
+    std::map<std::string, std::optional<std::string>> saved;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "BUDGET_REGISTRY"}) {
+        const char* v = std::getenv(name);
+        saved[name] = v ? std::optional<std::string>(v) : std::nullopt;
+        ::unsetenv(name);
+    }
+    try {
+        automation::RegistryFile::defaultPath();
+        ADD_FAILURE() << "a registry place without a home";
+    } catch (const Error& e) {
+        EXPECT_NE(e.description().find("BUDGET_REGISTRY, XDG_CONFIG_HOME and HOME are all unset"), std::string::npos)
+            << e.description();
+    }
+    EXPECT_NE(std::system((std::string(REGSVR_PATH) + " '" + AUTOTEST_SERVER_PATH + "' 2>/dev/null").c_str()), 0);
+    for (const auto& [name, value] : saved)
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
 }
 
 TEST(Guid, ParsesAndFormats)

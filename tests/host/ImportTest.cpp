@@ -2,8 +2,12 @@
 #include "StoreFixture.h"
 
 #include "store/DemoLedger.h"
+#include "store/Csv.h"
 #include "store/Import.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -150,6 +154,23 @@ const BadImport kBadImports[] = {
      "items.csv:7: kind \"明细\" is neither detail nor summary"},
     {"bad operator", "currencies.csv", "number,name,operator,rate\nRMB,人民币,x,1\n",
      "currencies.csv:2: the operator of currency RMB is \"*\" or \"/\", not \"x\""},
+    {"hexadecimal rate", "currencies.csv", "number,name,operator,rate\nRMB,人民币,*,1\nEUR,欧元,*,0x1p3\n",
+     "currencies.csv:3: rate \"0x1p3\" is not a number"},
+    {"infinite rate", "currencies.csv", "number,name,operator,rate\nRMB,人民币,*,1\nEUR,欧元,*,inf\n",
+     "currencies.csv:3: rate \"inf\" is not a number"},
+    // Text both stores keep alike: SQLite would store these, PostgreSQL refuse
+    // them with a message of its own.
+    {"NUL in a name", "accounts.csv", std::string(kAccounts) + "1003,现" + std::string(1, '\0') + "金,,detail,RMB,\n",
+     "accounts.csv:8: the field name holds a NUL character"},
+    {"NUL in a number", "postings.csv",
+     std::string(kPostings) + "2025,4,1002.01" + std::string(1, '\0') + ",RMB,D,5,5,\n",
+     "postings.csv:8: the field account holds a NUL character"},
+    {"invalid UTF-8", "items.csv", std::string(kItems) + "001,C03,\xC3\x28,detail,\n",
+     "items.csv:7: the field name is not valid UTF-8 text"},
+    {"overlong UTF-8", "accounts.csv", std::string(kAccounts) + "1003,\xC0\xAF,,detail,RMB,\n",
+     "accounts.csv:8: the field name is not valid UTF-8 text"},
+    {"class twice", "postings.csv", std::string(kPostings) + "2025,4,1122,RMB,D,5,5,001=C01;001=C02\n",
+     "postings.csv:8: item class 1 客户 is given twice"},
 };
 
 TEST_P(ImportTest, ABadRowNamesFileAndLineAndNothingIsKept)
@@ -176,6 +197,119 @@ TEST_P(ImportTest, ABadRowNamesFileAndLineAndNothingIsKept)
     }
     // The good files still go in afterwards.
     EXPECT_EQ(store::importLedger(*m_ledger, allFiles()).postings, 6u);
+}
+
+// Files as other programs write them: CR-only line ends, blanks around
+// numbers, text guarded against spreadsheet formulas.
+TEST_P(ImportTest, ReadsFilesAsOtherProgramsWriteThem)
+{
+    auto files = allFiles();
+    std::string currencies = kCurrencies;
+    std::replace(currencies.begin(), currencies.end(), '\n', '\r');
+    file("currencies.csv", currencies);
+    file("accounts.csv", std::string(kAccounts) + " 1003 ,  现金 ,, detail , RMB ,\n"
+                                                   "'=HYPERLINK(1),公式户,,detail,RMB,\n"
+                                                   "''=x,撇号户,,detail,RMB,\n"
+                                                   "'s,撇号户二,,detail,RMB,\n");
+    file("postings.csv", std::string(kPostings) + " 2025 , 4 , 1003 , RMB , D , 5 , 5 , \n");
+    const auto summary = store::importLedger(*m_ledger, files);
+    EXPECT_EQ(summary.currencies, 3u);
+    EXPECT_EQ(summary.postings, 7u);
+    auto ledger = reopen();
+    const auto cash = ledger->accountByNumber("1003");
+    ASSERT_TRUE(cash) << "blanks around a number are no part of it";
+    EXPECT_EQ(cash->name, "  现金 ") << "a name is kept as written";
+    EXPECT_TRUE(ledger->accountByNumber("=HYPERLINK(1)"));
+    EXPECT_TRUE(ledger->accountByNumber("'=x"));
+    EXPECT_TRUE(ledger->accountByNumber("'s")) << "an apostrophe before a letter is kept";
+}
+
+// Refusals that are no fault of a row: a folder for a file, a database that
+// refuses every write.
+TEST_P(ImportTest, AFolderOrAReadOnlyLedgerIsNotBlamedOnARow)
+{
+    auto files = allFiles();
+    const auto folder = m_place->directory() / "items-folder.csv";
+    std::filesystem::create_directory(folder);
+    files.items = folder.string();
+    try {
+        store::importLedger(*m_ledger, files);
+        ADD_FAILURE() << "refused";
+    } catch (const store::StoreError& e) {
+        EXPECT_EQ(std::string(e.what()), folder.string() + ": is a folder, not a CSV file");
+    }
+
+    files = allFiles();
+    std::unique_ptr<store::Ledger> readOnly;
+    if (GetParam() == Backend::Postgres) {
+        const std::string url = m_place->url();
+        readOnly = store::openLedger(url + "%20-cdefault_transaction_read_only%3Don");
+    } else {
+        if (::geteuid() == 0)
+            GTEST_SKIP() << "root writes to read-only files";
+        std::filesystem::permissions(m_place->url(), std::filesystem::perms(0444));
+        readOnly = reopen();
+    }
+    try {
+        store::importLedger(*readOnly, files);
+        ADD_FAILURE() << "refused";
+    } catch (const store::StoreError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Database) << e.what();
+        EXPECT_EQ(std::string(e.what()).find(".csv:"), std::string::npos) << e.what();
+    }
+}
+
+// Each posting lies within the amount range; their sum does not fit 64 bits
+// of cents. The posting that would overflow is refused by its line, in one
+// period or spread over two.
+TEST_P(ImportTest, ABalanceThatWouldOverflowIsRefusedByItsLine)
+{
+    for (const int periods : {1, 2}) {
+        SCOPED_TRACE(std::to_string(periods) + " period(s)");
+        std::string postings = "year,period,account,currency,side,amount,local_amount,items\n";
+        for (int i = 0; i < 9400; ++i)
+            postings +=
+                "2024," + std::to_string(1 + i % periods) + ",1002.01,RMB,D,9999999999999.99,9999999999999.99,\n";
+        auto files = allFiles();
+        file("postings.csv", postings);
+        try {
+            store::importLedger(*m_ledger, files);
+            ADD_FAILURE() << "refused";
+        } catch (const store::StoreError& e) {
+            EXPECT_NE(std::string(e.what()).find("postings.csv:9225: the balance of account 1002.01 招商银行 in "
+                                                 "currency 1 would exceed the largest amount the ledger holds "
+                                                 "(92233720368547758.07)"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_TRUE(reopen()->accounts().empty());
+    }
+}
+
+// Balances of their own within range whose figures together are not: the
+// figures say so, and never show a wrapped sum.
+TEST_P(ImportTest, FiguresNeverWrap)
+{
+    std::string postings = "year,period,account,currency,side,amount,local_amount,items\n";
+    for (int i = 0; i < 9400; ++i)
+        postings += std::string("2024,") + (i % 2 ? "2" : "1") + ",1122,RMB,D,9999999999999.99,9999999999999.99," +
+                    (i % 2 ? "001=C02" : "001=C01") + "\n";
+    auto files = allFiles();
+    file("postings.csv", postings);
+    store::importLedger(*m_ledger, files);
+    const int receivable = m_ledger->accountByNumber("1122").value().id;
+    try {
+        const auto f = m_ledger->figures(receivable, store::kLocalCurrency);
+        ADD_FAILURE() << "last year's balance shown as " << store::formatCents(f.at(1, 12).original);
+    } catch (const store::StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("the figures of account 1122 应收账款 add up past the largest amount"),
+                  std::string::npos)
+            << e.what();
+    }
+    // One customer's figures fit.
+    const int c01 = m_ledger->itemByNumber(store::kClassCustomer, "C01").value().id;
+    EXPECT_EQ(m_ledger->figures(receivable, store::kLocalCurrency, {{store::kClassCustomer, c01}}).at(1, 12).original,
+              4700 * store::kMaxFigure);
 }
 
 TEST_P(ImportTest, AMissingFileIsAnError)
@@ -215,6 +349,37 @@ TEST_P(ImportTest, ExportedBudgetsHaveAHeaderAndOneLinePerPeriod)
     EXPECT_NE(std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.rfind(usd, 0) == 0; }), rows.end())
         << out.str().substr(0, 600);
     EXPECT_NE(out.str().find(",6602.02,RMB,001=01.001;002=03.01;003=001,"), std::string::npos);
+}
+
+// A spreadsheet runs a text that starts with "=", "+", "-" or "@" as a
+// formula: the export guards such texts and the importer reads them back.
+TEST_P(ImportTest, ExportedTextIsNoFormula)
+{
+    m_ledger->write([](store::Writer& w) {
+        w.addCurrency({1, "@RMB", "人民币", "*", 1.0});
+        const int a = w.addAccount({"=HYPERLINK(\"http://x\",\"y\")", "公式", 0, true, 1, {store::kClassCustomer}});
+        const int c = w.addItem({store::kClassCustomer, "-C01", "客户", true, 0});
+        store::StoredBudget b;
+        b.accountId = a;
+        b.currencyId = 1;
+        b.items = {{store::kClassCustomer, c}};
+        b.year = 2025;
+        b.period = 1;
+        b.original[0] = -150;
+        b.local[0] = -150;
+        w.putBudget(b);
+    });
+    std::ostringstream out;
+    store::exportBudgets(*m_ledger, out);
+    const auto rows = store::parseCsv(out.str());
+    ASSERT_EQ(rows.size(), 2u) << out.str();
+    const auto& f = rows[1].fields;
+    EXPECT_EQ(f[2], "'=HYPERLINK(\"http://x\",\"y\")");
+    EXPECT_EQ(f[3], "'@RMB");
+    EXPECT_EQ(f[4], "001=-C01") << "the items field starts with a class number";
+    EXPECT_EQ(f[5], "-1.50") << "amounts stay numbers";
+    for (const auto& field : {f[2], f[3], f[4]})
+        EXPECT_EQ(store::plainText(field), field.front() == '\'' ? field.substr(1) : field);
 }
 
 INSTANTIATE_ON_BOTH_STORES(ImportTest);

@@ -4,8 +4,10 @@
 #include "store/Ledger.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -47,6 +49,10 @@ TEST(Amount, ReadsDecimalTextExactly)
         {"--1", std::nullopt},
         {".", std::nullopt},
         {"0x10", std::nullopt},
+        // Rounding up must not carry past the 18 digits the reader takes.
+        {"9999999999999999.995", std::nullopt},
+        {"-9999999999999999.995", std::nullopt},
+        {"9999999999999999.994", 999999999999999999},
     };
     for (const auto& c : cases)
         EXPECT_EQ(store::parseAmount(c.text), c.cents) << '"' << c.text << '"';
@@ -103,6 +109,32 @@ TEST(Csv, RefusesBrokenQuotes)
     }
 }
 
+TEST(Csv, LinesEndInLfCrlfOrCr)
+{
+    for (const char* text : {"a,b\nc,d\n", "a,b\r\nc,d\r\n", "a,b\rc,d\r", "a,b\r\rc,d"}) {
+        const auto rows = store::parseCsv(text);
+        ASSERT_EQ(rows.size(), 2u) << text;
+        EXPECT_EQ(rows[1].fields, (std::vector<std::string>{"c", "d"}));
+    }
+    EXPECT_EQ(store::parseCsv("a\rb\rc").back().line, 3u);
+    EXPECT_EQ(store::parseCsv("\"x\ry\"\n").front().fields.front(), "x\ry") << "a quoted CR is text";
+}
+
+// Texts guarded against spreadsheet formulas read back as they were, and
+// none starts like a formula once written.
+TEST(Csv, TextFieldsRoundTripWithoutFormulas)
+{
+    for (const std::string text : {"=HYPERLINK(\"http://x\")", "+1", "-C01", "@SUM(A1)", "'", "'s", "''=", "plain",
+                                   "", "a,b", "1002.01", "'=x"}) {
+        const std::string written = store::csvTextField(text);
+        const auto rows = store::parseCsv(written + "\n");
+        const std::string read = rows.empty() ? std::string() : rows[0].fields.at(0);
+        EXPECT_EQ(store::plainText(read), text) << written;
+        EXPECT_TRUE(read.empty() || std::string_view("=+-@").find(read.front()) == std::string_view::npos) << written;
+    }
+    EXPECT_EQ(store::plainText("'s-Hertogenbosch"), "'s-Hertogenbosch") << "an apostrophe before a letter is kept";
+}
+
 TEST(Csv, QuotesWhatNeedsIt)
 {
     EXPECT_EQ(store::csvField("plain"), "plain");
@@ -111,18 +143,96 @@ TEST(Csv, QuotesWhatNeedsIt)
     EXPECT_EQ(store::csvField("two\nlines"), "\"two\nlines\"");
 }
 
-TEST(LedgerAddress, PasswordsAreMasked)
+// What libpq itself reads as the password of an address; nothing when it
+// reads none or refuses the address.
+std::optional<std::string> libpqPassword(const std::string& address)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"postgresql://budget:s3cret@db.example:5432/ledger", "postgresql://budget:***@db.example:5432/ledger"},
-        {"postgres://u:p%40ss@h/db?sslmode=require", "postgres://u:***@h/db?sslmode=require"},
-        {"postgresql://u@h/db?password=s3cret&sslmode=require", "postgresql://u@h/db?password=***&sslmode=require"},
-        {"postgresql:///db?host=/tmp&password=x", "postgresql:///db?host=/tmp&password=***"},
-        {"postgresql://u@h/db", "postgresql://u@h/db"},
-        {"/var/lib/budget/ledger.db", "/var/lib/budget/ledger.db"},
-    };
-    for (const auto& [url, shown] : cases)
-        EXPECT_EQ(store::maskPassword(url), shown);
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(address.c_str(), &error);
+    if (error)
+        PQfreemem(error);
+    std::optional<std::string> password;
+    for (const PQconninfoOption* o = options; o && o->keyword; ++o)
+        if (std::string_view(o->keyword) == "password" && o->val && *o->val)
+            password = o->val;
+    PQconninfoFree(options);
+    return password;
+}
+
+struct AddressCase {
+    const char* address;
+    const char* shown;
+    const char* secret;  // the password as its writer meant it; "" for none
+    bool refused;        // libpq would not read it as the password: refused before connecting
+};
+
+const AddressCase kAddresses[] = {
+    {"postgresql://budget:s3cret@db.example:5432/ledger", "postgresql://budget:***@db.example:5432/ledger", "s3cret",
+     false},
+    {"postgres://u:p%40ss@h/db?sslmode=require", "postgres://u:***@h/db?sslmode=require", "p@ss", false},
+    {"postgresql://u:Pa%2Fss@host/db", "postgresql://u:***@host/db", "Pa/ss", false},
+    {"postgresql://u@h/db?password=s3cret&sslmode=require", "postgresql://u@h/db?password=***&sslmode=require",
+     "s3cret", false},
+    {"postgresql:///db?host=/tmp&password=xyzzy", "postgresql:///db?host=/tmp&password=***", "xyzzy", false},
+    // Unencoded characters that end the user:password part early.
+    {"postgresql://pw2:Pa#ss?wd@host/db", "postgresql://pw2:***@host/db", "Pa#ss?wd", false},
+    {"postgresql://pw2:Pa?ss#wd@host/db?sslmode=disable", "postgresql://pw2:***@host/db?sslmode=disable", "Pa?ss#wd",
+     false},
+    {"postgresql://u:pa/ss@host/db", "postgresql://u:***@host/db", "pa/ss", true},
+    {"postgresql://u:12/34@host/db", "postgresql://u:***@host/db", "12/34", true},
+    {"postgresql://u:pa%zzss@host/db", "postgresql://u:***@host/db", "pa%zzss", true},
+    // The parameter in other spellings.
+    {"postgresql://u@host/db?PASSWORD=Geheim-1", "postgresql://u@host/db?PASSWORD=***", "Geheim-1", true},
+    {"postgresql://u@host/db?pass%77ord=Geheim-2", "postgresql://u@host/db?pass%77ord=***", "Geheim-2", false},
+    {"postgresql://u:one-pw@host/db?password=two-pw", "postgresql://u:***@host/db?password=***", "two-pw", false},
+    // key=value connection strings, as libpq reads them.
+    {"host=db.example dbname=ledger user=u password=Geheim-3", "host=db.example dbname=ledger user=u password=***",
+     "Geheim-3", false},
+    {"host=db password = 'se cret\\'s' dbname=ledger", "host=db password = *** dbname=ledger", "se cret's", false},
+    {"dbname=ledger password=a\\ b", "dbname=ledger password=***", "a b", false},
+    // Nothing to mask, and nothing masked that is no password.
+    {"postgresql://u@h/db", "postgresql://u@h/db", "", false},
+    {"postgresql://host:5432/db?user=me@corp", "postgresql://host:5432/db?user=me@corp", "", false},
+    {"host=db dbname=ledger", "host=db dbname=ledger", "", false},
+    {"/var/lib/budget/ledger.db", "/var/lib/budget/ledger.db", "", false},
+    {"mysql://root:hunter2@host/db", "mysql://root:***@host/db", "hunter2", false},
+};
+
+TEST(LedgerAddress, PasswordsAreMaskedAsLibpqReadsThem)
+{
+    for (const auto& c : kAddresses) {
+        SCOPED_TRACE(c.address);
+        const std::string shown = store::maskPassword(c.address);
+        EXPECT_EQ(shown, c.shown);
+        if (*c.secret) {
+            EXPECT_EQ(shown.find(c.secret), std::string::npos);
+        }
+        if (const auto password = libpqPassword(c.address)) {
+            EXPECT_EQ(shown.find(*password), std::string::npos) << "libpq reads the password " << *password;
+        }
+        if (c.refused) {
+            try {
+                store::openLedger(c.address);
+                ADD_FAILURE() << "opened";
+            } catch (const store::StoreError& e) {
+                EXPECT_EQ(e.kind(), store::ErrorKind::Invalid) << e.what();
+                EXPECT_EQ(std::string(e.what()).find(c.secret), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find(c.shown), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
+TEST(LedgerAddress, KeyValueStringsArePostgresAddresses)
+{
+    EXPECT_TRUE(store::isPostgresAddress("host=db.example dbname=ledger"));
+    EXPECT_TRUE(store::isPostgresAddress("  dbname = ledger"));
+    EXPECT_TRUE(store::isPostgresAddress("postgres://h/db"));
+    EXPECT_FALSE(store::isPostgresAddress("/tmp/a=b.sqlite"));
+    EXPECT_FALSE(store::isPostgresAddress("./host=x"));
+    EXPECT_FALSE(store::isPostgresAddress("sqlite:host=x"));
+    EXPECT_FALSE(store::isPostgresAddress("ledger.sqlite"));
+    EXPECT_FALSE(store::isPostgresAddress("mysql://h/db"));
 }
 
 }  // namespace

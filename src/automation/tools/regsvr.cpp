@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "automation/Error.h"
+#include "automation/FileTrust.h"
 #include "automation/InprocServer.h"
 #include "automation/RegistryFile.h"
 
@@ -48,17 +50,33 @@ int main(int argc, char** argv)
         usage();
         return 2;
     }
+    try {
+        automation::RegistryFile::defaultPath();
+    } catch (const automation::Error& e) {
+        std::fprintf(stderr, "budget-regsvr: %s\n", e.description().c_str());
+        return 1;
+    }
     int failures = 0;
     for (const auto& lib : libraries) {
         std::error_code ec;
         const auto path = std::filesystem::absolute(lib, ec);
+        const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+        // Loading runs the library's code, and registering makes every
+        // client load it: a library another user could have written, or one
+        // without the entry point, is refused before it is loaded.
+        try {
+            automation::requireServerLibrary(path, {entry});
+        } catch (const automation::Error& e) {
+            std::fprintf(stderr, "budget-regsvr: %s\n", e.description().c_str());
+            ++failures;
+            continue;
+        }
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             std::fprintf(stderr, "budget-regsvr: %s cannot be loaded: %s\n", lib.c_str(), ::dlerror());
             ++failures;
             continue;
         }
-        const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
         auto fn = reinterpret_cast<DllRegisterServerFn>(::dlsym(handle, entry));
         if (!fn) {
             std::fprintf(stderr, "budget-regsvr: %s has no %s\n", lib.c_str(), entry);

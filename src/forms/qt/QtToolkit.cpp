@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -216,18 +217,32 @@ void QtToolkit::showMousePointer(MousePointer pointer)
     m_waitCursor = wait;
 }
 
+int QtToolkit::runMessageBox(QMessageBox& box) const
+{
+    box.setWindowModality(Qt::ApplicationModal);
+    if (QWidget* over = dialogParent()) {
+        box.winId();
+        if (QWindow* own = box.windowHandle())
+            own->setTransientParent(over->windowHandle());
+        // The box's size is known once it is shown.
+        box.show();
+        const QRect frame = box.frameGeometry();
+        box.move(over->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
+    return box.exec();
+}
+
 void QtToolkit::showMessage(std::string_view text, std::string_view title)
 {
-    QMessageBox box(QMessageBox::Information, toQString(title), toQString(text), QMessageBox::Ok, dialogParent());
-    box.exec();
+    QMessageBox box(QMessageBox::Information, toQString(title), toQString(text), QMessageBox::Ok);
+    runMessageBox(box);
 }
 
 bool QtToolkit::askYesNo(std::string_view text, std::string_view title)
 {
-    QMessageBox box(QMessageBox::Question, toQString(title), toQString(text), QMessageBox::Yes | QMessageBox::No,
-                    dialogParent());
+    QMessageBox box(QMessageBox::Question, toQString(title), toQString(text), QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return runMessageBox(box) == QMessageBox::Yes;
 }
 
 std::string QtToolkit::popupMenu(Toolbar& bar, const Band& band, int x, int y)

@@ -38,6 +38,7 @@
 #include "forms/Toolkit.h"
 
 class QKeyEvent;
+class QMessageBox;
 class QWidget;
 
 namespace forms::qt {
@@ -84,6 +85,10 @@ private:
     // Deletes the views whose windows are gone.
     void sweep();
     QWidget* dialogParent() const;
+    // Runs a message box that no window owns, placed over the active window:
+    // a window unloaded while the box is open (by a timer, by code of another
+    // window) must not take the box with it.
+    int runMessageBox(QMessageBox& box) const;
 
     std::unordered_map<const Window*, QPointer<WindowView>> m_views;
     bool m_waitCursor = false;

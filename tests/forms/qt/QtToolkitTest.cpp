@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -758,6 +759,45 @@ TEST_F(QtBinding, PopUpBandsAndQuestionsWaitForThePerson)
         EXPECT_EQ(toolkit().askYesNo("保存修改吗？", "科目预算"), yes);
     }
     c.w->unload();
+}
+
+// A timer or another window may unload a window while a message box speaks
+// for it: the box stays open for the person to read and answer, and nothing
+// is freed twice.
+TEST_F(QtBinding, AMessageBoxOutlivesTheWindowUnloadedUnderIt)
+{
+    for (const bool question : {false, true}) {
+        SCOPED_TRACE(question ? "question" : "message");
+        const Controls c = makeControls();
+        c.w->show();
+        settle();
+        bool overTheWindow = false;
+        bool modal = false;
+        bool openAfterUnload = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            const QPointer<QMessageBox> guard(box);
+            if (QWidget* window = view(*c.w))
+                overTheWindow = window->frameGeometry().contains(box->frameGeometry().center());
+            modal = box->windowModality() == Qt::ApplicationModal;
+            c.w->unload();
+            settle();
+            openAfterUnload = guard && guard->isVisible();
+            if (guard)
+                guard->button(question ? QMessageBox::Yes : QMessageBox::Ok)->click();
+        });
+        if (question)
+            EXPECT_TRUE(toolkit().askYesNo("保存修改吗？", "科目预算"));
+        else
+            toolkit().showMessage("币别 9 不存在", "提示");
+        settle();
+        EXPECT_TRUE(overTheWindow);
+        EXPECT_TRUE(modal);
+        EXPECT_TRUE(openAfterUnload);
+        EXPECT_FALSE(c.w->isLoaded());
+        EXPECT_EQ(view(*c.w), nullptr);
+    }
 }
 
 TEST_F(QtBinding, TheHourglassIsQtsOverrideCursor)

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/Commands.h"
+#include "store/Ledger.h"
 
 namespace fs = std::filesystem;
 
@@ -59,6 +60,26 @@ TEST_F(Commands, AnExistingLedgerIsKeptUnlessForced)
     EXPECT_EQ(out.str(), "") << "init made an empty ledger";
 }
 
+// A ledger whose creation was cut short (tables without fiscal set-up or
+// users) is no ledger that --if-missing may take over.
+TEST_F(Commands, IfMissingRefusesAnIncompleteLedger)
+{
+    store::openLedger(settings.db, store::OpenMode::Create);
+    settings.ifMissing = true;
+    EXPECT_EQ(host::runDemo(settings, out, err), 1);
+    EXPECT_NE(err.str().find("exists but holds no complete ledger (it has no fiscal set-up); use --force"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(store::openLedger(settings.db)->fiscal().currentYear, 0) << "the file is left as it was";
+
+    settings.force = true;
+    EXPECT_EQ(host::runDemo(settings, out, err), 0) << err.str();
+    settings.force = false;
+    out.str("");
+    EXPECT_EQ(host::runDemo(settings, out, err), 0);
+    EXPECT_NE(out.str().find("using the ledger in"), std::string::npos) << out.str();
+}
+
 TEST_F(Commands, ExportWritesAHeaderLineAndTheStoredBudgets)
 {
     ASSERT_EQ(host::runDemo(settings, out, err), 0);
@@ -107,6 +128,22 @@ TEST_F(Commands, BadLedgersAreClearErrors)
     err.str("");
     EXPECT_EQ(host::runImport(settings, out, err), 1);
     EXPECT_NE(err.str().find("is no folder"), std::string::npos) << err.str();
+}
+
+// A libpq key=value string names a PostgreSQL database, never a file to
+// create, and its password stays hidden.
+TEST_F(Commands, AKeyValueAddressIsNoFileName)
+{
+    settings.db = "host=127.0.0.1 port=1 dbname=ledger password=Geheim-789 connect_timeout=5";
+    for (const auto run : {host::runInit, host::runDemo, host::runAccounts}) {
+        err.str("");
+        EXPECT_EQ(run(settings, out, err), 1);
+        EXPECT_NE(err.str().find("the PostgreSQL ledger at host=127.0.0.1 port=1 dbname=ledger password=***"),
+                  std::string::npos)
+            << err.str();
+        EXPECT_EQ(err.str().find("Geheim-789"), std::string::npos) << err.str();
+        EXPECT_FALSE(fs::exists(settings.db));
+    }
 }
 
 TEST(Arguments, OptionsAndSettings)
