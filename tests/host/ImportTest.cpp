@@ -365,8 +365,10 @@ TEST_P(ImportTest, ExportedTextIsNoFormula)
         b.items = {{store::kClassCustomer, c}};
         b.year = 2025;
         b.period = 1;
-        b.original[0] = -150;
+        b.original[0] = -150;  // a highest balance, with its lowest below it
         b.local[0] = -150;
+        b.original[1] = -200;
+        b.local[1] = -200;
         w.putBudget(b);
     });
     std::ostringstream out;
