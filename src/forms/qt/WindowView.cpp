@@ -180,6 +180,13 @@ void WindowView::applyStyle()
             f |= Qt::WindowMaximizeButtonHint;
         break;
     }
+    if (!w->takesActivation()) {
+        // Shown beside the active window and never over it as the active
+        // one: the window system gives it neither the activation nor the
+        // keyboard, not even on a click.
+        f = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    }
+    setAttribute(Qt::WA_ShowWithoutActivating, !w->takesActivation());
     if (f == windowFlags())
         return;
     const bool shown = isVisible();
@@ -288,6 +295,17 @@ void WindowView::showAsModel()
     const auto w = model();
     if (!w)
         return;
+    if (!w->takesActivation()) {
+        {
+            const ApplyGuard guard(m_applying);
+            applyStyle();
+            applyGeometry();
+        }
+        show();
+        if (!undecoratedPlatform())
+            raise();
+        return;
+    }
     {
         const ApplyGuard guard(m_applying);
         applyStyle();

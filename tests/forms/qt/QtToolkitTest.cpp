@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -717,6 +718,60 @@ TEST_F(QtBinding, AWindowOpenedFromAModalOneBelongsToIt)
     });
     editor->showModal();
     EXPECT_TRUE(belongs) << "a modal window must not block the windows opened from it";
+}
+
+TEST_F(QtBinding, AWindowThatTakesNoActivationLeavesTheKeyboardWhereItIs)
+{
+    const auto main = std::make_shared<Window>("frmEntry");
+    main->setStartPosition(StartPosition::Manual);
+    main->move(600, 600, 6075, 3495);
+    const auto box = main->add<TextBox>("txtItem");
+    box->move(1560, 540, 2115, 300);
+    const auto list = std::make_shared<Window>("frmItemNameList");
+    list->setTakesActivation(false);
+    list->setBorderStyle(WindowBorder::None);
+    list->setStartPosition(StartPosition::Manual);
+    list->move(2160, 1500, 4200, 1200);
+    const auto lines = list->add<ListView>("lvNames");
+    lines->move(0, 0, 4200, 1200);
+    lines->addColumn("代码", 1500);
+    lines->addItem("a", "01");
+    lines->addItem("b", "02");
+    EventLog log;
+    log.watchAll(*main);
+    log.watchAll(*list);
+
+    main->show();
+    settle();
+    log.take();
+    list->show();
+    settle();
+    QWidget* popup = view(*list);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_TRUE(popup->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(popup->windowType(), Qt::ToolTip);
+    EXPECT_TRUE(popup->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(QApplication::activeWindow(), view(*main));
+    EXPECT_EQ(activeWindow(), main.get());
+
+    QTest::keyClick(keyboardOf(view(*main)), Qt::Key_A);
+    EXPECT_EQ(box->text(), "a") << "the keyboard stays with the box";
+
+    auto* tree = widget<QTreeWidget>(*lines);
+    ASSERT_NE(tree, nullptr);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(tree->topLevelItem(1)).center());
+    settle();
+    EXPECT_EQ(lines->selectedIndex(), 2);
+    EXPECT_EQ(activeWindow(), main.get()) << "a click on the list does not activate it";
+    EXPECT_EQ(QApplication::activeWindow(), view(*main));
+    const Lines events = log.take();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "frmEntry.Deactivate"), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "lvNames.ItemClick 2"), 1);
+
+    list->unload();
+    main->unload();
 }
 
 TEST_F(QtBinding, PopUpBandsAndQuestionsWaitForThePerson)
