@@ -299,6 +299,14 @@ void WindowView::showAsModel()
         {
             const ApplyGuard guard(m_applying);
             applyStyle();
+            // It belongs to the active window, so that a modal active window
+            // does not block the clicks on it.
+            Window* owner = activeWindow();
+            if (QWidget* ownerWidget = owner && owner != w.get() ? m_toolkit.widgetOf(*owner) : nullptr) {
+                winId();
+                if (windowHandle() && ownerWidget->windowHandle())
+                    windowHandle()->setTransientParent(ownerWidget->windowHandle());
+            }
             applyGeometry();
         }
         show();

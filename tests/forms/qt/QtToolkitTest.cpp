@@ -741,37 +741,70 @@ TEST_F(QtBinding, AWindowThatTakesNoActivationLeavesTheKeyboardWhereItIs)
     log.watchAll(*main);
     log.watchAll(*list);
 
-    main->show();
-    settle();
-    log.take();
-    list->show();
-    settle();
-    QWidget* popup = view(*list);
-    ASSERT_NE(popup, nullptr);
-    EXPECT_TRUE(popup->isVisible());
-    EXPECT_TRUE(popup->testAttribute(Qt::WA_ShowWithoutActivating));
-    EXPECT_EQ(popup->windowType(), Qt::ToolTip);
-    EXPECT_TRUE(popup->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
-    EXPECT_EQ(QApplication::activeWindow(), view(*main));
-    EXPECT_EQ(activeWindow(), main.get());
+    // Over a modal window, as the completion list of the item entry dialog.
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        settle();
+        log.take();
+        list->show();
+        settle();
+        QWidget* popup = view(*list);
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_TRUE(popup->testAttribute(Qt::WA_ShowWithoutActivating));
+        EXPECT_EQ(popup->windowType(), Qt::ToolTip);
+        EXPECT_TRUE(popup->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        EXPECT_EQ(QApplication::activeWindow(), view(*main));
+        EXPECT_EQ(activeWindow(), main.get());
 
-    QTest::keyClick(keyboardOf(view(*main)), Qt::Key_A);
-    EXPECT_EQ(box->text(), "a") << "the keyboard stays with the box";
+        QTest::keyClick(keyboardOf(view(*main)), Qt::Key_A);
+        EXPECT_EQ(box->text(), "a") << "the keyboard stays with the box";
 
-    auto* tree = widget<QTreeWidget>(*lines);
-    ASSERT_NE(tree, nullptr);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                      tree->visualItemRect(tree->topLevelItem(1)).center());
+        // A click that comes through the window system, past the modal window.
+        auto* tree = widget<QTreeWidget>(*lines);
+        ASSERT_NE(tree, nullptr);
+        const QPoint line2 = tree->viewport()->mapTo(popup, tree->visualItemRect(tree->topLevelItem(1)).center());
+        QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, line2);
+        settle();
+        EXPECT_EQ(lines->selectedIndex(), 2) << "the modal window does not block the list";
+        EXPECT_EQ(activeWindow(), main.get()) << "a click on the list does not activate it";
+        EXPECT_EQ(QApplication::activeWindow(), view(*main));
+        const Lines events = log.take();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "frmEntry.Deactivate"), 0);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "lvNames.ItemClick 2"), 1);
+        ran = true;
+        list->unload();
+        main->unload();
+    });
+    main->showModal();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(QtBinding, ALabelRunningOverAButtonLeavesItTheClicks)
+{
+    const auto w = std::make_shared<Window>("frmBudget");
+    w->setStartPosition(StartPosition::Manual);
+    w->move(600, 600, 6000, 3000);
+    const auto button = w->add<CommandButton>("BtnItemAdd");
+    button->move(2790, 600, 1575, 315);
+    button->setCaption("New item");
+    const auto label = w->add<Label>("LbRate");  // added later, over the button
+    label->move(90, 600, 4000, 315);
+    label->setTransparent(true);
+    label->setCaption("Exchange rate: 1 (local bookkeeping currency)");
+    int clicks = 0;
+    button->onClick.connect([&] { ++clicks; });
+    w->show();
     settle();
-    EXPECT_EQ(lines->selectedIndex(), 2);
-    EXPECT_EQ(activeWindow(), main.get()) << "a click on the list does not activate it";
-    EXPECT_EQ(QApplication::activeWindow(), view(*main));
-    const Lines events = log.take();
-    EXPECT_EQ(std::count(events.begin(), events.end(), "frmEntry.Deactivate"), 0);
-    EXPECT_EQ(std::count(events.begin(), events.end(), "lvNames.ItemClick 2"), 1);
-
-    list->unload();
-    main->unload();
+    auto* b = widget<QPushButton>(*button);
+    ASSERT_NE(b, nullptr);
+    QWidget* client = b->parentWidget();
+    const QPoint overlap = b->geometry().topLeft() + QPoint(10, 8);
+    ASSERT_TRUE(widget<QLabel>(*label)->geometry().contains(overlap));
+    EXPECT_EQ(client->childAt(overlap), b);
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(10, 8));
+    EXPECT_EQ(clicks, 1);
+    w->unload();
 }
 
 TEST_F(QtBinding, PopUpBandsAndQuestionsWaitForThePerson)
