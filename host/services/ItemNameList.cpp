@@ -166,6 +166,10 @@ void ItemNameList::createPopup()
     m_popup->setShowInTaskbar(false);
     m_popup->setMinButton(false);
     m_popup->setMaxButton(false);
+    // Shown beside the box's window, never over it as the active window: the
+    // user goes on typing into the box, and the box's window sees no
+    // deactivation and no activation.
+    m_popup->setTakesActivation(false);
     auto list = m_popup->add<forms::ListView>("lvNames");
     const std::string language = sessionLanguage();
     const bool chinese = isChineseLanguage(language);
@@ -203,14 +207,8 @@ void ItemNameList::open(std::vector<store::Item> lines)
     }
     list.setSelectedIndex(1);
     place(*box);
-    if (m_popup->isShown())
-        return;
-    // Shown beside the box's window, not over it as the active window: the
-    // user goes on typing into the box, and the box's window sees no
-    // deactivation and no activation.
-    m_popup->load();
-    m_popup->Element::setVisible(true);
-    forms::toolkit().windowShown(*m_popup);
+    if (!m_popup->isShown())
+        m_popup->show();
 }
 
 void ItemNameList::close()

@@ -246,8 +246,4 @@ void FrmBudget::FillGrid(bool zeros)
         reportOutOfRange(refused.col, refused.row, refused.value, refused.count - 1);
 }
 
-// The item grid is laid out from the account's item classes and FVDetail
-// with accounting-item mode; until then it stays hidden and empty.
-void FrmBudget::LoadItemClasses() {}
-
 }  // namespace budget

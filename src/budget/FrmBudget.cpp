@@ -7,6 +7,7 @@
 #include "budget/FrmAuto.h"
 #include "budget/Steps.h"
 #include "budget/WaitCursor.h"
+#include "entry/FrmEntry.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
 #include "lang/LangText.h"
@@ -81,6 +82,18 @@ FrmBudget::FrmBudget() : forms::Window("frmBudget")
     vaSp1->onEntryRefused.connect(
         [this](int col, int row, const std::string& text) { handler([&] { vaSp1EntryRefused(col, row, text); }); });
     cmdAb->onClick.connect([this] { handler([this] { cmdAbClick(); }); });
+    chkItem->onClick.connect([this] { handler([this] { chkItemClick(); }); });
+    vaSp2->onClick.connect([this](int col, int row) { handler([&] { vaSp2Click(col, row); }); });
+    vaSp2->onKeyDown.connect([this](int& key, int& shift) { handler([&] { vaSp2KeyDown(key, shift); }); });
+    vaSp2->onDblClick.connect([this](int col, int row) { handler([&] { vaSp2DblClick(col, row); }); });
+    vaSp2->onRightClick.connect(
+        [this](int kind, int col, int row, int /*x*/, int /*y*/) { handler([&] { vaSp2RightClick(kind, col, row); }); });
+    vaSp2->onLeaveCell.connect([this](int col, int row, int newCol, int newRow, bool& cancel) {
+        handler([&] { vaSp2LeaveCell(col, row, newCol, newRow, cancel); });
+    });
+    Bar->onToolClick.connect([this](forms::Tool& tool) { barToolClick(tool); });
+    BtnItemAdd->onClick.connect([this] { handler([this] { btnItemAddClick(); }); });
+    BtnItemDel->onClick.connect([this] { handler([this] { btnItemDelClick(); }); });
 }
 
 FrmBudget::~FrmBudget() = default;
@@ -341,6 +354,7 @@ void FrmBudget::formUnload(bool& cancel)
     BudgetInfoSvc = automation::Variant();
     FVDetail.reset();
     unloadFrmAuto();
+    unloadFrmEntry();
     if (editorSlot().get() == this)
         editorSlot().reset();
 }

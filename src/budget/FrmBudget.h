@@ -68,6 +68,12 @@ public:
     // Lays the budget grid out for CyID, BudgetEditable and FontLanguage.
     void InitGrid();
 
+    // Deletes row Row of grid vaSp (nothing for a row of 0 or less): the rows
+    // below move up one place.
+    void DeleteRow(forms::Grid& vaSp, std::int32_t Row);
+    // The item grid's active row, 0 while it has no rows.
+    int itemRow() const;
+
 private:
     void design();
     void formLoad();
@@ -90,8 +96,25 @@ private:
     void LoadBalance();
     void FillGrid(bool zeros);
     void LoadItemClasses();
-    // The item grid's active row, 0 while it has no rows.
-    int itemRow() const;
+
+    // Accounting-item mode: the check box, the item grid, the row tools.
+    void chkItemClick();
+    void vaSp2Click(int col, int row);
+    void vaSp2KeyDown(int& keyCode, int& shift);
+    void vaSp2DblClick(int col, int row);
+    void vaSp2RightClick(int kind, int col, int row);
+    void vaSp2LeaveCell(int col, int row, int newCol, int newRow, bool& cancel);
+    void ActivateItemCell(int row, int column);
+    void barToolClick(const forms::Tool& tool);
+    void btnItemAddClick();
+    void btnItemDelClick();
+    // The row tools: a new row at the end, or the deletion of the selected row.
+    void newRow();
+    void deleteItemRow();
+    // Before the figures of another combination replace those shown: asks
+    // whether to save unsaved edits. False when the user chose to save and
+    // the save failed, so that the shown figures and their row stay.
+    bool settleEditsBeforeLeaving();
 
     // Cell editing of the budget grid.
     void vaSp1Change(int col, int row);
@@ -115,6 +138,9 @@ private:
     // its own failures, leaves BudgetChanged set after one and answers
     // whether it saved.
     bool SaveBudget();
+    // The save of the combination of the active item row (itemMode) or of
+    // the account as a whole.
+    bool saveBudget(bool itemMode);
     void btnSaveClick();
     void btnExitClick();
 
@@ -130,6 +156,8 @@ private:
     // The status line holds the report of a refused entry, which the
     // leaving of that cell keeps.
     bool m_keepMessage = false;
+    // Set while the check box is put back by code after a failed save.
+    bool m_restoringItemMode = false;
 
 public:
     // Ends the edit of the active budget cell with every reaction that

@@ -34,7 +34,9 @@ constexpr std::array<const char*, 8> LimitFields = {
 
 }  // namespace
 
-bool FrmBudget::SaveBudget()
+bool FrmBudget::SaveBudget() { return saveBudget(chkItem->value() != forms::CheckBox::Unchecked); }
+
+bool FrmBudget::saveBudget(bool itemMode)
 {
     try {
         {
@@ -49,13 +51,15 @@ bool FrmBudget::SaveBudget()
         key->set("FCurrencyID", CyID);
         key->set("FDetailID", std::int16_t{0});
 
-        if (chkItem->value() != forms::CheckBox::Unchecked) {
+        if (itemMode) {
             const std::int32_t stored = FVDetail ? static_cast<std::int32_t>(FVDetail->count()) : 0;
-            if (stored == 0) {
+            const int row = itemRow();
+            // No combination, or no item row to take one from: the budget
+            // of the account as a whole is not what the user is editing.
+            if (stored == 0 || row == 0) {
                 ShowMessage(GetLangText("不能保存当前数据，必需输入科目下设核算项目数据!"));
                 return false;
             }
-            const int row = itemRow();
             if (stored < row) {
                 ShowMessage(GetLangText("不能保存当前数据，必需输入当前行[第") + std::to_string(row) +
                             GetLangText("行 ]的所有下设核算项目明细数据!"));

@@ -254,6 +254,14 @@ void Window::setShowInTaskbar(bool v)
     notify(Property::WindowStyle);
 }
 
+void Window::setTakesActivation(bool v)
+{
+    if (v == m_takesActivation)
+        return;
+    m_takesActivation = v;
+    notify(Property::WindowStyle);
+}
+
 void Window::setKeyPreview(bool v)
 {
     if (v == m_keyPreview)
@@ -368,6 +376,8 @@ void Window::showModal()
 {
     if (isShown())
         raise(err::AlreadyShown, "'" + name() + "'");
+    if (!m_takesActivation)
+        raise(err::InvalidCall, "'" + name() + "' takes no activation and cannot be shown modally");
     const auto hold = weak_from_this().lock();
     load();
     if (!m_loaded)
@@ -405,6 +415,8 @@ void Window::becomeShown()
         if (!isShown())
             return;
     }
+    if (!m_takesActivation)
+        return;
     if (previous && previous != this) {
         previous->onDeactivate.emit();
         if (!isShown())
@@ -494,7 +506,7 @@ void Window::closeBox()
 
 void Window::activate()
 {
-    if (!isShown() || isActive())
+    if (!isShown() || isActive() || !m_takesActivation)
         return;
     auto& s = shownWindows();
     const auto here = std::find(s.begin(), s.end(), this);

@@ -27,6 +27,10 @@
 //               Resize handler that changes the size). A minimised or maximised window
 //               cannot be moved or sized (run-time error 384).
 //   setWindowState(): Resize.
+//   A window that takes no activation (setTakesActivation(false)) is shown by
+//       show() with Load and, at its first display, placing and Resize; it
+//       raises no Activate or Deactivate, here or in any other window, and
+//       no GotFocus. The active window stays active under it.
 //
 // Keys: see pressKey().
 
@@ -99,6 +103,14 @@ public:
     void setMaxButton(bool v);
     bool showInTaskbar() const { return m_showInTaskbar; }
     void setShowInTaskbar(bool v);
+    // False for a window that shows itself without taking the activation (a
+    // completion list beside the box a person types into): shown, it stays
+    // out of the activation order, so that the active window keeps the
+    // keyboard and raises neither Deactivate nor Activate; activate() and a
+    // click on it leave the activation where it is. It cannot be shown
+    // modally (run-time error 5). True by default.
+    bool takesActivation() const { return m_takesActivation; }
+    void setTakesActivation(bool v);
     // With key preview the window's KeyDown, KeyPress and KeyUp see every key
     // before the active control does.
     bool keyPreview() const { return m_keyPreview; }
@@ -225,6 +237,7 @@ private:
     bool m_minButton = true;
     bool m_maxButton = true;
     bool m_showInTaskbar = true;
+    bool m_takesActivation = true;
     bool m_keyPreview = false;
     WindowState m_state = WindowState::Normal;
     int m_normalLeft = 0;

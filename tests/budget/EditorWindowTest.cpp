@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +21,10 @@
 #include "automation/Object.h"
 #include "budget/BudgetSet.h"
 #include "budget/FrmBudget.h"
+#include "entry/FrmEntry.h"
+#include "foundation/ObjectList.h"
+#include "forms/ListView.h"
+#include "services/ItemNameList.h"
 #include "forms/qt/QtToolkit.h"
 #include "lang/LangText.h"
 #include "services/HostContext.h"
@@ -141,5 +147,82 @@ TEST_F(EditorWindow, ARefusedEntryIsNamedInTheStatusLine)
     });
 }
 
+// Item mode as a person reaches it: the check box, a new row, a double click
+// that opens the item entry dialog, codes typed into the code box (one taken
+// from the completion list with a click, one looked up with F7), Alt+S, and
+// the names in the item grid.
+TEST_F(EditorWindow, ACombinationChosenWithKeysAndClicksReachesTheItemGrid)
+{
+    open("6602.02", [&](budget::FrmBudget& e) {
+        QTest::mouseClick(widget<QCheckBox>(*e.chkItem), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(e.vaSp2->visible());
+        QTest::mouseClick(widget<QPushButton>(*e.BtnItemAdd), Qt::LeftButton);
+        settle();
+        ASSERT_EQ(e.vaSp2->maxRows(), 3);
+
+        bool dialogSeen = false;
+        QTimer::singleShot(0, [&] {
+            settle();
+            const auto d = budget::frmEntry();
+            ASSERT_TRUE(d->isShown());
+            dialogSeen = true;
+            QWidget* window = tk.widgetOf(*d);
+            const auto keyboard = [window] { return window->focusWidget() ? window->focusWidget() : window; };
+            ASSERT_EQ(d->lv->selectedIndex(), 1);  // customers
+
+            // Down moves to the departments; "03" opens the completion list,
+            // and a click on its second line takes 03.02.
+            QTest::keyClick(keyboard(), Qt::Key_Down);
+            ASSERT_EQ(d->lv->selectedIndex(), 2);
+            QTest::keyClicks(keyboard(), QStringLiteral("03"));
+            settle();
+            auto& names = *std::dynamic_pointer_cast<host::ItemNameList>(d->ItemNameList.toObject());
+            ASSERT_TRUE(names.isOpen());
+            auto* list = dynamic_cast<QTreeWidget*>(tk.widgetOf(names.popup()->control<forms::ListView>("lvNames")));
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(QApplication::activeWindow(), window) << "the completion list takes no activation";
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->topLevelItem(1)).center());
+            settle();
+            EXPECT_EQ(d->txtItem->text(), "03.02");
+            EXPECT_EQ(d->lv->subItem(2, 1), "销售二部");
+
+            // The employee through the lookup window: F7, a search, Enter.
+            QTest::keyClick(keyboard(), Qt::Key_Down);
+            QTimer::singleShot(0, [&] {
+                settle();
+                QWidget* lookup = QApplication::activeWindow();
+                ASSERT_NE(lookup, nullptr);
+                QTest::keyClicks(lookup->focusWidget(), QStringLiteral("003"));
+                QTest::keyClick(lookup->focusWidget(), Qt::Key_Return);
+            });
+            QTest::keyClick(keyboard(), Qt::Key_F7);
+            settle();
+            EXPECT_EQ(d->txtItem->text(), "003");
+
+            // The customer typed, then Alt+S.
+            QTest::keyClick(keyboard(), Qt::Key_Up);
+            QTest::keyClick(keyboard(), Qt::Key_Up);
+            ASSERT_EQ(d->lv->selectedIndex(), 1);
+            QTest::keyClicks(keyboard(), QStringLiteral("01.002"));
+            QTest::keyClick(keyboard(), Qt::Key_Return);  // takes the one fitting line, or keeps the code
+            QTest::keyClick(keyboard(), Qt::Key_S, Qt::AltModifier);
+            settle();
+        });
+        auto* grid = widget<QTableView>(*e.vaSp2);
+        ASSERT_NE(grid, nullptr);
+        const QPoint row3 = grid->visualRect(grid->model()->index(2, 0)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row3);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, row3);
+        settle();
+        EXPECT_TRUE(dialogSeen);
+        EXPECT_FALSE(budget::frmEntry()->isShown());
+        ASSERT_EQ(e.FVDetail->count(), 3u);
+        EXPECT_EQ(e.vaSp2->text(1, 3), "销售二部");
+        EXPECT_EQ(e.vaSp2->text(2, 3), "李娜");
+        EXPECT_EQ(e.vaSp2->text(3, 3), "杭州恒信科技有限公司");
+    });
+}
 
 }  // namespace

@@ -209,6 +209,55 @@ TEST_F(WindowLife, AShownWindowCannotBeShownModally)
     w->unload();
 }
 
+TEST_F(WindowLife, AWindowThatTakesNoActivationLeavesTheActiveWindowActive)
+{
+    auto main = makeDialog("frmEntry");
+    main->show();
+    auto list = std::make_shared<Window>("frmItemNameList");
+    list->setTakesActivation(false);
+    list->setBorderStyle(WindowBorder::None);
+    list->setStartPosition(StartPosition::Manual);
+    auto lines = list->add<ListView>("lvNames");
+    lines->addColumn("代码", 1500);
+    lines->addItem("a", "01");
+    lines->addItem("b", "02");
+    EventLog log;
+    log.watchAll(*main);
+    log.watchAll(*list);
+
+    list->show();
+    EXPECT_EQ(log.take(), (Lines{"frmItemNameList.Load", "frmItemNameList.Resize"}));
+    EXPECT_TRUE(list->isShown());
+    EXPECT_FALSE(list->isActive());
+    EXPECT_EQ(activeWindow(), main.get());
+    EXPECT_EQ(main->activeControl()->name(), "OptB1") << "the focus stays in the active window";
+
+    // A click on a line acts on the list; the activation stays where it was.
+    list->activate();
+    lines->clickItem(2);
+    EXPECT_EQ(log.take(), (Lines{"lvNames.GotFocus", "lvNames.ItemClick 2"}));
+    EXPECT_EQ(activeWindow(), main.get());
+    list->show();
+    EXPECT_EQ(activeWindow(), main.get()) << "showing it again does not activate it either";
+
+    main->pressKey(key::Tab);
+    EXPECT_EQ(log.take(), (Lines{"OptB1.LostFocus", "txtPer.GotFocus"})) << "keys go on to the active window";
+
+    list->hide();
+    list->unload();
+    EXPECT_EQ(log.take(), (Lines{"frmItemNameList.Unload"}));
+    EXPECT_EQ(activeWindow(), main.get());
+
+    try {
+        list->showModal();
+        ADD_FAILURE() << "no error";
+    } catch (const automation::Error& e) {
+        EXPECT_EQ(e.number(), err::InvalidCall);
+    }
+    EXPECT_FALSE(list->isShown());
+    main->unload();
+}
+
 using WindowSize = HeadlessFixture;
 
 TEST_F(WindowSize, ResizeFollowsSizeChangesAlsoFromItsOwnHandler)

@@ -227,6 +227,10 @@ LabelView::LabelView(WindowView& owner, std::shared_ptr<Label> model, QWidget* p
     m_label = static_cast<QLabel*>(widget());
     m_label->setTextFormat(Qt::PlainText);
     m_label->setLineWidth(1);
+    // A label lies under the window's other controls, as a control without a
+    // window of its own does: a caption that runs on over a button leaves the
+    // button to the clicks.
+    m_label->lower();
 }
 
 void LabelView::applyAll()

@@ -180,6 +180,13 @@ void WindowView::applyStyle()
             f |= Qt::WindowMaximizeButtonHint;
         break;
     }
+    if (!w->takesActivation()) {
+        // Shown beside the active window and never over it as the active
+        // one: the window system gives it neither the activation nor the
+        // keyboard, not even on a click.
+        f = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    }
+    setAttribute(Qt::WA_ShowWithoutActivating, !w->takesActivation());
     if (f == windowFlags())
         return;
     const bool shown = isVisible();
@@ -288,6 +295,25 @@ void WindowView::showAsModel()
     const auto w = model();
     if (!w)
         return;
+    if (!w->takesActivation()) {
+        {
+            const ApplyGuard guard(m_applying);
+            applyStyle();
+            // It belongs to the active window, so that a modal active window
+            // does not block the clicks on it.
+            Window* owner = activeWindow();
+            if (QWidget* ownerWidget = owner && owner != w.get() ? m_toolkit.widgetOf(*owner) : nullptr) {
+                winId();
+                if (windowHandle() && ownerWidget->windowHandle())
+                    windowHandle()->setTransientParent(ownerWidget->windowHandle());
+            }
+            applyGeometry();
+        }
+        show();
+        if (!undecoratedPlatform())
+            raise();
+        return;
+    }
     {
         const ApplyGuard guard(m_applying);
         applyStyle();

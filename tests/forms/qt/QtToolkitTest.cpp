@@ -26,6 +26,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -718,6 +719,93 @@ TEST_F(QtBinding, AWindowOpenedFromAModalOneBelongsToIt)
     });
     editor->showModal();
     EXPECT_TRUE(belongs) << "a modal window must not block the windows opened from it";
+}
+
+TEST_F(QtBinding, AWindowThatTakesNoActivationLeavesTheKeyboardWhereItIs)
+{
+    const auto main = std::make_shared<Window>("frmEntry");
+    main->setStartPosition(StartPosition::Manual);
+    main->move(600, 600, 6075, 3495);
+    const auto box = main->add<TextBox>("txtItem");
+    box->move(1560, 540, 2115, 300);
+    const auto list = std::make_shared<Window>("frmItemNameList");
+    list->setTakesActivation(false);
+    list->setBorderStyle(WindowBorder::None);
+    list->setStartPosition(StartPosition::Manual);
+    list->move(2160, 1500, 4200, 1200);
+    const auto lines = list->add<ListView>("lvNames");
+    lines->move(0, 0, 4200, 1200);
+    lines->addColumn("代码", 1500);
+    lines->addItem("a", "01");
+    lines->addItem("b", "02");
+    EventLog log;
+    log.watchAll(*main);
+    log.watchAll(*list);
+
+    // Over a modal window, as the completion list of the item entry dialog.
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        settle();
+        log.take();
+        list->show();
+        settle();
+        QWidget* popup = view(*list);
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_TRUE(popup->testAttribute(Qt::WA_ShowWithoutActivating));
+        EXPECT_EQ(popup->windowType(), Qt::ToolTip);
+        EXPECT_TRUE(popup->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        EXPECT_EQ(QApplication::activeWindow(), view(*main));
+        EXPECT_EQ(activeWindow(), main.get());
+
+        QTest::keyClick(keyboardOf(view(*main)), Qt::Key_A);
+        EXPECT_EQ(box->text(), "a") << "the keyboard stays with the box";
+
+        // A click that comes through the window system, past the modal window.
+        auto* tree = widget<QTreeWidget>(*lines);
+        ASSERT_NE(tree, nullptr);
+        const QPoint line2 = tree->viewport()->mapTo(popup, tree->visualItemRect(tree->topLevelItem(1)).center());
+        QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, line2);
+        settle();
+        EXPECT_EQ(lines->selectedIndex(), 2) << "the modal window does not block the list";
+        EXPECT_EQ(activeWindow(), main.get()) << "a click on the list does not activate it";
+        EXPECT_EQ(QApplication::activeWindow(), view(*main));
+        const Lines events = log.take();
+        EXPECT_EQ(std::count(events.begin(), events.end(), "frmEntry.Deactivate"), 0);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "lvNames.ItemClick 2"), 1);
+        ran = true;
+        list->unload();
+        main->unload();
+    });
+    main->showModal();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(QtBinding, ALabelRunningOverAButtonLeavesItTheClicks)
+{
+    const auto w = std::make_shared<Window>("frmBudget");
+    w->setStartPosition(StartPosition::Manual);
+    w->move(600, 600, 6000, 3000);
+    const auto button = w->add<CommandButton>("BtnItemAdd");
+    button->move(2790, 600, 1575, 315);
+    button->setCaption("New item");
+    const auto label = w->add<Label>("LbRate");  // added later, over the button
+    label->move(90, 600, 4000, 315);
+    label->setTransparent(true);
+    label->setCaption("Exchange rate: 1 (local bookkeeping currency)");
+    int clicks = 0;
+    button->onClick.connect([&] { ++clicks; });
+    w->show();
+    settle();
+    auto* b = widget<QPushButton>(*button);
+    ASSERT_NE(b, nullptr);
+    QWidget* client = b->parentWidget();
+    const QPoint overlap = b->geometry().topLeft() + QPoint(10, 8);
+    ASSERT_TRUE(widget<QLabel>(*label)->geometry().contains(overlap));
+    EXPECT_EQ(client->childAt(overlap), b);
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(10, 8));
+    EXPECT_EQ(clicks, 1);
+    w->unload();
 }
 
 TEST_F(QtBinding, PopUpBandsAndQuestionsWaitForThePerson)

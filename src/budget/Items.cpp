@@ -1,0 +1,264 @@
+// Accounting-item mode: one budget per combination of items. The item grid
+// lists the stored combinations (element k of FVDetail in row k), the budget
+// grid shows and saves the figures of the active row's combination, and the
+// row tools add a row or delete one together with its budget.
+
+#include "automation/Object.h"
+#include "budget/ColumnMap.h"
+#include "budget/FrmBudget.h"
+#include "budget/Numbers.h"
+#include "budget/Steps.h"
+#include "entry/FrmEntry.h"
+#include "forms/Keys.h"
+#include "foundation/KeyDict.h"
+#include "foundation/ObjectList.h"
+#include "lang/LangText.h"
+#include "session/HostObjects.h"
+#include "session/Messages.h"
+
+namespace budget {
+
+namespace {
+
+using automation::ByRef;
+using automation::Variant;
+
+// The row-number column of the item grid, in column units: room for the
+// row numbers, the rest of the grid's width goes to the class columns.
+constexpr double ItemRowNumberWidth = 3.0;
+
+}  // namespace
+
+void FrmBudget::LoadItemClasses()
+{
+    forms::Grid& g = *vaSp2;
+    Variant classes;
+    int n = 0;
+    if (automation::get(Account, "Detail").toBool()) {
+        Variant id(AccountID);
+        classes = automation::call(GetGLData(), "GetAccountItem", ByRef(id));
+        n = automation::get(classes, "RecordCount").toInt32();
+    }
+
+    g.setRedraw(false);
+    struct RedrawOn {
+        forms::Grid& grid;
+        ~RedrawOn() { grid.setRedraw(true); }
+    } redrawOn{g};
+
+    g.setRowHeight(-1, 11);
+    g.setCellType(forms::Cells::all(), forms::CellType::text());
+    g.setLocked(forms::Cells::all(), true);
+    g.setMaxCols(2 * n);
+    g.setColWidth(0, ItemRowNumberWidth);
+    const double W = forms::Grid::twipsToColWidth(g.width()) - ItemRowNumberWidth;
+    if (n > 0) {
+        automation::call(classes, "MoveFirst");
+        for (int k = 1; k <= n && !automation::get(classes, "EOF").toBool(); ++k) {
+            const Variant classId = automation::call(classes, "Collect", "FITEMCLASSID");
+            g.setText(k, 0, automation::get(automation::call(GetGLData(), "GetItemClass", classId), "Name").toString());
+            g.setColWidth(k, W / n - 0.1);
+            g.setColWidth(n + k, 0);
+            g.setText(n + k, 0, classId.toString());
+            automation::call(classes, "MoveNext");
+        }
+    }
+    // The last column is an id column; without classes it is the row-number
+    // column, and the empty grid shows nothing at all.
+    g.setColWidth(2 * n, 0);
+
+    const int rows = FVDetail ? static_cast<int>(FVDetail->count()) : 0;
+    g.setMaxRows(rows);
+    for (int k = 1; k <= rows; ++k) {
+        const auto combination = std::dynamic_pointer_cast<foundation::ObjectList>(FVDetail->item(k).toObject());
+        if (!combination)
+            continue;
+        for (int i = 1; i <= n; ++i) {
+            const auto c = static_cast<std::int32_t>(leadingNumber(g.text(n + i, 0)));
+            for (const Variant& v : *combination) {
+                const auto entry = std::dynamic_pointer_cast<foundation::KeyDict>(v.toObject());
+                if (!entry || entry->getOr("FItemClassID", 0).toInt32() != c)
+                    continue;
+                g.setText(i, k, entry->getOr("FName", "").toString());
+                g.setText(n + i, k, entry->getOr("FItemID", "").toString());
+                break;
+            }
+        }
+    }
+}
+
+void FrmBudget::chkItemClick()
+{
+    if (m_restoringItemMode)
+        return;
+    const bool ticked = chkItem->value() == forms::CheckBox::Checked;
+    if (!ticked && BudgetChanged) {
+        // The edits are the figures of the active row's combination: saved,
+        // they go there, before the account as a whole replaces them.
+        EndCellEdit();
+        bool keepItemMode = false;
+        step([&] {
+            if (AskYesNo(GetLangText("是否要保存已修改的数据？"))) {
+                keepItemMode = !saveBudget(true);
+            } else {
+                BudgetChanged = false;
+                BtnSave->setEnabled(false);
+            }
+        });
+        if (keepItemMode) {
+            m_restoringItemMode = true;
+            step([this] { chkItem->setValue(forms::CheckBox::Checked); });
+            m_restoringItemMode = false;
+            return;
+        }
+    }
+    vaSp2->setVisible(ticked);
+    BtnItemAdd->setVisible(vaSp2->visible());
+    BtnItemDel->setVisible(vaSp2->visible());
+    if (ticked) {
+        BudgetEditable = true;
+        LoadBudgetItems();
+    } else {
+        BudgetEditable = false;
+    }
+    InitGrid();
+    LoadBalance();
+}
+
+bool FrmBudget::settleEditsBeforeLeaving()
+{
+    EndCellEdit();
+    if (!BudgetChanged)
+        return true;
+    if (AskYesNo(GetLangText("是否要保存已修改的数据？")))
+        return SaveBudget();
+    // The edits go with the figures they were made on.
+    BudgetChanged = false;
+    BtnSave->setEnabled(false);
+    return true;
+}
+
+void FrmBudget::vaSp2LeaveCell(int /*col*/, int row, int /*newCol*/, int newRow, bool& cancel)
+{
+    // Another row shows another combination's figures: edits of the row left
+    // are saved for that row, or dropped when the user says so.
+    if (newRow != row && chkItem->value() == forms::CheckBox::Checked && !settleEditsBeforeLeaving())
+        cancel = true;
+}
+
+void FrmBudget::vaSp2Click(int /*col*/, int row)
+{
+    if (row <= 0)
+        return;
+    // Unsaved edits here are the figures of this very row (a move to another
+    // row has settled them): a reload would throw them away.
+    if (BudgetChanged)
+        return;
+    LoadBalance();
+}
+
+void FrmBudget::vaSp2KeyDown(int& keyCode, int& /*shift*/)
+{
+    if (keyCode == forms::key::Up || keyCode == forms::key::Down)
+        vaSp2Click(vaSp2->activeCol(), vaSp2->activeRow());
+}
+
+void FrmBudget::vaSp2DblClick(int /*col*/, int row)
+{
+    if (row <= 0)
+        return;
+    const std::shared_ptr<FrmEntry> dialog = frmEntry();
+    dialog->showModal();
+    dialog->RefreshItems();
+}
+
+void FrmBudget::vaSp2RightClick(int kind, int col, int row)
+{
+    if (kind != 0)
+        return;
+    ActivateItemCell(row, col);
+    Bar->popupBand(PopRow, -1, -1);
+}
+
+void FrmBudget::ActivateItemCell(int row, int column)
+{
+    vaSp2->setActiveCell(column, row);
+    vaSp2->setFocus();
+    vaSp2->setEditMode(true);
+}
+
+void FrmBudget::barToolClick(const forms::Tool& tool)
+{
+    try {
+        if (tool.name() == "newrow")
+            newRow();
+        else if (tool.name() == "delrow")
+            deleteItemRow();
+    } catch (const automation::Error& e) {
+        ReportError(e);
+    }
+}
+
+void FrmBudget::newRow()
+{
+    const int stored = FVDetail ? static_cast<int>(FVDetail->count()) : 0;
+    if (stored == vaSp2->maxRows())
+        vaSp2->setMaxRows(vaSp2->maxRows() + 1);
+}
+
+void FrmBudget::deleteItemRow()
+{
+    forms::Grid& g = *vaSp2;
+    if (g.selBlockRow() != g.selBlockRow2())
+        return;
+    const int r = g.selBlockRow();
+    if (r > g.maxRows() || r <= 0)
+        return;
+    // The selected row is the row acted on: it becomes the active row, so
+    // that the combination saved is the one of the row removed.
+    if (g.activeRow() != r)
+        g.setActiveCell(g.activeCol(), r);
+    EndCellEdit();
+    const int stored = FVDetail ? static_cast<int>(FVDetail->count()) : 0;
+    if (r <= stored) {
+        for (int row = 1; row <= vaSp1->maxRows(); ++row)
+            for (int col = FirstBudgetColumn; col <= LastBudgetColumn; ++col)
+                vaSp1->setText(col, row, "0");
+        // A zero budget that could not be saved is still stored: the row
+        // stays, as the failure was reported.
+        if (!SaveBudget())
+            return;
+        FVDetail->remove(r);
+    } else {
+        // A new row's figures go with it.
+        BudgetChanged = false;
+        BtnSave->setEnabled(false);
+    }
+    DeleteRow(g, r);
+    // The active row now names another combination (or none): its figures
+    // replace the zeros, so that an edit made next is saved where it shows.
+    LoadBalance();
+}
+
+void FrmBudget::btnItemAddClick()
+{
+    if (forms::Tool* t = Bar->tool("newrow"))
+        barToolClick(*t);
+}
+
+void FrmBudget::btnItemDelClick()
+{
+    if (vaSp2->maxRows() < 1)
+        return;
+    if (forms::Tool* t = Bar->tool("delrow"))
+        barToolClick(*t);
+}
+
+void FrmBudget::DeleteRow(forms::Grid& vaSp, std::int32_t Row)
+{
+    if (Row <= 0)
+        return;
+    vaSp.deleteRows(Row, 1);
+}
+
+}  // namespace budget
