@@ -31,6 +31,12 @@ SqliteConnection::SqliteConnection(const std::string& path, bool create) : m_pat
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     execScript("PRAGMA foreign_keys = ON;");
+    // A new ledger keeps a write-ahead log: a save then costs one flush of
+    // the log instead of a rollback journal's several, readers never wait for
+    // a writer, and a commit is as durable as before (synchronous stays
+    // FULL). Existing ledgers keep the journal they were made with.
+    if (create)
+        execScript("PRAGMA journal_mode = WAL;");
 }
 
 SqliteConnection::~SqliteConnection()
