@@ -55,6 +55,8 @@ private:
     // Runs work in a write transaction; a PostgreSQL conflict (serialization
     // failure, deadlock) runs it again from the start.
     void inWrite(const std::function<void()>& work);
+    // Runs fill with a writer inside the transaction that creates the ledger.
+    void fillWith(const LedgerFill& fill);
     // Runs work in one read transaction unless a transaction is already open.
     template <class Work>
     auto inRead(Work&& work);

@@ -1,0 +1,64 @@
+#pragma once
+
+// Shared by the files that make up SqlLedger (the ledger, its writer and its
+// figures); not part of the store's interface.
+
+#include "store/SqlLedger.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace store::detail {
+
+// ---- reading cells -------------------------------------------------------
+
+std::int64_t integerOf(const Cell& cell);
+int intOf(const Cell& cell);
+std::string textOf(const Cell& cell);
+
+// ---- texts of messages ---------------------------------------------------
+
+std::string quoted(std::string_view text);
+std::string describe(const Account& a);
+std::string describe(const Currency& c);
+std::string describe(const Item& i);
+// The first problems joined by "; ", and how many more there are.
+std::string joined(const std::vector<std::string>& problems);
+
+// ---- item combinations ---------------------------------------------------
+
+std::vector<ItemPair> canonical(std::vector<ItemPair> items);
+std::string comboKey(const std::vector<ItemPair>& sorted);
+std::vector<ItemPair> itemsOf(const KeyRecord& key, std::vector<std::string>& problems);
+std::vector<ItemPair> itemsOrThrow(const KeyRecord& key);
+
+// ---- budget columns ------------------------------------------------------
+
+// "SUM(b.budget_for), SUM(b.budget), ...": every limit column summed, in the
+// order of Limit.
+std::string budgetSums();
+
+// ---- transactions --------------------------------------------------------
+
+template <class Work>
+auto SqlLedger::inRead(Work&& work)
+{
+    if (m_inTransaction)
+        return work();
+    db().beginRead();
+    m_inTransaction = true;
+    try {
+        auto result = work();
+        db().commit();
+        m_inTransaction = false;
+        return result;
+    } catch (...) {
+        db().rollback();
+        m_inTransaction = false;
+        throw;
+    }
+}
+
+}  // namespace store::detail

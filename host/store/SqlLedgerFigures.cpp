@@ -1,0 +1,184 @@
+// The figures of an account: last year's and this year's actual balances and
+// movements and the budgets stored for both years, added up over the account
+// and every account below it.
+
+#include "store/SqlLedger.h"
+
+#include "store/SqlLedgerDetail.h"
+
+#include <limits>
+
+namespace store::detail {
+
+// ---- figures ---------------------------------------------------------------
+
+namespace {
+
+// A sum of figures past what 64 bits of cents hold.
+struct SumOverflow {};
+
+Cents checkedAdd(Cents a, Cents b)
+{
+    Cents out = 0;
+    if (__builtin_add_overflow(a, b, &out))
+        throw SumOverflow{};
+    return out;
+}
+
+Cents checkedSub(Cents a, Cents b)
+{
+    Cents out = 0;
+    if (__builtin_sub_overflow(a, b, &out))
+        throw SumOverflow{};
+    return out;
+}
+
+struct Movement {
+    Cents debit = 0;
+    Cents credit = 0;
+    Cents localDebit = 0;
+    Cents localCredit = 0;
+    Cents net() const { return checkedSub(debit, credit); }
+    Cents localNet() const { return checkedSub(localDebit, localCredit); }
+};
+
+// " AND b.currency_id = ?" and the item filter, with their parameters: the
+// rows of every combination that holds all the class -> item pairs given.
+std::string filters(int currencyId, const std::vector<ItemPair>& items, std::vector<Param>& params)
+{
+    std::string sql;
+    if (currencyId != kAllCurrencies) {
+        sql += " AND b.currency_id = ?";
+        params.emplace_back(currencyId);
+    }
+    if (!items.empty()) {
+        sql += " AND b.combo_id IN (SELECT combo_id FROM item_combo_pairs WHERE ";
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            sql += i ? " OR (class_id = ? AND item_id = ?)" : "(class_id = ? AND item_id = ?)";
+            params.emplace_back(items[i].classId);
+            params.emplace_back(items[i].itemId);
+        }
+        sql += " GROUP BY combo_id HAVING COUNT(*) = ?)";
+        params.emplace_back(static_cast<int>(items.size()));
+    }
+    return sql;
+}
+
+}  // namespace
+
+Figures SqlLedger::figures(const KeyRecord& key)
+{
+    const auto items = itemsOrThrow(key);
+    const int accountId = key.FAccountID;
+    const int currencyId = key.FCurrencyID;
+    std::string accountText = "account " + std::to_string(accountId);
+    try {
+        return inRead([&] {
+            const Fiscal f = requireFiscal();
+            const auto a = account(accountId);
+            if (!a)
+                throw StoreError(ErrorKind::NotFound, "account " + std::to_string(accountId) + " does not exist");
+            accountText = describe(*a);
+            if (currencyId != kAllCurrencies && !currency(currencyId))
+                throw StoreError(ErrorKind::NotFound, "currency " + std::to_string(currencyId) + " does not exist");
+
+            const int year = f.currentYear;
+            const int n = f.periodCount;
+            Figures out;
+            out.year = year;
+            out.periodCount = n;
+            for (auto& measure : out.measures)
+                measure.assign(static_cast<std::size_t>(n), Figure{});
+            const bool allCurrencies = currencyId == kAllCurrencies;
+            // Currency 0 shows local amounts in both columns.
+            const auto figure = [&](Cents original, Cents local) {
+                return Figure{allCurrencies ? local : original, local};
+            };
+
+            // Actual figures from the period balances: everything before last
+            // year adds up to one opening, the two years period by period.
+            std::vector<Param> params{accountId, year};
+            const std::string actualSql =
+                "SELECT b.year, b.period, SUM(b.debit), SUM(b.credit), SUM(b.local_debit), SUM(b.local_credit) "
+                "FROM balances b JOIN account_tree t ON t.descendant_id = b.account_id "
+                "WHERE t.ancestor_id = ? AND b.year <= ?" +
+                filters(currencyId, items, params) + " GROUP BY b.year, b.period";
+            Movement opening;
+            std::map<int, Movement> lastYear;
+            std::map<int, Movement> thisYear;
+            for (const Row& r : db().query(actualSql, params)) {
+                const Movement m{db().money(textOf(r[2])), db().money(textOf(r[3])), db().money(textOf(r[4])),
+                                 db().money(textOf(r[5]))};
+                const int y = intOf(r[0]);
+                Movement& into = y < year - 1 ? opening : (y == year - 1 ? lastYear[intOf(r[1])] : thisYear[intOf(r[1])]);
+                into.debit = checkedAdd(into.debit, m.debit);
+                into.credit = checkedAdd(into.credit, m.credit);
+                into.localDebit = checkedAdd(into.localDebit, m.localDebit);
+                into.localCredit = checkedAdd(into.localCredit, m.localCredit);
+            }
+            const auto balanceAt = [](Cents start, Cents localStart, const std::map<int, Movement>& periods, int upTo) {
+                for (const auto& [period, m] : periods) {
+                    if (period > upTo)
+                        break;
+                    start = checkedAdd(start, m.net());
+                    localStart = checkedAdd(localStart, m.localNet());
+                }
+                return std::pair(start, localStart);
+            };
+            const auto [lastYearEnd, lastYearEndLocal] =
+                balanceAt(opening.net(), opening.localNet(), lastYear, std::numeric_limits<int>::max());
+            for (int j = 1; j <= n; ++j) {
+                const auto [b1, b1Local] = balanceAt(opening.net(), opening.localNet(), lastYear, j);
+                const auto [b4, b4Local] = balanceAt(lastYearEnd, lastYearEndLocal, thisYear, j);
+                out.at(1, j) = figure(b1, b1Local);
+                out.at(4, j) = figure(b4, b4Local);
+                const Movement last = lastYear.count(j) ? lastYear[j] : Movement{};
+                const Movement now = thisYear.count(j) ? thisYear[j] : Movement{};
+                out.at(5, j) = figure(last.debit, last.localDebit);
+                out.at(6, j) = figure(last.credit, last.localCredit);
+                out.at(9, j) = figure(now.debit, now.localDebit);
+                out.at(10, j) = figure(now.credit, now.localCredit);
+            }
+
+            // Stored budgets of both years.
+            std::vector<Param> budgetParams{accountId, year - 1, year};
+            const std::string budgetSql = "SELECT b.year, b.period, " + budgetSums() +
+                                          " FROM budgets b JOIN account_tree t ON t.descendant_id = b.account_id "
+                                          "WHERE t.ancestor_id = ? AND b.year IN (?, ?)" +
+                                          filters(currencyId, items, budgetParams) + " GROUP BY b.year, b.period";
+            // Measures of last year's limits, in the order of Limit.
+            constexpr std::array<int, kLimitCount> lastYearMeasure = {2, 3, 7, 8, 11, 12, 13, 14};
+            for (const Row& r : db().query(budgetSql, budgetParams)) {
+                const int y = intOf(r[0]);
+                const int j = intOf(r[1]);
+                if (j < 1 || j > n)
+                    continue;
+                for (std::size_t k = 0; k < kLimitCount; ++k) {
+                    const int measure = y == year ? 15 + static_cast<int>(k) : lastYearMeasure[k];
+                    out.at(measure, j) = figure(db().money(textOf(r[2 + 2 * k])), db().money(textOf(r[3 + 2 * k])));
+                }
+            }
+            return out;
+        });
+    } catch (const SumOverflow&) {
+        throw StoreError(ErrorKind::Invalid, "the figures of " + accountText +
+                                                 " add up past the largest amount the ledger can show (" +
+                                                 formatCents(kMaxSum) + ")");
+    }
+}
+
+}  // namespace store::detail
+
+namespace store {
+
+Figures Ledger::figures(int accountId, int currencyId, const std::vector<ItemPair>& items)
+{
+    KeyRecord key;
+    key.FAccountID = accountId;
+    key.FCurrencyID = currencyId;
+    for (const ItemPair& p : items)
+        key.Items.emplace_back(std::to_string(p.classId), p.itemId);
+    return figures(key);
+}
+
+}  // namespace store
