@@ -15,7 +15,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <filesystem>
 #include <functional>
 
 #include "automation/Object.h"
@@ -29,10 +28,11 @@
 #include "lang/LangText.h"
 #include "services/HostContext.h"
 #include "services/HostServices.h"
-#include "services/SharedProperties.h"
 #include "session/HostObjects.h"
-#include "store/DemoLedger.h"
 #include "store/Ledger.h"
+#include "support/SignOn.h"
+#include "support/StoreFixture.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -46,23 +46,19 @@ class EditorWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_file = std::filesystem::temp_directory_path() /
-                 ("budget-editor-window-" + std::to_string(::getpid()) + ".sqlite");
-        std::filesystem::remove(m_file);
-        auto ledger = store::openLedger(m_file.string(), store::OpenMode::Create);
-        store::buildDemoLedger(*ledger);
-        host::setLedger(std::shared_ptr<store::Ledger>(std::move(ledger)));
+        const auto file = m_directory / "ledger.sqlite";
+        storetest::copyDemoLedger(file);
+        host::setLedger(std::shared_ptr<store::Ledger>(store::openLedger(file.string())));
         ::setenv("BUDGET_RESOURCES", BUDGET_SOURCE_RESOURCES, 1);
         host::registerHostServices();
-        host::SharedProperties::instance().set(::getpid(), "PropsString", "UserName=manager;Language=CHS");
+        testsupport::signOn("CHS");
     }
     void TearDown() override
     {
         budget::ReleaseLangObjects();
         budget::ReleaseHostObjects();
-        host::SharedProperties::instance().removeProcess(::getpid());
+        testsupport::signOff();
         host::setLedger(nullptr);
-        std::filesystem::remove(m_file);
     }
 
     // LoadBudget with the person's actions run once the editor is on screen.
@@ -109,7 +105,7 @@ protected:
 
     forms::qt::QtToolkit tk;
     forms::ScopedToolkit use{tk};
-    std::filesystem::path m_file;
+    testsupport::TempDir m_directory{"editor-window"};
 };
 
 TEST_F(EditorWindow, AFigureTypedAndSavedWithOneClickIsStoredWithItsLocalAmount)

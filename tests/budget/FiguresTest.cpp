@@ -1,4 +1,4 @@
-#include "EditorFixture.h"
+#include "support/EditorFixture.h"
 
 #include "budget/ColumnMap.h"
 #include "store/Amount.h"

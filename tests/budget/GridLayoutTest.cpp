@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "budget/FrmBudget.h"
 #include "forms/HeadlessToolkit.h"
 #include "lang/LangText.h"
 #include "services/HostServices.h"
-#include "services/SharedProperties.h"
 #include "session/HostObjects.h"
+#include "support/SignOn.h"
 
 namespace {
 
@@ -38,8 +36,7 @@ protected:
     {
         host::registerHostServices();
         budget::ReleaseLangObjects();
-        host::SharedProperties::instance().set(::getpid(), "PropsString",
-                                               std::string("Language=") + GetParam().language);
+        testsupport::publishSession(automation::Variant(std::string("Language=") + GetParam().language));
         // Fixes FontLanguage as the editor's Load does; the font service
         // itself does not matter here.
         try {
@@ -51,7 +48,7 @@ protected:
     {
         budget::ReleaseLangObjects();
         budget::ReleaseHostObjects();
-        host::SharedProperties::instance().removeProcess(::getpid());
+        testsupport::signOff();
     }
 };
 

@@ -2,7 +2,7 @@
 // active row's combination, adding and deleting rows, and saving per
 // combination, on the demo ledger's travel expenses (6602.02).
 
-#include "ItemModeFixture.h"
+#include "support/ItemModeFixture.h"
 
 #include "forms/Keys.h"
 #include "foundation/KeyDict.h"

@@ -2,7 +2,7 @@
 // travel expenses (6602.02): the class list, code entry with the item name
 // list and the lookup, the keys, and confirmation.
 
-#include "ItemModeFixture.h"
+#include "support/ItemModeFixture.h"
 
 #include "entry/FrmEntry.h"
 #include "forms/Keys.h"

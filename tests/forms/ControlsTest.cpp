@@ -4,22 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "EventLog.h"
 #include "automation/Error.h"
 #include "forms/Forms.h"
+#include "support/ErrorExpect.h"
+#include "support/EventLog.h"
 
 namespace forms::test {
 namespace {
 
-void expectError(std::int32_t number, const std::function<void()>& fn)
-{
-    try {
-        fn();
-        ADD_FAILURE() << "no error raised, expected " << number;
-    } catch (const automation::Error& e) {
-        EXPECT_EQ(e.number(), number) << e.description();
-    }
-}
+using testsupport::expectError;
 
 class Controls : public HeadlessFixture {
 protected:

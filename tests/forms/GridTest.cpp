@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "EventLog.h"
 #include "automation/Error.h"
 #include "automation/NumberLocale.h"
 #include "forms/Forms.h"
+#include "support/EventLog.h"
 
 namespace forms::test {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "EventLog.h"
 #include "forms/Forms.h"
+#include "support/EventLog.h"
 
 namespace forms::test {
 namespace {

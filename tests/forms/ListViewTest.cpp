@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "EventLog.h"
 #include "automation/Error.h"
 #include "forms/Forms.h"
+#include "support/EventLog.h"
 
 namespace forms::test {
 namespace {

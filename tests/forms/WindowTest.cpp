@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "EventLog.h"
 #include "automation/Error.h"
 #include "forms/Forms.h"
+#include "support/EventLog.h"
 
 namespace forms::test {
 namespace {

@@ -8,16 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "ErrorExpect.h"
 #include "automation/Object.h"
 #include "foundation/KeyDict.h"
+#include "support/ErrorExpect.h"
 
 namespace {
 
 using automation::Variant;
 using automation::VarType;
 using foundation::KeyDict;
-using foundation::test::expectError;
+using testsupport::expectError;
 
 std::shared_ptr<KeyDict> makeDict(std::initializer_list<std::pair<std::string_view, Variant>> entries)
 {

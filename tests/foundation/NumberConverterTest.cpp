@@ -4,11 +4,11 @@
 #include <ostream>
 #include <string>
 
-#include "ErrorExpect.h"
 #include "automation/NumberLocale.h"
 #include "automation/Object.h"
 #include "foundation/NumberConverter.h"
 #include "foundation/Recordset.h"
+#include "support/ErrorExpect.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using automation::NumberLocale;
 using automation::Variant;
 using automation::VarType;
 using foundation::numberConverter;
-using foundation::test::expectError;
+using testsupport::expectError;
 
 // Sets the user's number format for one test and puts the previous one back.
 class WithLocale : public ::testing::Test {

@@ -5,17 +5,17 @@
 #include <ostream>
 #include <string>
 
-#include "ErrorExpect.h"
 #include "automation/Object.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
+#include "support/ErrorExpect.h"
 
 namespace {
 
 using automation::Variant;
 using foundation::KeyDict;
 using foundation::ObjectList;
-using foundation::test::expectError;
+using testsupport::expectError;
 
 // An item entry as the component keeps them: a KeyDict with a class id.
 Variant entry(std::int32_t classId)

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "ErrorExpect.h"
 #include "automation/Object.h"
 #include "foundation/Recordset.h"
+#include "support/ErrorExpect.h"
 
 namespace {
 
 using automation::Variant;
 using foundation::Recordset;
-using foundation::test::expectError;
+using testsupport::expectError;
 namespace rerr = foundation::recordsetErr;
 
 // Item classes in the shape the ledger answers them: upper-case id field.

@@ -1,6 +1,6 @@
 // Figures read from the period balances, checked against sums that the test
 // works out itself from the postings and budgets as stored.
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include "store/DemoLedger.h"
 

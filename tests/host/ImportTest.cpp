@@ -1,5 +1,5 @@
 // Importing a ledger from CSV files and exporting stored budgets.
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include "store/DemoLedger.h"
 #include "store/Csv.h"

@@ -1,7 +1,7 @@
 // Saving a budget record: the checks that refuse a bad record without
 // writing anything, what a good record stores, and saves that run at once or
 // die halfway.
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include "store/DemoLedger.h"
 

@@ -8,8 +8,8 @@
 #include "automation/ClassRegistry.h"
 #include "lang/LangText.h"
 #include "services/HostServices.h"
-#include "services/SharedProperties.h"
 #include "session/HostObjects.h"
+#include "support/SignOn.h"
 
 namespace {
 
@@ -52,13 +52,10 @@ protected:
     {
         automation::ClassRegistry::instance().unregisterClass("Dunmere.DunmereLoader");
         budget::ReleaseLangObjects();
-        host::SharedProperties::instance().removeProcess(::getpid());
+        testsupport::signOff();
         ::unsetenv("BUDGET_LANGUAGE");
     }
-    static void language(const std::string& props)
-    {
-        host::SharedProperties::instance().set(::getpid(), "PropsString", props);
-    }
+    static void language(const std::string& props) { testsupport::publishSession(Variant(props)); }
     const Variant form{Variant::nothing()};
 };
 

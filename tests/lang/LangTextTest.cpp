@@ -9,8 +9,8 @@
 #include "lang/LangText.h"
 #include "services/HostServices.h"
 #include "services/ResourceLoader.h"
-#include "services/SharedProperties.h"
 #include "session/HostObjects.h"
+#include "support/SignOn.h"
 
 namespace {
 
@@ -68,14 +68,11 @@ protected:
     {
         budget::ReleaseLangObjects();
         budget::ReleaseHostObjects();
-        host::SharedProperties::instance().removeProcess(::getpid());
+        testsupport::signOff();
         host::registerHostServices();
         automation::clearCurrentError();
     }
-    static void language(const std::string& code)
-    {
-        host::SharedProperties::instance().set(::getpid(), "PropsString", "UserName=user1;Language=" + code);
-    }
+    static void language(const std::string& code) { testsupport::signOn(code, "user1"); }
 };
 
 TEST_F(LangText, ChineseSessionsSeeTheTextUnchanged)

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "automation/ClassRegistry.h"
+#include "forms/Keys.h"
 #include "session/HostObjects.h"
 
 namespace {
@@ -43,6 +44,8 @@ protected:
     {
         g_help = {};
         budget::ReleaseHostObjects();
+        // Whatever an earlier test of the program registered for it.
+        automation::ClassRegistry::instance().unregisterClass("Corvane.GLData");
         automation::ClassRegistry::instance().registerClass("Halvick.ClsCHMHelp", [] {
             ++g_help.created;
             return std::make_shared<RecordingHelp>();
@@ -58,13 +61,13 @@ protected:
 
 TEST_F(HostObjects, OnlyF1AsksTheHelpToolAndItIsMadeOnce)
 {
-    const std::int16_t keys[] = {13, 27, 113, 111, 0};
+    const std::int16_t keys[] = {forms::key::Return, forms::key::Escape, forms::key::F2, forms::key::Divide, 0};
     for (std::int16_t key : keys)
         EXPECT_FALSE(budget::ShowHelpOnKey(key, budget::BudgetHelpTopic, "", 0, "", 0)) << key;
     EXPECT_EQ(g_help.created, 0) << "no other key makes a host object";
 
-    EXPECT_TRUE(budget::ShowHelpOnKey(112, budget::BudgetHelpTopic, "", 0, "", 0));
-    EXPECT_TRUE(budget::ShowHelpOnKey(112, budget::BudgetHelpTopic, "a", 1, "b", 2));
+    EXPECT_TRUE(budget::ShowHelpOnKey(forms::key::F1, budget::BudgetHelpTopic, "", 0, "", 0));
+    EXPECT_TRUE(budget::ShowHelpOnKey(forms::key::F1, budget::BudgetHelpTopic, "a", 1, "b", 2));
     EXPECT_EQ(g_help.created, 1) << "the second F1 uses the same help tool";
     ASSERT_EQ(g_help.calls.size(), 2u);
     const std::vector<Variant> expected{Variant(370026), Variant(std::int16_t{0}), Variant(""), Variant(0),
@@ -86,7 +89,7 @@ TEST_F(HostObjects, AFailedCreationIsRetriedAtTheNextUse)
 TEST_F(HostObjects, AFailingHelpToolRaisesToTheKeyHandler)
 {
     automation::ClassRegistry::instance().unregisterClass("Halvick.ClsCHMHelp");
-    EXPECT_THROW(budget::ShowHelpOnKey(112, budget::BudgetHelpTopic, "", 0, "", 0), automation::Error);
+    EXPECT_THROW(budget::ShowHelpOnKey(forms::key::F1, budget::BudgetHelpTopic, "", 0, "", 0), automation::Error);
 }
 
 }  // namespace

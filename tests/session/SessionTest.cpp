@@ -4,9 +4,9 @@
 
 #include "automation/ClassRegistry.h"
 #include "services/HostServices.h"
-#include "services/SharedProperties.h"
 #include "session/HostObjects.h"
 #include "session/Session.h"
+#include "support/SignOn.h"
 
 namespace {
 
@@ -24,15 +24,12 @@ protected:
     }
     void TearDown() override
     {
-        host::SharedProperties::instance().removeProcess(::getpid());
+        testsupport::signOff();
         host::registerHostServices();
         budget::ReleaseHostObjects();
         ::unsetenv("BUDGET_LANGUAGE");
     }
-    static void publish(const Variant& props)
-    {
-        host::SharedProperties::instance().set(::getpid(), "PropsString", props);
-    }
+    static void publish(const Variant& props) { testsupport::publishSession(props); }
 };
 
 struct Case {

@@ -30,10 +30,10 @@
 #include <functional>
 #include <string>
 
-#include "EventLog.h"
 #include "forms/Forms.h"
 #include "forms/qt/Convert.h"
 #include "forms/qt/QtToolkit.h"
+#include "support/EventLog.h"
 
 namespace forms::test {
 namespace {

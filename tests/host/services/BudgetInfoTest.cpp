@@ -257,8 +257,9 @@ TEST_P(BudgetInfoTest, StoredCombinationsInTheAccountsClassOrder)
     EXPECT_NE(std::dynamic_pointer_cast<ObjectList>(none.toObject()), nullptr);
     EXPECT_EQ(get(none, "Count").toInt32(), 0);
 
-    expectError(errorOf([&] { call(info, "GetBudgetItem", "", std::int32_t{99999}, std::int32_t{1}); }),
-                host::err::NotFound, {"account 99999"});
+    expectError(
+        host::err::NotFound, [&] { call(info, "GetBudgetItem", "", std::int32_t{99999}, std::int32_t{1}); },
+        {"account 99999"});
 }
 
 std::shared_ptr<KeyDict> usdKey(int account)
@@ -305,8 +306,8 @@ TEST_P(BudgetInfoTest, UnusableKeyRecordsSayWhatIsWrong)
     const Variant info = create("Teskel.BudgetInfo");
     for (const auto& [record, want] : cases) {
         Variant arg = record;
-        const auto e = errorOf([&] { call(info, "GetBudgetBalance", sessionOf("manager"), ByRef(arg)); });
-        expectError(e, want.first, {want.second});
+        const auto e = expectError(
+            want.first, [&] { call(info, "GetBudgetBalance", sessionOf("manager"), ByRef(arg)); }, {want.second});
         EXPECT_EQ(e.source(), "Teskel.BudgetInfo");
     }
 }
@@ -367,9 +368,9 @@ TEST_P(BudgetInfoTest, DatabaseFailureIsARunTimeErrorWithoutThePassword)
     damage(GetParam(), m_place->url(), "DROP TABLE balances");
 
     Variant arg(usdKey(usd));
-    const auto e = errorOf(
-        [&] { call(create("Teskel.BudgetInfo"), "GetBudgetBalance", sessionOf("manager"), ByRef(arg)); });
-    EXPECT_EQ(e.number(), host::err::Database) << e.description();
+    const auto e = expectError(host::err::Database, [&] {
+        call(create("Teskel.BudgetInfo"), "GetBudgetBalance", sessionOf("manager"), ByRef(arg));
+    });
     EXPECT_FALSE(e.description().empty());
     EXPECT_EQ(e.description().find("sekret"), std::string::npos) << e.description();
     EXPECT_EQ(e.source(), "Teskel.BudgetInfo");

@@ -222,7 +222,7 @@ TEST_P(BudgetUpdateTest, PeriodsNotSentKeepTheirLimitsAndZerosRemoveACombination
 
 TEST_P(BudgetUpdateTest, RefusedUsersWriteNothing)
 {
-    const std::pair<std::string, std::vector<std::string_view>> cases[] = {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
         {sessionOf("clerk"), {"\"clerk\"", "67108864"}},
         {sessionOf("nobody"), {"\"nobody\"", "not a user"}},
         {"Language=CHS", {"names no user"}},
@@ -233,16 +233,14 @@ TEST_P(BudgetUpdateTest, RefusedUsersWriteNothing)
     const std::string stored = budgetsText(ledger());
     for (const auto& [props, parts] : cases) {
         SCOPED_TRACE(props);
-        const auto e = errorOf(
-            [&] { save(props, keyRecord(usd, store::demo::kUsd, {}, {periodRecord(1, figuresFor(1, false))})); });
-        EXPECT_EQ(e.number(), host::err::AccessDenied) << e.description();
-        for (const auto part : parts)
-            EXPECT_NE(e.description().find(part), std::string::npos) << e.description();
+        const auto e = expectError(
+            host::err::AccessDenied,
+            [&] { save(props, keyRecord(usd, store::demo::kUsd, {}, {periodRecord(1, figuresFor(1, false))})); },
+            parts);
         EXPECT_EQ(e.source(), "Teskel.BudgetUpdate");
     }
     // The right comes first: a refused user hears nothing about the record.
-    const auto e = errorOf([&] { save(sessionOf("clerk"), std::make_shared<KeyDict>()); });
-    EXPECT_EQ(e.number(), host::err::AccessDenied);
+    expectError(host::err::AccessDenied, [&] { save(sessionOf("clerk"), std::make_shared<KeyDict>()); });
     EXPECT_EQ(budgetsText(ledger()), stored);
 }
 
@@ -328,7 +326,7 @@ TEST_P(BudgetUpdateTest, BadRecordsSayWhatIsWrongAndWriteNothing)
     const std::string stored = budgetsText(ledger());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        expectError(errorOf([&] { save(sessionOf("manager"), c.record); }), c.number, {c.says});
+        expectError(c.number, [&] { save(sessionOf("manager"), c.record); }, {c.says});
     }
     EXPECT_EQ(budgetsText(ledger()), stored);
 }

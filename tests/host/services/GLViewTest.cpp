@@ -2,13 +2,10 @@
 // called late-bound exactly as the real one is.
 #include "LedgerServicesFixture.h"
 
-#include <unistd.h>
-
 #include <utility>
 #include <vector>
 
 #include "services/GLView.h"
-#include "services/SharedProperties.h"
 
 namespace servicetest {
 namespace {
@@ -70,18 +67,12 @@ protected:
     void SetUp() override
     {
         LedgerServicesTest::SetUp();
-        signOn("Language=CHS;UserName=manager");
+        testsupport::signOn("CHS");
     }
     void TearDown() override
     {
-        host::SharedProperties::instance().removeProcess(pid());
+        testsupport::signOff();
         LedgerServicesTest::TearDown();
-    }
-
-    static std::int32_t pid() { return static_cast<std::int32_t>(::getpid()); }
-    static void signOn(const std::string& props)
-    {
-        host::SharedProperties::instance().set(pid(), "PropsString", Variant(props));
     }
 
     // The entries the ledger's currencies should give, local currency first.
@@ -157,7 +148,7 @@ TEST_P(GLViewTest, AllCurrencyEntryInTheSessionLanguage)
         {"UserName=manager;Language=CHT", "(綜合本位幣)"},
     };
     for (const auto& [props, text] : cases) {
-        signOn(props);
+        testsupport::publishSession(props);
         auto list = std::make_shared<FakeList<true>>();
         call(create("Corvane.GLView"), "FillCyList", Variant(list), true, false);
         ASSERT_FALSE(list->entries.empty());
@@ -168,8 +159,9 @@ TEST_P(GLViewTest, AllCurrencyEntryInTheSessionLanguage)
 
 TEST_P(GLViewTest, NothingToFillIsAnError)
 {
-    expectError(errorOf([&] { call(create("Corvane.GLView"), "FillCyList", Variant::nothing(), true, false); }),
-                automation::err::ObjectNotSet, {"FillCyList"});
+    expectError(
+        automation::err::ObjectNotSet,
+        [&] { call(create("Corvane.GLView"), "FillCyList", Variant::nothing(), true, false); }, {"FillCyList"});
 }
 
 INSTANTIATE_ON_BOTH_STORES(GLViewTest);

@@ -67,7 +67,7 @@ TEST_F(HelpToolTest, TheEditorsPageInTheSessionLanguage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.props);
-        signOn(c.props);
+        publishSession(c.props);
         EXPECT_TRUE(showHelp(kEditorTopic));
         EXPECT_TRUE(window().isShown());
         EXPECT_FALSE(window().isModal()) << "help stays open beside the editor";
@@ -82,10 +82,10 @@ TEST_F(HelpToolTest, TheEditorsPageInTheSessionLanguage)
 
 TEST_F(HelpToolTest, TheWindowIsReusedWhileOpenAndOpensAgainAfterItWasClosed)
 {
-    signOn("Language=CHS");
+    publishSession("Language=CHS");
     showHelp(kEditorTopic);
     forms::Window* first = &window();
-    signOn("Language=EN");
+    publishSession("Language=EN");
     showHelp(kEditorTopic);
     EXPECT_EQ(&window(), first);
     EXPECT_EQ(window().caption(), "Account budget") << "the open window takes the new page";
@@ -103,7 +103,7 @@ TEST_F(HelpToolTest, TheWindowIsReusedWhileOpenAndOpensAgainAfterItWasClosed)
 
 TEST_F(HelpToolTest, ThePageFillsTheWindowAboveItsCloseButton)
 {
-    signOn("Language=EN");
+    publishSession("Language=EN");
     showHelp(kEditorTopic);
     window().move(window().left(), window().top(), 12000, 9000);
     const auto& page = window().control<forms::TextBox>("txtPage");
@@ -129,7 +129,7 @@ TEST_F(HelpToolTest, ATopicWithoutAPageSaysSo)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.topic);
-        signOn(c.props);
+        publishSession(c.props);
         EXPECT_FALSE(showHelp(c.topic));
         EXPECT_TRUE(window().isShown());
         EXPECT_EQ(pageText(), c.text);

@@ -21,7 +21,7 @@ protected:
         LedgerServicesTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        signOn("Language=CHS;UserName=manager");
+        signOn("CHS");
     }
     void TearDown() override
     {
@@ -124,7 +124,7 @@ TEST_P(ItemLookupTest, CancelPicksNothing)
 
 TEST_P(ItemLookupTest, TheWindowSpeaksTheSessionLanguage)
 {
-    signOn("Language=EN;UserName=manager");
+    signOn("EN");
     m_tk->whenShown("frmItemLookup", [](forms::Window& w) {
         EXPECT_EQ(w.caption(), "Item lookup - 部门");
         EXPECT_EQ(w.control<forms::ListView>("lvItems").columnText(1), "Number");
@@ -138,7 +138,7 @@ TEST_P(ItemLookupTest, TheWindowSpeaksTheSessionLanguage)
 
 TEST_P(ItemLookupTest, AnUnknownClassIsAnErrorAndShowsNoWindow)
 {
-    expectError(errorOf([&] { lookup(99); }), host::err::NotFound, {"item class 99"});
+    expectError(host::err::NotFound, [&] { lookup(99); }, {"item class 99"});
     EXPECT_TRUE(m_tk->modalWindows().empty());
 }
 

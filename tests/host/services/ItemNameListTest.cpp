@@ -33,7 +33,7 @@ protected:
         LedgerServicesTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        signOn("Language=CHS;UserName=manager");
+        signOn("CHS");
         m_window = std::make_shared<forms::Window>("frmEntry");
         m_window->setStartPosition(forms::StartPosition::Manual);
         m_window->move(1500, 1200, 6075, 3495);
@@ -285,8 +285,10 @@ TEST_P(ItemNameListTest, WithoutALedgerTheListStaysClosedAndTypingGoesOn)
 TEST_P(ItemNameListTest, OnlyATextBoxCanBeAttached)
 {
     Variant button{automation::ObjectRef(m_window->find("BtnSave")->shared_from_this())};
-    expectError(errorOf([&] { automation::call(create("SerrowLib.ItemNameList"), "Attach", ByRef(button), 4); }),
-                automation::err::TypeMismatch, {"Attach", "text box"});
+    expectError(
+        automation::err::TypeMismatch,
+        [&] { automation::call(create("SerrowLib.ItemNameList"), "Attach", ByRef(button), 4); },
+        {"Attach", "text box"});
 }
 
 // The list reads items through the store like every ledger service; one

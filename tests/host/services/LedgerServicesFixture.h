@@ -4,47 +4,29 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "StoreFixture.h"
 #include "automation/ClassRegistry.h"
 #include "automation/Object.h"
 #include "services/HostContext.h"
 #include "services/HostServices.h"
-#include "store/DemoLedger.h"
+#include "support/ErrorExpect.h"
+#include "support/SignOn.h"
+#include "support/StoreFixture.h"
 
 namespace servicetest {
 
 using automation::Variant;
 
-// The properties string the host publishes for a signed-on user.
+using testsupport::errorOf;
+using testsupport::expectError;
+
+// The properties string the host publishes for a user signed on in Chinese.
 inline std::string sessionOf(std::string_view user)
 {
-    return "Language=CHS;UserName=" + std::string(user) + ";";
-}
-
-// The run-time error that work raises; a failure when it raises none.
-inline automation::Error errorOf(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const automation::Error& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no run-time error was raised";
-    return automation::Error(0, "(none)");
-}
-
-// Checks an error's number and that its description holds every part.
-inline void expectError(const automation::Error& e, std::int32_t number, std::initializer_list<std::string_view> parts)
-{
-    EXPECT_EQ(e.number(), number) << e.description();
-    for (const auto part : parts)
-        EXPECT_NE(e.description().find(part), std::string::npos)
-            << "description \"" << e.description() << "\" lacks \"" << part << "\"";
+    return testsupport::sessionProps("CHS", user);
 }
 
 // A demo ledger open in the host context, with the services registered.

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         host::registerHostServices();
-        signOn("Language=CHS;UserName=manager");
+        signOn("CHS");
     }
     void TearDown() override
     {
@@ -46,7 +46,7 @@ TEST_F(MessageHelperTest, MessagesGoThroughTheToolkitWithTheTitleOfTheLanguage)
         {"Language=DE", "Notice"},
     };
     for (const auto& [props, title] : cases) {
-        signOn(props);
+        publishSession(props);
         automation::call(helper(), "ShowMessage", "该核算组合已经录入，请重新录入。");
         ASSERT_FALSE(m_tk->messages().empty());
         const auto& shown = m_tk->messages().back();
@@ -102,7 +102,7 @@ TEST_F(MessageHelperTest, AnErrorReportShowsNumberDescriptionAndSource)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        signOn(c.props);
+        publishSession(c.props);
         automation::setCurrentError(c.error);
         auto extra = std::make_shared<foundation::ObjectList>();
         for (const auto& v : c.extra)

@@ -46,7 +46,7 @@ TEST_P(SecurityInfoTest, TheBudgetRightIsGrantedOnlyToItsHolder)
     // The clerk holds rights 1 and 2, just not this one.
     EXPECT_EQ(accessCheck(sessionOf("clerk"), 1), Variant(true));
 
-    const std::pair<std::string, std::vector<std::string_view>> refused[] = {
+    const std::pair<std::string, std::vector<std::string>> refused[] = {
         {sessionOf("clerk"), {"\"clerk\"", "67108864", "\"科目预算设置\""}},
         {"XUserName=manager;UserName=clerk", {"\"clerk\"", "67108864"}},
         {sessionOf("nobody"), {"\"nobody\"", "not a user", "\"科目预算设置\""}},
@@ -55,15 +55,12 @@ TEST_P(SecurityInfoTest, TheBudgetRightIsGrantedOnlyToItsHolder)
     };
     for (const auto& [props, parts] : refused) {
         SCOPED_TRACE(props);
-        const auto e = errorOf([&] { accessCheck(props, kBudgetRight); });
-        expectError(e, host::err::AccessDenied, {});
-        for (const auto part : parts)
-            EXPECT_NE(e.description().find(part), std::string::npos) << e.description();
+        const auto e = expectError(host::err::AccessDenied, [&] { accessCheck(props, kBudgetRight); }, parts);
         EXPECT_EQ(e.source(), "Mirrow.SecurityInfo");
         // Asked not to raise, the same check answers false.
         EXPECT_EQ(accessCheck(props, kBudgetRight, false), Variant(false));
     }
-    expectError(errorOf([&] { accessCheck(sessionOf("manager"), 1); }), host::err::AccessDenied,
+    expectError(host::err::AccessDenied, [&] { accessCheck(sessionOf("manager"), 1); },
                 {"\"manager\"", "the right 1 "});
 }
 

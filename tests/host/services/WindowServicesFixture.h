@@ -5,13 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <string>
-
 #include "forms/HeadlessToolkit.h"
 #include "services/HostServices.h"
-#include "services/SharedProperties.h"
+#include "support/SignOn.h"
 
 namespace servicetest {
 
@@ -36,12 +32,8 @@ private:
     forms::ScopedToolkit m_use;
 };
 
-// Publishes the properties string of this process's session.
-inline void signOn(const std::string& props)
-{
-    host::SharedProperties::instance().set(static_cast<std::int32_t>(::getpid()), "PropsString", props);
-}
-
-inline void signOff() { host::SharedProperties::instance().removeProcess(static_cast<std::int32_t>(::getpid())); }
+using testsupport::publishSession;
+using testsupport::signOff;
+using testsupport::signOn;
 
 }  // namespace servicetest

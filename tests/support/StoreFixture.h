@@ -1,6 +1,12 @@
 #pragma once
 
+// Ledgers that a test owns: the demo ledger, built once per process into a
+// template file and copied for each test, and fresh places for ledgers on
+// SQLite and on the PostgreSQL test server.
+
+#include "store/DemoLedger.h"
 #include "store/Ledger.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +25,19 @@ inline void PrintTo(Backend backend, std::ostream* os)
     *os << backendName(backend);
 }
 
+// The demo ledger in an SQLite file, built the first time it is asked for
+// and removed when the process ends. Tests never open it: each copies it.
+const std::filesystem::path& demoLedgerTemplate();
+// A copy of the demo ledger at file, a test's own.
+void copyDemoLedger(const std::filesystem::path& file);
+
 // The test server's address from BUDGET_TEST_PG_URL, or "" when it is unset.
 std::string pgServerUrl();
 
 // A new, empty place for a ledger, removed again with the object: a file in a
 // fresh temporary directory, or a fresh schema in the PostgreSQL test database
-// (so that runs and test cases never see each other's data).
+// (so that runs and test cases never see each other's data). The directory
+// is there for both, for the files a test writes beside its ledger.
 class LedgerPlace final {
 public:
     explicit LedgerPlace(Backend backend);
@@ -34,13 +47,13 @@ public:
 
     // The address openLedger takes; every client of the test opens it anew.
     const std::string& url() const { return m_url; }
-    const std::filesystem::path& directory() const { return m_directory; }
+    const std::filesystem::path& directory() const { return m_directory.path(); }
 
 private:
     Backend m_backend;
+    testsupport::TempDir m_directory{"store-test"};
     std::string m_url;
     std::string m_schema;
-    std::filesystem::path m_directory;
 };
 
 // A fixture for the cases that run on both stores. A PostgreSQL case without
@@ -49,7 +62,8 @@ class StoreTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override;
 
-    // A new ledger holding the demo data.
+    // A new ledger holding the demo data: a copy of the template on SQLite,
+    // built anew in the test's own schema on PostgreSQL.
     std::unique_ptr<store::Ledger> demoLedger();
     // A new ledger with only the schema.
     std::unique_ptr<store::Ledger> emptyLedger();

@@ -1,13 +1,14 @@
 #pragma once
 
-// A real host for the editor: the demo ledger in a temporary SQLite file,
-// every host service, a signed-on session and the headless toolkit.
+// A real host for the editor: a copy of the demo ledger in an SQLite file of
+// the test's own, every host service, a signed-on session and the headless
+// toolkit. Every test owns its data, so tests may save and delete what they
+// like and run in any order. A program using it links the editor.
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,10 +19,11 @@
 #include "lang/LangText.h"
 #include "services/HostContext.h"
 #include "services/HostServices.h"
-#include "services/SharedProperties.h"
 #include "session/HostObjects.h"
-#include "store/DemoLedger.h"
 #include "store/Ledger.h"
+#include "support/SignOn.h"
+#include "support/StoreFixture.h"
+#include "support/TempDir.h"
 
 // The editor behind a window that a modal script receives.
 inline budget::FrmBudget& editorOf(forms::Window& w)
@@ -31,22 +33,9 @@ inline budget::FrmBudget& editorOf(forms::Window& w)
 
 class EditorTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_file = std::filesystem::temp_directory_path() / ("budget-editor-" + std::to_string(::getpid()) + ".sqlite");
-        std::filesystem::remove(s_file);
-        auto ledger = store::openLedger(s_file.string(), store::OpenMode::Create);
-        store::buildDemoLedger(*ledger);
-        host::setLedger(std::shared_ptr<store::Ledger>(std::move(ledger)));
-    }
-    static void TearDownTestSuite()
-    {
-        host::setLedger(nullptr);
-        std::filesystem::remove(s_file);
-    }
-
     void SetUp() override
     {
+        freshLedger();
         ::setenv("BUDGET_RESOURCES", BUDGET_SOURCE_RESOURCES, 1);
         host::registerHostServices();
         signOn("CHS");
@@ -57,13 +46,23 @@ protected:
     {
         budget::ReleaseLangObjects();
         budget::ReleaseHostObjects();
-        host::SharedProperties::instance().removeProcess(::getpid());
+        testsupport::signOff();
+        host::setLedger(nullptr);
+    }
+
+    // A new copy of the demo ledger in the host context, in place of the one
+    // the test had: for a table of cases that each change the data.
+    void freshLedger()
+    {
+        host::setLedger(nullptr);
+        const auto file = m_directory / "ledger.sqlite";
+        storetest::copyDemoLedger(file);
+        host::setLedger(std::shared_ptr<store::Ledger>(store::openLedger(file.string())));
     }
 
     static void signOn(const std::string& language, const std::string& user = "manager")
     {
-        host::SharedProperties::instance().set(::getpid(), "PropsString",
-                                               "UserName=" + user + ";Language=" + language);
+        testsupport::signOn(language, user);
     }
 
     // LoadBudget through the public class, late-bound as the host calls it,
@@ -74,7 +73,7 @@ protected:
         automation::call(automation::Variant(std::make_shared<budget::BudgetSet>()), "LoadBudget", key);
     }
 
+    testsupport::TempDir m_directory{"editor-test"};
     forms::HeadlessToolkit tk;
     forms::ScopedToolkit useToolkit{tk};
-    static inline std::filesystem::path s_file;
 };

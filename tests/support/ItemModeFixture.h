@@ -1,7 +1,7 @@
 #pragma once
 
-// The editor in accounting-item mode over a demo ledger of its own for each
-// test, since the tests save and delete combinations. Account 6602.02
+// The editor in accounting-item mode; the tests save and delete
+// combinations in the demo ledger that each of them owns. Account 6602.02
 // carries departments, employees and customers (in that order) and holds two
 // combinations for periods 1 to 3 of this year:
 //   row 1: 销售一部 (03.01), 张伟 (001), 上海明达贸易有限公司 (01.001),
@@ -14,27 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "EditorFixture.h"
+#include "support/EditorFixture.h"
 #include "store/Types.h"
 
 class ItemModeTest : public EditorTest {
 protected:
     static constexpr const char* Travel = "6602.02";
-
-    void SetUp() override
-    {
-        freshLedger();
-        EditorTest::SetUp();
-    }
-
-    static void freshLedger()
-    {
-        host::setLedger(nullptr);
-        std::filesystem::remove(s_file);
-        auto ledger = store::openLedger(s_file.string(), store::OpenMode::Create);
-        store::buildDemoLedger(*ledger);
-        host::setLedger(std::shared_ptr<store::Ledger>(std::move(ledger)));
-    }
 
     // Ticks the check box as a person does.
     static void itemMode(budget::FrmBudget& e)

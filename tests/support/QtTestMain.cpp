@@ -1,5 +1,6 @@
-// The Qt binding's tests run on real widgets without a display: offscreen
-// unless QT_QPA_PLATFORM names another platform (xcb under Xvfb).
+// The main of the test programs that run on real Qt widgets without a
+// display: offscreen unless QT_QPA_PLATFORM names another platform (xcb under
+// Xvfb).
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,10 @@
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include "store/DemoLedger.h"
 
 #include <libpq-fe.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <random>
 #include <stdexcept>
 
 namespace storetest {
@@ -33,21 +29,36 @@ void serverExec(const std::string& url, const std::string& sql)
         throw std::runtime_error("test server: " + error);
 }
 
-std::string uniqueName(std::string_view prefix)
-{
-    static std::atomic<int> counter{0};
-    std::random_device random;
-    return std::string(prefix) + std::to_string(::getpid()) + "_" + std::to_string(++counter) + "_" +
-           std::to_string(random() % 1000000);
-}
-
 bool underCi()
 {
     const char* ci = std::getenv("CI");
     return ci && std::string(ci) == "true";
 }
 
+// The template behind demoLedgerTemplate: the ledger is closed before any
+// copy is made, so the file holds all of it.
+struct DemoTemplate {
+    DemoTemplate()
+    {
+        auto ledger = store::openLedger(file.string(), store::OpenMode::Create);
+        store::buildDemoLedger(*ledger);
+    }
+    testsupport::TempDir directory{"demo-template"};
+    std::filesystem::path file = directory / "demo.sqlite";
+};
+
 }  // namespace
+
+const std::filesystem::path& demoLedgerTemplate()
+{
+    static const DemoTemplate demo;
+    return demo.file;
+}
+
+void copyDemoLedger(const std::filesystem::path& file)
+{
+    std::filesystem::copy_file(demoLedgerTemplate(), file, std::filesystem::copy_options::overwrite_existing);
+}
 
 std::string backendName(Backend backend)
 {
@@ -68,15 +79,11 @@ std::string pgServerUrl()
 LedgerPlace::LedgerPlace(Backend backend) : m_backend(backend)
 {
     if (backend == Backend::Sqlite) {
-        m_directory = std::filesystem::temp_directory_path() / uniqueName("budget-store-test-");
-        std::filesystem::create_directories(m_directory);
         m_url = (m_directory / "ledger.db").string();
         return;
     }
-    m_directory = std::filesystem::temp_directory_path() / uniqueName("budget-store-test-");
-    std::filesystem::create_directories(m_directory);
     const std::string server = pgServerUrl();
-    m_schema = uniqueName("budget_test_");
+    m_schema = testsupport::uniqueName("budget_test_");
     serverExec(server, "CREATE SCHEMA " + m_schema);
     // The ledger's tables go to the first schema of the search path.
     m_url = server + (server.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + m_schema;
@@ -90,8 +97,6 @@ LedgerPlace::~LedgerPlace()
     } catch (const std::exception& e) {
         ADD_FAILURE() << e.what();
     }
-    std::error_code ec;
-    std::filesystem::remove_all(m_directory, ec);
 }
 
 void StoreTest::SetUp()
@@ -113,6 +118,10 @@ std::unique_ptr<store::Ledger> StoreTest::emptyLedger()
 
 std::unique_ptr<store::Ledger> StoreTest::demoLedger()
 {
+    if (GetParam() == Backend::Sqlite) {
+        copyDemoLedger(m_place->url());
+        return reopen();
+    }
     auto ledger = emptyLedger();
     store::buildDemoLedger(*ledger);
     return ledger;
