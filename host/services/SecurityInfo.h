@@ -13,7 +13,7 @@ namespace host {
 //     the user. objectType and objectId (16-bit; callers pass 0, 0) would
 //     narrow the check to one object; this ledger grants rights for the whole
 //     ledger only, so they do not change the answer. right: the 32-bit right
-//     asked for (67108864: maintain account budgets). Answers true when the
+//     asked for (kRightMaintainBudgets: maintain account budgets). Answers true when the
 //     user is a user of the ledger holding the right. Otherwise, with
 //     raiseOnRefusal true (the default) it raises err::AccessDenied naming the
 //     user, the right and functionName (the refused function as the user

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/LedgerRules.h"
+
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -14,7 +16,7 @@ namespace store {
 using Cents = std::int64_t;
 
 // The largest figure a budget may hold: 9999999999999.99.
-inline constexpr Cents kMaxFigure = 999'999'999'999'999;
+using budget::ledger::kMaxFigure;
 
 // The largest sum of figures (balances, totals) the ledger holds exactly:
 // 92233720368547758.07. A sum past it is refused, never wrapped.

@@ -18,6 +18,12 @@ namespace {
 
 // ---- checks of budget figures ---------------------------------------------
 
+// The end of a message about an amount outside the range of a figure.
+std::string outsideFigureRange()
+{
+    return " lies outside " + formatCents(-kMaxFigure) + " to " + formatCents(kMaxFigure);
+}
+
 // Reads amounts in the message's terms: a blank cell is zero.
 std::optional<Cents> figureOf(std::string_view field, const std::string& text, int period,
                               std::vector<std::string>& problems)
@@ -33,7 +39,7 @@ std::optional<Cents> figureOf(std::string_view field, const std::string& text, i
     const double approx = std::strtod(text.c_str(), &end);
     const bool numeric = end && *end == '\0' && std::isfinite(approx);
     if (value || numeric)
-        problems.push_back(where + text + " lies outside -9999999999999.99 to 9999999999999.99");
+        problems.push_back(where + text + outsideFigureRange());
     else
         problems.push_back(where + quoted(text) + " is not a number");
     return std::nullopt;
@@ -47,8 +53,7 @@ std::vector<std::string> limitProblems(const Limits& original, const Limits& loc
             const Cents v = isLocal ? local[k] : original[k];
             if (!withinFigureRange(v))
                 problems.push_back("period " + std::to_string(period) + ", " + std::string(kLimitFieldNames[k]) +
-                                   (isLocal ? "" : "For") + ": " + formatCents(v) +
-                                   " lies outside -9999999999999.99 to 9999999999999.99");
+                                   (isLocal ? "" : "For") + ": " + formatCents(v) + outsideFigureRange());
         }
     }
     // A lowest limit above its highest could never be kept by any posting.
@@ -304,7 +309,7 @@ public:
                                std::to_string(f.periodCount));
         for (const Cents v : {p.amount, p.localAmount})
             if (!withinFigureRange(v))
-                problems.push_back("the amount " + formatCents(v) + " lies outside -9999999999999.99 to 9999999999999.99");
+                problems.push_back("the amount " + formatCents(v) + outsideFigureRange());
         if (!problems.empty())
             invalid(joined(problems));
 

@@ -2,6 +2,8 @@
 
 #include "store/Amount.h"
 
+#include "session/LedgerRules.h"
+
 #include <array>
 #include <compare>
 #include <cstdint>
@@ -12,7 +14,7 @@
 namespace store {
 
 // The right that lets a user maintain account budgets.
-inline constexpr std::int32_t kRightMaintainBudgets = 67108864;
+using budget::ledger::kRightMaintainBudgets;
 
 // Currency id 1 is the local (bookkeeping) currency; an account's currency id
 // 0 means that it is kept in every currency, and a figure request with

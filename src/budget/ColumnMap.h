@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "session/LedgerRules.h"
+
 namespace budget {
 
 // The 22 measures of the budget grid. Measure i (1-based) occupies column
@@ -94,7 +96,7 @@ inline constexpr std::array<Measure, MeasureCount> Measures = {{
 }};
 
 // The range of every figure.
-inline constexpr double MaxFigure = 9999999999999.99;
-inline constexpr double MinFigure = -9999999999999.99;
+inline constexpr double MaxFigure = ledger::kMaxFigure / 100.0;
+inline constexpr double MinFigure = -MaxFigure;
 
 }  // namespace budget

@@ -12,6 +12,7 @@
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
 #include "lang/LangText.h"
+#include "session/LedgerRules.h"
 #include "session/Messages.h"
 #include "session/Session.h"
 
@@ -21,9 +22,6 @@ namespace {
 
 using automation::ByRef;
 using automation::Variant;
-
-// The right that lets a user maintain account budgets.
-constexpr std::int32_t MaintainBudgetsRight = 0x4000000;
 
 // The local-currency field of each budget measure, in column order from
 // column 29; the original-currency field adds "For".
@@ -42,7 +40,7 @@ bool FrmBudget::saveBudget(bool itemMode)
         {
             const Variant security(automation::createObject("Mirrow.SecurityInfo"));
             automation::call(security, "AccessCheck", GetPropsString(), std::int16_t{0}, std::int16_t{0},
-                             MaintainBudgetsRight, true, GetLangText("科目预算设置"));
+                             ledger::kRightMaintainBudgets, true, GetLangText("科目预算设置"));
         }
         const WaitCursor wait;
 

@@ -5,6 +5,7 @@
 #include "automation/Error.h"
 #include "automation/NumberLocale.h"
 #include "automation/Variant.h"
+#include "support/RowNames.h"
 
 using automation::Error;
 using automation::Variant;
@@ -50,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ToText,
                                            TextCase{Variant(0.00001), "0.00001"},
                                            TextCase{Variant(0.0000015), "1.5E-06"},
                                            TextCase{Variant(-2.5e-10), "-2.5E-10"}),
-                         [](const auto& param) { return std::to_string(param.index); });
+                         testsupport::RowNames());
 
 struct NumberCase {
     const char* text;
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseNumber,
                                            NumberCase{"12abc", false, 0}, NumberCase{",5", false, 0},
                                            NumberCase{"1,", false, 0}, NumberCase{"1e", false, 0},
                                            NumberCase{"-", false, 0}, NumberCase{"1 2", false, 0}),
-                         [](const auto& param) { return std::to_string(param.index); });
+                         testsupport::RowNames());
 
 TEST_F(EnglishNumbers, AnotherLocaleSwapsTheSeparators)
 {

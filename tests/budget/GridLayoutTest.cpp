@@ -6,6 +6,7 @@
 #include "services/HostServices.h"
 #include "session/HostObjects.h"
 #include "support/SignOn.h"
+#include "support/RowNames.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         Layout{1, true, "", 22, "上年实际余额", false, White, 30},
         Layout{1, true, "en", 22, "Last year's actual balance", false, White, 40},
         Layout{2, true, "EN", 44, "Last year's actual balance (original currency)", false, White, 40}),
-    [](const auto& param) { return std::to_string(param.index); });
+    testsupport::RowNames());
 
 TEST(GridLayoutFigures, TheHiddenLocalColumnsStayEnterableAndTheRangeHolds)
 {

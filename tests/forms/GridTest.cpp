@@ -7,6 +7,7 @@
 #include "automation/NumberLocale.h"
 #include "forms/Forms.h"
 #include "support/EventLog.h"
+#include "support/RowNames.h"
 
 namespace forms::test {
 namespace {
@@ -66,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"1234.5", CellType::number(0, 1e6, 2, false), "1234.50", "1234.5"},
                       FormatCase{"12.6", CellType::number(0, 100, 0, true), "13", "13"},
                       FormatCase{"部门 A", CellType::text(), "部门 A", "部门 A"}),
-    [](const ::testing::TestParamInfo<FormatCase>& i) { return "case" + std::to_string(i.index); });
+    testsupport::RowNames());
 
 TEST(GridNumbers, TextThatIsNoNumberOrOutOfRangeIsRefusedAndTheCellKeepsItsValue)
 {
@@ -378,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  {"vaSp1.LeaveCell 1 1 -> 5 1", "vaSp1.Click 5 1"},
                  ""}),
-    [](const ::testing::TestParamInfo<EditCase>& i) { return "case" + std::to_string(i.index); });
+    testsupport::RowNames());
 
 TEST_F(GridEditing, ArrowsMoveTheActiveCellBeforeTheGridsKeyDown)
 {

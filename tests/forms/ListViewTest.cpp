@@ -6,6 +6,7 @@
 #include "automation/Error.h"
 #include "forms/Forms.h"
 #include "support/EventLog.h"
+#include "support/RowNames.h"
 
 namespace forms::test {
 namespace {
@@ -104,7 +105,17 @@ struct MoveCase {
     int key;
     int to;  // 0: no move and no ItemClick
 };
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << "key " << c.key << " from line " << c.from; }
+void PrintTo(const MoveCase& c, std::ostream* os)
+{
+    const std::pair<int, const char*> names[] = {{key::Down, "Down"}, {key::Up, "Up"},     {key::PageDown, "PageDown"},
+                                                 {key::PageUp, "PageUp"}, {key::Home, "Home"}, {key::End, "End"},
+                                                 {key::Right, "Right"}};
+    *os << "key ";
+    for (const auto& [code, name] : names)
+        if (code == c.key)
+            *os << name;
+    *os << " from line " << c.from;
+}
 
 class ClassListMoves : public ClassList, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -127,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(ListView, ClassListMoves,
                                            MoveCase{5, key::PageDown, 10}, MoveCase{10, key::PageUp, 2},
                                            MoveCase{4, key::Home, 1}, MoveCase{4, key::End, 10},
                                            MoveCase{10, key::End, 0}, MoveCase{10, key::Down, 0},
-                                           MoveCase{3, key::Right, 0}));
+                                           MoveCase{3, key::Right, 0}),
+    testsupport::RowNames());
 
 TEST_F(ClassList, AClickRaisesItemClickEvenOnTheSelectedLine)
 {

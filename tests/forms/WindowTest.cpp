@@ -8,6 +8,7 @@
 #include "automation/Error.h"
 #include "forms/Forms.h"
 #include "support/EventLog.h"
+#include "support/RowNames.h"
 
 namespace forms::test {
 namespace {
@@ -442,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](Window& w) { w.pressKey(key::Space); },
                 {"frm.KeyDown 32 0", "chkC.KeyDown 32 0", "frm.KeyPress 32", "chkC.KeyPress 32", "chkC.Click",
                  "frm.KeyUp 32 0", "chkC.KeyUp 32 0"}}),
-    [](const ::testing::TestParamInfo<KeyCase>& i) { return "case" + std::to_string(i.index); });
+    testsupport::RowNames());
 
 TEST_F(KeyWindow, AKeyCodeSetToZeroInThePreviewStopsTheKeyThere)
 {

@@ -11,6 +11,7 @@
 #include "automation/Object.h"
 #include "foundation/KeyDict.h"
 #include "support/ErrorExpect.h"
+#include "support/RowNames.h"
 
 namespace {
 
@@ -60,6 +61,11 @@ struct LookupCase {
     bool found;
 };
 
+void PrintTo(const LookupCase& c, std::ostream* os)
+{
+    *os << "\"" << c.stored << "\" asked " << testsupport::describe(c.asked);
+}
+
 class KeyDictLookup : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(KeyDictLookup, KeysMatchExactlyAsSpelled)
@@ -80,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeyDictLookup,
                                            LookupCase{"借方 ", "借方 ", true}, LookupCase{"借方 ", "借方", false},
                                            LookupCase{"it's", "it's", true}, LookupCase{"", "", true},
                                            LookupCase{"3", 3, true}, LookupCase{"3", std::int16_t{3}, true},
-                                           LookupCase{"b1", "b1", true}, LookupCase{"b1", "b10", false}));
+                                           LookupCase{"b1", "b1", true}, LookupCase{"b1", "b10", false}),
+    testsupport::RowNames());
 
 TEST(KeyDict, KeysDifferingInCaseAreSeparateEntries)
 {
@@ -128,7 +135,8 @@ TEST_P(KeyDictValueType, ValuesKeepTheirVariantType)
 INSTANTIATE_TEST_SUITE_P(Types, KeyDictValueType,
                          ::testing::Values(Variant(std::int16_t{0}), Variant(0), Variant(0.0), Variant(false),
                                            Variant("0"), Variant(""), Variant::null(), Variant(),
-                                           Variant(std::int16_t{-32768}), Variant(1.5e-7)));
+                                           Variant(std::int16_t{-32768}), Variant(1.5e-7)),
+    testsupport::RowNames());
 
 TEST(KeyDict, HoldsObjectsByReference)
 {
@@ -206,6 +214,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"Count = 1", [](const Variant& d) { automation::put(d, "Count", 1); }, 438},
                       ErrorCase{"Item(1)", [](const Variant& d) { automation::get(d, "Item", 1); }, 438},
                       ErrorCase{"conversion to text", [](const Variant& d) { (void)d.toString(); }, 450}),
-    [](const auto& param) { return std::to_string(param.index); });
+    testsupport::RowNames());
 
 }  // namespace

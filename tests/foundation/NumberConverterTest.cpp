@@ -3,12 +3,14 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "automation/NumberLocale.h"
 #include "automation/Object.h"
 #include "foundation/NumberConverter.h"
 #include "foundation/Recordset.h"
 #include "support/ErrorExpect.h"
+#include "support/RowNames.h"
 
 namespace {
 
@@ -41,9 +43,24 @@ struct TextCase {
     double expected;
 };
 
+// A separator by name, so that the row names tell the locales apart.
+const char* separatorName(std::string_view s)
+{
+    if (s == ".")
+        return "point";
+    if (s == ",")
+        return "comma";
+    if (s == "'")
+        return "apostrophe";
+    if (s == "\u00A0")
+        return "no-break space";
+    return "other";
+}
+
 void PrintTo(const TextCase& c, std::ostream* os)
 {
-    *os << "\"" << c.text << "\" with decimal \"" << c.decimal << "\" thousands \"" << c.thousands << "\"";
+    *os << "\"" << c.text << "\" with decimal " << separatorName(c.decimal) << " thousands "
+        << separatorName(c.thousands);
 }
 
 class TextToNumber : public WithLocale, public ::testing::WithParamInterface<TextCase> {};
@@ -76,14 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{".", ",", "1e", 0.0}, TextCase{".", ",", "--1", 0.0}, TextCase{".", ",", "-", 0.0},
                       TextCase{".", ",", "1e999", 0.0}, TextCase{".", ",", "nan", 0.0},
                       TextCase{".", ",", "inf", 0.0}, TextCase{".", ",", "0x10", 0.0},
-                      TextCase{".", ",", "１２", 0.0}));
+                      TextCase{".", ",", "１２", 0.0}),
+    testsupport::RowNames());
 
 INSTANTIATE_TEST_SUITE_P(
     Continental, TextToNumber,
     ::testing::Values(TextCase{",", ".", "1.234,5", 1234.5}, TextCase{",", ".", "1,5", 1.5},
                       TextCase{",", ".", "-1.234.567,25", -1234567.25}, TextCase{",", ".", "1,234.5", 0.0},
                       TextCase{",", ".", "1.5", 15.0}, TextCase{",", "\u00A0", "1\u00A0234,5", 1234.5},
-                      TextCase{",", "\u00A0", "1 234,5", 1234.5}, TextCase{",", "'", "1'234'567,5", 1234567.5}));
+                      TextCase{",", "\u00A0", "1 234,5", 1234.5}, TextCase{",", "'", "1'234'567,5", 1234567.5}),
+    testsupport::RowNames());
 
 struct PassCase {
     Variant value;
@@ -109,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Values, NumberPassesThrough,
                                            PassCase{Variant(std::int16_t{-7}), -7.0}, PassCase{Variant(123456), 123456.0},
                                            PassCase{Variant(0.1 + 0.2), 0.1 + 0.2}, PassCase{Variant(-1e300), -1e300},
                                            PassCase{Variant(true), -1.0}, PassCase{Variant(false), 0.0},
-                                           PassCase{Variant(), 0.0}, PassCase{Variant::null(), 0.0}));
+                                           PassCase{Variant(), 0.0}, PassCase{Variant::null(), 0.0}),
+    testsupport::RowNames());
 
 TEST_F(WithLocale, AnObjectConvertsThroughItsDefaultValue)
 {

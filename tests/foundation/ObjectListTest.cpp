@@ -9,6 +9,7 @@
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
 #include "support/ErrorExpect.h"
+#include "support/RowNames.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"Item()", [](const Variant& l) { automation::get(l, "Item"); }, 450, ""},
         RangeCase{"Add()", [](const Variant& l) { automation::call(l, "Add"); }, 450, ""},
         RangeCase{"Count = 1", [](const Variant& l) { automation::put(l, "Count", 1); }, 438, ""}),
-    [](const auto& param) { return std::to_string(param.index); });
+    testsupport::RowNames());
 
 TEST(ObjectList, EmptyListHasNoFirstElement)
 {

@@ -8,6 +8,7 @@
 #include "automation/Object.h"
 #include "foundation/Recordset.h"
 #include "support/ErrorExpect.h"
+#include "support/RowNames.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                               }},
                       EndCase{"default member converted",
                               [](const Variant& rs) { (void)automation::get(rs, "", "FITEMCLASSID").toInt32(); }}),
-    [](const auto& param) { return std::to_string(param.index); });
+    testsupport::RowNames());
 
 TEST(Recordset, EmptyIsAtEndAndStartAndMovesNowhere)
 {
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{1, "FName = ''", 0, 5}, FindCase{1, "FName = 'o''neil'", 0, 0},
                       FindCase{1, "FNumber = '003'", 0, 3}, FindCase{1, "FNumber = 3", 0, 0},
                       FindCase{1, "FItemClassID = '3'", 0, 3}),
-    [](const auto& param) { return std::to_string(param.index); });
+    testsupport::RowNames());
 
 struct BadCase {
     const char* criteria;
@@ -221,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"FItem ClassID = 3", rerr::BadArguments, "FItem ClassID"},
                       BadCase{"FItemClass = 3", rerr::FieldNotFound, "FItemClass"},
                       BadCase{"[FName] = 'x'", rerr::BadArguments, "[FName]"}),
-    [](const auto& param) { return std::to_string(param.index); });
+    testsupport::RowNames());
 
 TEST(Recordset, FindRejectsWhatItDoesNotSupport)
 {

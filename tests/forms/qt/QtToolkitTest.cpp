@@ -34,6 +34,7 @@
 #include "forms/qt/Convert.h"
 #include "forms/qt/QtToolkit.h"
 #include "support/EventLog.h"
+#include "support/RowNames.h"
 
 namespace forms::test {
 namespace {
@@ -186,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(QtBinding, GridTyping,
                                            TypingCase{"100", false, "100", "100.00", 2},
                                            // out of the cell's range, or no number: refused, the cell keeps its value
                                            TypingCase{"12345", true, "1234.5", "1,234.50", 3},
-                                           TypingCase{"12a", false, "1234.5", "1,234.50", 2}));
+                                           TypingCase{"12a", false, "1234.5", "1,234.50", 2}),
+    testsupport::RowNames());
 
 TEST_F(QtBinding, TheCellEditorEditsAtItsCaret)
 {
@@ -628,7 +630,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Controls& c) {
                       return std::to_string(c.grid->activeCol()) + std::to_string(c.grid->activeRow()) +
                              (c.grid->isEditing() ? " editing" : "");
-                  }}));
+                  }}),
+    testsupport::RowNames());
 
 // ---- the close box, modal windows, the wait cursor, fonts ----
 

@@ -62,19 +62,8 @@ private:
     }
 };
 
-class GLViewTest : public LedgerServicesTest {
+class GLViewTest : public SignedOnServicesTest {
 protected:
-    void SetUp() override
-    {
-        LedgerServicesTest::SetUp();
-        testsupport::signOn("CHS");
-    }
-    void TearDown() override
-    {
-        testsupport::signOff();
-        LedgerServicesTest::TearDown();
-    }
-
     // The entries the ledger's currencies should give, local currency first.
     template <bool N>
     std::vector<typename FakeList<N>::Entry> currencyEntries(bool withNumbers)

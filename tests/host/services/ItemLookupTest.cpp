@@ -14,21 +14,8 @@ namespace {
 
 constexpr std::int32_t kDepartments = 2;
 
-class ItemLookupTest : public LedgerServicesTest {
+class ItemLookupTest : public SignedOnServicesTest {
 protected:
-    void SetUp() override
-    {
-        LedgerServicesTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        signOn("CHS");
-    }
-    void TearDown() override
-    {
-        signOff();
-        LedgerServicesTest::TearDown();
-    }
-
     Variant lookup(std::int32_t classId) { return automation::call(create("Corvane.GLView"), "ItemLookup", classId); }
 
     static std::vector<std::string> lines(forms::Window& w)

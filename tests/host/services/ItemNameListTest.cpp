@@ -26,14 +26,13 @@ constexpr std::int32_t kDepartments = 2;
 // A stand-in for the item entry dialog: the code box sits in a frame, a
 // button beside it can take the focus, and the box's keys are offered to the
 // list first, as the dialog offers them.
-class ItemNameListTest : public LedgerServicesTest {
+class ItemNameListTest : public SignedOnServicesTest {
 protected:
     void SetUp() override
     {
-        LedgerServicesTest::SetUp();
+        SignedOnServicesTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        signOn("CHS");
         m_window = std::make_shared<forms::Window>("frmEntry");
         m_window->setStartPosition(forms::StartPosition::Manual);
         m_window->move(1500, 1200, 6075, 3495);
@@ -74,8 +73,7 @@ protected:
         m_list = Variant();
         if (m_window)
             m_window->unload();
-        signOff();
-        LedgerServicesTest::TearDown();
+        SignedOnServicesTest::TearDown();
     }
 
     void setItemClass(std::int32_t classId) { automation::call(m_list, "SetItemClass", classId); }

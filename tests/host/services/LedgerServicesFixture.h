@@ -71,4 +71,22 @@ protected:
     std::shared_ptr<store::Ledger> m_ledger;
 };
 
+// The same with this process signed on, as the manager in Chinese, for the
+// services that read the session themselves.
+class SignedOnServicesTest : public LedgerServicesTest {
+protected:
+    void SetUp() override
+    {
+        LedgerServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        testsupport::signOn("CHS");
+    }
+    void TearDown() override
+    {
+        testsupport::signOff();
+        LedgerServicesTest::TearDown();
+    }
+};
+
 }  // namespace servicetest
