@@ -52,11 +52,8 @@ KeyRecord record(int accountId, int currencyId, std::vector<std::pair<std::strin
 
 class SaveTest : public StoreTest {
 protected:
-    void SetUp() override
+    void setUpOnStore() override
     {
-        StoreTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         m_ledger = demoLedger();
     }
 

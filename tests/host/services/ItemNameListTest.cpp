@@ -28,11 +28,9 @@ constexpr std::int32_t kDepartments = 2;
 // list first, as the dialog offers them.
 class ItemNameListTest : public SignedOnServicesTest {
 protected:
-    void SetUp() override
+    void setUpOnStore() override
     {
-        SignedOnServicesTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        SignedOnServicesTest::setUpOnStore();
         m_window = std::make_shared<forms::Window>("frmEntry");
         m_window->setStartPosition(forms::StartPosition::Manual);
         m_window->move(1500, 1200, 6075, 3495);
