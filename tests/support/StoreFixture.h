@@ -88,7 +88,7 @@ inline void PrintTo(const Figure& f, std::ostream* os)
 }
 }  // namespace store
 
-#define INSTANTIATE_ON_BOTH_STORES(Suite)                                                                       \
-    INSTANTIATE_TEST_SUITE_P(Stores, Suite,                                                                     \
-                             ::testing::Values(storetest::Backend::Sqlite, storetest::Backend::Postgres),      \
+#define INSTANTIATE_ON_BOTH_STORES(Suite)                                                                 \
+    INSTANTIATE_TEST_SUITE_P(Stores, Suite,                                                               \
+                             ::testing::Values(storetest::Backend::Sqlite, storetest::Backend::Postgres), \
                              storetest::backendParamName)

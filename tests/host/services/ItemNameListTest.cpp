@@ -281,10 +281,9 @@ TEST_P(ItemNameListTest, WithoutALedgerTheListStaysClosedAndTypingGoesOn)
 TEST_P(ItemNameListTest, OnlyATextBoxCanBeAttached)
 {
     Variant button{automation::ObjectRef(m_window->find("BtnSave")->shared_from_this())};
-    expectError(
-        automation::err::TypeMismatch,
-        [&] { automation::call(create("SerrowLib.ItemNameList"), "Attach", ByRef(button), 4); },
-        {"Attach", "text box"});
+    expectError(automation::err::TypeMismatch,
+                [&] { automation::call(create("SerrowLib.ItemNameList"), "Attach", ByRef(button), 4); },
+                {"Attach", "text box"});
 }
 
 // The list reads items through the store like every ledger service; one
