@@ -15,6 +15,7 @@
 
 #include "automation/ClassRegistry.h"
 #include "automation/RegistryFile.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using automation::ClassRegistry;
@@ -35,10 +36,6 @@ class Registry : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("budget-registry-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
         m_registry = m_dir / "classes.ini";
         ClassRegistry::instance().setRegistryPath(m_registry);
     }
@@ -46,7 +43,6 @@ protected:
     {
         ClassRegistry::instance().freeUnusedLibraries();
         ClassRegistry::instance().setRegistryPath({});
-        fs::remove_all(m_dir);
     }
 
     // Runs the registration tool, a separate program, on the test server.
@@ -74,7 +70,7 @@ protected:
         return 0;
     }
 
-    fs::path m_dir;
+    testsupport::TempDir m_dir{"registry"};
     fs::path m_registry;
 };
 

@@ -35,23 +35,20 @@ TEST_P(ToText, GivesGeneralFormat)
     EXPECT_EQ(GetParam().value.toString(), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, ToText,
-                         ::testing::Values(TextCase{Variant(), ""}, TextCase{Variant(std::int16_t{0}), "0"},
-                                           TextCase{Variant(-42), "-42"}, TextCase{Variant(true), "True"},
-                                           TextCase{Variant(false), "False"}, TextCase{Variant("预算"), "预算"},
-                                           TextCase{Variant(0.0), "0"}, TextCase{Variant(1234.5), "1234.5"},
-                                           TextCase{Variant(0.1 + 0.2), "0.3"}, TextCase{Variant(8.27), "8.27"},
-                                           TextCase{Variant(-0.5), "-0.5"}, TextCase{Variant(100.0), "100"},
-                                           TextCase{Variant(1.0 / 3.0), "0.333333333333333"},
-                                           TextCase{Variant(2.0 / 3.0), "0.666666666666667"},
-                                           TextCase{Variant(123456789012345.0), "123456789012345"},
-                                           TextCase{Variant(1e15), "1E+15"},
-                                           TextCase{Variant(1234567890123456789.0), "1.23456789012346E+18"},
-                                           TextCase{Variant(9999999999999.99), "9999999999999.99"},
-                                           TextCase{Variant(0.00001), "0.00001"},
-                                           TextCase{Variant(0.0000015), "1.5E-06"},
-                                           TextCase{Variant(-2.5e-10), "-2.5E-10"}),
-                         testsupport::RowNames());
+INSTANTIATE_TEST_SUITE_P(
+    Values, ToText,
+    ::testing::Values(TextCase{Variant(), ""}, TextCase{Variant(std::int16_t{0}), "0"}, TextCase{Variant(-42), "-42"},
+                      TextCase{Variant(true), "True"}, TextCase{Variant(false), "False"},
+                      TextCase{Variant("预算"), "预算"}, TextCase{Variant(0.0), "0"},
+                      TextCase{Variant(1234.5), "1234.5"}, TextCase{Variant(0.1 + 0.2), "0.3"},
+                      TextCase{Variant(8.27), "8.27"}, TextCase{Variant(-0.5), "-0.5"}, TextCase{Variant(100.0), "100"},
+                      TextCase{Variant(1.0 / 3.0), "0.333333333333333"},
+                      TextCase{Variant(2.0 / 3.0), "0.666666666666667"},
+                      TextCase{Variant(123456789012345.0), "123456789012345"}, TextCase{Variant(1e15), "1E+15"},
+                      TextCase{Variant(1234567890123456789.0), "1.23456789012346E+18"},
+                      TextCase{Variant(9999999999999.99), "9999999999999.99"}, TextCase{Variant(0.00001), "0.00001"},
+                      TextCase{Variant(0.0000015), "1.5E-06"}, TextCase{Variant(-2.5e-10), "-2.5E-10"}),
+    testsupport::RowNames());
 
 struct NumberCase {
     const char* text;
@@ -75,18 +72,16 @@ TEST_P(ParseNumber, ReadsTextAsTheConversionDoes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ParseNumber,
-                         ::testing::Values(NumberCase{"0", true, 0}, NumberCase{" 12.5 ", true, 12.5},
-                                           NumberCase{"-3", true, -3}, NumberCase{"+7", true, 7},
-                                           NumberCase{"1,234.50", true, 1234.5},
-                                           NumberCase{"1,234,567", true, 1234567}, NumberCase{".5", true, 0.5},
-                                           NumberCase{"5.", true, 5}, NumberCase{"1E3", true, 1000},
-                                           NumberCase{"2.5e-2", true, 0.025}, NumberCase{"", false, 0},
-                                           NumberCase{"   ", false, 0}, NumberCase{"abc", false, 0},
-                                           NumberCase{"12abc", false, 0}, NumberCase{",5", false, 0},
-                                           NumberCase{"1,", false, 0}, NumberCase{"1e", false, 0},
-                                           NumberCase{"-", false, 0}, NumberCase{"1 2", false, 0}),
-                         testsupport::RowNames());
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseNumber,
+    ::testing::Values(NumberCase{"0", true, 0}, NumberCase{" 12.5 ", true, 12.5}, NumberCase{"-3", true, -3},
+                      NumberCase{"+7", true, 7}, NumberCase{"1,234.50", true, 1234.5},
+                      NumberCase{"1,234,567", true, 1234567}, NumberCase{".5", true, 0.5}, NumberCase{"5.", true, 5},
+                      NumberCase{"1E3", true, 1000}, NumberCase{"2.5e-2", true, 0.025}, NumberCase{"", false, 0},
+                      NumberCase{"   ", false, 0}, NumberCase{"abc", false, 0}, NumberCase{"12abc", false, 0},
+                      NumberCase{",5", false, 0}, NumberCase{"1,", false, 0}, NumberCase{"1e", false, 0},
+                      NumberCase{"-", false, 0}, NumberCase{"1 2", false, 0}),
+    testsupport::RowNames());
 
 TEST_F(EnglishNumbers, AnotherLocaleSwapsTheSeparators)
 {

@@ -3,6 +3,8 @@
 #include "automation/NumberLocale.h"
 #include "budget/ColumnMap.h"
 #include "budget/FrmAuto.h"
+#include "forms/Keys.h"
+#include "support/BudgetColumns.h"
 
 namespace {
 
@@ -59,14 +61,15 @@ TEST_F(EditorTest, TheCompileWritesEachTargetFromItsSourceRoundedToCents)
                                                                    : Lines(budget::CompileFromLastYearBudget);
             for (const auto& line : lines)
                 ASSERT_TRUE(e.vaSp1->setValue(line.source, 2, c.sourceFigure));
-            ASSERT_TRUE(e.vaSp1->setValue(43, 2, 9.0));  // outside the actual-figures map
+            ASSERT_TRUE(e.vaSp1->setValue(col::LowestSingleCredit.original, 2, 9.0));  // outside the actual-figures map
             const std::size_t messages = tk.messages().size();
             answerCompile(tk, c.source, c.percentage);
             e.cmdAb->click();
             for (const auto& line : lines)
                 EXPECT_EQ(e.vaSp1->number(line.target, 2), c.expected) << c.what << ", column " << line.target;
             if (c.source == Source::LastYearActual) {
-                EXPECT_EQ(e.vaSp1->number(43, 2), 9.0) << c.what << ": columns outside the map keep their figures";
+                EXPECT_EQ(e.vaSp1->number(col::LowestSingleCredit.original, 2), 9.0)
+                    << c.what << ": columns outside the map keep their figures";
             }
             EXPECT_TRUE(e.BudgetChanged) << c.what << ": a compile counts as an edit";
             EXPECT_TRUE(e.BtnSave->enabled()) << c.what;
@@ -81,16 +84,17 @@ TEST_F(EditorTest, AForeignCurrencyCompilesTheLocalTwinsAtTheRate)
 {
     open("1002.02", [&](forms::Window& w) {  // "*" 7.1
         FrmBudget& e = editorOf(w);
-        ASSERT_TRUE(e.vaSp1->setValue(3, 1, 200.0));
-        ASSERT_TRUE(e.vaSp1->setValue(4, 1, 99999.0));  // the source's own local figure is not used
-        ASSERT_TRUE(e.vaSp1->setText(5, 1, ""));         // an empty source cell
-        ASSERT_TRUE(e.vaSp1->setValue(31, 1, 7.0));
+        ASSERT_TRUE(e.vaSp1->setValue(col::LastYearHighestBalance.original, 1, 200.0));
+        ASSERT_TRUE(e.vaSp1->setValue(col::LastYearHighestBalance.local, 1,
+                                      99999.0));  // the source's own local figure is not used
+        ASSERT_TRUE(e.vaSp1->setText(col::LastYearLowestBalance.original, 1, ""));  // an empty source cell
+        ASSERT_TRUE(e.vaSp1->setValue(col::LowestBalance.original, 1, 7.0));
         answerCompile(tk, Source::LastYearBudget, "50");
         e.cmdAb->click();
-        EXPECT_EQ(e.vaSp1->number(29, 1), 100.0);
-        EXPECT_EQ(e.vaSp1->number(30, 1), 710.0);
-        EXPECT_EQ(e.vaSp1->number(31, 1), 0.0) << "an empty source writes 0";
-        EXPECT_EQ(e.vaSp1->number(32, 1), 0.0);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 100.0);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.local, 1), 710.0);
+        EXPECT_EQ(e.vaSp1->number(col::LowestBalance.original, 1), 0.0) << "an empty source writes 0";
+        EXPECT_EQ(e.vaSp1->number(col::LowestBalance.local, 1), 0.0);
         tk.answerNextQuestion(false);
         w.closeBox();
     });
@@ -112,8 +116,8 @@ TEST_F(EditorTest, TheDialogRefusesAPercentageThatIsNoNumberOrTooLong)
     };
     open("1001", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        ASSERT_TRUE(e.vaSp1->setValue(1, 1, 1.0));
-        ASSERT_TRUE(e.vaSp1->setValue(29, 1, 5.0));
+        ASSERT_TRUE(e.vaSp1->setValue(col::LastYearBalance.original, 1, 1.0));
+        ASSERT_TRUE(e.vaSp1->setValue(col::HighestBalance.original, 1, 5.0));
         tk.whenShown("frmAuto", [&](forms::Window& dialog) {
             auto& d = dynamic_cast<FrmAuto&>(dialog);
             for (const auto& r : refusals) {
@@ -130,7 +134,7 @@ TEST_F(EditorTest, TheDialogRefusesAPercentageThatIsNoNumberOrTooLong)
         });
         e.cmdAb->click();
         EXPECT_EQ(tk.messages().size(), std::size(refusals));
-        EXPECT_EQ(e.vaSp1->number(29, 1), 123.46) << "the accepted percentage compiled";
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 123.46) << "the accepted percentage compiled";
         tk.answerNextQuestion(false);
         w.closeBox();
     });
@@ -141,7 +145,7 @@ TEST_F(EditorTest, CancelAndTheCloseBoxCompileNothingAndTheDialogKeepsItsEntries
     open("1001", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
         putSources(e, 1, 100.0);
-        const double before = *e.vaSp1->number(29, 1);
+        const double before = *e.vaSp1->number(col::HighestBalance.original, 1);
 
         // Cancel after changing the entries: nothing compiled, the entries kept.
         tk.whenShown("frmAuto", [](forms::Window& dialog) {
@@ -153,7 +157,7 @@ TEST_F(EditorTest, CancelAndTheCloseBoxCompileNothingAndTheDialogKeepsItsEntries
             d.btnCancel->click();
         });
         e.cmdAb->click();
-        EXPECT_EQ(e.vaSp1->number(29, 1), before);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), before);
         EXPECT_FALSE(e.BtnSave->enabled());
         EXPECT_FALSE(e.BudgetChanged);
 
@@ -165,7 +169,7 @@ TEST_F(EditorTest, CancelAndTheCloseBoxCompileNothingAndTheDialogKeepsItsEntries
             d.btnOk->click();
         });
         e.cmdAb->click();
-        EXPECT_EQ(e.vaSp1->number(29, 1), 82.4);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 82.4);
 
         // The close box ends the dialog: nothing compiled, and the next one starts afresh.
         tk.whenShown("frmAuto", [](forms::Window& dialog) {
@@ -173,7 +177,7 @@ TEST_F(EditorTest, CancelAndTheCloseBoxCompileNothingAndTheDialogKeepsItsEntries
             dialog.closeBox();
         });
         e.cmdAb->click();
-        EXPECT_EQ(e.vaSp1->number(29, 1), 82.4);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 82.4);
         tk.whenShown("frmAuto", [](forms::Window& dialog) {
             auto& d = dynamic_cast<FrmAuto&>(dialog);
             EXPECT_TRUE(d.OptB1->value());
@@ -209,11 +213,11 @@ TEST_F(EditorTest, AProductOutsideTheRangeIsReportedAndNotWritten)
 {
     open("1001", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        ASSERT_TRUE(e.vaSp1->setValue(1, 4, 9999999999999.0));
-        ASSERT_TRUE(e.vaSp1->setValue(29, 4, 5.0));
+        ASSERT_TRUE(e.vaSp1->setValue(col::LastYearBalance.original, 4, 9999999999999.0));
+        ASSERT_TRUE(e.vaSp1->setValue(col::HighestBalance.original, 4, 5.0));
         answerCompile(tk, Source::LastYearActual, "200");
         e.cmdAb->click();
-        EXPECT_EQ(e.vaSp1->number(29, 4), 5.0) << "the cell keeps its figure";
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 4), 5.0) << "the cell keeps its figure";
         const std::string message = e.LBMsg->caption();
         EXPECT_EQ(message.rfind("第4期“本年最高预算余额”：数值 ", 0), 0u) << message;
         EXPECT_NE(message.find("超出金额范围，未写入。"), std::string::npos) << message;
@@ -228,13 +232,13 @@ TEST_F(EditorTest, UnderADecimalCommaThePercentageIsReadByTheSameRule)
     automation::setNumberLocale({",", "."});
     open("1001", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        ASSERT_TRUE(e.vaSp1->setValue(1, 5, 1000.0));
+        ASSERT_TRUE(e.vaSp1->setValue(col::LastYearBalance.original, 5, 1000.0));
         answerCompile(tk, Source::LastYearActual, "12,5");
         e.cmdAb->click();
-        EXPECT_EQ(e.vaSp1->number(29, 5), 125.0);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 5), 125.0);
         answerCompile(tk, Source::LastYearActual, "1.000");
         e.cmdAb->click();
-        EXPECT_EQ(e.vaSp1->number(29, 5), 10000.0);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 5), 10000.0);
         tk.answerNextQuestion(false);
         w.closeBox();
     });
@@ -283,7 +287,7 @@ TEST_F(EditorTest, TheDialogsDesignTextsAndHelpKey)
             EXPECT_TRUE(d.btnOk->isDefault());
             EXPECT_EQ(d.cancelButton(), nullptr) << "no button answers Esc";
 
-            d.pressKey(112);  // F1
+            d.pressKey(forms::key::F1);
             forms::Window* help = forms::activeWindow();
             ASSERT_NE(help, nullptr);
             EXPECT_EQ(help->name(), "frmHelp");

@@ -1,6 +1,7 @@
 #include "support/EditorFixture.h"
 
 #include "automation/NumberLocale.h"
+#include "support/BudgetColumns.h"
 
 namespace {
 
@@ -12,10 +13,10 @@ TEST_F(EditorTest, AClearedCellBecomesZeroAndMarksTheBudgetChanged)
 {
     open("1001", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        ASSERT_TRUE(e.vaSp1->setValue(29, 2, 125.0));
+        ASSERT_TRUE(e.vaSp1->setValue(col::HighestBalance.original, 2, 125.0));
         EXPECT_FALSE(e.BtnSave->enabled());
-        e.vaSp1->typeIntoCell(29, 2, "", Confirm::Enter);
-        EXPECT_EQ(e.vaSp1->text(29, 2), "0.00");
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 2, "", Confirm::Enter);
+        EXPECT_EQ(e.vaSp1->text(col::HighestBalance.original, 2), "0.00");
         EXPECT_TRUE(e.BudgetChanged);
         EXPECT_TRUE(e.BtnSave->enabled());
         tk.answerNextQuestion(false);
@@ -27,9 +28,10 @@ TEST_F(EditorTest, AnEditThatChangesNothingMarksNothing)
 {
     open("1001", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        e.vaSp1->typeIntoCell(29, 2, e.vaSp1->value(29, 2), Confirm::Enter);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 2, e.vaSp1->value(col::HighestBalance.original, 2),
+                              Confirm::Enter);
         EXPECT_FALSE(e.BudgetChanged);
-        e.vaSp1->typeIntoCell(29, 2, "no number", Confirm::Enter);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 2, "no number", Confirm::Enter);
         EXPECT_FALSE(e.BudgetChanged) << "a refused entry changes nothing";
         w.closeBox();
     });
@@ -42,7 +44,7 @@ TEST_F(EditorTest, WithItemsTickedAndNoItemRowAnEditMarksNothing)
         e.chkItem->setEnabled(true);
         e.chkItem->setValue(forms::CheckBox::Checked);
         ASSERT_EQ(e.vaSp2->maxRows(), 0);
-        e.vaSp1->typeIntoCell(33, 1, "100", Confirm::Enter);
+        e.vaSp1->typeIntoCell(col::HighestDebit.original, 1, "100", Confirm::Enter);
         EXPECT_FALSE(e.BudgetChanged);
         EXPECT_FALSE(e.BtnSave->enabled());
         w.closeBox();
@@ -51,9 +53,8 @@ TEST_F(EditorTest, WithItemsTickedAndNoItemRowAnEditMarksNothing)
 
 struct PairCase {
     const char* what;
-    int highestCol;
+    budget::LimitPair pair;
     const char* highest;
-    int lowestCol;
     const char* lowest;
     bool highestLast;  // the highest is typed (and left) after the lowest
     double lowestAfter;
@@ -62,31 +63,32 @@ struct PairCase {
 
 TEST_F(EditorTest, LeavingEitherCellOfAPairKeepsTheLowestAtOrBelowTheHighest)
 {
+    const auto [Balance, SingleDebit, SingleCredit] = budget::LimitPairs;
     const PairCase cases[] = {
-        {"balance pair corrected", 29, "300", 31, "500", false, 300, true},
-        {"equal values pass", 29, "300", 31, "300", false, 300, false},
-        {"single debit pair", 37, "50", 39, "80", false, 50, true},
-        {"single credit pair", 41, "10", 43, "10.01", false, 10, true},
-        {"lower is fine", 41, "10", 43, "9.99", false, 9.99, false},
-        {"highest lowered below the lowest", 29, "300", 31, "500", true, 300, true},
-        {"highest lowered below the single debit", 37, "-1", 39, "0", true, -1, true},
-        {"highest raised above the lowest", 41, "20", 43, "10", true, 10, false},
+        {"balance pair corrected", Balance, "300", "500", false, 300, true},
+        {"equal values pass", Balance, "300", "300", false, 300, false},
+        {"single debit pair", SingleDebit, "50", "80", false, 50, true},
+        {"single credit pair", SingleCredit, "10", "10.01", false, 10, true},
+        {"lower is fine", SingleCredit, "10", "9.99", false, 9.99, false},
+        {"highest lowered below the lowest", Balance, "300", "500", true, 300, true},
+        {"highest lowered below the single debit", SingleDebit, "-1", "0", true, -1, true},
+        {"highest raised above the lowest", SingleCredit, "20", "10", true, 10, false},
     };
     for (const auto& c : cases) {
         open("1001", [&](forms::Window& w) {
             FrmBudget& e = editorOf(w);
-            e.vaSp1->setValue(c.highestCol + 1, 3, 777.0);  // the hidden local twin of the highest
+            e.vaSp1->setValue(c.pair.highest + 1, 3, 777.0);  // the hidden local twin of the highest
             if (c.highestLast) {
-                e.vaSp1->setValue(c.highestCol, 3, 1000.0);
-                e.vaSp1->typeIntoCell(c.lowestCol, 3, c.lowest, Confirm::Tab);
-                e.vaSp1->typeIntoCell(c.highestCol, 3, c.highest, Confirm::Tab);
+                e.vaSp1->setValue(c.pair.highest, 3, 1000.0);
+                e.vaSp1->typeIntoCell(c.pair.lowest, 3, c.lowest, Confirm::Tab);
+                e.vaSp1->typeIntoCell(c.pair.highest, 3, c.highest, Confirm::Tab);
             } else {
-                e.vaSp1->typeIntoCell(c.highestCol, 3, c.highest, Confirm::Enter);
-                e.vaSp1->typeIntoCell(c.lowestCol, 3, c.lowest, Confirm::Tab);
+                e.vaSp1->typeIntoCell(c.pair.highest, 3, c.highest, Confirm::Enter);
+                e.vaSp1->typeIntoCell(c.pair.lowest, 3, c.lowest, Confirm::Tab);
             }
-            EXPECT_EQ(e.vaSp1->number(c.lowestCol, 3), c.lowestAfter) << c.what;
+            EXPECT_EQ(e.vaSp1->number(c.pair.lowest, 3), c.lowestAfter) << c.what;
             if (c.message) {
-                EXPECT_EQ(e.vaSp1->number(c.lowestCol + 1, 3), 777.0) << c.what << ": the local twin follows";
+                EXPECT_EQ(e.vaSp1->number(c.pair.lowest + 1, 3), 777.0) << c.what << ": the local twin follows";
                 EXPECT_EQ(e.LBMsg->caption(), "最低预算金额不能大于最高预算金额") << c.what;
             } else {
                 EXPECT_EQ(e.LBMsg->caption(), "") << c.what;
@@ -101,34 +103,35 @@ TEST_F(EditorTest, LeavingAnOriginalCellConvertsItIntoLocalCurrency)
 {
     open("1002.02", [&](forms::Window& w) {  // US dollars, "*" 7.1
         FrmBudget& e = editorOf(w);
-        e.vaSp1->typeIntoCell(33, 1, "100", Confirm::Tab);
-        EXPECT_EQ(e.vaSp1->number(34, 1), 710.0);
+        e.vaSp1->typeIntoCell(col::HighestDebit.original, 1, "100", Confirm::Tab);
+        EXPECT_EQ(e.vaSp1->number(col::HighestDebit.local, 1), 710.0);
 
         // 0 is how a figure is deleted: its local amount goes with it.
-        e.vaSp1->typeIntoCell(33, 1, "0", Confirm::Tab);
-        EXPECT_EQ(e.vaSp1->number(34, 1), 0.0);
+        e.vaSp1->typeIntoCell(col::HighestDebit.original, 1, "0", Confirm::Tab);
+        EXPECT_EQ(e.vaSp1->number(col::HighestDebit.local, 1), 0.0);
 
-        e.vaSp1->setValue(32, 2, 55.0);
-        e.vaSp1->setValue(29, 2, 10.0);
-        e.vaSp1->setValue(30, 2, 71.0);
-        e.vaSp1->typeIntoCell(31, 2, "20", Confirm::Tab);
-        EXPECT_EQ(e.vaSp1->number(31, 2), 10.0) << "the pair check runs after the conversion";
-        EXPECT_EQ(e.vaSp1->number(32, 2), 71.0);
+        e.vaSp1->setValue(col::LowestBalance.local, 2, 55.0);
+        e.vaSp1->setValue(col::HighestBalance.original, 2, 10.0);
+        e.vaSp1->setValue(col::HighestBalance.local, 2, 71.0);
+        e.vaSp1->typeIntoCell(col::LowestBalance.original, 2, "20", Confirm::Tab);
+        EXPECT_EQ(e.vaSp1->number(col::LowestBalance.original, 2), 10.0) << "the pair check runs after the conversion";
+        EXPECT_EQ(e.vaSp1->number(col::LowestBalance.local, 2), 71.0);
         EXPECT_EQ(e.LBMsg->caption(), "最低预算金额不能大于最高预算金额");
 
-        e.vaSp1->typeIntoCell(29, 2, "0", Confirm::Tab);
-        EXPECT_EQ(e.vaSp1->number(30, 2), 0.0);
-        EXPECT_EQ(e.vaSp1->number(31, 2), 0.0) << "a deleted highest pulls its lowest down with it";
-        EXPECT_EQ(e.vaSp1->number(32, 2), 0.0);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 2, "0", Confirm::Tab);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.local, 2), 0.0);
+        EXPECT_EQ(e.vaSp1->number(col::LowestBalance.original, 2), 0.0)
+            << "a deleted highest pulls its lowest down with it";
+        EXPECT_EQ(e.vaSp1->number(col::LowestBalance.local, 2), 0.0);
 
-        e.vaSp1->typeIntoCell(35, 2, "1", Confirm::Tab);
+        e.vaSp1->typeIntoCell(col::HighestCredit.original, 2, "1", Confirm::Tab);
         EXPECT_EQ(e.LBMsg->caption(), "") << "leaving any cell clears the message";
 
         // A rate nobody knows leaves the local amount as it is.
         e.CyRate = 0.0;
-        e.vaSp1->setValue(36, 3, 42.0);
-        e.vaSp1->typeIntoCell(35, 3, "0", Confirm::Tab);
-        EXPECT_EQ(e.vaSp1->number(36, 3), 42.0);
+        e.vaSp1->setValue(col::HighestCredit.local, 3, 42.0);
+        e.vaSp1->typeIntoCell(col::HighestCredit.original, 3, "0", Confirm::Tab);
+        EXPECT_EQ(e.vaSp1->number(col::HighestCredit.local, 3), 42.0);
         tk.answerNextQuestion(false);
         w.closeBox();
     });
@@ -140,9 +143,9 @@ TEST_F(EditorTest, AnEntryTheGridRefusesIsReportedAndTheCellKeepsItsValue)
         for (const Confirm& confirm : {Confirm::Enter, Confirm::Tab}) {
             open("1001", [&](forms::Window& w) {
                 FrmBudget& e = editorOf(w);
-                ASSERT_TRUE(e.vaSp1->setValue(29, 3, 125.0));
-                EXPECT_FALSE(e.vaSp1->typeIntoCell(29, 3, typed, confirm));
-                EXPECT_EQ(e.vaSp1->number(29, 3), 125.0) << typed;
+                ASSERT_TRUE(e.vaSp1->setValue(col::HighestBalance.original, 3, 125.0));
+                EXPECT_FALSE(e.vaSp1->typeIntoCell(col::HighestBalance.original, 3, typed, confirm));
+                EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 3), 125.0) << typed;
                 EXPECT_EQ(e.LBMsg->caption(),
                           std::string("第3期“本年最高预算余额”：“") + typed + "”不是有效的金额，单元格保留原值。")
                     << typed << (confirm.kind == Confirm::Kind::Tab ? " Tab" : " Enter");
@@ -157,10 +160,10 @@ TEST_F(EditorTest, ALocalAmountOutsideTheRangeIsReportedNotWritten)
 {
     open("1002.02", [&](forms::Window& w) {  // "*" 7.1
         FrmBudget& e = editorOf(w);
-        ASSERT_TRUE(e.vaSp1->setValue(34, 1, 12.0));
-        e.vaSp1->typeIntoCell(33, 1, "9999999999999", Confirm::Tab);
-        EXPECT_EQ(e.vaSp1->number(33, 1), 9999999999999.0);
-        EXPECT_EQ(e.vaSp1->number(34, 1), 12.0);
+        ASSERT_TRUE(e.vaSp1->setValue(col::HighestDebit.local, 1, 12.0));
+        e.vaSp1->typeIntoCell(col::HighestDebit.original, 1, "9999999999999", Confirm::Tab);
+        EXPECT_EQ(e.vaSp1->number(col::HighestDebit.original, 1), 9999999999999.0);
+        EXPECT_EQ(e.vaSp1->number(col::HighestDebit.local, 1), 12.0);
         const std::string message = e.LBMsg->caption();
         EXPECT_EQ(message.rfind("第1期“本期最高预算借方发生额本位币”：数值 ", 0), 0u) << message;
         EXPECT_NE(message.find("超出金额范围，未写入。"), std::string::npos) << message;
@@ -175,12 +178,13 @@ TEST_F(EditorTest, UnderADecimalCommaFiguresAreReadAsNumbers)
     automation::setNumberLocale({",", "."});
     open("1002.02", [&](forms::Window& w) {  // "*" 7.1
         FrmBudget& e = editorOf(w);
-        e.vaSp1->typeIntoCell(33, 6, "1234,5", Confirm::Tab);
-        EXPECT_EQ(e.vaSp1->text(33, 6), "1.234,50");
-        EXPECT_EQ(e.vaSp1->number(34, 6), 8764.95);
-        e.vaSp1->typeIntoCell(29, 6, "300,25", Confirm::Tab);
-        e.vaSp1->typeIntoCell(31, 6, "1.500", Confirm::Tab);
-        EXPECT_EQ(e.vaSp1->number(31, 6), 300.25) << "1.500 is fifteen hundred, above the highest";
+        e.vaSp1->typeIntoCell(col::HighestDebit.original, 6, "1234,5", Confirm::Tab);
+        EXPECT_EQ(e.vaSp1->text(col::HighestDebit.original, 6), "1.234,50");
+        EXPECT_EQ(e.vaSp1->number(col::HighestDebit.local, 6), 8764.95);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 6, "300,25", Confirm::Tab);
+        e.vaSp1->typeIntoCell(col::LowestBalance.original, 6, "1.500", Confirm::Tab);
+        EXPECT_EQ(e.vaSp1->number(col::LowestBalance.original, 6), 300.25)
+            << "1.500 is fifteen hundred, above the highest";
         tk.answerNextQuestion(false);
         w.closeBox();
     });

@@ -1,5 +1,7 @@
 #include "support/EditorFixture.h"
 
+#include "support/BudgetColumns.h"
+
 namespace {
 
 using budget::FrmBudget;
@@ -69,10 +71,10 @@ TEST_F(EditorTest, LaterActivationsChangeNothing)
 {
     open("1002.02", [&](forms::Window& w) {
         const std::string caption = w.caption();
-        const std::string header = editorOf(w).vaSp1->text(1, 0);
+        const std::string header = editorOf(w).vaSp1->text(col::LastYearBalance.original, 0);
         w.onActivate.emit();  // a message box or dialog over it closed
         EXPECT_EQ(w.caption(), caption);
-        EXPECT_EQ(editorOf(w).vaSp1->text(1, 0), header);
+        EXPECT_EQ(editorOf(w).vaSp1->text(col::LastYearBalance.original, 0), header);
         w.closeBox();
     });
 }
@@ -91,7 +93,7 @@ TEST_F(EditorTest, EnglishSessionsSeeEveryTextInEnglish)
         EXPECT_EQ(e.Bar->tool("newrow")->caption(), "New row");
         EXPECT_EQ(e.Bar->band(FrmBudget::RowBand)->tool(1).toolTip(), "Delete current accounting item");
         EXPECT_EQ(e.vaSp1->toolTip(), "To delete data, simply set it to 0");
-        EXPECT_EQ(e.vaSp1->text(1, 0), "Last year's actual balance");
+        EXPECT_EQ(e.vaSp1->text(col::LastYearBalance.original, 0), "Last year's actual balance");
         w.closeBox();
     });
 }
@@ -192,18 +194,18 @@ TEST_F(EditorTest, F1AnywhereOpensTheEditorsHelpTopicAndTheKeyGoesOn)
 {
     open("1001", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        e.vaSp1->click(29, 1);
+        e.vaSp1->click(col::HighestBalance.original, 1);
         int gridKeys = 0;
-        e.vaSp1->onKeyDown.connect([&](int& key, int&) { gridKeys += key == 112 ? 1 : 0; });
-        w.pressKey(112);
+        e.vaSp1->onKeyDown.connect([&](int& key, int&) { gridKeys += key == forms::key::F1 ? 1 : 0; });
+        w.pressKey(forms::key::F1);
         forms::Window* help = forms::activeWindow();
         ASSERT_NE(help, nullptr);
         EXPECT_EQ(help->name(), "frmHelp");
         EXPECT_NE(help->caption().find("科目预算"), std::string::npos) << help->caption();
         help->closeBox();
         w.activate();
-        e.vaSp1->click(29, 1);
-        w.pressKey(112, 1);  // Shift+F1
+        e.vaSp1->click(col::HighestBalance.original, 1);
+        w.pressKey(forms::key::F1, forms::shift::Shift);
         EXPECT_EQ(forms::activeWindow()->name(), "frmHelp");
         forms::activeWindow()->closeBox();
         EXPECT_EQ(gridKeys, 2) << "F1 is not swallowed";

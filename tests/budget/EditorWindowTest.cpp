@@ -33,6 +33,7 @@
 #include "support/SignOn.h"
 #include "support/StoreFixture.h"
 #include "support/TempDir.h"
+#include "support/BudgetColumns.h"
 
 namespace {
 
@@ -110,18 +111,18 @@ protected:
 
 TEST_F(EditorWindow, AFigureTypedAndSavedWithOneClickIsStoredWithItsLocalAmount)
 {
-    open("1002.02", [&](budget::FrmBudget& e) {  // US dollars, "*" 7.1
-        typeInto(e, 35, 3, "1");  // an earlier edit, confirmed, enables the save
+    open("1002.02", [&](budget::FrmBudget& e) {            // US dollars, "*" 7.1
+        typeInto(e, col::HighestCredit.original, 3, "1");  // an earlier edit, confirmed, enables the save
         QTest::keyClick(tk.widgetOf(e)->focusWidget(), Qt::Key_Return);
         ASSERT_TRUE(e.BtnSave->enabled());
-        typeInto(e, 33, 3, "100");
+        typeInto(e, col::HighestDebit.original, 3, "100");
         ASSERT_TRUE(e.vaSp1->isEditing());
         auto* save = widget<QPushButton>(*e.BtnSave);
         ASSERT_NE(save, nullptr);
         QTest::mouseClick(save, Qt::LeftButton);
         settle();
         EXPECT_FALSE(e.BudgetChanged);
-        EXPECT_EQ(e.vaSp1->number(34, 3), 710.0);
+        EXPECT_EQ(e.vaSp1->number(col::HighestDebit.local, 3), 710.0);
     });
     const auto f = figures("1002.02", 2);
     EXPECT_EQ(f.at(17, 3).original, 10000);
@@ -131,12 +132,12 @@ TEST_F(EditorWindow, AFigureTypedAndSavedWithOneClickIsStoredWithItsLocalAmount)
 TEST_F(EditorWindow, ARefusedEntryIsNamedInTheStatusLine)
 {
     open("1001", [&](budget::FrmBudget& e) {
-        ASSERT_TRUE(e.vaSp1->setValue(29, 2, 125.0));
-        typeInto(e, 29, 2, "abc");
+        ASSERT_TRUE(e.vaSp1->setValue(col::HighestBalance.original, 2, 125.0));
+        typeInto(e, col::HighestBalance.original, 2, "abc");
         QWidget* window = tk.widgetOf(e);
         QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
         settle();
-        EXPECT_EQ(e.vaSp1->number(29, 2), 125.0);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 2), 125.0);
         auto* status = widget<QLabel>(*e.LBMsg);
         ASSERT_NE(status, nullptr);
         EXPECT_EQ(status->text().toStdString(), "第2期“本年最高预算余额”：“abc”不是有效的金额，单元格保留原值。");

@@ -2,6 +2,7 @@
 
 #include "budget/ColumnMap.h"
 #include "store/Amount.h"
+#include "support/BudgetColumns.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ TEST_F(EditorTest, PickingTheComprehensiveViewLocksTheBudgetColumns)
         FrmBudget& e = editorOf(w);
         e.Combcy->choose(1);
         EXPECT_EQ(e.CyID, 0);
-        EXPECT_TRUE(e.vaSp1->locked(29, 1));
-        EXPECT_FALSE(e.vaSp1->canEnter(33, 1));
+        EXPECT_TRUE(e.vaSp1->locked(col::HighestBalance.original, 1));
+        EXPECT_FALSE(e.vaSp1->canEnter(col::HighestDebit.original, 1));
         EXPECT_FALSE(e.BtnItemAdd->enabled());
         EXPECT_FALSE(e.BtnItemDel->enabled());
         EXPECT_EQ(e.LbRate->caption(), "汇率：1") << "the local rate without the suffix";
@@ -65,7 +66,7 @@ TEST_F(EditorTest, PickingTheComprehensiveViewLocksTheBudgetColumns)
 
         e.Combcy->choose(0);
         EXPECT_EQ(e.CyID, 2);
-        EXPECT_TRUE(e.vaSp1->canEnter(33, 1));
+        EXPECT_TRUE(e.vaSp1->canEnter(col::HighestDebit.original, 1));
         EXPECT_TRUE(e.BtnItemAdd->enabled());
         EXPECT_EQ(e.LbRate->caption(), "汇率：7.1");
         w.closeBox();
@@ -102,7 +103,7 @@ TEST_F(EditorTest, AYesToTheSwitchSavesAndAFailedSaveKeepsTheCurrencyAndItsFigur
 {
     open("1002.02", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        e.vaSp1->typeIntoCell(33, 11, "12", Confirm::Tab);
+        e.vaSp1->typeIntoCell(col::HighestDebit.original, 11, "12", Confirm::Tab);
         tk.answerNextQuestion(true);
         e.Combcy->choose(1);
         EXPECT_EQ(e.CyID, 0);
@@ -117,7 +118,7 @@ TEST_F(EditorTest, AYesToTheSwitchSavesAndAFailedSaveKeepsTheCurrencyAndItsFigur
     signOn("CHS", "clerk");  // may not maintain budgets
     open("1002.02", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        e.vaSp1->typeIntoCell(33, 11, "13", Confirm::Tab);
+        e.vaSp1->typeIntoCell(col::HighestDebit.original, 11, "13", Confirm::Tab);
         const std::size_t before = tk.messages().size();
         tk.answerNextQuestion(true);
         e.Combcy->choose(1);
@@ -125,8 +126,8 @@ TEST_F(EditorTest, AYesToTheSwitchSavesAndAFailedSaveKeepsTheCurrencyAndItsFigur
         EXPECT_EQ(e.CyID, 2) << "the currency stays";
         EXPECT_EQ(e.Combcy->listIndex(), 0) << "and the list shows it again";
         EXPECT_EQ(e.LbRate->caption(), "汇率：7.1");
-        EXPECT_EQ(e.vaSp1->number(33, 11), 13.0) << "the figures stay";
-        EXPECT_EQ(e.vaSp1->number(34, 11), 92.3);
+        EXPECT_EQ(e.vaSp1->number(col::HighestDebit.original, 11), 13.0) << "the figures stay";
+        EXPECT_EQ(e.vaSp1->number(col::HighestDebit.local, 11), 92.3);
         EXPECT_TRUE(e.BudgetChanged);
         EXPECT_TRUE(e.BtnSave->enabled());
         tk.answerNextQuestion(false);

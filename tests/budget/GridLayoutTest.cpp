@@ -101,16 +101,15 @@ TEST_P(GridLayout, FollowsCurrencyEditableStateAndLanguage)
 
 INSTANTIATE_TEST_SUITE_P(
     States, GridLayout,
-    ::testing::Values(
-        Layout{0, true, "CHS", 22, "上年实际余额", true, Ivory, 30},       // comprehensive view
-        Layout{1, true, "CHS", 22, "上年实际余额", false, White, 30},      // local currency
-        Layout{2, true, "CHS", 44, "上年实际余额原币", false, White, 30},  // foreign currency
-        Layout{3, false, "CHS", 44, "上年实际余额原币", false, Ivory, 30},  // not editable
-        Layout{1, false, "CHS", 22, "上年实际余额", false, Ivory, 30},
-        Layout{0, false, "CHS", 22, "上年实际余额", true, Ivory, 30},
-        Layout{1, true, "", 22, "上年实际余额", false, White, 30},
-        Layout{1, true, "en", 22, "Last year's actual balance", false, White, 40},
-        Layout{2, true, "EN", 44, "Last year's actual balance (original currency)", false, White, 40}),
+    ::testing::Values(Layout{0, true, "CHS", 22, "上年实际余额", true, Ivory, 30},        // comprehensive view
+                      Layout{1, true, "CHS", 22, "上年实际余额", false, White, 30},       // local currency
+                      Layout{2, true, "CHS", 44, "上年实际余额原币", false, White, 30},   // foreign currency
+                      Layout{3, false, "CHS", 44, "上年实际余额原币", false, Ivory, 30},  // not editable
+                      Layout{1, false, "CHS", 22, "上年实际余额", false, Ivory, 30},
+                      Layout{0, false, "CHS", 22, "上年实际余额", true, Ivory, 30},
+                      Layout{1, true, "", 22, "上年实际余额", false, White, 30},
+                      Layout{1, true, "en", 22, "Last year's actual balance", false, White, 40},
+                      Layout{2, true, "EN", 44, "Last year's actual balance (original currency)", false, White, 40}),
     testsupport::RowNames());
 
 TEST(GridLayoutFigures, TheHiddenLocalColumnsStayEnterableAndTheRangeHolds)

@@ -7,6 +7,7 @@
 #include "forms/Keys.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
+#include "support/BudgetColumns.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ TEST_F(ItemModeTest, TickingShowsTheCombinationsAndTheFiguresOfTheActiveRow)
         EXPECT_TRUE(e.chkItem->enabled());
         EXPECT_FALSE(e.vaSp2->visible());
         EXPECT_FALSE(e.BudgetEditable) << "an account with items is read only until item mode";
-        const double accountAsAWhole = e.vaSp1->number(29, 1).value_or(0);
+        const double accountAsAWhole = e.vaSp1->number(col::HighestBalance.original, 1).value_or(0);
         EXPECT_EQ(accountAsAWhole, RowAHighest + RowBHighest);
 
         itemMode(e);
@@ -51,15 +52,15 @@ TEST_F(ItemModeTest, TickingShowsTheCombinationsAndTheFiguresOfTheActiveRow)
         EXPECT_TRUE(e.vaSp2->locked(1, 1)) << "names arrive only through the item entry dialog";
         EXPECT_EQ(e.vaSp2->rowHeight(1), 11.0);
 
-        EXPECT_EQ(e.vaSp1->number(29, 1), RowAHighest) << "the active row's figures";
-        EXPECT_EQ(e.vaSp1->number(29, 4), 0.0);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), RowAHighest) << "the active row's figures";
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 4), 0.0);
 
         e.chkItem->click();
         EXPECT_FALSE(e.vaSp2->visible());
         EXPECT_FALSE(e.BtnItemAdd->visible());
         EXPECT_FALSE(e.BudgetEditable);
         EXPECT_EQ(e.vaSp1->operationMode(), forms::OperationMode::ReadOnly);
-        EXPECT_EQ(e.vaSp1->number(29, 1), RowAHighest + RowBHighest);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), RowAHighest + RowBHighest);
         EXPECT_EQ(e.vaSp2->maxRows(), 2) << "unticking only hides the rows";
         w.closeBox();
     });
@@ -84,18 +85,18 @@ TEST_F(ItemModeTest, AClickOrAnArrowKeyOnARowLoadsItsFigures)
         FrmBudget& e = editorOf(w);
         itemMode(e);
         e.vaSp2->click(2, 2);
-        EXPECT_EQ(e.vaSp1->number(29, 2), RowBHighest);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 2), RowBHighest);
         e.vaSp2->pressKey(forms::key::Up);
         EXPECT_EQ(e.vaSp2->activeRow(), 1);
-        EXPECT_EQ(e.vaSp1->number(29, 2), RowAHighest);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 2), RowAHighest);
         e.vaSp2->pressKey(forms::key::Down);
-        EXPECT_EQ(e.vaSp1->number(29, 2), RowBHighest);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 2), RowBHighest);
 
         // A header click, or a key other than Up and Down, loads nothing.
-        ASSERT_TRUE(e.vaSp1->setValue(29, 2, 1.0));
+        ASSERT_TRUE(e.vaSp1->setValue(col::HighestBalance.original, 2, 1.0));
         e.vaSp2->click(1, 0);
         e.vaSp2->pressKey(forms::key::Home);
-        EXPECT_EQ(e.vaSp1->number(29, 2), 1.0);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 2), 1.0);
         EXPECT_TRUE(tk.messages().empty());
         w.closeBox();
     });
@@ -115,11 +116,11 @@ TEST_F(ItemModeTest, ANewRowWaitsForItsCombinationAndShowsZeros)
         EXPECT_EQ(e.vaSp2->activeRow(), 3) << "the right click made the cell active";
 
         e.vaSp2->click(1, 3);
-        EXPECT_EQ(e.vaSp1->number(29, 1), 0.0);
-        EXPECT_EQ(e.vaSp1->number(1, 1), 0.0) << "every cell of a new row is 0";
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 0.0);
+        EXPECT_EQ(e.vaSp1->number(col::LastYearBalance.original, 1), 0.0) << "every cell of a new row is 0";
 
         // Its budget cannot be saved before it has a combination.
-        e.vaSp1->typeIntoCell(29, 1, "500", Confirm::Enter);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "500", Confirm::Enter);
         e.BtnSave->click();
         ASSERT_EQ(tk.messages().size(), 1u);
         EXPECT_EQ(tk.messages()[0].text, "不能保存当前数据，必需输入当前行[第3行 ]的所有下设核算项目明细数据!");
@@ -137,7 +138,7 @@ TEST_F(ItemModeTest, FiguresAreSavedForTheActiveRowsCombinationAndComeBack)
         FrmBudget& e = editorOf(w);
         itemMode(e);
         e.vaSp2->click(1, 2);
-        e.vaSp1->typeIntoCell(29, 1, "2000", Confirm::Enter);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "2000", Confirm::Enter);
         e.BtnSave->click();
         EXPECT_FALSE(e.BudgetChanged);
         EXPECT_TRUE(tk.messages().empty()) << tk.messages().front().text;
@@ -151,7 +152,7 @@ TEST_F(ItemModeTest, FiguresAreSavedForTheActiveRowsCombinationAndComeBack)
         FrmBudget& e = editorOf(w);
         itemMode(e);
         e.vaSp2->click(1, 2);
-        EXPECT_EQ(e.vaSp1->number(29, 1), 2000.0);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 2000.0);
         w.closeBox();
     });
 }
@@ -174,19 +175,21 @@ TEST_F(ItemModeTest, LeavingARowWithUnsavedEditsAsksFirst)
         open(Travel, [&](forms::Window& w) {
             FrmBudget& e = editorOf(w);
             itemMode(e);
-            e.vaSp1->typeIntoCell(29, 1, "1234", Confirm::Enter);
+            e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "1234", Confirm::Enter);
             const std::size_t shown = tk.messages().size();
             tk.answerNextQuestion(c.answer);
             e.vaSp2->click(1, 2);
             EXPECT_EQ(tk.messages().size(), shown + 1) << c.what;
             EXPECT_EQ(e.vaSp2->activeRow(), 2) << c.what;
-            EXPECT_EQ(e.vaSp1->number(29, 1), RowBHighest) << c.what;
+            EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), RowBHighest) << c.what;
             EXPECT_FALSE(e.BudgetChanged) << c.what;
 
-            e.vaSp1->typeIntoCell(29, 1, "77", Confirm::Enter);
+            e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "77", Confirm::Enter);
             tk.answerNextQuestion(false);
             e.chkItem->click();
-            EXPECT_EQ(e.vaSp1->number(29, 1), RowAHighest + RowBHighest - (c.answer ? 156000 - 1234 : 0)) << c.what;
+            EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1),
+                      RowAHighest + RowBHighest - (c.answer ? 156000 - 1234 : 0))
+                << c.what;
             w.closeBox();
         });
         EXPECT_EQ(storedCombinations(Travel).at(rowA()).highest1, c.rowAHighest) << c.what;
@@ -200,18 +203,18 @@ TEST_F(ItemModeTest, AMoveWhoseSaveFailsStaysOnTheRowWithItsEdits)
     open(Travel, [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
         itemMode(e);
-        e.vaSp1->typeIntoCell(29, 1, "1234", Confirm::Enter);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "1234", Confirm::Enter);
         tk.answerNextQuestion(true);
         e.vaSp2->click(1, 2);
         EXPECT_EQ(e.vaSp2->activeRow(), 1);
-        EXPECT_EQ(e.vaSp1->number(29, 1), 1234.0);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 1234.0);
         EXPECT_TRUE(e.BudgetChanged);
 
         tk.answerNextQuestion(true);
         e.chkItem->click();
         EXPECT_EQ(e.chkItem->value(), forms::CheckBox::Checked) << "the failed save keeps item mode";
         EXPECT_TRUE(e.vaSp2->visible());
-        EXPECT_EQ(e.vaSp1->number(29, 1), 1234.0);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 1234.0);
         tk.answerNextQuestion(false);
         w.closeBox();
     });
@@ -229,7 +232,8 @@ TEST_F(ItemModeTest, DeletingARowStoresItsZeroBudgetAndTheRowsBelowMoveUp)
         ASSERT_EQ(e.vaSp2->maxRows(), 1);
         ASSERT_EQ(e.FVDetail->count(), 1u);
         EXPECT_EQ(rowNames(e, 1), (Names{"销售二部", "李娜", "广州南方电器有限公司"}));
-        EXPECT_EQ(e.vaSp1->number(29, 1), RowBHighest) << "the row now active shows its own figures";
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), RowBHighest)
+            << "the row now active shows its own figures";
         EXPECT_FALSE(e.BudgetChanged);
 
         // The new row goes without a save.

@@ -6,6 +6,7 @@
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
 #include "store/Amount.h"
+#include "support/BudgetColumns.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ TEST_F(EditorTest, SavingWritesEveryPeriodAndClearsTheChange)
 {
     open("6602.03", [&](forms::Window& w) {  // local currency, no items
         FrmBudget& e = editorOf(w);
-        e.vaSp1->typeIntoCell(29, 1, "1234.56", Confirm::Tab);
-        e.vaSp1->typeIntoCell(33, 12, "80", Confirm::Enter);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "1234.56", Confirm::Tab);
+        e.vaSp1->typeIntoCell(col::HighestDebit.original, 12, "80", Confirm::Enter);
         ASSERT_TRUE(e.BtnSave->enabled());
         e.BtnSave->click();
         EXPECT_FALSE(e.BudgetChanged);
@@ -52,8 +53,8 @@ TEST_F(EditorTest, AForeignCurrencySavesTheLocalColumnAsItStands)
 {
     open("1002.02", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        e.vaSp1->typeIntoCell(33, 2, "100", Confirm::Tab);  // 710 in column 34
-        e.vaSp1->typeIntoCell(34, 2, "700", Confirm::Enter);  // overridden by hand
+        e.vaSp1->typeIntoCell(col::HighestDebit.original, 2, "100", Confirm::Tab);  // 710 in column 34
+        e.vaSp1->typeIntoCell(col::HighestDebit.local, 2, "700", Confirm::Enter);   // overridden by hand
         e.BtnSave->click();
         EXPECT_FALSE(e.BudgetChanged);
         w.closeBox();
@@ -70,7 +71,7 @@ TEST_F(EditorTest, ARefusedRightSavesNothingAndKeepsTheEdits)
     const auto before = storedBudgets("6602.03", 1);
     open("6602.03", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        e.vaSp1->typeIntoCell(29, 5, "999", Confirm::Enter);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 5, "999", Confirm::Enter);
         e.BtnSave->click();
         EXPECT_TRUE(e.BudgetChanged);
         EXPECT_TRUE(e.BtnSave->enabled());
@@ -87,7 +88,7 @@ TEST_F(EditorTest, ExitAsksAboutUnsavedEdits)
     const auto before = storedBudgets("6602.03", 1);
     open("6602.03", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        e.vaSp1->typeIntoCell(29, 7, "42", Confirm::Enter);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 7, "42", Confirm::Enter);
         tk.answerNextQuestion(false);
         e.btnExit->click();
         EXPECT_FALSE(w.isLoaded()) << "a no closes without saving";
@@ -100,7 +101,7 @@ TEST_F(EditorTest, ExitAsksAboutUnsavedEdits)
 
     open("6602.03", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        e.vaSp1->typeIntoCell(29, 7, "42", Confirm::Enter);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 7, "42", Confirm::Enter);
         tk.answerNextQuestion(true);
         e.btnExit->click();
         EXPECT_FALSE(w.isLoaded());
@@ -112,7 +113,7 @@ TEST_F(EditorTest, TheCloseBoxAsksAboutUnsavedEditsToo)
 {
     open("6602.03", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        e.vaSp1->typeIntoCell(29, 9, "42", Confirm::Enter);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 9, "42", Confirm::Enter);
         tk.answerNextQuestion(true);
         w.closeBox();
         EXPECT_FALSE(w.isLoaded());
@@ -122,7 +123,7 @@ TEST_F(EditorTest, TheCloseBoxAsksAboutUnsavedEditsToo)
     signOn("CHS", "clerk");
     open("6602.03", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        e.vaSp1->typeIntoCell(29, 10, "42", Confirm::Enter);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 10, "42", Confirm::Enter);
         tk.answerNextQuestion(true);
         w.closeBox();
         EXPECT_TRUE(w.isLoaded()) << "a failed save keeps the window open";
@@ -137,7 +138,7 @@ TEST_F(EditorTest, AFailedSaveOnExitKeepsTheEditorOpen)
     signOn("CHS", "clerk");
     open("6602.03", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        e.vaSp1->typeIntoCell(29, 8, "42", Confirm::Enter);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 8, "42", Confirm::Enter);
         tk.answerNextQuestion(true);
         e.btnExit->click();
         EXPECT_TRUE(w.isLoaded()) << "the edits are not thrown away";
@@ -220,9 +221,10 @@ TEST_F(EditorTest, TheSaveSendsOneKeyRecordWithAPeriodRecordPerRow)
         std::vector<std::string> expected;
         open(c.account, [&](forms::Window& w) {
             FrmBudget& e = editorOf(w);
-            e.vaSp1->typeIntoCell(29, 1, "100", Confirm::Tab);
-            e.vaSp1->typeIntoCell(44, 12, "0.5", Confirm::Enter);
-            e.vaSp1->setValue(30, 2, 9.0);  // hidden in the local currency: its local field copies column 29
+            e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "100", Confirm::Tab);
+            e.vaSp1->typeIntoCell(col::LowestSingleCredit.local, 12, "0.5", Confirm::Enter);
+            e.vaSp1->setValue(col::HighestBalance.local, 2,
+                              9.0);  // hidden in the local currency: its local field copies column 29
             e.BtnSave->click();
             expected = expectedRecord(e.AccountID, c.currency, e.vaSp1->maxRows(),
                                       [&](int col, int row) { return e.vaSp1->value(col, row); });
@@ -265,8 +267,9 @@ TEST_F(EditorTest, APendingEditCountsForEveryActionOnTheWholeBudget)
         SCOPED_TRACE(a.what);
         open("1002.02", [&](forms::Window& w) {  // "*" 7.1
             FrmBudget& e = editorOf(w);
-            e.vaSp1->typeIntoCell(35, a.row, "1", Confirm::Tab);  // an earlier edit enables the save
-            e.vaSp1->click(33, a.row);
+            e.vaSp1->typeIntoCell(col::HighestCredit.original, a.row, "1",
+                                  Confirm::Tab);  // an earlier edit enables the save
+            e.vaSp1->click(col::HighestDebit.original, a.row);
             w.typeText("100");
             ASSERT_TRUE(e.vaSp1->isEditing()) << a.what;
             a.act(e, w);
@@ -283,11 +286,11 @@ TEST_F(EditorTest, APendingEditCountsForEveryActionOnTheWholeBudget)
     // The compile ends the edit first as well.
     open("1002.02", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        e.vaSp1->click(37, 9);
+        e.vaSp1->click(col::HighestSingleDebit.original, 9);
         w.typeText("100");
         tk.whenShown("frmAuto", [](forms::Window& d) { d.control<forms::CommandButton>("btnCancel").click(); });
         e.cmdAb->click();
-        EXPECT_EQ(e.vaSp1->number(38, 9), 710.0);
+        EXPECT_EQ(e.vaSp1->number(col::HighestSingleDebit.local, 9), 710.0);
         EXPECT_TRUE(e.BudgetChanged);
         tk.answerNextQuestion(false);
         w.closeBox();
@@ -348,10 +351,10 @@ TEST_F(EditorTest, ATypicalForeignCurrencyRequestEndToEnd)
         EXPECT_DOUBLE_EQ(e.CyRate, 7.1);
         for (int col = 1; col <= 44; ++col) {
             EXPECT_FALSE(e.vaSp1->columnHidden(col)) << col;
-            EXPECT_EQ(e.vaSp1->canEnter(col, 10), col >= 29) << col;
+            EXPECT_EQ(e.vaSp1->canEnter(col, 10), col >= budget::FirstBudgetColumn) << col;
         }
-        e.vaSp1->typeIntoCell(33, 10, "100", Confirm::Tab);
-        EXPECT_EQ(e.vaSp1->number(34, 10), 710.0);
+        e.vaSp1->typeIntoCell(col::HighestDebit.original, 10, "100", Confirm::Tab);
+        EXPECT_EQ(e.vaSp1->number(col::HighestDebit.local, 10), 710.0);
         EXPECT_TRUE(e.BudgetChanged);
         e.BtnSave->click();
         EXPECT_FALSE(e.BudgetChanged);

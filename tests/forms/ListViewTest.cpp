@@ -107,8 +107,9 @@ struct MoveCase {
 };
 void PrintTo(const MoveCase& c, std::ostream* os)
 {
-    const std::pair<int, const char*> names[] = {{key::Down, "Down"}, {key::Up, "Up"},     {key::PageDown, "PageDown"},
-                                                 {key::PageUp, "PageUp"}, {key::Home, "Home"}, {key::End, "End"},
+    const std::pair<int, const char*> names[] = {{key::Down, "Down"},         {key::Up, "Up"},
+                                                 {key::PageDown, "PageDown"}, {key::PageUp, "PageUp"},
+                                                 {key::Home, "Home"},         {key::End, "End"},
                                                  {key::Right, "Right"}};
     *os << "key ";
     for (const auto& [code, name] : names)
@@ -133,13 +134,12 @@ TEST_P(ClassListMoves, MoveTheSelectionAndRaiseItemClickOnlyWhenItMoves)
 }
 
 INSTANTIATE_TEST_SUITE_P(ListView, ClassListMoves,
-                         ::testing::Values(MoveCase{1, key::Down, 2}, MoveCase{1, key::Up, 0},
-                                           MoveCase{5, key::Up, 4}, MoveCase{1, key::PageDown, 9},
-                                           MoveCase{5, key::PageDown, 10}, MoveCase{10, key::PageUp, 2},
-                                           MoveCase{4, key::Home, 1}, MoveCase{4, key::End, 10},
-                                           MoveCase{10, key::End, 0}, MoveCase{10, key::Down, 0},
-                                           MoveCase{3, key::Right, 0}),
-    testsupport::RowNames());
+                         ::testing::Values(MoveCase{1, key::Down, 2}, MoveCase{1, key::Up, 0}, MoveCase{5, key::Up, 4},
+                                           MoveCase{1, key::PageDown, 9}, MoveCase{5, key::PageDown, 10},
+                                           MoveCase{10, key::PageUp, 2}, MoveCase{4, key::Home, 1},
+                                           MoveCase{4, key::End, 10}, MoveCase{10, key::End, 0},
+                                           MoveCase{10, key::Down, 0}, MoveCase{3, key::Right, 0}),
+                         testsupport::RowNames());
 
 TEST_F(ClassList, AClickRaisesItemClickEvenOnTheSelectedLine)
 {

@@ -82,12 +82,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeyDictLookup,
                          ::testing::Values(LookupCase{"FItemID", "FItemID", true},
                                            LookupCase{"FItemID", "FItemId", false},
                                            LookupCase{"FItemID", "fitemid", false},
-                                           LookupCase{"FItemID", " FItemID", false},
-                                           LookupCase{"借方 ", "借方 ", true}, LookupCase{"借方 ", "借方", false},
-                                           LookupCase{"it's", "it's", true}, LookupCase{"", "", true},
-                                           LookupCase{"3", 3, true}, LookupCase{"3", std::int16_t{3}, true},
-                                           LookupCase{"b1", "b1", true}, LookupCase{"b1", "b10", false}),
-    testsupport::RowNames());
+                                           LookupCase{"FItemID", " FItemID", false}, LookupCase{"借方 ", "借方 ", true},
+                                           LookupCase{"借方 ", "借方", false}, LookupCase{"it's", "it's", true},
+                                           LookupCase{"", "", true}, LookupCase{"3", 3, true},
+                                           LookupCase{"3", std::int16_t{3}, true}, LookupCase{"b1", "b1", true},
+                                           LookupCase{"b1", "b10", false}),
+                         testsupport::RowNames());
 
 TEST(KeyDict, KeysDifferingInCaseAreSeparateEntries)
 {
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Types, KeyDictValueType,
                          ::testing::Values(Variant(std::int16_t{0}), Variant(0), Variant(0.0), Variant(false),
                                            Variant("0"), Variant(""), Variant::null(), Variant(),
                                            Variant(std::int16_t{-32768}), Variant(1.5e-7)),
-    testsupport::RowNames());
+                         testsupport::RowNames());
 
 TEST(KeyDict, HoldsObjectsByReference)
 {

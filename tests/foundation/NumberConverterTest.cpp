@@ -83,26 +83,26 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{".", ",", "1,234.50", 1234.5}, TextCase{".", ",", "1,234,567", 1234567.0},
                       TextCase{".", ",", "-1,234", -1234.0}, TextCase{".", ",", "+7", 7.0},
                       TextCase{".", ",", "- 5", -5.0}, TextCase{".", ",", "-0.25", -0.25},
-                      TextCase{".", ",", ".5", 0.5}, TextCase{".", ",", "5.", 5.0},
-                      TextCase{".", ",", "1.5E3", 1500.0}, TextCase{".", ",", "2e-2", 0.02},
-                      TextCase{".", ",", "1 e 3", 1000.0}, TextCase{".", ",", "9999999999999.99", 9999999999999.99},
+                      TextCase{".", ",", ".5", 0.5}, TextCase{".", ",", "5.", 5.0}, TextCase{".", ",", "1.5E3", 1500.0},
+                      TextCase{".", ",", "2e-2", 0.02}, TextCase{".", ",", "1 e 3", 1000.0},
+                      TextCase{".", ",", "9999999999999.99", 9999999999999.99},
                       // no number: 0, never an error
                       TextCase{".", ",", "", 0.0}, TextCase{".", ",", "   ", 0.0}, TextCase{".", ",", "abc", 0.0},
-                      TextCase{".", ",", "12abc", 0.0}, TextCase{".", ",", "1.2.3", 0.0},
-                      TextCase{".", ",", ",", 0.0}, TextCase{".", ",", ",5", 0.0}, TextCase{".", ",", "5,", 0.0},
-                      TextCase{".", ",", "1e", 0.0}, TextCase{".", ",", "--1", 0.0}, TextCase{".", ",", "-", 0.0},
-                      TextCase{".", ",", "1e999", 0.0}, TextCase{".", ",", "nan", 0.0},
-                      TextCase{".", ",", "inf", 0.0}, TextCase{".", ",", "0x10", 0.0},
+                      TextCase{".", ",", "12abc", 0.0}, TextCase{".", ",", "1.2.3", 0.0}, TextCase{".", ",", ",", 0.0},
+                      TextCase{".", ",", ",5", 0.0}, TextCase{".", ",", "5,", 0.0}, TextCase{".", ",", "1e", 0.0},
+                      TextCase{".", ",", "--1", 0.0}, TextCase{".", ",", "-", 0.0}, TextCase{".", ",", "1e999", 0.0},
+                      TextCase{".", ",", "nan", 0.0}, TextCase{".", ",", "inf", 0.0}, TextCase{".", ",", "0x10", 0.0},
                       TextCase{".", ",", "１２", 0.0}),
     testsupport::RowNames());
 
-INSTANTIATE_TEST_SUITE_P(
-    Continental, TextToNumber,
-    ::testing::Values(TextCase{",", ".", "1.234,5", 1234.5}, TextCase{",", ".", "1,5", 1.5},
-                      TextCase{",", ".", "-1.234.567,25", -1234567.25}, TextCase{",", ".", "1,234.5", 0.0},
-                      TextCase{",", ".", "1.5", 15.0}, TextCase{",", "\u00A0", "1\u00A0234,5", 1234.5},
-                      TextCase{",", "\u00A0", "1 234,5", 1234.5}, TextCase{",", "'", "1'234'567,5", 1234567.5}),
-    testsupport::RowNames());
+INSTANTIATE_TEST_SUITE_P(Continental, TextToNumber,
+                         ::testing::Values(TextCase{",", ".", "1.234,5", 1234.5}, TextCase{",", ".", "1,5", 1.5},
+                                           TextCase{",", ".", "-1.234.567,25", -1234567.25},
+                                           TextCase{",", ".", "1,234.5", 0.0}, TextCase{",", ".", "1.5", 15.0},
+                                           TextCase{",", "\u00A0", "1\u00A0234,5", 1234.5},
+                                           TextCase{",", "\u00A0", "1 234,5", 1234.5},
+                                           TextCase{",", "'", "1'234'567,5", 1234567.5}),
+                         testsupport::RowNames());
 
 struct PassCase {
     Variant value;
@@ -125,11 +125,12 @@ TEST_P(NumberPassesThrough, AsDouble)
 
 INSTANTIATE_TEST_SUITE_P(Values, NumberPassesThrough,
                          ::testing::Values(PassCase{Variant(std::int16_t{0}), 0.0},
-                                           PassCase{Variant(std::int16_t{-7}), -7.0}, PassCase{Variant(123456), 123456.0},
-                                           PassCase{Variant(0.1 + 0.2), 0.1 + 0.2}, PassCase{Variant(-1e300), -1e300},
-                                           PassCase{Variant(true), -1.0}, PassCase{Variant(false), 0.0},
-                                           PassCase{Variant(), 0.0}, PassCase{Variant::null(), 0.0}),
-    testsupport::RowNames());
+                                           PassCase{Variant(std::int16_t{-7}), -7.0},
+                                           PassCase{Variant(123456), 123456.0}, PassCase{Variant(0.1 + 0.2), 0.1 + 0.2},
+                                           PassCase{Variant(-1e300), -1e300}, PassCase{Variant(true), -1.0},
+                                           PassCase{Variant(false), 0.0}, PassCase{Variant(), 0.0},
+                                           PassCase{Variant::null(), 0.0}),
+                         testsupport::RowNames());
 
 TEST_F(WithLocale, AnObjectConvertsThroughItsDefaultValue)
 {

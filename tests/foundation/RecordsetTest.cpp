@@ -166,19 +166,18 @@ TEST_P(RecordsetFind, SearchesForwardFromTheCurrentRecord)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordsetFind,
-    ::testing::Values(FindCase{1, "FItemClassID = 3", Variant::missing(), 3},
-                      FindCase{1, "FItemClassID=3", 0, 3}, FindCase{1, "  fitemclassid   =   3  ", 0, 3},
-                      FindCase{1, "FITEMCLASSID = 1", 0, 1}, FindCase{1, "FItemClassID = 2", 0, 2},
-                      FindCase{1, "FItemClassID = 2.0", 0, 2}, FindCase{1, "FItemClassID = +5", 0, 5},
-                      FindCase{1, "FItemClassID = 9", 0, 0}, FindCase{1, "FItemClassID = -1", 0, 0},
-                      FindCase{3, "FItemClassID = 1", 0, 0}, FindCase{3, "FItemClassID = 3", 0, 3},
-                      FindCase{2, "FItemClassID = 2", 1, 4}, FindCase{2, "FItemClassID = 2", std::int16_t{0}, 2},
-                      FindCase{1, "FItemClassID = 1", 1, 0}, FindCase{1, "FItemClassID = 5", 4, 5},
-                      FindCase{1, "FItemClassID = 5", 10, 0}, FindCase{6, "FItemClassID = 1", 0, 0},
-                      FindCase{1, "FName = '部门'", 0, 2}, FindCase{1, "FName='O''Neil'", 0, 4},
-                      FindCase{1, "FName = ''", 0, 5}, FindCase{1, "FName = 'o''neil'", 0, 0},
-                      FindCase{1, "FNumber = '003'", 0, 3}, FindCase{1, "FNumber = 3", 0, 0},
-                      FindCase{1, "FItemClassID = '3'", 0, 3}),
+    ::testing::Values(FindCase{1, "FItemClassID = 3", Variant::missing(), 3}, FindCase{1, "FItemClassID=3", 0, 3},
+                      FindCase{1, "  fitemclassid   =   3  ", 0, 3}, FindCase{1, "FITEMCLASSID = 1", 0, 1},
+                      FindCase{1, "FItemClassID = 2", 0, 2}, FindCase{1, "FItemClassID = 2.0", 0, 2},
+                      FindCase{1, "FItemClassID = +5", 0, 5}, FindCase{1, "FItemClassID = 9", 0, 0},
+                      FindCase{1, "FItemClassID = -1", 0, 0}, FindCase{3, "FItemClassID = 1", 0, 0},
+                      FindCase{3, "FItemClassID = 3", 0, 3}, FindCase{2, "FItemClassID = 2", 1, 4},
+                      FindCase{2, "FItemClassID = 2", std::int16_t{0}, 2}, FindCase{1, "FItemClassID = 1", 1, 0},
+                      FindCase{1, "FItemClassID = 5", 4, 5}, FindCase{1, "FItemClassID = 5", 10, 0},
+                      FindCase{6, "FItemClassID = 1", 0, 0}, FindCase{1, "FName = '部门'", 0, 2},
+                      FindCase{1, "FName='O''Neil'", 0, 4}, FindCase{1, "FName = ''", 0, 5},
+                      FindCase{1, "FName = 'o''neil'", 0, 0}, FindCase{1, "FNumber = '003'", 0, 3},
+                      FindCase{1, "FNumber = 3", 0, 0}, FindCase{1, "FItemClassID = '3'", 0, 3}),
     testsupport::RowNames());
 
 struct BadCase {
@@ -204,25 +203,25 @@ TEST_P(RecordsetBadCriteria, RaiseAndLeaveThePosition)
     EXPECT_EQ(positionOf(*made), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RecordsetBadCriteria,
-    ::testing::Values(BadCase{"FItemClassID > 3", rerr::BadArguments, "FItemClassID > 3"},
-                      BadCase{"FItemClassID >= 3", rerr::BadArguments, "FItemClassID >= 3"},
-                      BadCase{"FItemClassID <> 3", rerr::BadArguments, "FItemClassID <> 3"},
-                      BadCase{"FItemClassID", rerr::BadArguments, "FItemClassID"},
-                      BadCase{"", rerr::BadArguments, "\"\""}, BadCase{"= 3", rerr::BadArguments, "= 3"},
-                      BadCase{"FItemClassID = ", rerr::BadArguments, "FItemClassID = "},
-                      BadCase{"FItemClassID = abc", rerr::BadArguments, "abc"},
-                      BadCase{"FItemClassID = 3x", rerr::BadArguments, "3x"},
-                      BadCase{"FItemClassID = inf", rerr::BadArguments, "inf"},
-                      BadCase{"FItemClassID = 1 2", rerr::BadArguments, "1 2"},
-                      BadCase{"FName = 'open", rerr::BadArguments, "'open"},
-                      BadCase{"FName = 'a' 'b'", rerr::BadArguments, "'a' 'b'"},
-                      BadCase{"FItemClassID = 3 AND FName = 'x'", rerr::BadArguments, "AND"},
-                      BadCase{"FItem ClassID = 3", rerr::BadArguments, "FItem ClassID"},
-                      BadCase{"FItemClass = 3", rerr::FieldNotFound, "FItemClass"},
-                      BadCase{"[FName] = 'x'", rerr::BadArguments, "[FName]"}),
-    testsupport::RowNames());
+INSTANTIATE_TEST_SUITE_P(Cases, RecordsetBadCriteria,
+                         ::testing::Values(BadCase{"FItemClassID > 3", rerr::BadArguments, "FItemClassID > 3"},
+                                           BadCase{"FItemClassID >= 3", rerr::BadArguments, "FItemClassID >= 3"},
+                                           BadCase{"FItemClassID <> 3", rerr::BadArguments, "FItemClassID <> 3"},
+                                           BadCase{"FItemClassID", rerr::BadArguments, "FItemClassID"},
+                                           BadCase{"", rerr::BadArguments, "\"\""},
+                                           BadCase{"= 3", rerr::BadArguments, "= 3"},
+                                           BadCase{"FItemClassID = ", rerr::BadArguments, "FItemClassID = "},
+                                           BadCase{"FItemClassID = abc", rerr::BadArguments, "abc"},
+                                           BadCase{"FItemClassID = 3x", rerr::BadArguments, "3x"},
+                                           BadCase{"FItemClassID = inf", rerr::BadArguments, "inf"},
+                                           BadCase{"FItemClassID = 1 2", rerr::BadArguments, "1 2"},
+                                           BadCase{"FName = 'open", rerr::BadArguments, "'open"},
+                                           BadCase{"FName = 'a' 'b'", rerr::BadArguments, "'a' 'b'"},
+                                           BadCase{"FItemClassID = 3 AND FName = 'x'", rerr::BadArguments, "AND"},
+                                           BadCase{"FItem ClassID = 3", rerr::BadArguments, "FItem ClassID"},
+                                           BadCase{"FItemClass = 3", rerr::FieldNotFound, "FItemClass"},
+                                           BadCase{"[FName] = 'x'", rerr::BadArguments, "[FName]"}),
+                         testsupport::RowNames());
 
 TEST(Recordset, FindRejectsWhatItDoesNotSupport)
 {

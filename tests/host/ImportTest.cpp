@@ -46,11 +46,8 @@ const char* const kPostings = "year,period,account,currency,side,amount,local_am
 
 class ImportTest : public StoreTest {
 protected:
-    void SetUp() override
+    void setUpOnStore() override
     {
-        StoreTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         m_ledger = emptyLedger();
         m_ledger->write([](store::Writer& w) { w.setFiscal({2025, 12}); });
     }

@@ -52,13 +52,7 @@ KeyRecord record(int accountId, int currencyId, std::vector<std::pair<std::strin
 
 class SaveTest : public StoreTest {
 protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_ledger = demoLedger();
-    }
+    void setUpOnStore() override { m_ledger = demoLedger(); }
 
     int account(std::string_view number) { return m_ledger->accountByNumber(number).value().id; }
     int item(int classId, std::string_view number) { return m_ledger->itemByNumber(classId, number).value().id; }

@@ -57,14 +57,11 @@ void EventLog::on(Signal<>& s, std::string line)
 
 void EventLog::keys(Signal<int&, int&>& down, Signal<int&>& press, Signal<int&, int&>& up, const std::string& n)
 {
-    m_connections.emplace_back(down.connect([this, n](int& k, int& s) {
-        add(n + ".KeyDown " + std::to_string(k) + " " + std::to_string(s));
-    }));
+    m_connections.emplace_back(down.connect(
+        [this, n](int& k, int& s) { add(n + ".KeyDown " + std::to_string(k) + " " + std::to_string(s)); }));
+    m_connections.emplace_back(press.connect([this, n](int& ch) { add(n + ".KeyPress " + std::to_string(ch)); }));
     m_connections.emplace_back(
-        press.connect([this, n](int& ch) { add(n + ".KeyPress " + std::to_string(ch)); }));
-    m_connections.emplace_back(up.connect([this, n](int& k, int& s) {
-        add(n + ".KeyUp " + std::to_string(k) + " " + std::to_string(s));
-    }));
+        up.connect([this, n](int& k, int& s) { add(n + ".KeyUp " + std::to_string(k) + " " + std::to_string(s)); }));
 }
 
 void EventLog::watchGrid(Grid& g, const std::string& n)
@@ -79,8 +76,7 @@ void EventLog::watchGrid(Grid& g, const std::string& n)
         add(n + ".LeaveCell " + cell(c, r) + " -> " + cell(nc, nr));
     }));
     m_connections.emplace_back(g.onClick.connect([=, this](int c, int r) { add(n + ".Click " + cell(c, r)); }));
-    m_connections.emplace_back(
-        g.onDblClick.connect([=, this](int c, int r) { add(n + ".DblClick " + cell(c, r)); }));
+    m_connections.emplace_back(g.onDblClick.connect([=, this](int c, int r) { add(n + ".DblClick " + cell(c, r)); }));
     m_connections.emplace_back(g.onRightClick.connect([=, this](int kind, int c, int r, int x, int y) {
         add(n + ".RightClick " + std::to_string(kind) + " " + cell(c, r) + " " + cell(x, y));
     }));

@@ -109,6 +109,7 @@ void StoreTest::SetUp()
                         "(eval \"$(scripts/pg-test-server start)\" to run them)";
     }
     m_place = std::make_unique<LedgerPlace>(GetParam());
+    setUpOnStore();
 }
 
 std::unique_ptr<store::Ledger> StoreTest::emptyLedger()

@@ -61,6 +61,9 @@ private:
 class StoreTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override;
+    // What a fixture sets up on the store, once the place is there: never
+    // for a skipped case or after a failure of SetUp.
+    virtual void setUpOnStore() {}
 
     // A new ledger holding the demo data: a copy of the template on SQLite,
     // built anew in the test's own schema on PostgreSQL.
@@ -85,7 +88,7 @@ inline void PrintTo(const Figure& f, std::ostream* os)
 }
 }  // namespace store
 
-#define INSTANTIATE_ON_BOTH_STORES(Suite)                                                                       \
-    INSTANTIATE_TEST_SUITE_P(Stores, Suite,                                                                     \
-                             ::testing::Values(storetest::Backend::Sqlite, storetest::Backend::Postgres),      \
+#define INSTANTIATE_ON_BOTH_STORES(Suite)                                                                 \
+    INSTANTIATE_TEST_SUITE_P(Stores, Suite,                                                               \
+                             ::testing::Values(storetest::Backend::Sqlite, storetest::Backend::Postgres), \
                              storetest::backendParamName)

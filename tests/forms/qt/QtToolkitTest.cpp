@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(QtBinding, GridTyping,
                                            // out of the cell's range, or no number: refused, the cell keeps its value
                                            TypingCase{"12345", true, "1234.5", "1,234.50", 3},
                                            TypingCase{"12a", false, "1234.5", "1,234.50", 2}),
-    testsupport::RowNames());
+                         testsupport::RowNames());
 
 TEST_F(QtBinding, TheCellEditorEditsAtItsCaret)
 {

@@ -9,8 +9,9 @@
 #include "app/Client.h"
 #include "automation/ClassRegistry.h"
 #include "forms/HeadlessToolkit.h"
-#include "store/DemoLedger.h"
 #include "store/Ledger.h"
+#include "support/StoreFixture.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -20,20 +21,12 @@ namespace {
 // component library is registered by the registration program.
 class ClientTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_dir = fs::temp_directory_path() / ("budget-client-" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
-        fs::create_directories(s_dir);
-        store::buildDemoLedger(*store::openLedger((s_dir / "ledger.sqlite").string(), store::OpenMode::Create));
-    }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
-
     void SetUp() override
     {
-        registry = s_dir / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".ini");
+        storetest::copyDemoLedger(m_dir / "ledger.sqlite");
+        registry = m_dir / "classes.ini";
         automation::ClassRegistry::instance().setRegistryPath(registry);
-        settings.db = (s_dir / "ledger.sqlite").string();
+        settings.db = (m_dir / "ledger.sqlite").string();
         settings.user = "manager";
         settings.lang = "CHS";
         tk.setProblemHandler([](const std::string& p) { ADD_FAILURE() << p; });
@@ -47,7 +40,7 @@ protected:
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
 
-    static inline fs::path s_dir;
+    testsupport::TempDir m_dir{"client"};
     fs::path registry;
     host::Settings settings;
     forms::HeadlessToolkit tk;
@@ -65,7 +58,7 @@ TEST_F(ClientTest, SignOnChecksTheLedgerAndTheUser)
         {"unknown user", settings.db, "nobody", "no user of the ledger"},
         {"no user", settings.db, "", "pass --user"},
         {"a user name that would forge a property", settings.db, "manager;Language=CHS", "no user name"},
-        {"missing ledger", (s_dir / "missing.sqlite").string(), "manager", "does not exist"},
+        {"missing ledger", (m_dir / "missing.sqlite").string(), "manager", "does not exist"},
     };
     for (const auto& c : cases) {
         host::Settings s = settings;

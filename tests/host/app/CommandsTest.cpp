@@ -8,6 +8,7 @@
 
 #include "app/Commands.h"
 #include "store/Ledger.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -17,18 +18,13 @@ class Commands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("budget-host-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
         settings.db = (m_dir / "ledger.sqlite").string();
         settings.user = "manager";
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     void write(const std::string& name, const std::string& text) { std::ofstream(m_dir / name) << text; }
 
-    fs::path m_dir;
+    testsupport::TempDir m_dir{"host-commands"};
     host::Settings settings;
     std::ostringstream out;
     std::ostringstream err;
@@ -99,7 +95,7 @@ TEST_F(Commands, ImportReportsTheBadRowAndKeepsNothing)
     write("currencies.csv", "number,name,operator,rate\nRMB,人民币,*,1\n");
     write("accounts.csv", "number,name,parent,kind,currency,item_classes\n1001,库存现金,,detail,RMB,\n"
                           "1002,银行存款,,detail,XXX,\n");
-    settings.args = {m_dir.string()};
+    settings.args = {m_dir.path().string()};
     EXPECT_EQ(host::runImport(settings, out, err), 1);
     EXPECT_NE(err.str().find("accounts.csv"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("3"), std::string::npos) << "the line of the bad row: " << err.str();

@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "store/DemoLedger.h"
 #include "store/Ledger.h"
+#include "support/StoreFixture.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -64,15 +66,14 @@ class HostExits : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = fs::temp_directory_path() / ("budget-host-exit-" + std::to_string(::getpid()));
-        fs::remove_all(s_dir);
-        fs::create_directories(s_dir);
-        store::buildDemoLedger(*store::openLedger((s_dir / "demo.sqlite").string(), store::OpenMode::Create));
+        s_directory = std::make_unique<testsupport::TempDir>("host-exit");
+        s_dir = s_directory->path();
+        storetest::copyDemoLedger(s_dir / "demo.sqlite");
         const std::string cmd = std::string(REGSVR_PATH) + " --registry '" + (s_dir / "classes.ini").string() +
                                 "' '" + BUDGET_COMPONENT_PATH + "' >/dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
-    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static void TearDownTestSuite() { s_directory.reset(); }
 
     // A copy of the demo ledger damaged by sql.
     static fs::path damaged(const Damage& d)
@@ -104,6 +105,7 @@ protected:
         return r;
     }
 
+    static inline std::unique_ptr<testsupport::TempDir> s_directory;
     static inline fs::path s_dir;
 };
 

@@ -257,9 +257,8 @@ TEST_P(BudgetInfoTest, StoredCombinationsInTheAccountsClassOrder)
     EXPECT_NE(std::dynamic_pointer_cast<ObjectList>(none.toObject()), nullptr);
     EXPECT_EQ(get(none, "Count").toInt32(), 0);
 
-    expectError(
-        host::err::NotFound, [&] { call(info, "GetBudgetItem", "", std::int32_t{99999}, std::int32_t{1}); },
-        {"account 99999"});
+    expectError(host::err::NotFound, [&] { call(info, "GetBudgetItem", "", std::int32_t{99999}, std::int32_t{1}); },
+                {"account 99999"});
 }
 
 std::shared_ptr<KeyDict> usdKey(int account)
@@ -306,8 +305,9 @@ TEST_P(BudgetInfoTest, UnusableKeyRecordsSayWhatIsWrong)
     const Variant info = create("Teskel.BudgetInfo");
     for (const auto& [record, want] : cases) {
         Variant arg = record;
-        const auto e = expectError(
-            want.first, [&] { call(info, "GetBudgetBalance", sessionOf("manager"), ByRef(arg)); }, {want.second});
+        const auto e =
+            expectError(want.first, [&] { call(info, "GetBudgetBalance", sessionOf("manager"), ByRef(arg)); },
+                        {want.second});
         EXPECT_EQ(e.source(), "Teskel.BudgetInfo");
     }
 }

@@ -112,8 +112,7 @@ TEST_P(GLDataTest, CurrenciesGiveTheRateThatTurnsPostingsIntoLocalCurrency)
     EXPECT_EQ(get(jpy, "Operator").toString(), "/");
     EXPECT_EQ(get(jpy, "ExchangeRate").toDouble(), 20.0) << "shown as kept, never inverted";
 
-    expectError(host::err::NotFound, [&] { call(gl, "GetCurrency", std::int32_t{0}); },
-                {"currency 0 does not exist"});
+    expectError(host::err::NotFound, [&] { call(gl, "GetCurrency", std::int32_t{0}); }, {"currency 0 does not exist"});
 }
 
 struct ItemCase {

@@ -148,9 +148,8 @@ TEST_P(GLViewTest, AllCurrencyEntryInTheSessionLanguage)
 
 TEST_P(GLViewTest, NothingToFillIsAnError)
 {
-    expectError(
-        automation::err::ObjectNotSet,
-        [&] { call(create("Corvane.GLView"), "FillCyList", Variant::nothing(), true, false); }, {"FillCyList"});
+    expectError(automation::err::ObjectNotSet,
+                [&] { call(create("Corvane.GLView"), "FillCyList", Variant::nothing(), true, false); }, {"FillCyList"});
 }
 
 INSTANTIATE_ON_BOTH_STORES(GLViewTest);

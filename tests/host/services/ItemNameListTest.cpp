@@ -28,11 +28,9 @@ constexpr std::int32_t kDepartments = 2;
 // list first, as the dialog offers them.
 class ItemNameListTest : public SignedOnServicesTest {
 protected:
-    void SetUp() override
+    void setUpOnStore() override
     {
-        SignedOnServicesTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        SignedOnServicesTest::setUpOnStore();
         m_window = std::make_shared<forms::Window>("frmEntry");
         m_window->setStartPosition(forms::StartPosition::Manual);
         m_window->move(1500, 1200, 6075, 3495);
@@ -283,10 +281,9 @@ TEST_P(ItemNameListTest, WithoutALedgerTheListStaysClosedAndTypingGoesOn)
 TEST_P(ItemNameListTest, OnlyATextBoxCanBeAttached)
 {
     Variant button{automation::ObjectRef(m_window->find("BtnSave")->shared_from_this())};
-    expectError(
-        automation::err::TypeMismatch,
-        [&] { automation::call(create("SerrowLib.ItemNameList"), "Attach", ByRef(button), 4); },
-        {"Attach", "text box"});
+    expectError(automation::err::TypeMismatch,
+                [&] { automation::call(create("SerrowLib.ItemNameList"), "Attach", ByRef(button), 4); },
+                {"Attach", "text box"});
 }
 
 // The list reads items through the store like every ledger service; one

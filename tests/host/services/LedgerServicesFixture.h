@@ -32,11 +32,8 @@ inline std::string sessionOf(std::string_view user)
 // A demo ledger open in the host context, with the services registered.
 class LedgerServicesTest : public storetest::StoreTest {
 protected:
-    void SetUp() override
+    void setUpOnStore() override
     {
-        storetest::StoreTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         host::registerHostServices();
         m_ledger = demoLedger();
         host::setLedger(m_ledger);
@@ -75,11 +72,9 @@ protected:
 // services that read the session themselves.
 class SignedOnServicesTest : public LedgerServicesTest {
 protected:
-    void SetUp() override
+    void setUpOnStore() override
     {
-        LedgerServicesTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        LedgerServicesTest::setUpOnStore();
         testsupport::signOn("CHS");
     }
     void TearDown() override

@@ -55,7 +55,8 @@ TEST_P(SecurityInfoTest, TheBudgetRightIsGrantedOnlyToItsHolder)
     };
     for (const auto& [props, parts] : refused) {
         SCOPED_TRACE(props);
-        const auto e = expectError(host::err::AccessDenied, [&] { accessCheck(props, kBudgetRight); }, parts);
+        const auto e = expectError(
+            host::err::AccessDenied, [&] { accessCheck(props, kBudgetRight); }, parts);
         EXPECT_EQ(e.source(), "Mirrow.SecurityInfo");
         // Asked not to raise, the same check answers false.
         EXPECT_EQ(accessCheck(props, kBudgetRight, false), Variant(false));
