@@ -1,6 +1,7 @@
 // The security service's access check, and how the services find the
 // session's user in its properties string.
 #include "LedgerServicesFixture.h"
+#include "store/Types.h"
 
 #include <optional>
 
@@ -29,7 +30,7 @@ TEST(SessionEntry, MatchesWholeEntriesOnly)
 
 using SecurityInfoTest = LedgerServicesTest;
 
-constexpr std::int32_t kBudgetRight = 67108864;
+constexpr std::int32_t kBudgetRight = store::kRightMaintainBudgets;
 
 Variant accessCheck(const std::string& props, std::int32_t right, bool raise = true)
 {
