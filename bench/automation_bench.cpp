@@ -30,8 +30,8 @@ public:
             return automation::Variant();
         });
         // Members a real host object has besides the ones called here.
-        for (const char* name : {"Number", "Name", "FullName", "Detail", "DetailID", "CurrencyID", "ParentID",
-                                 "Level", "Kind", "Closed", "Items", "Balance"})
+        for (const char* name : {"Number", "Name", "FullName", "Detail", "DetailID", "CurrencyID", "ParentID", "Level",
+                                 "Kind", "Closed", "Items", "Balance"})
             m.property(name, [](Account&, const automation::Args&) { return automation::Variant(); });
     }
 

@@ -17,8 +17,8 @@ AccountList::AccountList(Client& client) : forms::Window("frmAccounts"), m_clien
     setBorderStyle(forms::WindowBorder::Sizable);
     setMinButton(true);
     setMaxButton(true);
-    const forms::FontInfo font{m_client.chinese() ? "宋体" : "Sans Serif", 9, false, false, false,
-                               m_client.chinese() ? 134 : 0};
+    const forms::FontInfo font{
+        m_client.chinese() ? "宋体" : "Sans Serif", 9, false, false, false, m_client.chinese() ? 134 : 0};
     setFont(font);
 
     lvAccounts = add<forms::ListView>("lvAccounts");
@@ -75,7 +75,8 @@ void AccountList::fill()
         const int line = lvAccounts->addItem("A" + a.number, a.number);
         lvAccounts->setSubItem(line, 1, a.fullName);
         lvAccounts->setSubItem(line, 2,
-                               a.currencyId == store::kAllCurrencies ? text("所有币别", "all") : currencies[a.currencyId]);
+                               a.currencyId == store::kAllCurrencies ? text("所有币别", "all")
+                                                                     : currencies[a.currencyId]);
         lvAccounts->setSubItem(line, 3, a.detail ? text("明细", "detail") : text("汇总", "summary"));
         std::string items;
         for (int id : a.itemClassIds)

@@ -80,8 +80,7 @@ int useExisting(const fs::path& file, const Settings& s, std::ostream& out, std:
 // Creates a ledger filled by fill in the same transaction as its tables. An
 // existing SQLite file is kept unless --force (--if-missing: used as it is);
 // its folder is made when missing.
-int runCreate(const Settings& s, std::ostream& out, std::ostream& err, const char* what,
-              const store::LedgerFill& fill)
+int runCreate(const Settings& s, std::ostream& out, std::ostream& err, const char* what, const store::LedgerFill& fill)
 {
     return guarded(err, [&] {
         if (const auto sqlite = sqliteFile(s.db)) {
@@ -158,8 +157,7 @@ int runImport(const Settings& s, std::ostream& out, std::ostream& err)
         if (terminal)
             err << "\n";
         out << "imported " << summary.currencies << " currencies, " << summary.accounts << " accounts, "
-            << summary.items << " items and " << summary.postings << " postings into " << ledger->displayUrl()
-            << "\n";
+            << summary.items << " items and " << summary.postings << " postings into " << ledger->displayUrl() << "\n";
         return 0;
     });
 }

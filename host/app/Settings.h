@@ -9,14 +9,14 @@ namespace host {
 // What the user chose on the command line, with the settings of the
 // environment filled in.
 struct Settings {
-    std::string command;             // "" = the account list window
-    std::vector<std::string> args;   // the command's own arguments
-    std::string db;                  // --db, else BUDGET_DB, else the per-user SQLite file; "" for none
-    std::string user;                // --user, else BUDGET_USER, else the login name
-    std::string lang;                // --lang; "" = the language service's answer
-    bool force = false;              // --force: demo/init over an existing file
-    bool ifMissing = false;          // --if-missing: demo/init keep an existing file and succeed
-    std::string screenshot;          // --screenshot FILE: save a picture of the first window and close it
+    std::string command;            // "" = the account list window
+    std::vector<std::string> args;  // the command's own arguments
+    std::string db;                 // --db, else BUDGET_DB, else the per-user SQLite file; "" for none
+    std::string user;               // --user, else BUDGET_USER, else the login name
+    std::string lang;               // --lang; "" = the language service's answer
+    bool force = false;             // --force: demo/init over an existing file
+    bool ifMissing = false;         // --if-missing: demo/init keep an existing file and succeed
+    std::string screenshot;         // --screenshot FILE: save a picture of the first window and close it
 };
 
 // The per-user ledger file: $XDG_DATA_HOME/budget/ledger.sqlite, else

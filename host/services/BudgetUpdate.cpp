@@ -18,9 +18,8 @@ void BudgetUpdate::describe(automation::Members<BudgetUpdate>& m)
     m.method("Save", 2, 2, [](BudgetUpdate&, const Args& a) {
         const std::string user = sessionUser(a.string(0), kSource);
         // The right first, so that a refused user learns nothing of the record.
-        onLedger(kSource, [&](store::Ledger& l) {
-            requireRight(l, user, store::kRightMaintainBudgets, kFunction, kSource);
-        });
+        onLedger(kSource,
+                 [&](store::Ledger& l) { requireRight(l, user, store::kRightMaintainBudgets, kFunction, kSource); });
         const store::KeyRecord record = keyRecordOf(a[1], true, kSource);
         onLedger(kSource, [&](store::Ledger& l) { l.saveBudget(user, record); });
         return Variant();

@@ -38,9 +38,8 @@ public:
         m.property("Detail", [](GLAccount& s, const Args&) { return Variant(s.m_a.detail); });
         // The editor only tells "no item classes" (0) from "some"; the
         // account's own id is a stable non-zero value for the latter.
-        m.property("DetailID", [](GLAccount& s, const Args&) {
-            return Variant(s.m_a.itemClassIds.empty() ? 0 : s.m_a.id);
-        });
+        m.property("DetailID",
+                   [](GLAccount& s, const Args&) { return Variant(s.m_a.itemClassIds.empty() ? 0 : s.m_a.id); });
         m.property("CurrencyID", [](GLAccount& s, const Args&) { return Variant(s.m_a.currencyId); });
         m.property("ParentID", [](GLAccount& s, const Args&) { return Variant(s.m_a.parentId); });
         m.property("ItemClassCount", [](GLAccount& s, const Args&) {
@@ -187,7 +186,10 @@ std::string notFound(std::string_view what, std::int32_t id)
 
 }  // namespace
 
-automation::ObjectRef GLData::itemObject(store::Item item) { return std::make_shared<GLItem>(std::move(item)); }
+automation::ObjectRef GLData::itemObject(store::Item item)
+{
+    return std::make_shared<GLItem>(std::move(item));
+}
 
 void GLData::describe(Members<GLData>& m)
 {
@@ -241,11 +243,12 @@ void GLData::describe(Members<GLData>& m)
             std::vector<foundation::Recordset::Row> rows;
             for (const int classId : account->itemClassIds) {
                 const auto c = l.itemClass(classId);
-                rows.push_back({Variant(classId), Variant(c ? c->number : std::string()),
-                                Variant(c ? c->name : std::string())});
+                rows.push_back(
+                    {Variant(classId), Variant(c ? c->number : std::string()), Variant(c ? c->name : std::string())});
             }
-            return Variant(std::make_shared<foundation::Recordset>(
-                std::vector<std::string>{"FITEMCLASSID", "FNUMBER", "FNAME"}, std::move(rows)));
+            return Variant(
+                std::make_shared<foundation::Recordset>(std::vector<std::string>{"FITEMCLASSID", "FNUMBER", "FNAME"},
+                                                        std::move(rows)));
         });
     });
 
@@ -264,14 +267,14 @@ void GLData::describe(Members<GLData>& m)
             std::vector<foundation::Recordset::Row> rows;
             for (const store::ItemClass& c : l.itemClasses())
                 rows.push_back({Variant(c.id), Variant(c.number), Variant(c.name)});
-            auto rs = std::make_shared<foundation::Recordset>(
-                std::vector<std::string>{"FITEMCLASSID", "FNumber", "FName"}, std::move(rows));
+            auto rs =
+                std::make_shared<foundation::Recordset>(std::vector<std::string>{"FITEMCLASSID", "FNumber", "FName"},
+                                                        std::move(rows));
             return Variant(std::make_shared<GLItemClassSet>(std::move(rs)));
         });
     });
 
-    m.property("SystemProfile",
-               [](GLData&, const Args&) { return Variant(std::make_shared<GLSystemProfile>()); });
+    m.property("SystemProfile", [](GLData&, const Args&) { return Variant(std::make_shared<GLSystemProfile>()); });
 }
 
 }  // namespace host

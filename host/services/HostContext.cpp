@@ -125,8 +125,7 @@ void requireRight(store::Ledger& ledger, std::string_view userName, std::int32_t
 {
     if (!ledger.userExists(userName))
         raiseError(err::AccessDenied,
-                   "user " + quoted(userName) + " is not a user of this ledger and may not use " +
-                       quoted(functionName),
+                   "user " + quoted(userName) + " is not a user of this ledger and may not use " + quoted(functionName),
                    source);
     if (!ledger.hasRight(userName, right))
         raiseError(err::AccessDenied,

@@ -29,7 +29,7 @@ inline constexpr std::int32_t AccessDenied = kApplicationBase + 1004;  // unknow
 inline constexpr std::int32_t Database = kApplicationBase + 1005;      // the database failed
 inline constexpr std::int32_t BadRecord = kApplicationBase + 1006;     // a key record of the wrong shape
 inline constexpr std::int32_t ImportFailed = kApplicationBase + 1007;
-inline constexpr std::int32_t Unexpected = kApplicationBase + 1099;    // any other failure of the store
+inline constexpr std::int32_t Unexpected = kApplicationBase + 1099;  // any other failure of the store
 }  // namespace err
 
 // The ledger the services work on, one per process. The host opens it when

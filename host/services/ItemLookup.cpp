@@ -76,7 +76,8 @@ void fill(forms::Window& window, Lookup& lookup)
         lookup.lines.push_back(&item);
         const int i = list.addItem("I" + std::to_string(item.id), item.number);
         list.setSubItem(i, 1, item.name);
-        list.setSubItem(i, 2, item.detail ? (lookup.chinese ? "明细" : "detail") : (lookup.chinese ? "汇总" : "summary"));
+        list.setSubItem(i, 2,
+                        item.detail ? (lookup.chinese ? "明细" : "detail") : (lookup.chinese ? "汇总" : "summary"));
         list.setItemTag(i, std::to_string(item.id));
     }
     if (list.count() > 0)
@@ -92,11 +93,11 @@ void layout(forms::Window& window)
     const int buttonTop = std::max(0, height - kMargin - kButtonHeight);
     window.control<forms::CommandButton>("btnCancel")
         .move(std::max(0, width - kMargin - kButtonWidth), buttonTop, kButtonWidth, kButtonHeight);
-    window.control<forms::CommandButton>("btnOK")
-        .move(std::max(0, width - 2 * (kMargin + kButtonWidth)), buttonTop, kButtonWidth, kButtonHeight);
+    window.control<forms::CommandButton>("btnOK").move(std::max(0, width - 2 * (kMargin + kButtonWidth)), buttonTop,
+                                                       kButtonWidth, kButtonHeight);
     const int listTop = kSearchTop + kSearchHeight + kMargin;
-    window.control<forms::ListView>("lvItems")
-        .move(kMargin, listTop, std::max(0, width - 2 * kMargin), std::max(0, buttonTop - kMargin - listTop));
+    window.control<forms::ListView>("lvItems").move(kMargin, listTop, std::max(0, width - 2 * kMargin),
+                                                    std::max(0, buttonTop - kMargin - listTop));
 }
 
 std::shared_ptr<forms::Window> makeWindow(const std::shared_ptr<Lookup>& lookup, const std::string& className)
@@ -155,10 +156,10 @@ std::shared_ptr<forms::Window> makeWindow(const std::shared_ptr<Lookup>& lookup,
             return;
         const store::Item& item = *lookup->lines[static_cast<std::size_t>(line - 1)];
         if (!item.detail) {
-            forms::toolkit().showMessage(lookup->chinese ? "只能选择明细项目，“" + item.number + " " + item.name +
-                                                               "”是汇总项目。"
-                                                         : "Only a detail item can be picked; \"" + item.number +
-                                                               " " + item.name + "\" is a summary item.",
+            forms::toolkit().showMessage(lookup->chinese
+                                             ? "只能选择明细项目，“" + item.number + " " + item.name + "”是汇总项目。"
+                                             : "Only a detail item can be picked; \"" + item.number + " " + item.name +
+                                                   "\" is a summary item.",
                                          MessageHelper::title(lookup->language));
             return;
         }

@@ -115,7 +115,10 @@ void ItemNameList::setItemClass(std::int32_t classId)
     m_classId = classId;
 }
 
-bool ItemNameList::isOpen() const { return m_popup && m_popup->isShown(); }
+bool ItemNameList::isOpen() const
+{
+    return m_popup && m_popup->isShown();
+}
 
 const std::vector<store::Item>& ItemNameList::classItems()
 {

@@ -91,7 +91,7 @@ private:
     std::int32_t m_kind = 0;
     std::int32_t m_classId = 0;
     std::optional<std::vector<store::Item>> m_items;  // the class's detail items, by number
-    std::vector<store::Item> m_lines;                  // what the open list shows
+    std::vector<store::Item> m_lines;                 // what the open list shows
     std::shared_ptr<forms::Window> m_popup;
     bool m_writing = false;
     int m_takenKey = 0;

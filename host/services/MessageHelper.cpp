@@ -52,9 +52,8 @@ bool reportError(const Variant& error, const Variant& extra)
     const std::string description = automation::get(error, "Description").toString();
     const std::string source = automation::get(error, "Source").toString();
     const std::string language = sessionLanguage();
-    forms::toolkit().showMessage(
-        MessageHelper::errorText(language, number, description, source, extraValues(extra)),
-        MessageHelper::title(language));
+    forms::toolkit().showMessage(MessageHelper::errorText(language, number, description, source, extraValues(extra)),
+                                 MessageHelper::title(language));
     return true;
 }
 
@@ -91,9 +90,8 @@ void MessageHelper::describe(automation::Members<MessageHelper>& m)
             a[1] = Variant(yes ? kYes : kNo);
         return Variant(yes);
     });
-    m.method("ReportError", 1, 2, [](MessageHelper&, const Args& a) {
-        return Variant(reportError(a[0], a.valueOr(1, Variant())));
-    });
+    m.method("ReportError", 1, 2,
+             [](MessageHelper&, const Args& a) { return Variant(reportError(a[0], a.valueOr(1, Variant()))); });
     m.method("SelectAllText", 1, 1, [](MessageHelper&, const Args& a) {
         const Variant& box = a[0];
         const auto length = static_cast<std::int32_t>(forms::text::length(automation::get(box, "Text").toString()));

@@ -12,9 +12,9 @@ std::vector<CsvRecord> parseCsv(std::string_view text)
     std::string field;
     std::size_t line = 1;
     record.line = 1;
-    bool quoted = false;       // inside a quoted field
-    bool wasQuoted = false;    // the current field was quoted (text after it is an error)
-    bool fieldStarted = false; // anything of the current record has been read
+    bool quoted = false;        // inside a quoted field
+    bool wasQuoted = false;     // the current field was quoted (text after it is an error)
+    bool fieldStarted = false;  // anything of the current record has been read
 
     const auto endField = [&] {
         record.fields.push_back(std::move(field));

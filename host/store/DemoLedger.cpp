@@ -67,8 +67,7 @@ private:
         m_rates[demo::kJpy] = {1, 20};
     }
 
-    int customer(const std::string& number, const std::string& name, bool detail = true,
-                 const std::string& parent = {})
+    int customer(const std::string& number, const std::string& name, bool detail = true, const std::string& parent = {})
     {
         const int id = m_w.addItem({kClassCustomer, number, name, detail, parent.empty() ? 0 : m_customers.at(parent)});
         m_customers[number] = id;

@@ -8,17 +8,17 @@ namespace store {
 
 struct DemoOptions {
     int currentYear = 2025;
-    int periodCount = 12;       // 12 or 13
-    int postedPeriods = 8;      // periods of the current year that hold postings
-    int postingsScale = 1;      // each posting of the pattern repeated this often
+    int periodCount = 12;   // 12 or 13
+    int postedPeriods = 8;  // periods of the current year that hold postings
+    int postingsScale = 1;  // each posting of the pattern repeated this often
 };
 
 // What the demo ledger holds, for callers that open it by name.
 namespace demo {
 inline constexpr std::string_view kManager = "manager";  // may maintain account budgets
 inline constexpr std::string_view kClerk = "clerk";      // may not
-inline constexpr int kUsd = 2;                            // operator "*", rate 7.1
-inline constexpr int kJpy = 3;                            // operator "/", rate 20
+inline constexpr int kUsd = 2;                           // operator "*", rate 7.1
+inline constexpr int kJpy = 3;                           // operator "/", rate 20
 }  // namespace demo
 
 // Fills a new, empty ledger with the same demo data every time, in one

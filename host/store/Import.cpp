@@ -135,7 +135,8 @@ ImportFile readFile(const std::string& path, const std::vector<std::string_view>
     for (auto& row : file.rows) {
         if (row.fields.size() != header.size())
             rowError(path, row.line,
-                     "expected " + std::to_string(header.size()) + " fields, found " + std::to_string(row.fields.size()));
+                     "expected " + std::to_string(header.size()) + " fields, found " +
+                         std::to_string(row.fields.size()));
         cleanRow(path, row, header);
     }
     return file;
@@ -228,8 +229,8 @@ public:
             return it->second;
         const auto i = m_ledger.itemByNumber(classId, number);
         if (!i)
-            throw StoreError(ErrorKind::Invalid, "item " + number + " of item class " + std::to_string(classId) +
-                                                     " does not exist");
+            throw StoreError(ErrorKind::Invalid,
+                             "item " + number + " of item class " + std::to_string(classId) + " does not exist");
         return m_items.emplace(key, i->id).first->second;
     }
 
@@ -292,8 +293,8 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
             // A decimal number such as 7.1 or 1.5e2; no hexadecimal, no
             // infinity.
             double rate = 0;
-            const auto [end, ec] = std::from_chars(f[3].data(), f[3].data() + f[3].size(), rate,
-                                                   std::chars_format::general);
+            const auto [end, ec] =
+                std::from_chars(f[3].data(), f[3].data() + f[3].size(), rate, std::chars_format::general);
             if (f[3].empty() || ec != std::errc() || end != f[3].data() + f[3].size() || !std::isfinite(rate))
                 throw StoreError(ErrorKind::Invalid, "rate \"" + f[3] + "\" is not a number");
             writer.addCurrency({id, f[0], f[1], f[2], rate});

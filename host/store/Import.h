@@ -33,9 +33,9 @@ struct ImportFiles {
 };
 
 struct ImportProgress {
-    std::string file;            // the file being read
-    std::size_t rowsDone = 0;    // rows of all files handled so far
-    std::size_t rowsTotal = 0;   // rows of all files
+    std::string file;           // the file being read
+    std::size_t rowsDone = 0;   // rows of all files handled so far
+    std::size_t rowsTotal = 0;  // rows of all files
 };
 using ProgressFn = std::function<void(const ImportProgress&)>;
 

@@ -52,18 +52,18 @@ public:
     virtual std::string displayUrl() const = 0;
 
     virtual Fiscal fiscal() = 0;
-    virtual std::vector<Currency> currencies() = 0;          // by id
+    virtual std::vector<Currency> currencies() = 0;  // by id
     virtual std::optional<Currency> currency(int id) = 0;
-    virtual std::vector<ItemClass> itemClasses() = 0;        // by id
+    virtual std::vector<ItemClass> itemClasses() = 0;  // by id
     virtual std::optional<ItemClass> itemClass(int id) = 0;
-    virtual std::vector<Item> items(int classId) = 0;        // by number
+    virtual std::vector<Item> items(int classId) = 0;  // by number
     virtual std::optional<Item> item(int id) = 0;
     virtual std::optional<Item> itemByNumber(int classId, std::string_view number) = 0;
-    virtual std::vector<Account> accounts() = 0;             // by number
+    virtual std::vector<Account> accounts() = 0;  // by number
     virtual std::optional<Account> account(int id) = 0;
     virtual std::optional<Account> accountByNumber(std::string_view number) = 0;
-    virtual std::vector<Posting> postings() = 0;             // in the order written
-    virtual std::vector<StoredBudget> budgets() = 0;         // by account, currency, combination, year, period
+    virtual std::vector<Posting> postings() = 0;      // in the order written
+    virtual std::vector<StoredBudget> budgets() = 0;  // by account, currency, combination, year, period
     virtual bool userExists(std::string_view userName) = 0;
     virtual bool hasRight(std::string_view userName, std::int32_t right) = 0;
 

@@ -304,16 +304,15 @@ AddressSecrets inspectAddress(std::string_view address)
     // mistake to report before connecting.
     const LibpqReading libpq = readWithLibpq(address);
     const bool written = !spans.empty() && std::any_of(readValues.begin(), readValues.end(),
-                                                      [](const std::string& v) { return !v.empty(); });
+                                                       [](const std::string& v) { return !v.empty(); });
     if (libpq.password && !libpq.password->empty()) {
         out.secrets.push_back(*libpq.password);
         if (shows(out.shown, *libpq.password))
             out.shown = libpq.display;
     }
     if (written) {
-        const bool sameAsLibpq =
-            libpq.parsed && libpq.password &&
-            std::find(readValues.begin(), readValues.end(), *libpq.password) != readValues.end();
+        const bool sameAsLibpq = libpq.parsed && libpq.password &&
+                                 std::find(readValues.begin(), readValues.end(), *libpq.password) != readValues.end();
         out.misread = !sameAsLibpq;
     }
     std::sort(out.secrets.begin(), out.secrets.end());

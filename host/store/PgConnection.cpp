@@ -96,8 +96,8 @@ PgConnection::PgConnection(const std::string& url)
     values.insert(values.end(), {url.c_str(), nullptr});
     m_conn = PQconnectdbParams(keywords.data(), values.data(), 1);
     if (!m_conn)
-        throw StoreError(ErrorKind::Database, "cannot connect to the PostgreSQL ledger at " + m_displayUrl +
-                                                  ": out of memory");
+        throw StoreError(ErrorKind::Database,
+                         "cannot connect to the PostgreSQL ledger at " + m_displayUrl + ": out of memory");
     if (PQstatus(m_conn) != CONNECTION_OK) {
         std::string message = hidden(PQerrorMessage(m_conn));
         if (message.find("timeout expired") != std::string::npos)
@@ -156,8 +156,8 @@ Rows PgConnection::query(std::string_view sql, std::span<const Param> params)
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
         const std::string name = "s" + std::to_string(m_statements.size() + 1);
-        const Result prepared(PQprepare(m_conn, name.c_str(), numberPlaceholders(sql).c_str(),
-                                        static_cast<int>(params.size()), nullptr));
+        const Result prepared(
+            PQprepare(m_conn, name.c_str(), numberPlaceholders(sql).c_str(), static_cast<int>(params.size()), nullptr));
         if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
             failWith(m_conn, prepared.get(), m_displayUrl);
         it = m_statements.emplace(std::string(sql), name).first;
@@ -168,10 +168,17 @@ Rows PgConnection::query(std::string_view sql, std::span<const Param> params)
     for (std::size_t i = 0; i < params.size(); ++i) {
         const Param& p = params[i];
         switch (p.kind()) {
-        case Param::Kind::Null: continue;
-        case Param::Kind::Int: texts[i] = std::to_string(p.integer()); break;
-        case Param::Kind::Money: texts[i] = formatCents(p.integer()); break;
-        case Param::Kind::Text: texts[i] = p.text(); break;
+        case Param::Kind::Null:
+            continue;
+        case Param::Kind::Int:
+            texts[i] = std::to_string(p.integer());
+            break;
+        case Param::Kind::Money:
+            texts[i] = formatCents(p.integer());
+            break;
+        case Param::Kind::Text:
+            texts[i] = p.text();
+            break;
         }
         values[i] = texts[i].c_str();
     }

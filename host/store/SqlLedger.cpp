@@ -152,7 +152,7 @@ namespace {
 // Column names of the budgets table, original then local for each limit in
 // the order of Limit.
 constexpr std::array<std::string_view, kLimitCount> kLimitColumns = {
-    "budget", "min_budget", "budget_debit", "budget_credit",
+    "budget",         "min_budget",     "budget_debit",    "budget_credit",
     "sing_max_debit", "sing_min_debit", "sing_max_credit", "sing_min_credit",
 };
 
@@ -341,13 +341,20 @@ std::vector<Account> SqlLedger::loadAccounts(std::string_view where, std::initia
             "SELECT id, number, name, full_name, parent_id, detail, currency_id FROM accounts " + std::string(where);
         for (const Row& r : db().query(sql, params)) {
             index.emplace(intOf(r[0]), out.size());
-            out.push_back({intOf(r[0]), textOf(r[1]), textOf(r[2]), textOf(r[3]), intOf(r[4]), intOf(r[5]) != 0,
-                           intOf(r[6]), {}});
+            out.push_back({intOf(r[0]),
+                           textOf(r[1]),
+                           textOf(r[2]),
+                           textOf(r[3]),
+                           intOf(r[4]),
+                           intOf(r[5]) != 0,
+                           intOf(r[6]),
+                           {}});
         }
         if (out.empty())
             return out;
         const std::string classes = "SELECT account_id, class_id FROM account_item_classes WHERE account_id IN "
-                                    "(SELECT id FROM accounts " + std::string(where) + ") ORDER BY account_id, ordinal";
+                                    "(SELECT id FROM accounts " +
+                                    std::string(where) + ") ORDER BY account_id, ordinal";
         for (const Row& r : db().query(classes, params))
             if (const auto it = index.find(intOf(r[0])); it != index.end())
                 out[it->second].itemClassIds.push_back(intOf(r[1]));
@@ -377,7 +384,7 @@ std::optional<Account> SqlLedger::accountByNumber(std::string_view number)
 }
 
 std::map<int, std::vector<ItemPair>> SqlLedger::comboPairs(std::string_view comboIdsQuery,
-                                                          std::initializer_list<Param> params)
+                                                           std::initializer_list<Param> params)
 {
     std::map<int, std::vector<ItemPair>> pairs;
     const std::string sql = "SELECT combo_id, class_id, item_id FROM item_combo_pairs WHERE combo_id IN (" +
@@ -395,9 +402,14 @@ std::vector<Posting> SqlLedger::postings()
         for (const Row& r : db().query("SELECT year, period, account_id, currency_id, side, amount, local_amount, "
                                        "combo_id FROM postings ORDER BY id",
                                        {})) {
-            Posting p{intOf(r[0]), intOf(r[1]), intOf(r[2]), intOf(r[3]),
-                      textOf(r[4]) == "D" ? Side::Debit : Side::Credit, db().money(textOf(r[5])),
-                      db().money(textOf(r[6])), {}};
+            Posting p{intOf(r[0]),
+                      intOf(r[1]),
+                      intOf(r[2]),
+                      intOf(r[3]),
+                      textOf(r[4]) == "D" ? Side::Debit : Side::Credit,
+                      db().money(textOf(r[5])),
+                      db().money(textOf(r[6])),
+                      {}};
             if (const auto it = pairs.find(intOf(r[7])); it != pairs.end())
                 p.items = it->second;
             out.push_back(std::move(p));
@@ -475,9 +487,10 @@ std::vector<Combination> SqlLedger::budgetCombinations(int accountId, int curren
             out.push_back(std::move(combo));
         }
         std::sort(out.begin(), out.end(), [](const Combination& x, const Combination& y) {
-            return std::lexicographical_compare(
-                x.begin(), x.end(), y.begin(), y.end(),
-                [](const ComboItem& p, const ComboItem& q) { return p.number < q.number; });
+            return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
+                                                [](const ComboItem& p, const ComboItem& q) {
+                                                    return p.number < q.number;
+                                                });
         });
         return out;
     });
@@ -498,9 +511,9 @@ int SqlLedger::comboFor(const std::vector<ItemPair>& items)
     const auto sorted = canonical(items);
     // Another client may create the same combination at this moment; its row
     // then wins and is read back once its transaction has ended.
-    const auto created = db().query(
-        "INSERT INTO item_combos (combo_key) VALUES (?) ON CONFLICT (combo_key) DO NOTHING RETURNING id",
-        {comboKey(sorted)});
+    const auto created =
+        db().query("INSERT INTO item_combos (combo_key) VALUES (?) ON CONFLICT (combo_key) DO NOTHING RETURNING id",
+                   {comboKey(sorted)});
     if (created.empty()) {
         if (const auto id = findCombo(items))
             return *id;
@@ -533,8 +546,8 @@ void SqlLedger::storeBudget(int year, int period, int accountId, int currencyId,
         updates += std::string(updates.empty() ? "" : ", ") + std::string(name) + "_for = excluded." +
                    std::string(name) + "_for, " + std::string(name) + " = excluded." + std::string(name);
     }
-    const std::string sql = "INSERT INTO budgets (account_id, currency_id, combo_id, year, period, " +
-                            budgetColumns() + ") VALUES (?, ?, ?, ?, ?" + placeholders +
+    const std::string sql = "INSERT INTO budgets (account_id, currency_id, combo_id, year, period, " + budgetColumns() +
+                            ") VALUES (?, ?, ?, ?, ?" + placeholders +
                             ") ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET " + updates;
     std::vector<Param> params{accountId, currencyId, comboId, year, period};
     for (std::size_t k = 0; k < kLimitCount; ++k) {

@@ -63,7 +63,8 @@ private:
 
     Fiscal requireFiscal();
     std::vector<Account> loadAccounts(std::string_view where, std::initializer_list<Param> params);
-    std::map<int, std::vector<ItemPair>> comboPairs(std::string_view comboIdsQuery, std::initializer_list<Param> params);
+    std::map<int, std::vector<ItemPair>> comboPairs(std::string_view comboIdsQuery,
+                                                    std::initializer_list<Param> params);
     std::optional<int> findCombo(const std::vector<ItemPair>& items);
     int comboFor(const std::vector<ItemPair>& items);
     void storeBudget(int year, int period, int accountId, int currencyId, int comboId, const Limits& original,

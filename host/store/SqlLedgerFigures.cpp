@@ -110,7 +110,8 @@ Figures SqlLedger::figures(const KeyRecord& key)
                 const Movement m{db().money(textOf(r[2])), db().money(textOf(r[3])), db().money(textOf(r[4])),
                                  db().money(textOf(r[5]))};
                 const int y = intOf(r[0]);
-                Movement& into = y < year - 1 ? opening : (y == year - 1 ? lastYear[intOf(r[1])] : thisYear[intOf(r[1])]);
+                Movement& into =
+                    y < year - 1 ? opening : (y == year - 1 ? lastYear[intOf(r[1])] : thisYear[intOf(r[1])]);
                 into.debit = checkedAdd(into.debit, m.debit);
                 into.credit = checkedAdd(into.credit, m.credit);
                 into.localDebit = checkedAdd(into.localDebit, m.localDebit);

@@ -61,8 +61,7 @@ std::vector<std::string> limitProblems(const Limits& original, const Limits& loc
         std::size_t highest, lowest;
         const char* measure;
     };
-    constexpr Pair kPairs[] = {
-        {0, 1, "balance"}, {4, 5, "single-entry debit"}, {6, 7, "single-entry credit"}};
+    constexpr Pair kPairs[] = {{0, 1, "balance"}, {4, 5, "single-entry debit"}, {6, 7, "single-entry credit"}};
     for (const Pair& pair : kPairs) {
         for (const bool isLocal : {false, true}) {
             const Limits& l = isLocal ? local : original;
@@ -86,10 +85,22 @@ class Lookups final {
 public:
     explicit Lookups(Ledger& ledger) : m_ledger(ledger) {}
 
-    const Account* account(int id) { return find(m_accounts, id, [&] { return m_ledger.account(id); }); }
-    const Currency* currency(int id) { return find(m_currencies, id, [&] { return m_ledger.currency(id); }); }
-    const Item* item(int id) { return find(m_items, id, [&] { return m_ledger.item(id); }); }
-    const ItemClass* itemClass(int id) { return find(m_classes, id, [&] { return m_ledger.itemClass(id); }); }
+    const Account* account(int id)
+    {
+        return find(m_accounts, id, [&] { return m_ledger.account(id); });
+    }
+    const Currency* currency(int id)
+    {
+        return find(m_currencies, id, [&] { return m_ledger.currency(id); });
+    }
+    const Item* item(int id)
+    {
+        return find(m_items, id, [&] { return m_ledger.item(id); });
+    }
+    const ItemClass* itemClass(int id)
+    {
+        return find(m_classes, id, [&] { return m_ledger.itemClass(id); });
+    }
     const Fiscal& fiscal()
     {
         if (!m_fiscal)
@@ -146,7 +157,8 @@ public:
             }
             const Item* i = item(p.itemId);
             if (!i)
-                problems.push_back("item " + std::to_string(p.itemId) + " of " + classText(p.classId) + " does not exist");
+                problems.push_back("item " + std::to_string(p.itemId) + " of " + classText(p.classId) +
+                                   " does not exist");
             else if (i->classId != p.classId)
                 problems.push_back(describe(*i) + " belongs to " + classText(i->classId) + ", not to " +
                                    classText(p.classId));
@@ -268,7 +280,8 @@ public:
             if (!parent)
                 invalid("the parent account " + std::to_string(a.parentId) + " does not exist");
             if (parent->detail)
-                invalid("the parent " + describe(*parent) + " is a detail account; only summary accounts have children");
+                invalid("the parent " + describe(*parent) +
+                        " is a detail account; only summary accounts have children");
             fullName = parent->fullName + "_" + a.name;
         }
         if (a.currencyId != kAllCurrencies && !m_look.currency(a.currencyId))

@@ -110,9 +110,13 @@ Rows SqliteConnection::query(std::string_view sql, std::span<const Param> params
     for (const Param& p : params) {
         int rc = SQLITE_OK;
         switch (p.kind()) {
-        case Param::Kind::Null: rc = sqlite3_bind_null(statement, index); break;
+        case Param::Kind::Null:
+            rc = sqlite3_bind_null(statement, index);
+            break;
         case Param::Kind::Int:
-        case Param::Kind::Money: rc = sqlite3_bind_int64(statement, index, p.integer()); break;
+        case Param::Kind::Money:
+            rc = sqlite3_bind_int64(statement, index, p.integer());
+            break;
         case Param::Kind::Text:
             rc = sqlite3_bind_text(statement, index, p.text().data(), static_cast<int>(p.text().size()),
                                    SQLITE_TRANSIENT);

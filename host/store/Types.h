@@ -34,9 +34,9 @@ struct Fiscal {
 
 struct Currency {
     int id = 0;
-    std::string number;     // short code, e.g. "USD"
+    std::string number;  // short code, e.g. "USD"
     std::string name;
-    std::string op = "*";   // "*": local = original * rate; "/": local = original / rate
+    std::string op = "*";  // "*": local = original * rate; "/": local = original / rate
     double rate = 1.0;
 };
 
@@ -107,14 +107,14 @@ struct Posting {
 
 // The eight budget limits of a period, in the order of the period record.
 enum class Limit {
-    Budget,        // highest budgeted balance
-    MinBudget,     // lowest budgeted balance
-    BudgetDebit,   // highest budgeted debit amount of the period
-    BudgetCredit,  // highest budgeted credit amount of the period
-    SingMaxDebit,  // highest single-entry debit
-    SingMinDebit,  // lowest single-entry debit
-    SingMaxCredit, // highest single-entry credit
-    SingMinCredit, // lowest single-entry credit
+    Budget,         // highest budgeted balance
+    MinBudget,      // lowest budgeted balance
+    BudgetDebit,    // highest budgeted debit amount of the period
+    BudgetCredit,   // highest budgeted credit amount of the period
+    SingMaxDebit,   // highest single-entry debit
+    SingMinDebit,   // lowest single-entry debit
+    SingMaxCredit,  // highest single-entry credit
+    SingMinCredit,  // lowest single-entry credit
 };
 inline constexpr std::size_t kLimitCount = 8;
 using Limits = std::array<Cents, kLimitCount>;
@@ -122,7 +122,7 @@ using Limits = std::array<Cents, kLimitCount>;
 // The local-currency field name of each limit; the original-currency field
 // adds "For" ("FBudget", "FBudgetFor").
 inline constexpr std::array<std::string_view, kLimitCount> kLimitFieldNames = {
-    "FBudget", "FMinBudget", "FBudgetDebit", "FBudgetCredit",
+    "FBudget",       "FMinBudget",    "FBudgetDebit",   "FBudgetCredit",
     "FSingMaxDebit", "FSingMinDebit", "FSingMaxCredit", "FSingMinCredit",
 };
 

@@ -10,16 +10,21 @@ public:
 
     static void describe(Members<ErrObjectImpl>& m)
     {
-        m.property("Number", [](ErrObjectImpl&, const Args&) { return Variant(currentError().number); },
-                   [](ErrObjectImpl&, const Args&, const Variant& v) { currentError().number = v.toInt32(); });
-        m.property("Description", [](ErrObjectImpl&, const Args&) { return Variant(currentError().description); },
-                   [](ErrObjectImpl&, const Args&, const Variant& v) { currentError().description = v.toString(); });
-        m.property("Source", [](ErrObjectImpl&, const Args&) { return Variant(currentError().source); },
-                   [](ErrObjectImpl&, const Args&, const Variant& v) { currentError().source = v.toString(); });
-        m.property("HelpFile", [](ErrObjectImpl&, const Args&) { return Variant(currentError().helpFile); },
-                   [](ErrObjectImpl&, const Args&, const Variant& v) { currentError().helpFile = v.toString(); });
-        m.property("HelpContext", [](ErrObjectImpl&, const Args&) { return Variant(currentError().helpContext); },
-                   [](ErrObjectImpl&, const Args&, const Variant& v) { currentError().helpContext = v.toInt32(); });
+        m.property(
+            "Number", [](ErrObjectImpl&, const Args&) { return Variant(currentError().number); },
+            [](ErrObjectImpl&, const Args&, const Variant& v) { currentError().number = v.toInt32(); });
+        m.property(
+            "Description", [](ErrObjectImpl&, const Args&) { return Variant(currentError().description); },
+            [](ErrObjectImpl&, const Args&, const Variant& v) { currentError().description = v.toString(); });
+        m.property(
+            "Source", [](ErrObjectImpl&, const Args&) { return Variant(currentError().source); },
+            [](ErrObjectImpl&, const Args&, const Variant& v) { currentError().source = v.toString(); });
+        m.property(
+            "HelpFile", [](ErrObjectImpl&, const Args&) { return Variant(currentError().helpFile); },
+            [](ErrObjectImpl&, const Args&, const Variant& v) { currentError().helpFile = v.toString(); });
+        m.property(
+            "HelpContext", [](ErrObjectImpl&, const Args&) { return Variant(currentError().helpContext); },
+            [](ErrObjectImpl&, const Args&, const Variant& v) { currentError().helpContext = v.toInt32(); });
         m.method("Clear", 0, 0, [](ErrObjectImpl&, const Args&) {
             clearCurrentError();
             return Variant();

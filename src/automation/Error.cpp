@@ -5,18 +5,30 @@ namespace automation {
 std::string standardDescription(std::int32_t number)
 {
     switch (number) {
-    case err::InvalidCall: return "Invalid procedure call or argument";
-    case err::Overflow: return "Overflow";
-    case err::SubscriptOutOfRange: return "Subscript out of range";
-    case err::TypeMismatch: return "Type mismatch";
-    case err::ObjectNotSet: return "Object variable not set";
-    case err::InvalidUseOfNull: return "Invalid use of Null";
-    case err::ObjectRequired: return "Object required";
-    case err::CannotCreateObject: return "Can't create object";
-    case err::NotSupported: return "Object doesn't support this property or method";
-    case err::ArgumentNotOptional: return "Argument not optional";
-    case err::WrongArgumentCount: return "Wrong number of arguments or invalid property assignment";
-    default: return {};
+    case err::InvalidCall:
+        return "Invalid procedure call or argument";
+    case err::Overflow:
+        return "Overflow";
+    case err::SubscriptOutOfRange:
+        return "Subscript out of range";
+    case err::TypeMismatch:
+        return "Type mismatch";
+    case err::ObjectNotSet:
+        return "Object variable not set";
+    case err::InvalidUseOfNull:
+        return "Invalid use of Null";
+    case err::ObjectRequired:
+        return "Object required";
+    case err::CannotCreateObject:
+        return "Can't create object";
+    case err::NotSupported:
+        return "Object doesn't support this property or method";
+    case err::ArgumentNotOptional:
+        return "Argument not optional";
+    case err::WrongArgumentCount:
+        return "Wrong number of arguments or invalid property assignment";
+    default:
+        return {};
     }
 }
 
@@ -32,12 +44,9 @@ std::string describe(std::int32_t number, std::string description)
 
 Error::Error(std::int32_t number, std::string description, std::string source, std::string helpFile,
              std::int32_t helpContext)
-    : std::runtime_error(describe(number, description)),
-      m_number(number),
-      m_description(describe(number, std::move(description))),
-      m_source(std::move(source)),
-      m_helpFile(std::move(helpFile)),
-      m_helpContext(helpContext)
+    : std::runtime_error(describe(number, description)), m_number(number),
+      m_description(describe(number, std::move(description))), m_source(std::move(source)),
+      m_helpFile(std::move(helpFile)), m_helpContext(helpContext)
 {
 }
 
@@ -49,8 +58,8 @@ ErrorInfo& currentError() noexcept
 
 void setCurrentError(const Error& error)
 {
-    currentError() = ErrorInfo{error.number(), error.description(), error.source(), error.helpFile(),
-                               error.helpContext()};
+    currentError() =
+        ErrorInfo{error.number(), error.description(), error.source(), error.helpFile(), error.helpContext()};
 }
 
 void clearCurrentError() noexcept

@@ -9,15 +9,15 @@ namespace automation {
 // Run-time error numbers used by the runtime itself. The numbers are the ones
 // callers of a late-bound object conventionally test for.
 namespace err {
-inline constexpr std::int32_t InvalidCall = 5;         // invalid procedure call or argument
+inline constexpr std::int32_t InvalidCall = 5;  // invalid procedure call or argument
 inline constexpr std::int32_t Overflow = 6;
 inline constexpr std::int32_t SubscriptOutOfRange = 9;
 inline constexpr std::int32_t TypeMismatch = 13;
-inline constexpr std::int32_t ObjectNotSet = 91;       // call on nothing
+inline constexpr std::int32_t ObjectNotSet = 91;  // call on nothing
 inline constexpr std::int32_t InvalidUseOfNull = 94;
 inline constexpr std::int32_t ObjectRequired = 424;
 inline constexpr std::int32_t CannotCreateObject = 429;
-inline constexpr std::int32_t NotSupported = 438;      // unknown member
+inline constexpr std::int32_t NotSupported = 438;  // unknown member
 inline constexpr std::int32_t ArgumentNotOptional = 449;
 inline constexpr std::int32_t WrongArgumentCount = 450;
 }  // namespace err

@@ -84,8 +84,9 @@ void requireTrustedFile(const std::filesystem::path& file, std::string_view what
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
         refuse(file, what,
-               std::string("is writable by other users (mode ") + mode + "); make it writable by its owner only "
-               "(chmod go-w)");
+               std::string("is writable by other users (mode ") + mode +
+                   "); make it writable by its owner only "
+                   "(chmod go-w)");
     }
 }
 
@@ -127,8 +128,7 @@ std::vector<std::string_view> exportedFunctions(const std::filesystem::path& lib
                 (bind != STB_GLOBAL && bind != STB_WEAK) || ELF64_ST_VISIBILITY(symbol->st_other) != STV_DEFAULT)
                 continue;
             const std::uint64_t nameAt = strings->sh_offset + symbol->st_name;
-            if (strings->sh_offset > file.size() || nameAt >= file.size() ||
-                symbol->st_name >= strings->sh_size)
+            if (strings->sh_offset > file.size() || nameAt >= file.size() || symbol->st_name >= strings->sh_size)
                 continue;
             const auto* name = reinterpret_cast<const char*>(file.data() + nameAt);
             const std::size_t limit = std::min<std::uint64_t>(file.size() - nameAt, strings->sh_size - symbol->st_name);

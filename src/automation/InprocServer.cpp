@@ -21,11 +21,8 @@ private:
     const ServerClass& m_class;
 };
 
-ServerModule::ServerModule(std::string typeLibName, Guid typeLib, std::string version,
-                           std::vector<ServerClass> classes)
-    : m_typeLibName(std::move(typeLibName)),
-      m_typeLib(typeLib),
-      m_version(std::move(version)),
+ServerModule::ServerModule(std::string typeLibName, Guid typeLib, std::string version, std::vector<ServerClass> classes)
+    : m_typeLibName(std::move(typeLibName)), m_typeLib(typeLib), m_version(std::move(version)),
       m_classes(std::move(classes))
 {
     for (const auto& c : m_classes)

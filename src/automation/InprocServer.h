@@ -102,20 +102,25 @@ using DllRegisterServerFn = std::int32_t (*)();
 using DllUnregisterServerFn = std::int32_t (*)();
 }
 
-#define AUTOMATION_INPROC_SERVER(module)                                                                        \
-    extern "C" __attribute__((visibility("default"))) std::int32_t DllRegisterServer() {                        \
-        return (module)().registerServer();                                                                       \
-    }                                                                                                           \
-    extern "C" __attribute__((visibility("default"))) std::int32_t DllUnregisterServer() {                      \
-        return (module)().unregisterServer();                                                                     \
-    }                                                                                                           \
-    extern "C" __attribute__((visibility("default"))) std::int32_t DllGetClassObject(                           \
-        const automation::Guid* clsid, automation::ClassFactory** factory) {                                    \
-        return (module)().getClassObject(clsid, factory);                                                         \
-    }                                                                                                           \
-    extern "C" __attribute__((visibility("default"))) std::int32_t DllCanUnloadNow() {                          \
-        return (module)().canUnloadNow();                                                                         \
-    }                                                                                                           \
-    __attribute__((constructor)) static void automationProcessAttach() {                                        \
-        (module)().attach(reinterpret_cast<const void*>(&DllRegisterServer));                                    \
+#define AUTOMATION_INPROC_SERVER(module)                                                 \
+    extern "C" __attribute__((visibility("default"))) std::int32_t DllRegisterServer()   \
+    {                                                                                    \
+        return (module)().registerServer();                                              \
+    }                                                                                    \
+    extern "C" __attribute__((visibility("default"))) std::int32_t DllUnregisterServer() \
+    {                                                                                    \
+        return (module)().unregisterServer();                                            \
+    }                                                                                    \
+    extern "C" __attribute__((visibility("default"))) std::int32_t DllGetClassObject(    \
+        const automation::Guid* clsid, automation::ClassFactory** factory)               \
+    {                                                                                    \
+        return (module)().getClassObject(clsid, factory);                                \
+    }                                                                                    \
+    extern "C" __attribute__((visibility("default"))) std::int32_t DllCanUnloadNow()     \
+    {                                                                                    \
+        return (module)().canUnloadNow();                                                \
+    }                                                                                    \
+    __attribute__((constructor)) static void automationProcessAttach()                   \
+    {                                                                                    \
+        (module)().attach(reinterpret_cast<const void*>(&DllRegisterServer));            \
     }

@@ -45,8 +45,8 @@ const Variant& Args::required(std::size_t i) const
 
 void Args::mismatch(std::size_t i, const Error& cause) const
 {
-    throw Error(cause.number(), cause.description() + " (argument " + std::to_string(i + 1) + " of '" +
-                                    std::string(m_member) + "')");
+    throw Error(cause.number(),
+                cause.description() + " (argument " + std::to_string(i + 1) + " of '" + std::string(m_member) + "')");
 }
 
 #define AUTOMATION_ARG_CONVERSION(type, name, conversion) \

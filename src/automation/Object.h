@@ -212,7 +212,10 @@ Variant invokeSlots(const Variant& target, std::string_view member, CallKind kin
                     const Variant* putValue);
 
 namespace detail {
-inline Variant* slot(Variant*, ByRef r) noexcept { return r.target(); }
+inline Variant* slot(Variant*, ByRef r) noexcept
+{
+    return r.target();
+}
 template <class A>
 Variant* slot(Variant* temp, A&& a)
 {

@@ -15,15 +15,24 @@ namespace automation {
 const char* typeName(VarType type) noexcept
 {
     switch (type) {
-    case VarType::Empty: return "Empty";
-    case VarType::Missing: return "Missing";
-    case VarType::Null: return "Null";
-    case VarType::Int16: return "Integer";
-    case VarType::Int32: return "Long";
-    case VarType::Double: return "Double";
-    case VarType::String: return "String";
-    case VarType::Bool: return "Boolean";
-    case VarType::Object: return "Object";
+    case VarType::Empty:
+        return "Empty";
+    case VarType::Missing:
+        return "Missing";
+    case VarType::Null:
+        return "Null";
+    case VarType::Int16:
+        return "Integer";
+    case VarType::Int32:
+        return "Long";
+    case VarType::Double:
+        return "Double";
+    case VarType::String:
+        return "String";
+    case VarType::Bool:
+        return "Boolean";
+    case VarType::Object:
+        return "Object";
     }
     return "?";
 }
@@ -63,23 +72,34 @@ bool Variant::isNumeric() const noexcept
     case VarType::Int16:
     case VarType::Int32:
     case VarType::Double:
-    case VarType::Bool: return true;
-    default: return false;
+    case VarType::Bool:
+        return true;
+    default:
+        return false;
     }
 }
 
 std::string Variant::toString() const
 {
     switch (type()) {
-    case VarType::Empty: return {};
-    case VarType::Null: throw Error(err::InvalidUseOfNull);
-    case VarType::Missing: mismatch(type(), "String");
-    case VarType::Int16: return std::to_string(std::get<std::int16_t>(m_v));
-    case VarType::Int32: return std::to_string(std::get<std::int32_t>(m_v));
-    case VarType::Double: return formatGeneralNumber(std::get<double>(m_v));
-    case VarType::String: return std::get<std::string>(m_v);
-    case VarType::Bool: return std::get<bool>(m_v) ? "True" : "False";
-    case VarType::Object: return defaultValue(std::get<ObjectRef>(m_v)).toString();
+    case VarType::Empty:
+        return {};
+    case VarType::Null:
+        throw Error(err::InvalidUseOfNull);
+    case VarType::Missing:
+        mismatch(type(), "String");
+    case VarType::Int16:
+        return std::to_string(std::get<std::int16_t>(m_v));
+    case VarType::Int32:
+        return std::to_string(std::get<std::int32_t>(m_v));
+    case VarType::Double:
+        return formatGeneralNumber(std::get<double>(m_v));
+    case VarType::String:
+        return std::get<std::string>(m_v);
+    case VarType::Bool:
+        return std::get<bool>(m_v) ? "True" : "False";
+    case VarType::Object:
+        return defaultValue(std::get<ObjectRef>(m_v)).toString();
     }
     return {};
 }
@@ -87,20 +107,28 @@ std::string Variant::toString() const
 double Variant::toDouble() const
 {
     switch (type()) {
-    case VarType::Empty: return 0.0;
-    case VarType::Null: throw Error(err::InvalidUseOfNull);
-    case VarType::Missing: mismatch(type(), "Double");
-    case VarType::Int16: return std::get<std::int16_t>(m_v);
-    case VarType::Int32: return std::get<std::int32_t>(m_v);
-    case VarType::Double: return std::get<double>(m_v);
+    case VarType::Empty:
+        return 0.0;
+    case VarType::Null:
+        throw Error(err::InvalidUseOfNull);
+    case VarType::Missing:
+        mismatch(type(), "Double");
+    case VarType::Int16:
+        return std::get<std::int16_t>(m_v);
+    case VarType::Int32:
+        return std::get<std::int32_t>(m_v);
+    case VarType::Double:
+        return std::get<double>(m_v);
     case VarType::String: {
         double d = 0;
         if (!parseNumber(std::get<std::string>(m_v), d))
             throw Error(err::TypeMismatch, "Type mismatch: \"" + std::get<std::string>(m_v) + "\" is not a number");
         return d;
     }
-    case VarType::Bool: return std::get<bool>(m_v) ? -1.0 : 0.0;
-    case VarType::Object: return defaultValue(std::get<ObjectRef>(m_v)).toDouble();
+    case VarType::Bool:
+        return std::get<bool>(m_v) ? -1.0 : 0.0;
+    case VarType::Object:
+        return defaultValue(std::get<ObjectRef>(m_v)).toDouble();
     }
     return 0.0;
 }
@@ -108,8 +136,10 @@ double Variant::toDouble() const
 std::int32_t Variant::toInt32() const
 {
     switch (type()) {
-    case VarType::Int16: return std::get<std::int16_t>(m_v);
-    case VarType::Int32: return std::get<std::int32_t>(m_v);
+    case VarType::Int16:
+        return std::get<std::int16_t>(m_v);
+    case VarType::Int32:
+        return std::get<std::int32_t>(m_v);
     default:
         return roundToInt(toDouble(), std::numeric_limits<std::int32_t>::min(),
                           std::numeric_limits<std::int32_t>::max());
@@ -126,10 +156,14 @@ std::int16_t Variant::toInt16() const
 bool Variant::toBool() const
 {
     switch (type()) {
-    case VarType::Empty: return false;
-    case VarType::Null: throw Error(err::InvalidUseOfNull);
-    case VarType::Missing: mismatch(type(), "Boolean");
-    case VarType::Bool: return std::get<bool>(m_v);
+    case VarType::Empty:
+        return false;
+    case VarType::Null:
+        throw Error(err::InvalidUseOfNull);
+    case VarType::Missing:
+        mismatch(type(), "Boolean");
+    case VarType::Bool:
+        return std::get<bool>(m_v);
     case VarType::String: {
         const std::string& s = std::get<std::string>(m_v);
         std::string_view t = s;
@@ -146,8 +180,10 @@ bool Variant::toBool() const
             throw Error(err::TypeMismatch, "Type mismatch: \"" + s + "\" is not a Boolean");
         return d != 0.0;
     }
-    case VarType::Object: return defaultValue(std::get<ObjectRef>(m_v)).toBool();
-    default: return toDouble() != 0.0;
+    case VarType::Object:
+        return defaultValue(std::get<ObjectRef>(m_v)).toBool();
+    default:
+        return toDouble() != 0.0;
     }
 }
 

@@ -20,9 +20,9 @@ enum class VarType : std::uint8_t {
     Int16,
     Int32,
     Double,
-    String,   // UTF-8
+    String,  // UTF-8
     Bool,
-    Object,   // an object reference; a null reference is "nothing"
+    Object,  // an object reference; a null reference is "nothing"
 };
 
 const char* typeName(VarType type) noexcept;

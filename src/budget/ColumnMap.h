@@ -22,8 +22,14 @@ inline constexpr int FirstBudgetMeasure = 15;
 inline constexpr int FirstBudgetColumn = 29;
 inline constexpr int LastBudgetColumn = BudgetColumnCount;
 
-inline constexpr int originalColumn(int measure) { return 2 * measure - 1; }
-inline constexpr int localColumn(int measure) { return 2 * measure; }
+inline constexpr int originalColumn(int measure)
+{
+    return 2 * measure - 1;
+}
+inline constexpr int localColumn(int measure)
+{
+    return 2 * measure;
+}
 // An original-currency column of a budget limit; its local twin is the next column.
 inline constexpr bool isBudgetOriginalColumn(int col)
 {

@@ -150,8 +150,8 @@ void FrmBudget::LoadBudgetItems()
         BudgetInfoSvc = Variant(automation::createObject("Teskel.BudgetInfo"));
         Variant account(AccountID);
         Variant currency(CyID);
-        const Variant items = automation::call(BudgetInfoSvc, "GetBudgetItem", GetPropsString(), ByRef(account),
-                                               ByRef(currency));
+        const Variant items =
+            automation::call(BudgetInfoSvc, "GetBudgetItem", GetPropsString(), ByRef(account), ByRef(currency));
         FVDetail = asObject<foundation::ObjectList>(items, "list of item combinations");
         LoadItemClasses();
     } catch (const automation::Error& e) {
@@ -185,12 +185,11 @@ void FrmBudget::LoadBalance()
             key->set("Items", items);
         }
         if (BudgetInfoSvc.isEmpty() || BudgetInfoSvc.isNothing())
-            throw automation::Error(automation::err::ObjectNotSet,
-                                    "The budget information service is not available");
+            throw automation::Error(automation::err::ObjectNotSet, "The budget information service is not available");
         Variant record(key);
-        BalanceDict = asObject<foundation::KeyDict>(
-            automation::call(BudgetInfoSvc, "GetBudgetBalance", GetPropsString(), ByRef(record)),
-            "balance dictionary");
+        BalanceDict = asObject<foundation::KeyDict>(automation::call(BudgetInfoSvc, "GetBudgetBalance",
+                                                                     GetPropsString(), ByRef(record)),
+                                                    "balance dictionary");
         FillGrid(false);
     } catch (const automation::Error& e) {
         ReportError(e);

@@ -38,16 +38,11 @@ struct ToolDesign {
 };
 
 constexpr ToolDesign Tools[] = {
-    {"madd", "新增", "新增"},
-    {"medit", "编辑", "编辑"},
-    {"msave", "保存", "保存"},
-    {"mdel", "删除", "删除"},
-    {"mfirst", "第一条", "第一条记录"},
-    {"mprevious", "上一条", "上一条记录"},
-    {"mnext", "下一条", "下一条记录"},
-    {"mlast", "最后", "最后一条记录"},
-    {"newrow", "新增一行", "新增一行"},
-    {"delrow", "删除当前行", "删除当前行"},
+    {"madd", "新增", "新增"},           {"medit", "编辑", "编辑"},
+    {"msave", "保存", "保存"},          {"mdel", "删除", "删除"},
+    {"mfirst", "第一条", "第一条记录"}, {"mprevious", "上一条", "上一条记录"},
+    {"mnext", "下一条", "下一条记录"},  {"mlast", "最后", "最后一条记录"},
+    {"newrow", "新增一行", "新增一行"}, {"delrow", "删除当前行", "删除当前行"},
 };
 
 }  // namespace
@@ -86,8 +81,9 @@ FrmBudget::FrmBudget() : forms::Window("frmBudget")
     vaSp2->onClick.connect([this](int col, int row) { handler([&] { vaSp2Click(col, row); }); });
     vaSp2->onKeyDown.connect([this](int& key, int& shift) { handler([&] { vaSp2KeyDown(key, shift); }); });
     vaSp2->onDblClick.connect([this](int col, int row) { handler([&] { vaSp2DblClick(col, row); }); });
-    vaSp2->onRightClick.connect(
-        [this](int kind, int col, int row, int /*x*/, int /*y*/) { handler([&] { vaSp2RightClick(kind, col, row); }); });
+    vaSp2->onRightClick.connect([this](int kind, int col, int row, int /*x*/, int /*y*/) {
+        handler([&] { vaSp2RightClick(kind, col, row); });
+    });
     vaSp2->onLeaveCell.connect([this](int col, int row, int newCol, int newRow, bool& cancel) {
         handler([&] { vaSp2LeaveCell(col, row, newCol, newRow, cancel); });
     });

@@ -26,13 +26,16 @@ using automation::Variant;
 // The local-currency field of each budget measure, in column order from
 // column 29; the original-currency field adds "For".
 constexpr std::array<const char*, 8> LimitFields = {
-    "FBudget",      "FMinBudget",    "FBudgetDebit",   "FBudgetCredit",
+    "FBudget",       "FMinBudget",    "FBudgetDebit",   "FBudgetCredit",
     "FSingMaxDebit", "FSingMinDebit", "FSingMaxCredit", "FSingMinCredit",
 };
 
 }  // namespace
 
-bool FrmBudget::SaveBudget() { return saveBudget(chkItem->value() != forms::CheckBox::Unchecked); }
+bool FrmBudget::SaveBudget()
+{
+    return saveBudget(chkItem->value() != forms::CheckBox::Unchecked);
+}
 
 bool FrmBudget::saveBudget(bool itemMode)
 {

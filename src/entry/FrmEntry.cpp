@@ -247,9 +247,8 @@ void FrmEntry::formLoad()
     step([this] { btnTab->setCaption(GetLangText("Command1")); });
     static const char* const Headers[] = {"类别", "项目", "详细信息"};
     for (int i = 1; i <= lv->columnCount(); ++i)
-        step([this, i] {
-            lv->setColumnText(i, GetLangText(i <= 3 ? std::string(Headers[i - 1]) : lv->columnText(i)));
-        });
+        step(
+            [this, i] { lv->setColumnText(i, GetLangText(i <= 3 ? std::string(Headers[i - 1]) : lv->columnText(i))); });
 
     ItemNameList = Variant(automation::createObject("SerrowLib.ItemNameList"));
     Variant box{automation::ObjectRef(txtItem)};
@@ -322,7 +321,8 @@ void FrmEntry::RefreshItems(const Variant& itemClassKey)
         key = Variant(classIdOf(lv->selectedIndex()));
 
     lv->clear();
-    const Variant classes = automation::call(automation::get(automation::get(gl, "ItemClassSet"), "Recordset"), "Clone");
+    const Variant classes =
+        automation::call(automation::get(automation::get(gl, "ItemClassSet"), "Recordset"), "Clone");
 
     // The working combination is taken once per opening, so that a refresh
     // (the dialog is activated again when the lookup window closes) keeps
@@ -398,9 +398,15 @@ void FrmEntry::lvKeyPress(int& ch)
 
 // ---- the code box ----
 
-const std::string& FrmEntry::undoValue() const { return txtItem->tag(); }
+const std::string& FrmEntry::undoValue() const
+{
+    return txtItem->tag();
+}
 
-void FrmEntry::setUndoValue(std::string text) { txtItem->setTag(std::move(text)); }
+void FrmEntry::setUndoValue(std::string text)
+{
+    txtItem->setTag(std::move(text));
+}
 
 void FrmEntry::GetClassEntry()
 {
@@ -517,9 +523,15 @@ void FrmEntry::txtItemGotFocus()
     setUndoValue(txtItem->text());
 }
 
-void FrmEntry::txtItemLostFocus() { btnTab->setDefault(true); }
+void FrmEntry::txtItemLostFocus()
+{
+    btnTab->setDefault(true);
+}
 
-void FrmEntry::btnTabClick() { forms::toolkit().typeTab(); }
+void FrmEntry::btnTabClick()
+{
+    forms::toolkit().typeTab();
+}
 
 // ---- confirmation ----
 

@@ -71,7 +71,10 @@ void CommandButton::press()
         onClick.emit();
 }
 
-void CommandButton::clickAction() { onClick.emit(); }
+void CommandButton::clickAction()
+{
+    onClick.emit();
+}
 
 void CommandButton::accessKeyAction()
 {
@@ -120,7 +123,10 @@ void CheckBox::setValue(int v)
     onClick.emit();
 }
 
-void CheckBox::clickAction() { setValue(m_value == Unchecked ? Checked : Unchecked); }
+void CheckBox::clickAction()
+{
+    setValue(m_value == Unchecked ? Checked : Unchecked);
+}
 
 void CheckBox::accessKeyAction()
 {
@@ -177,7 +183,10 @@ void OptionButton::setValue(bool v)
         onClick.emit();
 }
 
-void OptionButton::clickAction() { setValue(true); }
+void OptionButton::clickAction()
+{
+    setValue(true);
+}
 
 void OptionButton::accessKeyAction()
 {

@@ -61,7 +61,10 @@ bool Control::isUsable() const
     return true;
 }
 
-bool Control::hasFocus() const { return m_window && m_window->activeControl() == this; }
+bool Control::hasFocus() const
+{
+    return m_window && m_window->activeControl() == this;
+}
 
 void Control::setFocus()
 {

@@ -89,7 +89,10 @@ void DropDownList::clear()
     notify(Property::ListIndex);
 }
 
-const std::string& DropDownList::list(int index) const { return entry(index).text; }
+const std::string& DropDownList::list(int index) const
+{
+    return entry(index).text;
+}
 
 void DropDownList::setList(int index, std::string text)
 {
@@ -98,7 +101,10 @@ void DropDownList::setList(int index, std::string text)
     notify(Property::Items, index);
 }
 
-std::int32_t DropDownList::itemData(int index) const { return entry(index).itemData; }
+std::int32_t DropDownList::itemData(int index) const
+{
+    return entry(index).itemData;
+}
 
 void DropDownList::setItemData(int index, std::int32_t v)
 {
@@ -119,7 +125,10 @@ void DropDownList::setListIndex(int v)
     onClick.emit();
 }
 
-std::string DropDownList::text() const { return m_listIndex >= 0 ? list(m_listIndex) : std::string(); }
+std::string DropDownList::text() const
+{
+    return m_listIndex >= 0 ? list(m_listIndex) : std::string();
+}
 
 void DropDownList::choose(int index)
 {

@@ -59,8 +59,7 @@ void Font::describe(automation::Members<Font>& m)
         "Name", [](Font& f, const Args&) { return Variant(f.info().name); },
         change([](FontInfo& s, const Variant& v) { s.name = v.toString(); }));
     m.property(
-        "Size", [](Font& f, const Args&) { return Variant(f.info().size); },
-        change([](FontInfo& s, const Variant& v) {
+        "Size", [](Font& f, const Args&) { return Variant(f.info().size); }, change([](FontInfo& s, const Variant& v) {
             const double size = v.toDouble();
             if (!(size > 0 && size <= 2048))
                 raiseInvalidValue("Size", "a font size is above 0 and at most 2048 points");
@@ -92,7 +91,10 @@ void Font::setInfo(FontInfo info)
 
 Element::Element(std::string name) : m_name(std::move(name)), m_font(std::make_shared<Font>(this, FontInfo{})) {}
 
-Element::~Element() { m_font->m_owner = nullptr; }
+Element::~Element()
+{
+    m_font->m_owner = nullptr;
+}
 
 void Element::notify(Property p, int index, int col, int row) const
 {
@@ -149,7 +151,10 @@ void Element::setTag(std::string v)
     notify(Property::Tag);
 }
 
-void Element::fontChanged() { notify(Property::Font); }
+void Element::fontChanged()
+{
+    notify(Property::Font);
+}
 
 void Element::setFontName(std::string v)
 {
@@ -198,50 +203,94 @@ void Element::setFontCharset(std::int32_t v)
 std::string_view propertyName(Property p) noexcept
 {
     switch (p) {
-    case Property::Caption: return "Caption";
-    case Property::Geometry: return "Geometry";
-    case Property::Visible: return "Visible";
-    case Property::Enabled: return "Enabled";
-    case Property::Font: return "Font";
-    case Property::Tag: return "Tag";
-    case Property::ToolTip: return "ToolTip";
-    case Property::BackColor: return "BackColor";
-    case Property::ForeColor: return "ForeColor";
-    case Property::TabOrder: return "TabOrder";
-    case Property::AutoSize: return "AutoSize";
-    case Property::WordWrap: return "WordWrap";
-    case Property::Alignment: return "Alignment";
-    case Property::BackStyle: return "BackStyle";
-    case Property::BorderStyle: return "BorderStyle";
-    case Property::Text: return "Text";
-    case Property::Locked: return "Locked";
-    case Property::Selection: return "Selection";
-    case Property::MaxLength: return "MaxLength";
-    case Property::Default: return "Default";
-    case Property::Cancel: return "Cancel";
-    case Property::Value: return "Value";
-    case Property::Items: return "Items";
-    case Property::ListIndex: return "ListIndex";
-    case Property::Columns: return "Columns";
-    case Property::SmallIcons: return "SmallIcons";
-    case Property::Tools: return "Tools";
-    case Property::GridSize: return "GridSize";
-    case Property::ColumnWidth: return "ColumnWidth";
-    case Property::RowHeight: return "RowHeight";
-    case Property::CellText: return "CellText";
-    case Property::CellStyle: return "CellStyle";
-    case Property::OperationMode: return "OperationMode";
-    case Property::ActiveCell: return "ActiveCell";
-    case Property::SelectedRows: return "SelectedRows";
-    case Property::EditState: return "EditState";
-    case Property::Everything: return "Everything";
-    case Property::Loaded: return "Loaded";
-    case Property::WindowStyle: return "WindowStyle";
-    case Property::WindowState: return "WindowState";
-    case Property::KeyPreview: return "KeyPreview";
-    case Property::Focus: return "Focus";
-    case Property::Controls: return "Controls";
-    case Property::DefaultButtons: return "DefaultButtons";
+    case Property::Caption:
+        return "Caption";
+    case Property::Geometry:
+        return "Geometry";
+    case Property::Visible:
+        return "Visible";
+    case Property::Enabled:
+        return "Enabled";
+    case Property::Font:
+        return "Font";
+    case Property::Tag:
+        return "Tag";
+    case Property::ToolTip:
+        return "ToolTip";
+    case Property::BackColor:
+        return "BackColor";
+    case Property::ForeColor:
+        return "ForeColor";
+    case Property::TabOrder:
+        return "TabOrder";
+    case Property::AutoSize:
+        return "AutoSize";
+    case Property::WordWrap:
+        return "WordWrap";
+    case Property::Alignment:
+        return "Alignment";
+    case Property::BackStyle:
+        return "BackStyle";
+    case Property::BorderStyle:
+        return "BorderStyle";
+    case Property::Text:
+        return "Text";
+    case Property::Locked:
+        return "Locked";
+    case Property::Selection:
+        return "Selection";
+    case Property::MaxLength:
+        return "MaxLength";
+    case Property::Default:
+        return "Default";
+    case Property::Cancel:
+        return "Cancel";
+    case Property::Value:
+        return "Value";
+    case Property::Items:
+        return "Items";
+    case Property::ListIndex:
+        return "ListIndex";
+    case Property::Columns:
+        return "Columns";
+    case Property::SmallIcons:
+        return "SmallIcons";
+    case Property::Tools:
+        return "Tools";
+    case Property::GridSize:
+        return "GridSize";
+    case Property::ColumnWidth:
+        return "ColumnWidth";
+    case Property::RowHeight:
+        return "RowHeight";
+    case Property::CellText:
+        return "CellText";
+    case Property::CellStyle:
+        return "CellStyle";
+    case Property::OperationMode:
+        return "OperationMode";
+    case Property::ActiveCell:
+        return "ActiveCell";
+    case Property::SelectedRows:
+        return "SelectedRows";
+    case Property::EditState:
+        return "EditState";
+    case Property::Everything:
+        return "Everything";
+    case Property::Loaded:
+        return "Loaded";
+    case Property::WindowStyle:
+        return "WindowStyle";
+    case Property::WindowState:
+        return "WindowState";
+    case Property::KeyPreview:
+        return "KeyPreview";
+    case Property::Focus:
+        return "Focus";
+    case Property::Controls:
+        return "Controls";
+    case Property::DefaultButtons:
+        return "DefaultButtons";
     }
     return "?";
 }

@@ -154,10 +154,22 @@ protected:
 // Helpers that describe late-bound properties from getters and setters.
 namespace bind {
 
-inline automation::Variant toVariant(int v) { return automation::Variant(static_cast<std::int32_t>(v)); }
-inline automation::Variant toVariant(bool v) { return automation::Variant(v); }
-inline automation::Variant toVariant(double v) { return automation::Variant(v); }
-inline automation::Variant toVariant(const std::string& v) { return automation::Variant(v); }
+inline automation::Variant toVariant(int v)
+{
+    return automation::Variant(static_cast<std::int32_t>(v));
+}
+inline automation::Variant toVariant(bool v)
+{
+    return automation::Variant(v);
+}
+inline automation::Variant toVariant(double v)
+{
+    return automation::Variant(v);
+}
+inline automation::Variant toVariant(const std::string& v)
+{
+    return automation::Variant(v);
+}
 
 template <class V>
 V fromVariant(const automation::Variant& v)
@@ -252,11 +264,11 @@ void color(automation::Members<T>& m, std::string_view name, Color (C::*getter)(
 
 // Run-time error numbers that windows and controls raise.
 namespace err {
-inline constexpr std::int32_t InvalidCall = 5;              // e.g. focus to a control that cannot take it
-inline constexpr std::int32_t ElementNotFound = 340;        // control array element does not exist
+inline constexpr std::int32_t InvalidCall = 5;        // e.g. focus to a control that cannot take it
+inline constexpr std::int32_t ElementNotFound = 340;  // control array element does not exist
 inline constexpr std::int32_t InvalidPropertyValue = 380;
-inline constexpr std::int32_t CannotSizeMinimized = 384;    // a minimised or maximised window cannot be moved or sized
-inline constexpr std::int32_t AlreadyShown = 400;           // a shown window cannot be shown modally
+inline constexpr std::int32_t CannotSizeMinimized = 384;  // a minimised or maximised window cannot be moved or sized
+inline constexpr std::int32_t AlreadyShown = 400;         // a shown window cannot be shown modally
 inline constexpr std::int32_t IndexOutOfBounds = 35600;
 inline constexpr std::int32_t KeyNotUnique = 35602;
 }  // namespace err

@@ -78,7 +78,10 @@ std::string columnLetters(int col)
 
 }  // namespace
 
-Grid::Grid(std::string name) : Bound(std::move(name)) { resize(0, 0); }
+Grid::Grid(std::string name) : Bound(std::move(name))
+{
+    resize(0, 0);
+}
 
 void Grid::describe(automation::Members<Grid>& m)
 {
@@ -473,9 +476,15 @@ void Grid::setRowHeight(int row, double height)
     gridNotify(Property::RowHeight, -1, row);
 }
 
-int Grid::colWidthToTwips(double width) { return static_cast<int>(std::lround(width * TwipsPerColumnUnit)); }
+int Grid::colWidthToTwips(double width)
+{
+    return static_cast<int>(std::lround(width * TwipsPerColumnUnit));
+}
 
-int Grid::rowHeightToTwips(double height) { return static_cast<int>(std::lround(height * TwipsPerRowUnit)); }
+int Grid::rowHeightToTwips(double height)
+{
+    return static_cast<int>(std::lround(height * TwipsPerRowUnit));
+}
 
 // ---- modes ----
 
@@ -500,7 +509,10 @@ void Grid::setRedraw(bool on)
     }
 }
 
-void Grid::setProcessTab(bool on) { m_processTab = on; }
+void Grid::setProcessTab(bool on)
+{
+    m_processTab = on;
+}
 
 // ---- active cell and selection ----
 

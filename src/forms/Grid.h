@@ -255,8 +255,8 @@ public:
     Signal<int, int, int, int, bool&> onLeaveCell;  // col, row, new col, new row, cancel
     Signal<int, int> onClick;                       // col, row
     Signal<int, int> onDblClick;
-    Signal<int, int, int, int, int> onRightClick;   // kind (0: a click), col, row, x, y
-    Signal<int, int, std::string> onEntryRefused;   // col, row, the refused text
+    Signal<int, int, int, int, int> onRightClick;  // kind (0: a click), col, row, x, y
+    Signal<int, int, std::string> onEntryRefused;  // col, row, the refused text
 
 protected:
     bool wantsKey(int keyCode, int shiftState) const override;

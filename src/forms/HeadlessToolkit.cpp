@@ -15,7 +15,10 @@ void HeadlessToolkit::whenShown(std::string windowName, Step step)
     m_steps.emplace_back(std::move(windowName), std::move(step));
 }
 
-void HeadlessToolkit::answerNextQuestion(bool yes) { m_answers.push_back(yes); }
+void HeadlessToolkit::answerNextQuestion(bool yes)
+{
+    m_answers.push_back(yes);
+}
 
 void HeadlessToolkit::whenPopup(std::string bandName, std::string toolName)
 {
@@ -66,7 +69,10 @@ void HeadlessToolkit::runModal(Window& window)
     }
 }
 
-void HeadlessToolkit::showMousePointer(MousePointer pointer) { m_pointers.push_back(pointer); }
+void HeadlessToolkit::showMousePointer(MousePointer pointer)
+{
+    m_pointers.push_back(pointer);
+}
 
 void HeadlessToolkit::showMessage(std::string_view text, std::string_view title)
 {

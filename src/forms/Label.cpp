@@ -6,7 +6,10 @@ namespace forms {
 
 // ---- Label ----
 
-Label::Label(std::string name) : Bound(std::move(name)) { setTabStop(false); }
+Label::Label(std::string name) : Bound(std::move(name))
+{
+    setTabStop(false);
+}
 
 void Label::describe(automation::Members<Label>& m)
 {
@@ -124,7 +127,10 @@ void Label::fitToText()
 
 // ---- Frame ----
 
-Frame::Frame(std::string name) : Bound(std::move(name)) { setTabStop(false); }
+Frame::Frame(std::string name) : Bound(std::move(name))
+{
+    setTabStop(false);
+}
 
 void Frame::describe(automation::Members<Frame>& m)
 {

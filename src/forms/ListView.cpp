@@ -8,7 +8,10 @@ namespace forms {
 
 // ---- ImageList ----
 
-ImageList::ImageList(std::string name) : Bound(std::move(name)) { setTabStop(false); }
+ImageList::ImageList(std::string name) : Bound(std::move(name))
+{
+    setTabStop(false);
+}
 
 void ImageList::describe(automation::Members<ImageList>& m)
 {
@@ -153,7 +156,10 @@ const ListItem& ListView::item(int index) const
     return m_items[static_cast<std::size_t>(index - 1)];
 }
 
-ListItem& ListView::mutableItem(int index) { return const_cast<ListItem&>(item(index)); }
+ListItem& ListView::mutableItem(int index)
+{
+    return const_cast<ListItem&>(item(index));
+}
 
 int ListView::findKey(std::string_view key) const
 {
@@ -169,7 +175,10 @@ void ListView::setItemText(int index, std::string text)
     notify(Property::Items, index);
 }
 
-void ListView::setItemTag(int index, std::string tag) { mutableItem(index).tag = std::move(tag); }
+void ListView::setItemTag(int index, std::string tag)
+{
+    mutableItem(index).tag = std::move(tag);
+}
 
 void ListView::setItemIcon(int index, std::string smallIcon)
 {
@@ -212,7 +221,10 @@ void ListView::setSmallIcons(std::shared_ptr<ImageList> images)
     notify(Property::SmallIcons);
 }
 
-int ListView::linesPerPage() const { return std::max(1, (height() - HeaderHeight) / LineHeight); }
+int ListView::linesPerPage() const
+{
+    return std::max(1, (height() - HeaderHeight) / LineHeight);
+}
 
 void ListView::clickItem(int index)
 {

@@ -3,7 +3,10 @@
 namespace forms::text {
 
 namespace {
-bool isContinuation(unsigned char c) noexcept { return (c & 0xc0) == 0x80; }
+bool isContinuation(unsigned char c) noexcept
+{
+    return (c & 0xc0) == 0x80;
+}
 
 // Length in bytes of the character starting at s[i] (at least 1).
 std::size_t charSize(std::string_view s, std::size_t i) noexcept
@@ -102,7 +105,10 @@ std::string_view trim(std::string_view s) noexcept
     return s;
 }
 
-char32_t upperAscii(char32_t ch) noexcept { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
+char32_t upperAscii(char32_t ch) noexcept
+{
+    return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch;
+}
 
 bool isWide(char32_t ch) noexcept
 {

@@ -36,7 +36,10 @@ void TextBox::describe(automation::Members<TextBox>& m)
     m.defaultMember("Text");
 }
 
-int TextBox::length() const { return static_cast<int>(text::length(m_text)); }
+int TextBox::length() const
+{
+    return static_cast<int>(text::length(m_text));
+}
 
 void TextBox::setText(std::string v)
 {
@@ -112,7 +115,10 @@ void TextBox::setSelLength(int v)
     select(m_selStart, v);
 }
 
-void TextBox::setSelText(std::string_view v) { replaceSelection(v); }
+void TextBox::setSelText(std::string_view v)
+{
+    replaceSelection(v);
+}
 
 void TextBox::replaceSelection(std::string_view with)
 {

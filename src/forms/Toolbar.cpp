@@ -95,7 +95,10 @@ Tool* Band::findTool(std::string_view name) const
 
 // ---- Toolbar ----
 
-Toolbar::Toolbar(std::string name) : Bound(std::move(name)) { setTabStop(false); }
+Toolbar::Toolbar(std::string name) : Bound(std::move(name))
+{
+    setTabStop(false);
+}
 
 Toolbar::~Toolbar() = default;
 

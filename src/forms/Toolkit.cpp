@@ -29,7 +29,10 @@ constexpr int kFixedBorder = 45;
 
 Toolkit::~Toolkit() = default;
 
-void Toolkit::sendKeyDown(Control& target, int keyCode, int shiftState) { target.receiveKeyDown(keyCode, shiftState); }
+void Toolkit::sendKeyDown(Control& target, int keyCode, int shiftState)
+{
+    target.receiveKeyDown(keyCode, shiftState);
+}
 
 void Toolkit::typeTab()
 {
@@ -37,7 +40,10 @@ void Toolkit::typeTab()
         w->pressKey(key::Tab, shift::None);
 }
 
-Size Toolkit::screenSize() const { return {15360, 11520}; }  // 1024 x 768 pixels at 96 dots per inch
+Size Toolkit::screenSize() const
+{
+    return {15360, 11520};
+}  // 1024 x 768 pixels at 96 dots per inch
 
 Margins Toolkit::frameMargins(const Window& window) const
 {
@@ -106,7 +112,10 @@ void Toolkit::placeWindow(Window& window, const Window* owner)
     }
 }
 
-Toolkit& toolkit() { return g_current ? *g_current : builtIn(); }
+Toolkit& toolkit()
+{
+    return g_current ? *g_current : builtIn();
+}
 
 Toolkit* setToolkit(Toolkit* tk)
 {
@@ -115,7 +124,10 @@ Toolkit* setToolkit(Toolkit* tk)
     return previous;
 }
 
-MousePointer mousePointer() { return g_pointer; }
+MousePointer mousePointer()
+{
+    return g_pointer;
+}
 
 void setMousePointer(MousePointer pointer)
 {

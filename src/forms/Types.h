@@ -95,8 +95,8 @@ enum class MousePointer : std::uint8_t { Default = 0, Hourglass = 11 };
 // -1 otherwise ("all").
 enum class Property : std::uint8_t {
     // every element
-    Caption,     // window caption, label/button/frame caption
-    Geometry,    // Left, Top, Width, Height
+    Caption,   // window caption, label/button/frame caption
+    Geometry,  // Left, Top, Width, Height
     Visible,
     Enabled,
     Font,
@@ -104,17 +104,17 @@ enum class Property : std::uint8_t {
     ToolTip,
     BackColor,
     ForeColor,
-    TabOrder,    // TabIndex or TabStop
+    TabOrder,  // TabIndex or TabStop
     // labels
     AutoSize,
     WordWrap,
     Alignment,
-    BackStyle,   // transparent or opaque
+    BackStyle,  // transparent or opaque
     BorderStyle,
     // text boxes
     Text,
     Locked,
-    Selection,   // SelStart, SelLength
+    Selection,  // SelStart, SelLength
     MaxLength,
     // buttons, check boxes, option buttons
     Default,
@@ -126,26 +126,26 @@ enum class Property : std::uint8_t {
     Columns,     // list view column headers; index = the one changed
     SmallIcons,  // list view image list, or an image list's images
     // toolbar
-    Tools,       // tools or bands, their captions, tooltips and states
+    Tools,  // tools or bands, their captions, tooltips and states
     // grid
-    GridSize,      // column or row count
-    ColumnWidth,   // col = the column, -1 = all
-    RowHeight,     // row = the row, -1 = all
-    CellText,      // col, row = the cell; -1 = a whole column or row or grid
-    CellStyle,     // type, lock, colour or alignment of col, row (-1 as above)
+    GridSize,     // column or row count
+    ColumnWidth,  // col = the column, -1 = all
+    RowHeight,    // row = the row, -1 = all
+    CellText,     // col, row = the cell; -1 = a whole column or row or grid
+    CellStyle,    // type, lock, colour or alignment of col, row (-1 as above)
     OperationMode,
     ActiveCell,
     SelectedRows,
-    EditState,     // editing began or ended
-    Everything,    // re-read the whole model (after the grid's redraw is switched back on)
+    EditState,   // editing began or ended
+    Everything,  // re-read the whole model (after the grid's redraw is switched back on)
     // windows
-    Loaded,        // the window was loaded or unloaded
-    WindowStyle,   // border, boxes, taskbar, start position
+    Loaded,       // the window was loaded or unloaded
+    WindowStyle,  // border, boxes, taskbar, start position
     WindowState,
     KeyPreview,
-    Focus,         // the window's active control
-    Controls,      // a control was added
-    DefaultButtons // the default or cancel button changed
+    Focus,          // the window's active control
+    Controls,       // a control was added
+    DefaultButtons  // the default or cancel button changed
 };
 
 std::string_view propertyName(Property p) noexcept;

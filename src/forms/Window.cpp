@@ -18,7 +18,10 @@ std::vector<Window*>& shownWindows()
     return windows;
 }
 
-void dropShown(const Window* w) { std::erase(shownWindows(), w); }
+void dropShown(const Window* w)
+{
+    std::erase(shownWindows(), w);
+}
 
 }  // namespace detail
 
@@ -353,7 +356,10 @@ CommandButton* Window::cancelButton() const
 
 // ---- life ----
 
-bool Window::isActive() const { return isShown() && activeWindow() == this; }
+bool Window::isActive() const
+{
+    return isShown() && activeWindow() == this;
+}
 
 void Window::load()
 {

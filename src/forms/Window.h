@@ -218,8 +218,8 @@ public:
     void controlTabIndexChanged(Control& c, int newIndex);
 
 protected:
-    automation::Variant invokeUnknown(std::string_view member, automation::CallKind kind,
-                                      const automation::Args& args, const automation::Variant* putValue) override;
+    automation::Variant invokeUnknown(std::string_view member, automation::CallKind kind, const automation::Args& args,
+                                      const automation::Variant* putValue) override;
     void applyGeometry(int left, int top, int width, int height) override;
 
 private:

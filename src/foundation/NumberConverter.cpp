@@ -15,7 +15,8 @@ double toNumber(const Variant& value)
     switch (value.type()) {
     case VarType::Empty:
     case VarType::Missing:
-    case VarType::Null: return 0.0;
+    case VarType::Null:
+        return 0.0;
     case VarType::String: {
         std::string compact;
         for (const char c : value.asString())
@@ -31,14 +32,14 @@ double toNumber(const Variant& value)
                                     "Type mismatch: the default value of an object is an object");
         return toNumber(inner);
     }
-    default: return value.toDouble();
+    default:
+        return value.toDouble();
     }
 }
 
 void NumberConverter::describe(automation::Members<NumberConverter>& m)
 {
-    m.method("ToNumber", 1, 2,
-             [](NumberConverter&, const automation::Args& a) { return Variant(toNumber(a[0])); });
+    m.method("ToNumber", 1, 2, [](NumberConverter&, const automation::Args& a) { return Variant(toNumber(a[0])); });
 }
 
 automation::ObjectRef numberConverter()

@@ -66,8 +66,8 @@ Recordset::Recordset(std::vector<std::string> fieldNames, std::vector<Row> rows)
     auto data = std::make_shared<Data>();
     for (std::size_t i = 0; i < fieldNames.size(); ++i)
         if (!data->index.emplace(fieldNames[i], i).second)
-            throw automation::Error(automation::err::InvalidCall,
-                                    "Field name '" + fieldNames[i] + "' is given twice", std::string(className));
+            throw automation::Error(automation::err::InvalidCall, "Field name '" + fieldNames[i] + "' is given twice",
+                                    std::string(className));
     for (std::size_t r = 0; r < rows.size(); ++r)
         if (rows[r].size() != fieldNames.size())
             throw automation::Error(automation::err::InvalidCall,
@@ -203,9 +203,12 @@ bool Recordset::matches(const Criterion& c, const Variant& value)
     case VarType::Int16:
     case VarType::Int32:
     case VarType::Double:
-    case VarType::Bool: return c.isText ? value.toString() == c.text : value.toDouble() == c.number;
-    case VarType::String: return c.isText && value.asString() == c.text;
-    default: return false;
+    case VarType::Bool:
+        return c.isText ? value.toString() == c.text : value.toDouble() == c.number;
+    case VarType::String:
+        return c.isText && value.asString() == c.text;
+    default:
+        return false;
     }
 }
 
@@ -213,8 +216,8 @@ bool Recordset::find(std::string_view criteria, std::int32_t skipRecords)
 {
     const Criterion c = parseCriterion(criteria);
     if (skipRecords < 0)
-        raise(recordsetErr::BadArguments, "Find cannot skip a negative number of records (" +
-                                              std::to_string(skipRecords) + ")");
+        raise(recordsetErr::BadArguments,
+              "Find cannot skip a negative number of records (" + std::to_string(skipRecords) + ")");
     const std::size_t n = m_data->rows.size();
     if (m_position >= n)
         return false;

@@ -92,8 +92,7 @@ std::string GetLangText(const std::string& text, bool bypassCache)
             automation::put(automation::Variant(loader), "LanguageID", language);
             s.loader = loader;
         }
-        const std::string answer =
-            automation::call(automation::Variant(s.loader), "LoadString", prepared).toString();
+        const std::string answer = automation::call(automation::Variant(s.loader), "LoadString", prepared).toString();
 
         result.assign(static_cast<std::size_t>(leadingBlanks), ' ');
         if (leadingApostrophe)

@@ -31,8 +31,7 @@ void ReportError(const automation::Error& error)
 {
     automation::setCurrentError(error);
     try {
-        automation::call(helper(), "ReportError", automation::errObject(),
-                         std::make_shared<foundation::ObjectList>());
+        automation::call(helper(), "ReportError", automation::errObject(), std::make_shared<foundation::ObjectList>());
     } catch (const std::exception&) {
         // Nothing else can show it: the report is dropped, the error stays
         // in the current-error slot.

@@ -19,8 +19,9 @@ public:
 
     static void describe(automation::Members<Account>& m)
     {
-        m.property("Name", [](Account& a, const Args&) { return Variant(a.name); },
-                   [](Account& a, const Args&, const Variant& v) { a.name = v.toString(); });
+        m.property(
+            "Name", [](Account& a, const Args&) { return Variant(a.name); },
+            [](Account& a, const Args&, const Variant& v) { a.name = v.toString(); });
         m.property("AccountID", [](Account& a, const Args&) { return Variant(a.id); });
         m.method("Rename", 1, 2, [](Account& a, const Args& args) {
             a.name = args.string(0) + (args.given(1) ? args.string(1) : std::string());
@@ -32,7 +33,8 @@ public:
             return Variant(true);
         });
         m.method("Scale", 1, 1, [](Account& a, const Args& args) { return Variant(a.id * args.number(0)); });
-        m.method("Echo", 0, -1, [](Account&, const Args& args) { return Variant(static_cast<std::int32_t>(args.size())); });
+        m.method("Echo", 0, -1,
+                 [](Account&, const Args& args) { return Variant(static_cast<std::int32_t>(args.size())); });
         m.property(
             "Label", [](Account& a, const Args& args) { return Variant(a.name + "#" + args.string(0)); }, {}, 1);
         m.defaultMember("Name");

@@ -48,15 +48,12 @@ protected:
     // Runs the registration tool, a separate program, on the test server.
     int regsvr(const std::string& flags)
     {
-        const std::string cmd = std::string(REGSVR_PATH) + " " + flags + " --registry '" + m_registry.string() +
-                                "' '" + AUTOTEST_SERVER_PATH + "' >/dev/null 2>&1";
+        const std::string cmd = std::string(REGSVR_PATH) + " " + flags + " --registry '" + m_registry.string() + "' '" +
+                                AUTOTEST_SERVER_PATH + "' >/dev/null 2>&1";
         return std::system(cmd.c_str());
     }
 
-    void write(const std::string& text)
-    {
-        std::ofstream(m_registry) << text;
-    }
+    void write(const std::string& text) { std::ofstream(m_registry) << text; }
 
     static std::int32_t errorOf(std::string_view progId, std::string* description = nullptr)
     {
@@ -143,8 +140,8 @@ TEST_F(Registry, EachFailureSaysWhichOneItIs)
         {"value outside a section", "CLSID=x\n", "line 1"},
         {"unclosed section", "[ProgID:AutoTest.Counter\n", "line 1"},
         {"malformed class id", "[ProgID:AutoTest.Counter]\nCLSID=not-a-guid\n", "malformed class id"},
-        {"class without library",
-         "[ProgID:AutoTest.Counter]\nCLSID={6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}\n", "names no library"},
+        {"class without library", "[ProgID:AutoTest.Counter]\nCLSID={6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}\n",
+         "names no library"},
         {"missing library",
          "[ProgID:AutoTest.Counter]\nCLSID={6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}\n"
          "[CLSID:{6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}]\nLibrary=/nonexistent/libgone.so\n",

@@ -107,12 +107,8 @@ TEST_F(EditorTest, TheDialogRefusesAPercentageThatIsNoNumberOrTooLong)
         const char* message;
     };
     const Refusal refusals[] = {
-        {"", "比例数必须为数字。"},
-        {"   ", "比例数必须为数字。"},
-        {"abc", "比例数必须为数字。"},
-        {"12%", "比例数必须为数字。"},
-        {"1234567890", "比例数超出范围。"},
-        {" 123456.789 ", "比例数超出范围。"},
+        {"", "比例数必须为数字。"},    {"   ", "比例数必须为数字。"},      {"abc", "比例数必须为数字。"},
+        {"12%", "比例数必须为数字。"}, {"1234567890", "比例数超出范围。"}, {" 123456.789 ", "比例数超出范围。"},
     };
     open("1001", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);

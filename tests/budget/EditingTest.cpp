@@ -8,7 +8,6 @@ namespace {
 using budget::FrmBudget;
 using forms::Confirm;
 
-
 TEST_F(EditorTest, AClearedCellBecomesZeroAndMarksTheBudgetChanged)
 {
     open("1001", [&](forms::Window& w) {

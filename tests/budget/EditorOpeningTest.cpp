@@ -6,7 +6,6 @@ namespace {
 
 using budget::FrmBudget;
 
-
 struct Opening {
     const char* account;
     const char* title;
@@ -17,10 +16,10 @@ struct Opening {
 TEST_F(EditorTest, OpensForEachKindOfAccount)
 {
     const Opening cases[] = {
-        {"1001", "库存现金 - 1001", false, true},                         // local currency
-        {"1002.02", "银行存款_中国银行美元户 - 1002.02", false, true},   // foreign currency
-        {"1002", "银行存款 - 1002", false, false},                        // summary account
-        {"6602.02", "管理费用_差旅费 - 6602.02", true, false},           // three item classes
+        {"1001", "库存现金 - 1001", false, true},                       // local currency
+        {"1002.02", "银行存款_中国银行美元户 - 1002.02", false, true},  // foreign currency
+        {"1002", "银行存款 - 1002", false, false},                      // summary account
+        {"6602.02", "管理费用_差旅费 - 6602.02", true, false},          // three item classes
     };
     for (const auto& c : cases) {
         bool seen = false;
@@ -161,8 +160,9 @@ public:
                 return automation::call(f.m_real, name, a[0], a.valueOr(1, automation::Variant::missing()),
                                         a.valueOr(2, automation::Variant::missing()));
             });
-        m.property("SystemProfile",
-                   [](FailingFullName& f, const automation::Args&) { return automation::get(f.m_real, "SystemProfile"); });
+        m.property("SystemProfile", [](FailingFullName& f, const automation::Args&) {
+            return automation::get(f.m_real, "SystemProfile");
+        });
         m.method("GetAccountFullName", 1, 1, [](FailingFullName&, const automation::Args&) -> automation::Variant {
             throw automation::Error(host::err::Database, "the ledger cannot be read");
         });

@@ -9,7 +9,6 @@ namespace {
 using budget::FrmBudget;
 using forms::Confirm;
 
-
 std::vector<std::pair<std::string, std::int32_t>> entries(const forms::DropDownList& list)
 {
     std::vector<std::pair<std::string, std::int32_t>> out;

@@ -13,7 +13,6 @@ namespace {
 using budget::FrmBudget;
 using forms::Confirm;
 
-
 // This year's stored limits of an account in a currency, without items:
 // period -> (original, local) of each of the eight limits.
 std::map<int, store::StoredBudget> storedBudgets(const std::string& account, int currency)
@@ -191,7 +190,7 @@ private:
 std::vector<std::string> expectedRecord(std::int32_t account, std::int32_t currency, int periods,
                                         const std::function<std::string(int col, int row)>& cell)
 {
-    static const char* fields[] = {"FBudget",      "FMinBudget",    "FBudgetDebit",   "FBudgetCredit",
+    static const char* fields[] = {"FBudget",       "FMinBudget",    "FBudgetDebit",   "FBudgetCredit",
                                    "FSingMaxDebit", "FSingMinDebit", "FSingMaxCredit", "FSingMinCredit"};
     std::vector<std::string> lines{"props UserName=manager;Language=CHS", "/FAccountID Long " + std::to_string(account),
                                    "/FCurrencyID Long " + std::to_string(currency), "/FDetailID Integer 0"};

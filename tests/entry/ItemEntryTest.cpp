@@ -18,7 +18,10 @@ using budget::FrmEntry;
 using Names = std::vector<std::string>;
 namespace key = forms::key;
 
-FrmEntry& dialogOf(forms::Window& w) { return dynamic_cast<FrmEntry&>(w); }
+FrmEntry& dialogOf(forms::Window& w)
+{
+    return dynamic_cast<FrmEntry&>(w);
+}
 
 // The lines of the class list: text | second column | third column.
 Names lines(const FrmEntry& d)
@@ -44,7 +47,10 @@ std::string entryText(const FrmEntry& d, int classId)
 }
 
 // The class id a line of the class list carries.
-int classIdOfLine(const FrmEntry& d, int line) { return std::stoi(d.lv->item(line).tag); }
+int classIdOfLine(const FrmEntry& d, int line)
+{
+    return std::stoi(d.lv->item(line).tag);
+}
 
 // The classes' lines: customers, departments, employees (the item class
 // set's order, not the account's).
@@ -110,7 +116,8 @@ TEST_F(ItemEntryTest, TheClassListShowsTheAccountsClassesWithTheRowsItems)
             int line;
             const char* code;
             const char* label;
-        } picks[] = {{DepartmentLine, "03.01", "部门代码:"}, {EmployeeLine, "001", "职员代码:"},
+        } picks[] = {{DepartmentLine, "03.01", "部门代码:"},
+                     {EmployeeLine, "001", "职员代码:"},
                      {CustomerLine, "01.001", "客户代码:"}};
         for (const auto& p : picks) {
             d.lv->clickItem(p.line);
@@ -225,7 +232,8 @@ TEST_F(ItemEntryTest, TheKeysOfTheDialog)
         d.txtItem->typeText("9");
         d.txtItem->pressKey(key::Escape);
         EXPECT_EQ(d.txtItem->text(), "01.002");
-        EXPECT_EQ(entryText(d, store::kClassCustomer), id("01.002", store::kClassCustomer) + " 01.002 杭州恒信科技有限公司");
+        EXPECT_EQ(entryText(d, store::kClassCustomer),
+                  id("01.002", store::kClassCustomer) + " 01.002 杭州恒信科技有限公司");
 
         // Up and Down in the code box move through the classes.
         d.txtItem->pressKey(key::Down);
@@ -339,14 +347,25 @@ TEST_F(ItemEntryTest, AnIncompleteOrDuplicateCombinationIsRefused)
         std::vector<std::pair<int, const char*>> codes;  // line, code
         const char* message;
     } cases[] = {
-        {"a class without an entry", 3, {{CustomerLine, "03"}, {DepartmentLine, "03.02"}}, "该核算组合还未录完，请重新录入。"},
-        {"a code that names no item", 3, {{CustomerLine, "03"}, {DepartmentLine, "03.02"}, {EmployeeLine, "999"}},
+        {"a class without an entry",
+         3,
+         {{CustomerLine, "03"}, {DepartmentLine, "03.02"}},
          "该核算组合还未录完，请重新录入。"},
-        {"a summary item", 3, {{CustomerLine, "03"}, {DepartmentLine, "03"}, {EmployeeLine, "003"}},
+        {"a code that names no item",
+         3,
+         {{CustomerLine, "03"}, {DepartmentLine, "03.02"}, {EmployeeLine, "999"}},
          "该核算组合还未录完，请重新录入。"},
-        {"row 2's items on a new row", 3, {{CustomerLine, "03"}, {DepartmentLine, "03.02"}, {EmployeeLine, "003"}},
+        {"a summary item",
+         3,
+         {{CustomerLine, "03"}, {DepartmentLine, "03"}, {EmployeeLine, "003"}},
+         "该核算组合还未录完，请重新录入。"},
+        {"row 2's items on a new row",
+         3,
+         {{CustomerLine, "03"}, {DepartmentLine, "03.02"}, {EmployeeLine, "003"}},
          "该核算组合已经录入，请重新录入。"},
-        {"row 2's items on row 1", 1, {{CustomerLine, "03"}, {DepartmentLine, "03.02"}, {EmployeeLine, "003"}},
+        {"row 2's items on row 1",
+         1,
+         {{CustomerLine, "03"}, {DepartmentLine, "03.02"}, {EmployeeLine, "003"}},
          "该核算组合已经录入，请重新录入。"},
         {"a cleared code on a stored row", 1, {{EmployeeLine, ""}}, "该核算组合还未录完，请重新录入。"},
     };

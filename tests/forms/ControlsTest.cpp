@@ -49,8 +49,8 @@ TEST_F(Controls, TextBoxRaisesChangeOnEveryRealChangeWhoeverMakesIt)
     EXPECT_EQ(t->text(), "9");
     EXPECT_EQ(log.take(), (Lines{"txtItem.KeyDown 88 0", "txtItem.KeyPress 120", "txtItem.Change", "txtItem.KeyUp 88 0",
                                  "txtItem.KeyDown 8 0", "txtItem.KeyPress 8", "txtItem.Change", "txtItem.KeyUp 8 0",
-                                 "txtItem.KeyDown 36 0", "txtItem.KeyUp 36 0", "txtItem.KeyDown 46 0",
-                                 "txtItem.Change", "txtItem.KeyUp 46 0"}));
+                                 "txtItem.KeyDown 36 0", "txtItem.KeyUp 36 0", "txtItem.KeyDown 46 0", "txtItem.Change",
+                                 "txtItem.KeyUp 46 0"}));
 }
 
 TEST_F(Controls, ALockedTextBoxRaisesItsKeysButKeepsItsText)
@@ -63,8 +63,8 @@ TEST_F(Controls, ALockedTextBoxRaisesItsKeysButKeepsItsText)
     t->typeText("x");
     t->pressKey(key::Delete);
     EXPECT_EQ(t->text(), "abc");
-    EXPECT_EQ(log.take(), (Lines{"txt.KeyDown 88 0", "txt.KeyPress 120", "txt.KeyUp 88 0", "txt.KeyDown 46 0",
-                                 "txt.KeyUp 46 0"}));
+    EXPECT_EQ(log.take(),
+              (Lines{"txt.KeyDown 88 0", "txt.KeyPress 120", "txt.KeyUp 88 0", "txt.KeyDown 46 0", "txt.KeyUp 46 0"}));
     t->setText("code may");
     EXPECT_EQ(t->text(), "code may");
 }

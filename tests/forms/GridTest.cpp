@@ -15,7 +15,10 @@ namespace {
 constexpr double kMax = 9999999999999.99;
 constexpr Color kIvory = rgb(255, 255, 240);
 
-CellType budgetNumber() { return CellType::number(-kMax, kMax, 2, true); }
+CellType budgetNumber()
+{
+    return CellType::number(-kMax, kMax, 2, true);
+}
 
 // Only the grid's own events, without the key events around them.
 Lines gridEvents(const Lines& all)
@@ -35,7 +38,10 @@ struct FormatCase {
     const char* displayed;
     const char* value;
 };
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << '"' << c.typed << '"'; }
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << '"' << c.typed << '"';
+}
 
 class GridFormat : public ::testing::TestWithParam<FormatCase> {};
 
@@ -281,7 +287,10 @@ struct EditCase {
     Lines events;
     const char* valueAfter;
 };
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class GridEdits : public GridEditing, public ::testing::WithParamInterface<EditCase> {};
 
@@ -453,9 +462,9 @@ TEST_F(GridEditing, HeaderClicksDoubleClicksAndRightClicks)
     grid->click(0, 2);  // a row number: that row in the active column
     grid->doubleClick(5, 3);
     grid->rightClick(3, 1, 120, 45);
-    EXPECT_EQ(gridEvents(log.take()),
-              (Lines{"vaSp1.Click 5 0", "vaSp1.LeaveCell 1 1 -> 1 2", "vaSp1.Click 0 2", "vaSp1.LeaveCell 1 2 -> 5 3",
-                     "vaSp1.Click 5 3", "vaSp1.DblClick 5 3", "vaSp1.EditMode 5 3 enter", "vaSp1.RightClick 0 3 1 120 45"}));
+    EXPECT_EQ(gridEvents(log.take()), (Lines{"vaSp1.Click 5 0", "vaSp1.LeaveCell 1 1 -> 1 2", "vaSp1.Click 0 2",
+                                             "vaSp1.LeaveCell 1 2 -> 5 3", "vaSp1.Click 5 3", "vaSp1.DblClick 5 3",
+                                             "vaSp1.EditMode 5 3 enter", "vaSp1.RightClick 0 3 1 120 45"}));
     EXPECT_EQ(grid->activeCol(), 5);  // a right click moves nothing
     grid->cancelEdit();
 }

@@ -135,8 +135,7 @@ TEST_F(LateBound, ControlsAreFoundByNameInAnyCaseAndArraysByIndex)
     // The default member of a control: form.txtItem = "B02" sets its text.
     automation::put(form, "txtItem", Variant("B02"));
     EXPECT_EQ(txt->text(), "B02");
-    EXPECT_EQ(automation::get(automation::call(automation::get(form, "Controls"), "Item", "combcy"), "Name")
-                  .toString(),
+    EXPECT_EQ(automation::get(automation::call(automation::get(form, "Controls"), "Item", "combcy"), "Name").toString(),
               "Combcy");
 
     expectError(err::ElementNotFound, [&] { automation::get(form, "Label1", 4); });

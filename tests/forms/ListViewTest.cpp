@@ -63,7 +63,7 @@ TEST_F(ClassList, LinesColumnsAndTheFirstLineSelected)
 TEST_F(ClassList, KeysAreUniqueAndLinesAreCountedFromOne)
 {
     for (const auto& call : std::vector<std::function<void()>>{[&] { lv->addItem("K3", "again"); },
-                                                                [&] { lv->item(11); }, [&] { lv->item(0); }}) {
+                                                               [&] { lv->item(11); }, [&] { lv->item(0); }}) {
         try {
             call();
             ADD_FAILURE() << "no error";

@@ -312,7 +312,7 @@ TEST(ElementGeometry, NegativeSizesAreInvalidPropertyValues)
     auto w = std::make_shared<Window>("frmX");
     auto t = w->add<TextBox>("txt");
     for (auto set : std::vector<std::function<void()>>{[&] { t->setWidth(-1); }, [&] { t->setHeight(-30); },
-                                                        [&] { w->move(0, 0, -5, 10); }}) {
+                                                       [&] { w->move(0, 0, -5, 10); }}) {
         try {
             set();
             ADD_FAILURE() << "no error";
@@ -369,7 +369,10 @@ struct KeyCase {
     std::function<void(Window&)> act;
     Lines expected;
 };
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class KeyPath : public KeyWindow, public ::testing::WithParamInterface<KeyCase> {};
 

@@ -63,8 +63,7 @@ TEST(Recordset, WalksLateBoundFromFirstToEnd)
     automation::call(rs, "MoveFirst");
     EXPECT_EQ(automation::get(rs, "Collect", "FNumber"), Variant("001")) << "MoveFirst comes back from the end";
     automation::call(rs, "MoveLast");
-    EXPECT_EQ(automation::get(rs, "Collect", "fitemclassid"), Variant(std::int16_t{5}))
-        << "values keep their type";
+    EXPECT_EQ(automation::get(rs, "Collect", "fitemclassid"), Variant(std::int16_t{5})) << "values keep their type";
     EXPECT_TRUE(automation::get(rs, "Collect", "FNumber").isNull());
     automation::call(rs, "MoveNext");
     EXPECT_TRUE(automation::get(rs, "EOF").toBool());
@@ -260,7 +259,8 @@ TEST(Recordset, CloneHasItsOwnPosition)
     EXPECT_EQ(automation::get(clone, "RecordCount"), Variant(5));
 
     int walked = 0;
-    for (automation::call(clone, "MoveFirst"); !automation::get(clone, "EOF").toBool(); automation::call(clone, "MoveNext"))
+    for (automation::call(clone, "MoveFirst"); !automation::get(clone, "EOF").toBool();
+         automation::call(clone, "MoveNext"))
         ++walked;
     EXPECT_EQ(walked, 5);
     EXPECT_EQ(positionOf(*original), 3) << "walking the clone leaves the original where it was";
@@ -309,8 +309,7 @@ TEST(Recordset, DirectApi)
 
 TEST(Recordset, RejectsMalformedData)
 {
-    expectError(automation::err::InvalidCall,
-                [] { (void)Recordset({"A", "B"}, {{1, 2}, {3}}); }, {"Row 2"});
+    expectError(automation::err::InvalidCall, [] { (void)Recordset({"A", "B"}, {{1, 2}, {3}}); }, {"Row 2"});
     expectError(automation::err::InvalidCall, [] { (void)Recordset({"FName", "FNAME"}, {}); }, {"FNAME"});
 }
 

@@ -29,7 +29,8 @@ std::set<int> accountsUnder(store::Ledger& ledger, int accountId)
                 under.insert(a.id);
                 break;
             }
-            const auto parent = std::find_if(accounts.begin(), accounts.end(), [&](const auto& x) { return x.id == at; });
+            const auto parent =
+                std::find_if(accounts.begin(), accounts.end(), [&](const auto& x) { return x.id == at; });
             at = parent == accounts.end() ? 0 : parent->parentId;
         }
     }

@@ -108,9 +108,9 @@ TEST_P(ImportTest, ReadsEveryFileIntoTheLedger)
 
 struct BadImport {
     const char* name;
-    const char* file;        // which of the four files is replaced
+    const char* file;  // which of the four files is replaced
     std::string text;
-    const char* says;        // the message, after "<path>:"
+    const char* says;  // the message, after "<path>:"
 };
 
 const BadImport kBadImports[] = {
@@ -123,8 +123,7 @@ const BadImport kBadImports[] = {
      std::string("year,period,account,currency,side,amount,local_amount,items\n") +
          "2025,1,1002.01,RMB,D,1,1,\n2025,1,\"1002.01,RMB,D,1,1,\n",
      "postings.csv:3: a quoted field is not closed"},
-    {"unknown account", "postings.csv",
-     std::string(kPostings) + "2025,4,1002.01,RMB,D,5,5,\n2025,4,9999,RMB,D,5,5,\n",
+    {"unknown account", "postings.csv", std::string(kPostings) + "2025,4,1002.01,RMB,D,5,5,\n2025,4,9999,RMB,D,5,5,\n",
      "postings.csv:9: account 9999 does not exist"},
     {"summary account", "postings.csv", std::string(kPostings) + "2025,4,1002,RMB,D,5,5,\n",
      "postings.csv:8: account 1002 银行存款 is a summary account"},
@@ -205,9 +204,9 @@ TEST_P(ImportTest, ReadsFilesAsOtherProgramsWriteThem)
     std::replace(currencies.begin(), currencies.end(), '\n', '\r');
     file("currencies.csv", currencies);
     file("accounts.csv", std::string(kAccounts) + " 1003 ,  现金 ,, detail , RMB ,\n"
-                                                   "'=HYPERLINK(1),公式户,,detail,RMB,\n"
-                                                   "''=x,撇号户,,detail,RMB,\n"
-                                                   "'s,撇号户二,,detail,RMB,\n");
+                                                  "'=HYPERLINK(1),公式户,,detail,RMB,\n"
+                                                  "''=x,撇号户,,detail,RMB,\n"
+                                                  "'s,撇号户二,,detail,RMB,\n");
     file("postings.csv", std::string(kPostings) + " 2025 , 4 , 1003 , RMB , D , 5 , 5 , \n");
     const auto summary = store::importLedger(*m_ledger, files);
     EXPECT_EQ(summary.currencies, 3u);

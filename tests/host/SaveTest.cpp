@@ -112,10 +112,10 @@ TEST_P(SaveTest, FiguresAreReadExactly)
     KeyRecord k = record(office, 1, {}, 1, 1, 0);
     auto& p = k.FBudgetFor[0];
     p.FBudgetFor = "9999999999999.99";
-    p.FBudget = "-0.005";          // halves round away from zero
+    p.FBudget = "-0.005";  // halves round away from zero
     p.FMinBudgetFor = " 12.345 ";
     p.FMinBudget = "-9999999999999.99";
-    p.FBudgetDebitFor = "";        // an empty cell is zero
+    p.FBudgetDebitFor = "";  // an empty cell is zero
     p.FBudgetDebit = "1.5E+3";
     p.FBudgetCreditFor = "0.1";
     p.FBudgetCredit = "100";
@@ -233,16 +233,18 @@ const BadSave kBadSaves[] = {
      ErrorKind::Invalid, "period 1, FSingMinCredit: 10000000000000 lies outside -9999999999999.99 to 9999999999999.99"},
     {"a figure too small", [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[11].FBudget = "-9999999999999.995"; },
      ErrorKind::Invalid, "period 12, FBudget: -9999999999999.995 lies outside"},
-    {"a figure far too large", [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[0].FBudget = "1e40"; },
-     ErrorKind::Invalid, "period 1, FBudget: 1e40 lies outside"},
+    {"a figure far too large", [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[0].FBudget = "1e40"; }, ErrorKind::Invalid,
+     "period 1, FBudget: 1e40 lies outside"},
     {"a lowest balance above the highest", [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[4].FMinBudgetFor = "1e6"; },
-     ErrorKind::Invalid, "period 5: the lowest balance 1000000.00 exceeds the highest balance 82.00 (original currency)"},
+     ErrorKind::Invalid,
+     "period 5: the lowest balance 1000000.00 exceeds the highest balance 82.00 (original currency)"},
     {"a lowest single debit above the highest, in local currency",
      [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[0].FSingMinDebit = "77.92"; }, ErrorKind::Invalid,
      "period 1: the lowest single-entry debit 77.92 exceeds the highest single-entry debit 77.91 (local currency)"},
     {"a lowest single credit above the highest",
      [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[11].FSingMaxCreditFor = "-5"; }, ErrorKind::Invalid,
-     "period 12: the lowest single-entry credit 88.86 exceeds the highest single-entry credit -5.00 (original currency)"},
+     "period 12: the lowest single-entry credit 88.86 exceeds the highest single-entry credit -5.00 (original "
+     "currency)"},
     {"a user without the budget right", [](auto&, auto&, std::string& user) { user = store::demo::kClerk; },
      ErrorKind::AccessDenied, "user \"clerk\" may not maintain account budgets (right 67108864)"},
     {"an unknown user", [](auto&, auto&, std::string& user) { user = "nobody"; }, ErrorKind::AccessDenied,

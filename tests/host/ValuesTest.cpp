@@ -29,10 +29,10 @@ TEST(Amount, ReadsDecimalTextExactly)
         {".5", 50},
         {"5.", 500},
         {"0.1", 10},
-        {"0.005", 1},      // halves round away from zero
+        {"0.005", 1},  // halves round away from zero
         {"-0.005", -1},
         {"0.00499999", 0},
-        {"2.675", 268},    // read as decimal text, not through a double
+        {"2.675", 268},  // read as decimal text, not through a double
         {"9999999999999.99", 999999999999999},
         {"-9999999999999.994", -999999999999999},
         {"1E+3", 100000},
@@ -124,8 +124,8 @@ TEST(Csv, LinesEndInLfCrlfOrCr)
 // none starts like a formula once written.
 TEST(Csv, TextFieldsRoundTripWithoutFormulas)
 {
-    for (const std::string text : {"=HYPERLINK(\"http://x\")", "+1", "-C01", "@SUM(A1)", "'", "'s", "''=", "plain",
-                                   "", "a,b", "1002.01", "'=x"}) {
+    for (const std::string text : {"=HYPERLINK(\"http://x\")", "+1", "-C01", "@SUM(A1)", "'", "'s", "''=", "plain", "",
+                                   "a,b", "1002.01", "'=x"}) {
         const std::string written = store::csvTextField(text);
         const auto rows = store::parseCsv(written + "\n");
         const std::string read = rows.empty() ? std::string() : rows[0].fields.at(0);

@@ -169,9 +169,8 @@ TEST(StripBlanks, CountsAndRemovesOnlyTheBlanksOfOneEnd)
         int count;
         const char* rest;
     } cases[] = {
-        {"  ab ", true, 2, "ab "}, {"  ab ", false, 1, "  ab"}, {"ab", true, 0, "ab"},
-        {"   ", true, 3, ""},      {"   ", false, 3, ""},      {"", true, 0, ""},
-        {" \tab", true, 1, "\tab"}, {"a b", false, 0, "a b"},
+        {"  ab ", true, 2, "ab "}, {"  ab ", false, 1, "  ab"}, {"ab", true, 0, "ab"},      {"   ", true, 3, ""},
+        {"   ", false, 3, ""},     {"", true, 0, ""},           {" \tab", true, 1, "\tab"}, {"a b", false, 0, "a b"},
     };
     for (const auto& c : cases) {
         std::string t = c.text;

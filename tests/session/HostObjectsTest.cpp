@@ -70,8 +70,8 @@ TEST_F(HostObjects, OnlyF1AsksTheHelpToolAndItIsMadeOnce)
     EXPECT_TRUE(budget::ShowHelpOnKey(forms::key::F1, budget::BudgetHelpTopic, "a", 1, "b", 2));
     EXPECT_EQ(g_help.created, 1) << "the second F1 uses the same help tool";
     ASSERT_EQ(g_help.calls.size(), 2u);
-    const std::vector<Variant> expected{Variant(370026), Variant(std::int16_t{0}), Variant(""), Variant(0),
-                                        Variant(""), Variant(0)};
+    const std::vector<Variant> expected{Variant(370026), Variant(std::int16_t{0}), Variant(""), Variant(0), Variant(""),
+                                        Variant(0)};
     EXPECT_EQ(g_help.calls[0], expected);
     EXPECT_EQ(g_help.calls[1][2], Variant("a"));
 }

@@ -46,7 +46,7 @@ TEST_F(SessionValues, EntriesOfThePropertiesString)
         {"UserName=user1;Language=EN", "Language", "EN"},
         {"UserName=user1;Language=EN;", "Language", "EN"},
         {"Language=;X=1", "Language", ""},
-        {"UserName=user1", "Language", ""},  // the language service is not asked
+        {"UserName=user1", "Language", ""},                // the language service is not asked
         {"SubLanguage=xx;Language=EN", "Language", "EN"},  // a key inside another entry's name does not match
         {"SubLanguage=xx", "Language", ""},
         {"Conn=a=b;Language=EN", "Conn", "a=b"},

@@ -18,7 +18,8 @@ void serverExec(const std::string& url, const std::string& sql)
     const bool ok = PQstatus(conn) == CONNECTION_OK;
     std::string error = ok ? "" : PQerrorMessage(conn);
     if (ok) {
-        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
         PGresult* r = PQexec(conn, sql.c_str());
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
             error = PQresultErrorMessage(r);

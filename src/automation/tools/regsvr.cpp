@@ -19,10 +19,9 @@
 namespace {
 void usage()
 {
-    std::fprintf(stderr,
-                 "usage: budget-regsvr [-u] [--registry FILE] LIBRARY...\n"
-                 "  registers the classes that each library serves (-u: removes them)\n"
-                 "  registry file: --registry, else $BUDGET_REGISTRY, else ~/.config/budget/classes.ini\n");
+    std::fprintf(stderr, "usage: budget-regsvr [-u] [--registry FILE] LIBRARY...\n"
+                         "  registers the classes that each library serves (-u: removes them)\n"
+                         "  registry file: --registry, else $BUDGET_REGISTRY, else ~/.config/budget/classes.ini\n");
 }
 }  // namespace
 

@@ -54,7 +54,7 @@ void ButtonView::apply(const Change& change)
         break;
     case Property::Value:
         if (auto* k = dynamic_cast<CheckBox*>(&c))
-            static_cast<QCheckBox*>(m_button)->setCheckState(k->value() == CheckBox::Checked   ? Qt::Checked
+            static_cast<QCheckBox*>(m_button)->setCheckState(k->value() == CheckBox::Checked  ? Qt::Checked
                                                              : k->value() == CheckBox::Grayed ? Qt::PartiallyChecked
                                                                                               : Qt::Unchecked);
         else if (auto* o = dynamic_cast<OptionButton*>(&c))

@@ -37,17 +37,19 @@ bool leftPress(const QMouseEvent& e)
 
 }  // namespace
 
-void reportUncaught(const char* what) { qWarning("forms: a person's action ended with an error: %s", what); }
+void reportUncaught(const char* what)
+{
+    qWarning("forms: a person's action ended with an error: %s", what);
+}
 
 // ---- ControlView ----
 
 ControlView::ControlView(WindowView& owner, std::shared_ptr<Control> model, QWidget* widget)
     : m_owner(owner), m_model(model), m_widget(widget)
 {
-    m_widget->setObjectName(model->index() >= 0
-                                ? toQString(model->name()) + QLatin1Char('(') + QString::number(model->index()) +
-                                      QLatin1Char(')')
-                                : toQString(model->name()));
+    m_widget->setObjectName(model->index() >= 0 ? toQString(model->name()) + QLatin1Char('(') +
+                                                      QString::number(model->index()) + QLatin1Char(')')
+                                                : toQString(model->name()));
     // The keyboard focus follows the model's focus only.
     m_widget->setFocusPolicy(Qt::NoFocus);
     m_connection = model->propertyChanged.connect([this](const Change& c) { onChange(c); });

@@ -17,7 +17,7 @@ namespace {
 constexpr double kTwipsPerInch = 1440.0;
 
 // Families with simplified Chinese characters, in order of preference.
-const char* const kChineseFamilies[] = {"WenQuanYi Micro Hei", "Noto Sans CJK SC", "Noto Sans SC",
+const char* const kChineseFamilies[] = {"WenQuanYi Micro Hei", "Noto Sans CJK SC",    "Noto Sans SC",
                                         "Source Han Sans SC",  "Droid Sans Fallback", "AR PL UMing CN",
                                         "WenQuanYi Zen Hei"};
 
@@ -119,17 +119,35 @@ double logicalDpi()
     return 96.0;
 }
 
-int toPixels(int twips) { return static_cast<int>(std::lround(twips * logicalDpi() / kTwipsPerInch)); }
+int toPixels(int twips)
+{
+    return static_cast<int>(std::lround(twips * logicalDpi() / kTwipsPerInch));
+}
 
-int toTwips(int pixels) { return static_cast<int>(std::lround(pixels * kTwipsPerInch / logicalDpi())); }
+int toTwips(int pixels)
+{
+    return static_cast<int>(std::lround(pixels * kTwipsPerInch / logicalDpi()));
+}
 
-QString toQString(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString toQString(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
-std::string toUtf8(const QString& s) { return s.toUtf8().toStdString(); }
+std::string toUtf8(const QString& s)
+{
+    return s.toUtf8().toStdString();
+}
 
-QColor toQColor(Color c) { return QColor(c.r, c.g, c.b); }
+QColor toQColor(Color c)
+{
+    return QColor(c.r, c.g, c.b);
+}
 
-Color fromQColor(const QColor& c) { return rgb(c.red(), c.green(), c.blue()); }
+Color fromQColor(const QColor& c)
+{
+    return rgb(c.red(), c.green(), c.blue());
+}
 
 Qt::Alignment toQtAlignment(Alignment a, Qt::Alignment vertical)
 {

@@ -143,7 +143,10 @@ void GridDelegate::setModelData(QWidget* /*editor*/, QAbstractItemModel* /*model
     // and decides on ending the edit whether the cell takes it.
 }
 
-bool GridDelegate::eventFilter(QObject* /*watched*/, QEvent* /*event*/) { return false; }
+bool GridDelegate::eventFilter(QObject* /*watched*/, QEvent* /*event*/)
+{
+    return false;
+}
 
 // ---- GridView ----
 
@@ -242,7 +245,10 @@ void GridView::apply(const Change& change)
     }
 }
 
-QModelIndex GridView::indexOf(int col, int row) const { return m_cells->index(row - 1, col - 1); }
+QModelIndex GridView::indexOf(int col, int row) const
+{
+    return m_cells->index(row - 1, col - 1);
+}
 
 QLineEdit* GridView::editor() const
 {
@@ -456,9 +462,9 @@ void GridView::keyEvent(Window& window, const KeyInput& key, QKeyEvent* event)
     const bool ctrl = (key.shift & shift::Ctrl) != 0;
     const bool caretKey = key.keyCode == key::Left || key.keyCode == key::Right || key.keyCode == key::Home ||
                           key.keyCode == key::End || key.keyCode == key::Delete;
-    const bool clipboardKey = ctrl && (key.keyCode == key::A || key.keyCode == key::A + 2 ||
-                                       key.keyCode == key::A + 21 || key.keyCode == key::A + 23 ||
-                                       key.keyCode == key::A + 25 || key.keyCode == key::Insert);
+    const bool clipboardKey =
+        ctrl && (key.keyCode == key::A || key.keyCode == key::A + 2 || key.keyCode == key::A + 21 ||
+                 key.keyCode == key::A + 23 || key.keyCode == key::A + 25 || key.keyCode == key::Insert);
     const bool pasteKey = key.shift == shift::Shift && key.keyCode == key::Insert;
     if (event && (caretKey || clipboardKey || pasteKey))
         m_owner.toolkit().sendNatively(e, event);

@@ -67,7 +67,10 @@ DropDownView::DropDownView(WindowView& owner, std::shared_ptr<DropDownList> mode
     });
 }
 
-void DropDownView::applyAll() { showEntries(); }
+void DropDownView::applyAll()
+{
+    showEntries();
+}
 
 void DropDownView::apply(const Change& change)
 {

@@ -83,7 +83,8 @@ WindowView& QtToolkit::viewFor(Window& window)
         return *v;
     const auto model = std::static_pointer_cast<Window>(window.weak_from_this().lock());
     if (!model)
-        throw std::logic_error("window '" + window.name() + "' is shown through the Qt toolkit but is not held by "
+        throw std::logic_error("window '" + window.name() +
+                               "' is shown through the Qt toolkit but is not held by "
                                "std::shared_ptr");
     auto* view = new WindowView(*this, model);
     m_views[&window] = view;
@@ -101,7 +102,10 @@ void QtToolkit::dropView(WindowView* view)
     view->deleteLater();
 }
 
-QWidget* QtToolkit::widgetOf(const Window& window) const { return findView(window); }
+QWidget* QtToolkit::widgetOf(const Window& window) const
+{
+    return findView(window);
+}
 
 QWidget* QtToolkit::widgetOf(const Control& control) const
 {
@@ -189,7 +193,10 @@ bool QtToolkit::eventFilter(QObject* watched, QEvent* event)
 
 // ---- Toolkit ----
 
-void QtToolkit::windowShown(Window& window) { viewFor(window).showAsModel(); }
+void QtToolkit::windowShown(Window& window)
+{
+    viewFor(window).showAsModel();
+}
 
 void QtToolkit::runModal(Window& window)
 {

@@ -85,7 +85,7 @@ void LabelView::apply(const Change& change)
     }
     case Property::BorderStyle:
         m_label->setFrameStyle(l.borderStyle() == BorderStyle::FixedSingle ? QFrame::Box | QFrame::Plain
-                                                                            : QFrame::NoFrame);
+                                                                           : QFrame::NoFrame);
         break;
     default:
         ControlView::apply(change);
@@ -240,12 +240,11 @@ void TextBoxView::keyEvent(Window& window, const KeyInput& key, QKeyEvent* event
     const bool ctrl = (key.shift & shift::Ctrl) != 0;
     const bool shiftOnly = key.shift == shift::Shift;
     const bool native =
-        event &&
-        ((shiftOnly && (key.keyCode == key::Left || key.keyCode == key::Right || key.keyCode == key::Home ||
-                        key.keyCode == key::End || key.keyCode == key::Insert)) ||
-         (ctrl && (key.keyCode == key::A || key.keyCode == key::A + 2 || key.keyCode == key::A + 21 ||
-                   key.keyCode == key::A + 23 || key.keyCode == key::A + 24 || key.keyCode == key::A + 25 ||
-                   key.keyCode == key::Insert)));
+        event && ((shiftOnly && (key.keyCode == key::Left || key.keyCode == key::Right || key.keyCode == key::Home ||
+                                 key.keyCode == key::End || key.keyCode == key::Insert)) ||
+                  (ctrl && (key.keyCode == key::A || key.keyCode == key::A + 2 || key.keyCode == key::A + 21 ||
+                            key.keyCode == key::A + 23 || key.keyCode == key::A + 24 || key.keyCode == key::A + 25 ||
+                            key.keyCode == key::Insert)));
     if (!native) {
         window.deliverKey(key.keyCode, key.shift, key.character);
         return;

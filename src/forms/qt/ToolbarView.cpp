@@ -25,7 +25,10 @@ bool ToolbarView::docked() const
     return c && !c->container() && (c->width() == 0 || c->height() == 0);
 }
 
-void ToolbarView::applyAll() { showTools(); }
+void ToolbarView::applyAll()
+{
+    showTools();
+}
 
 void ToolbarView::apply(const Change& change)
 {

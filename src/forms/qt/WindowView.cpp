@@ -386,8 +386,7 @@ bool WindowView::mouseInput(QWidget* receiver, QMouseEvent* event)
     const auto w = model();
     if (!w)
         return false;
-    const bool press =
-        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
     // A click on a window while another one is active activates it.
     if (press && w->isShown() && !w->isActive())
         userAction([&] { w->activate(); });

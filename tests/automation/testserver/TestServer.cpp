@@ -14,8 +14,9 @@ public:
 
     static void describe(automation::Members<Counter>& m)
     {
-        m.property("Value", [](Counter& c, const automation::Args&) { return automation::Variant(c.m_value); },
-                   [](Counter& c, const automation::Args&, const automation::Variant& v) { c.m_value = v.toInt32(); });
+        m.property(
+            "Value", [](Counter& c, const automation::Args&) { return automation::Variant(c.m_value); },
+            [](Counter& c, const automation::Args&, const automation::Variant& v) { c.m_value = v.toInt32(); });
         m.method("Add", 1, 1, [](Counter& c, const automation::Args& a) {
             c.m_value += a.int32(0);
             return automation::Variant(c.m_value);
@@ -36,9 +37,10 @@ automation::ServerModule& testModule()
 {
     static automation::ServerModule module(
         "AutoTest", *automation::Guid::parse("{6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C01}"), "1.0",
-        {automation::ServerClass{*automation::Guid::parse("{6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}"),
-                                 "AutoTest.Counter",
-                                 [](automation::ServerModule& m) -> automation::ObjectRef { return m.make<Counter>(); }}});
+        {automation::ServerClass{*automation::Guid::parse("{6B1D3C52-0E1F-4C57-9A0B-5E2D7F4A1C02}"), "AutoTest.Counter",
+                                 [](automation::ServerModule& m) -> automation::ObjectRef {
+                                     return m.make<Counter>();
+                                 }}});
     return module;
 }
 

@@ -116,7 +116,10 @@ struct TypingCase {
     const char* displayed;
     int activeCol;
 };
-void PrintTo(const TypingCase& c, std::ostream* os) { *os << '"' << c.typed << (c.tab ? "\" Tab" : "\" Enter"); }
+void PrintTo(const TypingCase& c, std::ostream* os)
+{
+    *os << '"' << c.typed << (c.tab ? "\" Tab" : "\" Enter");
+}
 
 struct Outcome {
     Lines events;
@@ -132,8 +135,7 @@ TEST_P(GridTyping, APersonsKeysRaiseTheEventsOfTheHeadlessAction)
 {
     const TypingCase& c = GetParam();
     const auto outcome = [](const BudgetGrid& b, EventLog& log) {
-        return Outcome{log.take(), b.grid->value(2, 1), b.grid->activeCol(), b.grid->activeRow(),
-                       b.grid->isEditing()};
+        return Outcome{log.take(), b.grid->value(2, 1), b.grid->activeCol(), b.grid->activeRow(), b.grid->isEditing()};
     };
 
     Outcome headless;
@@ -409,17 +411,15 @@ TEST_F(QtBinding, ModelChangesShowInTheWidgets)
              ASSERT_EQ(actions.size(), 2);
              EXPECT_EQ(actions[1]->text(), QStringLiteral("删除当前行"));
          }},
-        {"grid cell text, formatted", [&] {
+        {"grid cell text, formatted",
+         [&] {
              c.grid->setCellType(Cells::column(2), CellType::number(0, 1e9, 2, true));
              c.grid->setText(2, 1, "1234.5");
          },
          [&] { EXPECT_EQ(table->model()->data(cell(2, 1)).toString(), QStringLiteral("1,234.50")); }},
         {"grid header text", [&] { c.grid->setText(2, 0, "本年预算"); },
-         [&] {
-             EXPECT_EQ(table->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("本年预算"));
-         }},
-        {"grid column hidden", [&] { c.grid->setColWidth(3, 0); },
-         [&] { EXPECT_TRUE(table->isColumnHidden(2)); }},
+         [&] { EXPECT_EQ(table->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("本年预算")); }},
+        {"grid column hidden", [&] { c.grid->setColWidth(3, 0); }, [&] { EXPECT_TRUE(table->isColumnHidden(2)); }},
         {"grid column shown with its width", [&] { c.grid->setColWidth(3, 10); },
          [&] {
              EXPECT_FALSE(table->isColumnHidden(2));
@@ -431,13 +431,11 @@ TEST_F(QtBinding, ModelChangesShowInTheWidgets)
          [&] {
              EXPECT_EQ(table->model()->data(cell(2, 2), Qt::BackgroundRole).value<QBrush>().color(),
                        QColor(255, 255, 240));
-             EXPECT_EQ(table->model()->data(cell(3, 2), Qt::BackgroundRole).value<QBrush>().color(),
-                       QColor(Qt::white));
+             EXPECT_EQ(table->model()->data(cell(3, 2), Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::white));
          }},
         {"grid active cell", [&] { c.grid->setActiveCell(3, 2); },
          [&] { EXPECT_EQ(table->currentIndex(), cell(3, 2)); }},
-        {"grid rows deleted", [&] { c.grid->deleteRows(1, 2); },
-         [&] { EXPECT_EQ(table->model()->rowCount(), 1); }},
+        {"grid rows deleted", [&] { c.grid->deleteRows(1, 2); }, [&] { EXPECT_EQ(table->model()->rowCount(), 1); }},
         {"hidden control", [&] { c.chk->setVisible(false); },
          [&] { EXPECT_TRUE(widget<QCheckBox>(*c.chk)->isHidden()); }},
     };
@@ -470,7 +468,10 @@ QPoint cellCentre(const qt::QtToolkit& tk, const Controls& c, int col, int row)
     return table->visualRect(table->model()->index(row - 1, col - 1)).center();
 }
 
-QWidget* keyboard(const qt::QtToolkit& tk, const Controls& c) { return keyboardOf(tk.widgetOf(*c.w)); }
+QWidget* keyboard(const qt::QtToolkit& tk, const Controls& c)
+{
+    return keyboardOf(tk.widgetOf(*c.w));
+}
 
 struct InputCase {
     const char* what;
@@ -478,7 +479,10 @@ struct InputCase {
     std::function<void(Controls&, const qt::QtToolkit&)> person;
     std::function<std::string(Controls&)> state;
 };
-void PrintTo(const InputCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const InputCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class PersonsInput : public QtBinding, public ::testing::WithParamInterface<InputCase> {
 protected:

@@ -69,8 +69,8 @@ protected:
         s_directory = std::make_unique<testsupport::TempDir>("host-exit");
         s_dir = s_directory->path();
         storetest::copyDemoLedger(s_dir / "demo.sqlite");
-        const std::string cmd = std::string(REGSVR_PATH) + " --registry '" + (s_dir / "classes.ini").string() +
-                                "' '" + BUDGET_COMPONENT_PATH + "' >/dev/null";
+        const std::string cmd = std::string(REGSVR_PATH) + " --registry '" + (s_dir / "classes.ini").string() + "' '" +
+                                BUDGET_COMPONENT_PATH + "' >/dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     static void TearDownTestSuite() { s_directory.reset(); }
@@ -93,7 +93,8 @@ protected:
     {
         // A run that waits for a person ends after two minutes as a failure.
         std::string cmd = "timeout -k 5 120 env QT_QPA_PLATFORM=offscreen BUDGET_REGISTRY='" +
-                          (s_dir / "classes.ini").string() + "' " + BUDGET_HOST_PATH + " --db '" + ledger.string() + "' --user manager --lang EN";
+                          (s_dir / "classes.ini").string() + "' " + BUDGET_HOST_PATH + " --db '" + ledger.string() +
+                          "' --user manager --lang EN";
         for (const auto& a : args)
             cmd += " '" + a + "'";
         cmd += " >'" + (s_dir / "out").string() + "' 2>'" + (s_dir / "err").string() + "'";
@@ -143,8 +144,7 @@ TEST_F(HostExits, EveryStoreFailureIsAMessageAndExitStatusOne)
                 EXPECT_NE(at, std::string::npos) << r.err;
                 const auto lineStart = r.err.rfind('\n', at);
                 if (at != std::string::npos) {
-                    EXPECT_EQ(r.err.compare(lineStart == std::string::npos ? 0 : lineStart + 1, 13, "budget-host: "),
-                              0)
+                    EXPECT_EQ(r.err.compare(lineStart == std::string::npos ? 0 : lineStart + 1, 13, "budget-host: "), 0)
                         << r.err;
                 }
             }
@@ -163,12 +163,11 @@ TEST_F(HostExits, NoHomeNamesNoLedger)
         SCOPED_TRACE(command);
         const std::string err = (s_dir / "err").string();
         const std::string cmd = "env -u HOME -u XDG_DATA_HOME -u BUDGET_DB QT_QPA_PLATFORM=offscreen " +
-                                std::string(BUDGET_HOST_PATH) + " --user manager " + command + " >/dev/null 2>'" +
-                                err + "'";
+                                std::string(BUDGET_HOST_PATH) + " --user manager " + command + " >/dev/null 2>'" + err +
+                                "'";
         const int status = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-        EXPECT_NE(readFile(err).find("budget-host: no ledger is named: pass --db or set BUDGET_DB"),
-                  std::string::npos)
+        EXPECT_NE(readFile(err).find("budget-host: no ledger is named: pass --db or set BUDGET_DB"), std::string::npos)
             << readFile(err);
     }
     EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "budget" / "ledger.sqlite"));

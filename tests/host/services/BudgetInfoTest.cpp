@@ -98,8 +98,7 @@ Expected expectedMeasures(store::Ledger& ledger, int accountId, int currencyId,
             !containsPairs(b.items, items) || (b.year != year && b.year != year - 1))
             continue;
         for (std::size_t k = 0; k < store::kLimitCount; ++k)
-            take(b.year == year ? 15 + static_cast<int>(k) : lastYearMeasures[k], b.period, b.original[k],
-                 b.local[k]);
+            take(b.year == year ? 15 + static_cast<int>(k) : lastYearMeasures[k], b.period, b.original[k], b.local[k]);
     }
     return e;
 }
@@ -117,7 +116,7 @@ struct BalanceCase {
     const char* account;
     int currency;
     std::vector<std::pair<int, const char*>> items;  // class id, item code
-    int minimumMeasures;                              // measures with figures, so that zeros cannot pass
+    int minimumMeasures;                             // measures with figures, so that zeros cannot pass
 };
 
 const BalanceCase kBalanceCases[] = {
@@ -252,8 +251,8 @@ TEST_P(BudgetInfoTest, StoredCombinationsInTheAccountsClassOrder)
     EXPECT_EQ(customersOf(store::demo::kUsd), std::vector<std::string>({"02.001"}));
     EXPECT_EQ(customersOf(store::kAllCurrencies), std::vector<std::string>({"01.001", "02.001"}));
     EXPECT_TRUE(customersOf(store::demo::kJpy).empty());
-    const Variant none = call(info, "GetBudgetItem", sessionOf("manager"),
-                              static_cast<std::int32_t>(accountId("1001")), std::int32_t{1});
+    const Variant none = call(info, "GetBudgetItem", sessionOf("manager"), static_cast<std::int32_t>(accountId("1001")),
+                              std::int32_t{1});
     EXPECT_NE(std::dynamic_pointer_cast<ObjectList>(none.toObject()), nullptr);
     EXPECT_EQ(get(none, "Count").toInt32(), 0);
 

@@ -39,8 +39,8 @@ PeriodFigures figuresFor(int period, bool sameLocal)
     PeriodFigures f;
     for (std::size_t k = 0; k < f.size(); ++k) {
         const bool local = k % 2 == 1;
-        const double value = 1000.0 * period - 10.0 * static_cast<double>(k / 2) + 0.25 +
-                             (local && !sameLocal ? 0.5 : 0.0);
+        const double value =
+            1000.0 * period - 10.0 * static_cast<double>(k / 2) + 0.25 + (local && !sameLocal ? 0.5 : 0.0);
         char text[32];
         std::snprintf(text, sizeof text, "%.2f", value);
         f[k] = text;
@@ -274,8 +274,7 @@ TEST_P(BudgetUpdateTest, BadRecordsSayWhatIsWrongAndWriteNothing)
          host::err::InvalidData, "is kept in"},
         {"all currencies", keyRecord(usd, 0, {}, {good(1)}), host::err::InvalidData, "currency 0"},
         {"unknown currency", keyRecord(usd, 9, {}, {good(1)}), host::err::InvalidData, "currency 9 does not exist"},
-        {"summary account", keyRecord(accountId("1002"), 1, {}, {good(1)}), host::err::InvalidData,
-         "summary account"},
+        {"summary account", keyRecord(accountId("1002"), 1, {}, {good(1)}), host::err::InvalidData, "summary account"},
         {"summary item", keyRecord(receivable, 1, {{store::kClassCustomer, summaryCustomer}}, {good(1)}),
          host::err::InvalidData, "summary item"},
         {"item of another class", keyRecord(receivable, 1, {{store::kClassCustomer, department}}, {good(1)}),

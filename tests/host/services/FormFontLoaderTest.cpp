@@ -50,9 +50,9 @@ public:
     static const std::vector<Design>& designs()
     {
         static const std::vector<Design> d = {
-            {"frmEdit", -1, 9, false, false}, {"lbAcct", -1, 9, true, false},   {"Label1", 3, 9, false, false},
+            {"frmEdit", -1, 9, false, false}, {"lbAcct", -1, 9, true, false},     {"Label1", 3, 9, false, false},
             {"txtItem", -1, 9, false, false}, {"BtnSave", -1, 10.5, false, true}, {"chkItem", -1, 9, false, false},
-            {"Combcy", -1, 9, false, false},  {"lv", -1, 9, false, false},       {"vaSp1", -1, 9, false, false},
+            {"Combcy", -1, 9, false, false},  {"lv", -1, 9, false, false},        {"vaSp1", -1, 9, false, false},
         };
         return d;
     }
@@ -82,10 +82,14 @@ TEST_F(FormFontLoaderTest, EveryControlTakesTheFaceOfTheLanguageAndKeepsItsDesig
         std::int32_t charset;
     };
     const Case cases[] = {
-        {"CHS", "WenQuanYi Micro Hei", 134}, {"chs", "WenQuanYi Micro Hei", 134},
-        {"CHT", "WenQuanYi Micro Hei", 134}, {"zh_CN", "WenQuanYi Micro Hei", 134},
-        {"", "WenQuanYi Micro Hei", 134},    {"EN", "DejaVu Sans", 0},
-        {"en", "DejaVu Sans", 0},            {"DE", "DejaVu Sans", 0},
+        {"CHS", "WenQuanYi Micro Hei", 134},
+        {"chs", "WenQuanYi Micro Hei", 134},
+        {"CHT", "WenQuanYi Micro Hei", 134},
+        {"zh_CN", "WenQuanYi Micro Hei", 134},
+        {"", "WenQuanYi Micro Hei", 134},
+        {"EN", "DejaVu Sans", 0},
+        {"en", "DejaVu Sans", 0},
+        {"DE", "DejaVu Sans", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("language \"") + c.language + "\"");

@@ -66,8 +66,8 @@ TEST_P(GLDataTest, GetAccountByNumberOrIdAnswersTheSameAccount)
 TEST_P(GLDataTest, UnknownAccountKeysAnswerNothing)
 {
     const Variant gl = create("Corvane.GLData");
-    const Variant unknown[] = {Variant("9999"), Variant(""), Variant(std::int32_t{99999}), Variant(std::int32_t{0}),
-                               Variant(1.5), Variant()};
+    const Variant unknown[] = {Variant("9999"),          Variant(""),  Variant(std::int32_t{99999}),
+                               Variant(std::int32_t{0}), Variant(1.5), Variant()};
     for (const Variant& key : unknown)
         EXPECT_TRUE(call(gl, "GetAccount", key).isNothing()) << key.toString();
 
@@ -155,8 +155,8 @@ TEST_P(GLDataTest, GetItemByCodeAsTheItemDialogTypesIt)
         // The second argument finds the same item by id, but only in its class.
         const Variant byId = call(gl, "GetItem", classId, static_cast<std::int32_t>(stored->id));
         EXPECT_EQ(get(byId, "Number").toString(), c.code);
-        const Variant otherClass = call(gl, "GetItem", static_cast<std::int32_t>(c.classId % 3 + 1),
-                                        static_cast<std::int32_t>(stored->id));
+        const Variant otherClass =
+            call(gl, "GetItem", static_cast<std::int32_t>(c.classId % 3 + 1), static_cast<std::int32_t>(stored->id));
         EXPECT_TRUE(otherClass.isNothing());
     }
 }
@@ -268,8 +268,7 @@ TEST(GLDataWithoutLedger, EveryCallSaysThatNoLedgerIsOpen)
         [&] { get(gl, "ItemClassSet"); },
         [&] { call(get(gl, "SystemProfile"), "GLGetPeriodCount"); },
         [&] {
-            call(automation::createObject("Teskel.BudgetInfo"), "GetBudgetItem", "", std::int32_t{1},
-                 std::int32_t{1});
+            call(automation::createObject("Teskel.BudgetInfo"), "GetBudgetItem", "", std::int32_t{1}, std::int32_t{1});
         },
     };
     for (const auto& work : calls)

@@ -58,7 +58,9 @@ TEST_F(HelpToolTest, TheEditorsPageInTheSessionLanguage)
         std::vector<const char*> parts;
     };
     const Case cases[] = {
-        {"Language=CHS;UserName=manager", "科目预算", {"■ 预算控制数", "(综合本位币)", "核算项目", "自动编制预算", "F1"}},
+        {"Language=CHS;UserName=manager",
+         "科目预算",
+         {"■ 预算控制数", "(综合本位币)", "核算项目", "自动编制预算", "F1"}},
         {"UserName=manager;Language=chs", "科目预算", {"■ 原币与本位币"}},
         {"Language=EN;UserName=manager",
          "Account budget",
@@ -152,7 +154,8 @@ TEST_F(HelpToolTest, ALanguageReachesTheFileNameOnlyAsALanguageCode)
 
 TEST(HelpPage, MarkupIsRendered)
 {
-    const auto page = host::HelpTool::render("\xEF\xBB\xBF# Title\r\n\r\nIntro line.\r\n## Section\n- first\n- second\n\n");
+    const auto page =
+        host::HelpTool::render("\xEF\xBB\xBF# Title\r\n\r\nIntro line.\r\n## Section\n- first\n- second\n\n");
     EXPECT_EQ(page.title, "Title");
     EXPECT_EQ(page.text, "Intro line.\n■ Section\n  • first\n  • second");
     EXPECT_EQ(host::HelpTool::render("No title\n# not a title").title, "");

@@ -119,12 +119,16 @@ TEST_P(ItemNameListTest, TheListNarrowsAsTheUserTypes)
         {kDepartments, "03.01", {}},  // names exactly the one item
         {kDepartments, "9", {}},
         // Numbers that start with the text first, then those that hold it.
-        {kCustomers, "0", {"01.001 上海明达贸易有限公司", "01.002 杭州恒信科技有限公司", "02.001 北京远航物流有限公司",
-                           "03 广州南方电器有限公司"}},
+        {kCustomers,
+         "0",
+         {"01.001 上海明达贸易有限公司", "01.002 杭州恒信科技有限公司", "02.001 北京远航物流有限公司",
+          "03 广州南方电器有限公司"}},
         {kCustomers, "001", {"01.001 上海明达贸易有限公司", "02.001 北京远航物流有限公司"}},
         {kCustomers, "2", {"01.002 杭州恒信科技有限公司", "02.001 北京远航物流有限公司"}},
-        {kCustomers, "有限", {"01.001 上海明达贸易有限公司", "01.002 杭州恒信科技有限公司",
-                              "02.001 北京远航物流有限公司", "03 广州南方电器有限公司"}},
+        {kCustomers,
+         "有限",
+         {"01.001 上海明达贸易有限公司", "01.002 杭州恒信科技有限公司", "02.001 北京远航物流有限公司",
+          "03 广州南方电器有限公司"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");

@@ -20,9 +20,8 @@ protected:
     void SetUp() override
     {
         host::registerHostServices();
-        m_dir = fs::temp_directory_path() /
-                ("budget-res-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::temp_directory_path() / ("budget-res-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(m_dir / "lang");
         ::setenv("BUDGET_RESOURCES", m_dir.c_str(), 1);
     }

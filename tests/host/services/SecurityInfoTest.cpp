@@ -36,8 +36,8 @@ Variant accessCheck(const std::string& props, std::int32_t right, bool raise = t
 {
     // The editor's call: properties, two 16-bit zeros, the right, true and
     // the translated function name.
-    return call(automation::createObject("Mirrow.SecurityInfo"), "AccessCheck", props, std::int16_t{0},
-                std::int16_t{0}, right, raise, "科目预算设置");
+    return call(automation::createObject("Mirrow.SecurityInfo"), "AccessCheck", props, std::int16_t{0}, std::int16_t{0},
+                right, raise, "科目预算设置");
 }
 
 TEST_P(SecurityInfoTest, TheBudgetRightIsGrantedOnlyToItsHolder)

@@ -33,9 +33,8 @@ TEST(ShareProps, PropertiesArePerProcessAndIgnoreCase)
 TEST(LangInfo, SessionCodeOfALocale)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"zh_CN.UTF-8", "CHS"}, {"zh_SG", "CHS"},     {"zh", "CHS"},      {"zh_TW.UTF-8", "CHT"},
-        {"zh_HK", "CHT"},       {"en_US.UTF-8", "EN"}, {"de_DE@euro", "DE"}, {"C", "EN"},
-        {"POSIX", "EN"},        {"", "EN"},
+        {"zh_CN.UTF-8", "CHS"}, {"zh_SG", "CHS"},     {"zh", "CHS"}, {"zh_TW.UTF-8", "CHT"}, {"zh_HK", "CHT"},
+        {"en_US.UTF-8", "EN"},  {"de_DE@euro", "DE"}, {"C", "EN"},   {"POSIX", "EN"},        {"", "EN"},
     };
     for (const auto& [locale, code] : cases)
         EXPECT_EQ(host::LangInfo::languageOfLocale(locale), code) << locale;

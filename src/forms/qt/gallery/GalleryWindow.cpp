@@ -25,9 +25,12 @@ struct Account {
     const char* icon;
 };
 constexpr Account Accounts[] = {
-    {"1001", "现金", "资产", "folder"},        {"1002", "银行存款", "资产", "folder"},
-    {"1122", "应收账款", "资产", "file"},      {"2202", "应付账款", "负债", "file"},
-    {"6001", "主营业务收入", "损益", "information"}, {"6602", "管理费用", "损益", "information"},
+    {"1001", "现金", "资产", "folder"},
+    {"1002", "银行存款", "资产", "folder"},
+    {"1122", "应收账款", "资产", "file"},
+    {"2202", "应付账款", "负债", "file"},
+    {"6001", "主营业务收入", "损益", "information"},
+    {"6602", "管理费用", "损益", "information"},
 };
 
 struct Line {
@@ -37,11 +40,8 @@ struct Line {
     const char* budget;  // as typed; empty: no budget yet
 };
 constexpr Line Lines[] = {
-    {"1001", "现金", 1234.5, "1500"},
-    {"1002", "银行存款", 98765.43, "100000"},
-    {"1122", "应收账款", 0, ""},
-    {"2202", "应付账款", 12000, "13000.5"},
-    {"6602", "管理费用", 560.75, "600"},
+    {"1001", "现金", 1234.5, "1500"},       {"1002", "银行存款", 98765.43, "100000"}, {"1122", "应收账款", 0, ""},
+    {"2202", "应付账款", 12000, "13000.5"}, {"6602", "管理费用", 560.75, "600"},
 };
 
 }  // namespace
@@ -216,7 +216,10 @@ void GalleryWindow::design()
     status->setCaption("就绪：改动单元格、选择币别或点击工具，这里会显示控件报告的事件。");
 }
 
-void GalleryWindow::tell(const std::string& what) { status->setCaption(what); }
+void GalleryWindow::tell(const std::string& what)
+{
+    status->setCaption(what);
+}
 
 void GalleryWindow::wire()
 {
@@ -237,7 +240,8 @@ void GalleryWindow::wire()
             bar->popupBand("PopRow", -1, -1);
     });
     bar->onToolClick.connect([this](forms::Tool& tool) { tell("工具：" + tool.caption()); });
-    autoBudget->onClick.connect([this] { tell("自动编制预算：按" + std::string(fixedRatio->value() ? "固定比例" : "上年实际数")); });
+    autoBudget->onClick.connect(
+        [this] { tell("自动编制预算：按" + std::string(fixedRatio->value() ? "固定比例" : "上年实际数")); });
     save->onClick.connect([] { forms::toolkit().showMessage("预算已保存。", "控件一览"); });
     quit->onClick.connect([this] { unload(); });
 }
