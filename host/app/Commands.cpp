@@ -193,9 +193,9 @@ int runInit(const Settings& s, std::ostream& out, std::ostream& err)
     if (s.db != defaultLedgerPath().value_or(""))
         db = " --db " + (store::isPostgresAddress(s.db) ? store::maskPassword(s.db) : s.db);
     out << "the year " << fiscal.currentYear << " has " << fiscal.periodCount << " periods\n"
-        << "next steps:\n"
-        << "  budget-host" << db << " import DIR                 (currencies.csv, accounts.csv, items.csv, "
-        << "postings.csv; the first currency is the local one)\n"
+        << "next steps: import your books (currencies.csv, accounts.csv, items.csv, postings.csv in one folder;\n"
+        << "the first currency is the local one), add a user who may maintain budgets, open an account:\n"
+        << "  budget-host" << db << " import DIR\n"
         << "  budget-host" << db << " users add NAME\n"
         << "  budget-host" << db << " users grant NAME budgets\n"
         << "  budget-host" << db << " --user NAME open ACCOUNT\n";
