@@ -103,7 +103,8 @@ fs::path generatedFolder(long long postings)
 }
 
 struct ChildRun {
-    double seconds = 0;
+    double seconds = 0;     // the import, on the clock
+    double cpuSeconds = 0;  // the child's processor time, user and system (the creation of the ledger too)
     double peakMegabytes = 0;
 };
 
@@ -143,6 +144,8 @@ ChildRun importInChild(const fs::path& folder)
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
     run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     for (const char* suffix : {"", "-wal", "-shm"})
         fs::remove(ledgerFile.string() + suffix);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || run.seconds < 0)
@@ -165,6 +168,7 @@ void import(benchmark::State& state, long long postings)
     }
     state.counters["postings"] = static_cast<double>(postings);
     state.counters["s_per_million"] = last.seconds * 1e6 / static_cast<double>(postings);
+    state.counters["cpu_s_per_million"] = last.cpuSeconds * 1e6 / static_cast<double>(postings);
     state.counters["peak_MB"] = last.peakMegabytes;
     state.counters["rows_per_s"] = static_cast<double>(postings) / last.seconds;
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <unordered_map>
 #include <stdexcept>
 
 namespace store::detail {
@@ -332,8 +333,9 @@ public:
                            debit ? 0 : p.localAmount};
         // The period's balance and the sums over every period, from which the
         // figures build balances, must stay exact.
-        Sums& row = rowSums(p.accountId, p.currencyId, combo, p.year, p.period);
-        Sums& total = totalSums(p.accountId, p.currencyId, combo);
+        ComboSums& sums = comboSums(p.accountId, p.currencyId, combo);
+        Sums& row = sums.periods[p.year * 100 + p.period];
+        Sums& total = sums.total;
         const auto newRow = row.plus(posting);
         const auto newTotal = total.plus(posting);
         if (!newRow || !newTotal || !newTotal->netsFit()) {
@@ -431,11 +433,11 @@ private:
 
     int comboFor(const std::vector<ItemPair>& items)
     {
-        const std::string key = comboKey(canonical(items));
+        auto key = canonical(items);
         if (const auto it = m_combos.find(key); it != m_combos.end())
             return it->second;
         const int id = m_ledger.comboFor(items);
-        m_combos.emplace(key, id);
+        m_combos.emplace(std::move(key), id);
         return id;
     }
 
@@ -465,43 +467,38 @@ private:
         }
     };
 
-    Sums sumsOf(const Rows& rows)
-    {
-        if (rows.empty())
-            return {};
-        const Row& r = rows[0];
-        const auto money = [&](const Cell& c) { return c ? db().money(*c) : Cents{0}; };
-        return {money(r[0]), money(r[1]), money(r[2]), money(r[3])};
-    }
+    // The balance rows of an account, currency and combination, by year x 100
+    // + period, and their sums over every period: read once per transaction,
+    // so that a posting needs no read of its own.
+    struct ComboSums {
+        Sums total;
+        std::unordered_map<int, Sums> periods;
+    };
 
-    Sums& rowSums(int accountId, int currencyId, int combo, int year, int period)
-    {
-        const auto key = std::tuple(accountId, currencyId, combo, year, period);
-        if (const auto it = m_rowSums.find(key); it != m_rowSums.end())
-            return it->second;
-        const auto rows = db().query("SELECT debit, credit, local_debit, local_credit FROM balances "
-                                     "WHERE account_id = ? AND currency_id = ? AND combo_id = ? AND year = ? "
-                                     "AND period = ?",
-                                     {accountId, currencyId, combo, year, period});
-        return m_rowSums.emplace(key, sumsOf(rows)).first->second;
-    }
-
-    Sums& totalSums(int accountId, int currencyId, int combo)
+    ComboSums& comboSums(int accountId, int currencyId, int combo)
     {
         const auto key = std::tuple(accountId, currencyId, combo);
-        if (const auto it = m_totalSums.find(key); it != m_totalSums.end())
+        if (const auto it = m_comboSums.find(key); it != m_comboSums.end())
             return it->second;
-        const auto rows = db().query("SELECT SUM(debit), SUM(credit), SUM(local_debit), SUM(local_credit) "
-                                     "FROM balances WHERE account_id = ? AND currency_id = ? AND combo_id = ?",
+        ComboSums sums;
+        const auto rows = db().query("SELECT year, period, debit, credit, local_debit, local_credit FROM balances "
+                                     "WHERE account_id = ? AND currency_id = ? AND combo_id = ?",
                                      {accountId, currencyId, combo});
-        return m_totalSums.emplace(key, sumsOf(rows)).first->second;
+        const auto money = [&](const Cell& c) { return c ? db().money(*c) : Cents{0}; };
+        for (const Row& r : rows) {
+            const Sums row{money(r[2]), money(r[3]), money(r[4]), money(r[5])};
+            sums.periods[intOf(r[0]) * 100 + intOf(r[1])] = row;
+            // Stored sums were checked when written; a ledger that holds more
+            // is refused by the first posting that adds to it.
+            sums.total = sums.total.plus(row).value_or(Sums{kMaxSum, 0, kMaxSum, 0});
+        }
+        return m_comboSums.emplace(key, std::move(sums)).first->second;
     }
 
     SqlLedger& m_ledger;
     Lookups m_look;
-    std::map<std::string, int> m_combos;
-    std::map<std::tuple<int, int, int, int, int>, Sums> m_rowSums;
-    std::map<std::tuple<int, int, int>, Sums> m_totalSums;
+    std::map<std::vector<ItemPair>, int> m_combos;
+    std::map<std::tuple<int, int, int>, ComboSums> m_comboSums;
 };
 
 void SqlLedger::write(const std::function<void(Writer&)>& work)
