@@ -47,11 +47,12 @@ std::vector<long long> importSizes()
 }
 
 // A folder shaped like a small company's books: two currencies, 40 detail
-// accounts (every fourth carrying customers and departments), 200 customers
-// and 20 departments, and postings spread over two years.
+// accounts (every fourth carrying customers and departments), 50 customers
+// and 5 departments, and postings spread over the periods of two years (some
+// 60 thousand balances, each of about 16 postings per million).
 fs::path generatedFolder(long long postings)
 {
-    const fs::path dir = benchDir() / ("import-" + std::to_string(postings));
+    const fs::path dir = benchDir() / ("books-" + std::to_string(postings));
     const fs::path done = dir / ".complete";
     if (fs::exists(done))
         return dir;
@@ -68,9 +69,9 @@ fs::path generatedFolder(long long postings)
     {
         std::ofstream i(dir / "items.csv");
         i << "class,number,name,kind,parent\n";
-        for (int k = 0; k < 200; ++k)
+        for (int k = 0; k < 50; ++k)
             i << "001,C" << 1000 + k << ",客户" << k << ",detail,\n";
-        for (int k = 0; k < 20; ++k)
+        for (int k = 0; k < 5; ++k)
             i << "002,D" << 10 + k << ",部门" << k << ",detail,\n";
     }
     {
@@ -89,8 +90,8 @@ fs::path generatedFolder(long long postings)
             const long long local = usd ? cents * 71 / 10 : cents;
             char items[40] = "";
             if (k % 4 == 0)
-                std::snprintf(items, sizeof items, "001=C%d;002=D%d", 1000 + static_cast<int>((r >> 8) % 200),
-                              10 + static_cast<int>((r >> 16) % 20));
+                std::snprintf(items, sizeof items, "001=C%d;002=D%d", 1000 + static_cast<int>((r >> 8) % 50),
+                              10 + static_cast<int>((r >> 16) % 5));
             const int written = std::snprintf(line, sizeof line, "%d,%d,1000.%d,%s,%c,%lld.%02lld,%lld.%02lld,%s\n",
                                               2025 + static_cast<int>(n % 2), 1 + static_cast<int>((r >> 4) % 12),
                                               10 + k, usd ? "USD" : "RMB", (r >> 3) % 2 ? 'D' : 'C', cents / 100,

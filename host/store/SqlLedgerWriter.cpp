@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
-#include <unordered_map>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace store::detail {
 
