@@ -2,13 +2,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
+#include "store/BudgetCopy.h"
 #include "store/DemoLedger.h"
 #include "store/Import.h"
 #include "store/Ledger.h"
@@ -103,11 +108,98 @@ int runCreate(const Settings& s, std::ostream& out, std::ostream& err, const cha
 
 }  // namespace
 
+namespace {
+
+// The import's progress on a terminal, redrawn in place at most a few times a
+// second: the file, a bar, the share of bytes read, rows per second and the
+// time left at that pace.
+class ProgressBar final {
+public:
+    explicit ProgressBar(std::ostream& err) : m_err(err), m_start(Clock::now()), m_last(m_start) {}
+
+    void show(const store::ImportProgress& p)
+    {
+        const auto now = Clock::now();
+        const bool end = p.bytesDone == p.bytesTotal;
+        if (!end && now - m_last < std::chrono::milliseconds(200))
+            return;
+        m_last = now;
+        const double seconds = std::chrono::duration<double>(now - m_start).count();
+        const double share = p.bytesTotal ? static_cast<double>(p.bytesDone) / static_cast<double>(p.bytesTotal) : 1;
+        constexpr int kWidth = 24;
+        const int filled = static_cast<int>(share * kWidth);
+        std::ostringstream line;
+        line << "\rimporting " << fs::path(p.file).filename().string() << " [" << std::string(filled, '#')
+             << std::string(kWidth - filled, '-') << "] " << std::setw(3) << static_cast<int>(share * 100) << "%  "
+             << p.rowsDone << " rows";
+        if (seconds > 0.5) {
+            line << ", " << static_cast<long long>(static_cast<double>(p.rowsDone) / seconds) << " rows/s";
+            if (share > 0 && share < 1)
+                line << ", " << duration(seconds * (1 - share) / share) << " left";
+        }
+        const std::string text = line.str();
+        // Blanks over the end of a longer line drawn before.
+        m_err << text << std::string(m_width > text.size() ? m_width - text.size() : 0, ' ') << std::flush;
+        m_width = text.size();
+    }
+
+    void finish()
+    {
+        if (m_width > 0)
+            m_err << "\n";
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    static std::string duration(double seconds)
+    {
+        const auto whole = static_cast<long long>(seconds + 0.5);
+        std::ostringstream text;
+        text << whole / 60 << ":" << std::setw(2) << std::setfill('0') << whole % 60;
+        return text.str();
+    }
+
+    std::ostream& m_err;
+    Clock::time_point m_start;
+    Clock::time_point m_last;
+    std::size_t m_width = 0;
+};
+
+// The right a command names, by the word users type.
+std::optional<std::int32_t> rightNamed(const std::string& word)
+{
+    if (word == "budgets")
+        return store::kRightMaintainBudgets;
+    return std::nullopt;
+}
+
+std::string rightName(std::int32_t right)
+{
+    return right == store::kRightMaintainBudgets ? std::string("budgets") : std::to_string(right);
+}
+
+}  // namespace
+
 int runInit(const Settings& s, std::ostream& out, std::ostream& err)
 {
-    return runCreate(s, out, err, "an empty ledger", [](store::Ledger&, store::Writer& w) {
-        w.setFiscal(store::Fiscal{currentYear(), 12});
-    });
+    const store::Fiscal fiscal{s.year ? s.year : currentYear(), s.periods ? s.periods : 12};
+    const int status =
+        runCreate(s, out, err, "an empty ledger", [&](store::Ledger&, store::Writer& w) { w.setFiscal(fiscal); });
+    if (status != 0)
+        return status;
+    // The options that name this ledger again, unless it is the default one.
+    std::string db;
+    if (s.db != defaultLedgerPath().value_or(""))
+        db = " --db " + (store::isPostgresAddress(s.db) ? store::maskPassword(s.db) : s.db);
+    out << "the year " << fiscal.currentYear << " has " << fiscal.periodCount << " periods\n"
+        << "next steps: import your books (currencies.csv, accounts.csv, items.csv, postings.csv in one folder;\n"
+        << "the first currency is the local one), add a user who may maintain budgets, open an account:\n"
+        << "  budget-host" << db << " import DIR\n"
+        << "  budget-host" << db << " users add NAME\n"
+        << "  budget-host" << db << " users grant NAME budgets\n"
+        << "  budget-host" << db << " --user NAME open ACCOUNT\n";
+    return 0;
 }
 
 int runDemo(const Settings& s, std::ostream& out, std::ostream& err)
@@ -141,21 +233,13 @@ int runImport(const Settings& s, std::ostream& out, std::ostream& err)
         }
         auto ledger = store::openLedger(s.db);
         const bool terminal = ::isatty(STDERR_FILENO) && &err == &std::cerr;
-        int lastPercent = -1;
+        ProgressBar bar(err);
         const auto summary = store::importLedger(*ledger, files, [&](const store::ImportProgress& p) {
-            const int percent = p.rowsTotal ? static_cast<int>(p.rowsDone * 100 / p.rowsTotal) : 100;
-            if (percent == lastPercent)
-                return;
-            lastPercent = percent;
-            const std::string file = fs::path(p.file).filename().string();
             if (terminal)
-                err << "\rimporting " << file << ": " << percent << "% (" << p.rowsDone << " of " << p.rowsTotal
-                    << " rows)" << std::flush;
-            else if (percent % 25 == 0)
-                err << "importing " << file << ": " << percent << "%\n";
+                bar.show(p);
         });
         if (terminal)
-            err << "\n";
+            bar.finish();
         out << "imported " << summary.currencies << " currencies, " << summary.accounts << " accounts, "
             << summary.items << " items and " << summary.postings << " postings into " << ledger->displayUrl() << "\n";
         return 0;
@@ -189,6 +273,116 @@ int runExportBudgets(const Settings& s, std::ostream& out, std::ostream& err)
     return guarded(err, [&] {
         auto ledger = store::openLedger(s.db);
         store::exportBudgets(*ledger, out);
+        return 0;
+    });
+}
+
+int runImportBudgets(const Settings& s, std::ostream& out, std::ostream& err)
+{
+    if (s.args.size() != 1) {
+        err << "budget-host: import-budgets needs one CSV file, as export-budgets writes it\n";
+        return 2;
+    }
+    return guarded(err, [&] {
+        auto ledger = store::openLedger(s.db);
+        const auto summary = store::importBudgets(*ledger, s.user, s.args[0], s.dryRun);
+        if (s.dryRun)
+            out << "checked " << summary.rows << " rows of " << s.args[0] << ": " << summary.changed
+                << " would change the ledger; nothing was written\n";
+        else
+            out << "read " << summary.rows << " rows of " << s.args[0] << ": saved " << summary.changed << ", "
+                << summary.rows - summary.changed << " unchanged\n";
+        return 0;
+    });
+}
+
+int runCopyBudgets(const Settings& s, std::ostream& out, std::ostream& err)
+{
+    if (!s.args.empty() || s.fromYear == 0 || s.toYear == 0) {
+        err << "budget-host: copy-budgets needs --from YEAR and --to YEAR (and takes --account NUM, --percent P, "
+               "--replace)\n";
+        return 2;
+    }
+    store::BudgetCopyRequest request{s.fromYear, s.toYear, s.account, std::nullopt, s.replace};
+    if (!s.percent.empty()) {
+        request.percent = store::readPercent(s.percent);
+        if (!request.percent) {
+            err << "budget-host: --percent \"" << s.percent
+                << "\" is no percentage; write a number with \".\" as the decimal point, e.g. 110 or 97.5\n";
+            return 2;
+        }
+    }
+    return guarded(err, [&] {
+        auto ledger = store::openLedger(s.db);
+        try {
+            const auto summary = store::copyBudgets(*ledger, s.user, request);
+            out << "copied " << summary.copied << " periods of budgets from " << s.fromYear << " into " << s.toYear;
+            if (summary.removed > 0)
+                out << " and removed " << summary.removed << " periods that " << s.fromYear << " has no budget for";
+            out << "\n";
+        } catch (const store::BudgetsExist& e) {
+            err << "budget-host: " << e.what() << "; use --replace to overwrite them\n";
+            return 1;
+        }
+        return 0;
+    });
+}
+
+int runUsers(const Settings& s, std::ostream& out, std::ostream& err)
+{
+    const std::string verb = s.args.empty() ? "" : s.args[0];
+    const std::size_t wanted = verb.empty() ? 1 : (verb == "grant" || verb == "revoke") ? 3 : 2;
+    if ((!verb.empty() && verb != "add" && verb != "remove" && verb != "grant" && verb != "revoke") ||
+        s.args.size() != (verb.empty() ? 0 : wanted)) {
+        err << "budget-host: users takes no arguments, or one of: add NAME, remove NAME, grant NAME budgets, "
+               "revoke NAME budgets\n";
+        return 2;
+    }
+    return guarded(err, [&] {
+        auto ledger = store::openLedger(s.db);
+        if (verb.empty()) {
+            const auto users = ledger->users();
+            for (const auto& u : users) {
+                std::string rights;
+                for (const auto r : u.rights)
+                    rights += (rights.empty() ? "" : ",") + rightName(r);
+                out << u.name << '\t' << rights << '\n';
+            }
+            if (users.empty())
+                err << "the ledger has no users yet; add one with: budget-host users add NAME\n";
+            return 0;
+        }
+        const std::string& name = s.args[1];
+        if (verb == "add") {
+            ledger->write([&](store::Writer& w) { w.addUser(name); });
+            out << "added the user " << name << "\n";
+            return 0;
+        }
+        const auto users = ledger->users();
+        const auto user =
+            std::find_if(users.begin(), users.end(), [&](const store::User& u) { return u.name == name; });
+        if (user == users.end()) {
+            err << "budget-host: \"" << name << "\" is not a user of this ledger (budget-host users lists them)\n";
+            return 1;
+        }
+        if (verb == "remove") {
+            ledger->write([&](store::Writer& w) { w.removeUser(user->id); });
+            out << "removed the user " << name << "\n";
+            return 0;
+        }
+        const auto right = rightNamed(s.args[2]);
+        if (!right) {
+            err << "budget-host: unknown right \"" << s.args[2]
+                << "\"; the right a user can be given is: budgets (maintain account budgets)\n";
+            return 2;
+        }
+        if (verb == "grant") {
+            ledger->write([&](store::Writer& w) { w.grantRight(user->id, *right); });
+            out << name << " may now maintain account budgets\n";
+        } else {
+            ledger->write([&](store::Writer& w) { w.revokeRight(user->id, *right); });
+            out << name << " may no longer maintain account budgets\n";
+        }
         return 0;
     });
 }

@@ -13,5 +13,8 @@ int runDemo(const Settings& s, std::ostream& out, std::ostream& err);
 int runImport(const Settings& s, std::ostream& out, std::ostream& err);
 int runAccounts(const Settings& s, std::ostream& out, std::ostream& err);
 int runExportBudgets(const Settings& s, std::ostream& out, std::ostream& err);
+int runImportBudgets(const Settings& s, std::ostream& out, std::ostream& err);
+int runCopyBudgets(const Settings& s, std::ostream& out, std::ostream& err);
+int runUsers(const Settings& s, std::ostream& out, std::ostream& err);
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -39,17 +40,35 @@ std::string loginName()
 }
 }  // namespace
 
+namespace {
+int wholeNumber(const char* option, const std::string& text)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        throw std::invalid_argument(std::string(option) + " needs a whole number, not \"" + text + "\"");
+    return value;
+}
+}  // namespace
+
 std::string usage()
 {
     return "usage: budget-host [--db URL] [--user NAME] [--lang CODE] [COMMAND [ARGS]]\n"
            "\n"
            "commands:\n"
            "  (none)              the account list; a double click opens an account's budget\n"
-           "  init                create an empty ledger\n"
+           "  init                create an empty ledger (--year Y, --periods 12|13)\n"
            "  demo                create the demo ledger\n"
            "  import DIR          import currencies.csv, accounts.csv, items.csv, postings.csv from DIR\n"
            "  accounts            list the accounts: number, full name, currency, kind, item classes\n"
            "  export-budgets      write the stored budgets as CSV to standard output\n"
+           "  import-budgets FILE save the budgets of a file that export-budgets wrote, as the signed-on\n"
+           "                      user (--dry-run: check only)\n"
+           "  copy-budgets        copy budgets: --from YEAR --to YEAR [--account NUM] [--percent P]\n"
+           "                      [--replace]\n"
+           "  users               list the users and their rights\n"
+           "  users add NAME      add a user; users remove NAME removes one\n"
+           "  users grant NAME budgets   give the right to maintain account budgets (users revoke takes it)\n"
            "  open ACCOUNT        open the budget editor for the account with that number\n"
            "\n"
            "options:\n"
@@ -61,6 +80,13 @@ std::string usage()
            "  --lang CODE         the session language, e.g. CHS or EN (default: from the locale)\n"
            "  --force             init and demo: replace an existing SQLite ledger file\n"
            "  --if-missing        init and demo: keep an existing SQLite ledger file and succeed\n"
+           "  --year Y            init: the current year of the ledger (default: this year)\n"
+           "  --periods N         init: 12 or 13 accounting periods a year (default: 12)\n"
+           "  --dry-run           import-budgets: check every row, write nothing\n"
+           "  --from Y, --to Y    copy-budgets: the year to copy from and the year to copy into\n"
+           "  --account NUM       copy-budgets: only this account\n"
+           "  --percent P         copy-budgets: scale every amount to P percent (110: ten percent more)\n"
+           "  --replace           copy-budgets: overwrite budgets the target year holds\n"
            "  --screenshot FILE   open and the account list: save a picture (PNG) of the window once it\n"
            "                      has opened, then close it\n";
 }
@@ -87,6 +113,22 @@ Settings parseArguments(int argc, char** argv)
             s.lang = value("--lang");
         else if (a == "--screenshot")
             s.screenshot = value("--screenshot");
+        else if (a == "--year")
+            s.year = wholeNumber("--year", value("--year"));
+        else if (a == "--periods")
+            s.periods = wholeNumber("--periods", value("--periods"));
+        else if (a == "--from")
+            s.fromYear = wholeNumber("--from", value("--from"));
+        else if (a == "--to")
+            s.toYear = wholeNumber("--to", value("--to"));
+        else if (a == "--account")
+            s.account = value("--account");
+        else if (a == "--percent")
+            s.percent = value("--percent");
+        else if (a == "--dry-run")
+            s.dryRun = true;
+        else if (a == "--replace")
+            s.replace = true;
         else if (a == "--if-missing")
             s.ifMissing = true;
         else if (a == "--force")

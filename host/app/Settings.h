@@ -17,6 +17,14 @@ struct Settings {
     bool force = false;             // --force: demo/init over an existing file
     bool ifMissing = false;         // --if-missing: demo/init keep an existing file and succeed
     std::string screenshot;         // --screenshot FILE: save a picture of the first window and close it
+    int year = 0;                   // --year Y: init's current year (0: this calendar year)
+    int periods = 0;                // --periods 12|13: init's periods of a year (0: 12)
+    bool dryRun = false;            // --dry-run: import-budgets checks and writes nothing
+    int fromYear = 0;               // --from YEAR: copy-budgets copies this year's budgets
+    int toYear = 0;                 // --to YEAR: into this year
+    std::string account;            // --account NUM: copy-budgets copies this account only
+    std::string percent;            // --percent P: copy-budgets scales every amount to P percent
+    bool replace = false;           // --replace: copy-budgets overwrites the target year's budgets
 };
 
 // The per-user ledger file: $XDG_DATA_HOME/budget/ledger.sqlite, else

@@ -129,6 +129,12 @@ int main(int argc, char** argv)
         return host::runAccounts(settings, std::cout, std::cerr);
     if (c == "export-budgets")
         return host::runExportBudgets(settings, std::cout, std::cerr);
+    if (c == "import-budgets")
+        return host::runImportBudgets(settings, std::cout, std::cerr);
+    if (c == "copy-budgets")
+        return host::runCopyBudgets(settings, std::cout, std::cerr);
+    if (c == "users")
+        return host::runUsers(settings, std::cout, std::cerr);
     if (c == "open" || c.empty())
         return runWindows(settings, argc, argv);
     std::cerr << "budget-host: unknown command " << c << "\n\n" << host::usage();

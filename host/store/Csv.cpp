@@ -1,52 +1,81 @@
 #include "store/Csv.h"
 
+#include <istream>
+#include <sstream>
+
 namespace store {
 
-std::vector<CsvRecord> parseCsv(std::string_view text)
-{
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
+CsvReader::CsvReader(std::istream& in) : m_in(in), m_buffer(1 << 16) {}
 
-    std::vector<CsvRecord> records;
-    CsvRecord record;
+bool CsvReader::fill()
+{
+    m_consumed += m_end;
+    m_pos = 0;
+    m_end = 0;
+    if (!m_in)
+        return false;
+    m_in.read(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+    m_end = static_cast<std::size_t>(m_in.gcount());
+    return m_end > 0;
+}
+
+int CsvReader::get()
+{
+    if (m_pos == m_end && !fill())
+        return kEnd;
+    return static_cast<unsigned char>(m_buffer[m_pos++]);
+}
+
+int CsvReader::peek()
+{
+    if (m_pos == m_end && !fill())
+        return kEnd;
+    return static_cast<unsigned char>(m_buffer[m_pos]);
+}
+
+bool CsvReader::next(CsvRecord& record)
+{
+    if (!m_started) {
+        m_started = true;
+        // A UTF-8 byte order mark is no part of the first field.
+        if (peek() == 0xEF && m_end - m_pos >= 3 && m_buffer[m_pos + 1] == '\xBB' && m_buffer[m_pos + 2] == '\xBF')
+            m_pos += 3;
+    }
+    record.fields.clear();
     std::string field;
-    std::size_t line = 1;
-    record.line = 1;
     bool quoted = false;        // inside a quoted field
     bool wasQuoted = false;     // the current field was quoted (text after it is an error)
     bool fieldStarted = false;  // anything of the current record has been read
+    record.line = m_line;
 
     const auto endField = [&] {
         record.fields.push_back(std::move(field));
         field.clear();
         wasQuoted = false;
     };
-    const auto endRecord = [&] {
-        const bool blank = !fieldStarted && record.fields.empty();
-        if (!blank) {
+    for (;;) {
+        const int c = get();
+        if (c == kEnd) {
+            if (quoted)
+                throw CsvError(record.line, "a quoted field is not closed");
+            if (!fieldStarted)
+                return false;
             endField();
-            records.push_back(std::move(record));
+            return true;
         }
-        record = CsvRecord{};
-        record.line = line + 1;
-        fieldStarted = false;
-    };
-
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
         if (quoted) {
             if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
+                if (peek() == '"') {
                     field.push_back('"');
-                    ++i;
+                    ++m_pos;
                 } else {
                     quoted = false;
                     wasQuoted = true;
                 }
             } else {
                 if (c == '\n')
-                    ++line;
-                field.push_back(c);
+                    ++m_line;
+                field.push_back(static_cast<char>(c));
             }
             continue;
         }
@@ -56,36 +85,42 @@ std::vector<CsvRecord> parseCsv(std::string_view text)
             fieldStarted = true;
             break;
         case '\r':
-            // CRLF ends the line at its LF; a CR alone ends it here.
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                break;
-            endRecord();
-            ++line;
-            break;
         case '\n':
-            endRecord();
-            ++line;
+            // CRLF ends the line at its LF; a CR alone ends it here.
+            if (c == '\r' && peek() == '\n')
+                break;
+            ++m_line;
+            if (fieldStarted) {
+                endField();
+                return true;
+            }
+            // A blank line holds no record.
+            record.line = m_line;
             break;
         case '"':
             if (!field.empty() || wasQuoted)
-                throw CsvError(line, "a quote inside an unquoted field");
+                throw CsvError(m_line, "a quote inside an unquoted field");
             quoted = true;
             fieldStarted = true;
             break;
         default:
             if (wasQuoted)
-                throw CsvError(line, "text after the closing quote of a field");
-            field.push_back(c);
+                throw CsvError(m_line, "text after the closing quote of a field");
+            field.push_back(static_cast<char>(c));
             fieldStarted = true;
             break;
         }
     }
-    if (quoted)
-        throw CsvError(record.line, "a quoted field is not closed");
-    if (fieldStarted || !record.fields.empty()) {
-        record.fields.push_back(std::move(field));
-        records.push_back(std::move(record));
-    }
+}
+
+std::vector<CsvRecord> parseCsv(std::string_view text)
+{
+    std::istringstream in{std::string(text)};
+    CsvReader reader(in);
+    std::vector<CsvRecord> records;
+    CsvRecord record;
+    while (reader.next(record))
+        records.push_back(record);
     return records;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <iosfwd>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,6 +24,34 @@ public:
 
 private:
     std::size_t m_line;
+};
+
+// Reads comma-separated records from a stream one at a time, in memory that
+// does not grow with the stream (only with the longest record), by the rules
+// of parseCsv.
+class CsvReader final {
+public:
+    explicit CsvReader(std::istream& in);
+
+    // Reads the next record into record (its fields replaced); false at the
+    // end of the stream. A text that breaks the rules throws CsvError.
+    bool next(CsvRecord& record);
+    // The bytes of the stream read so far.
+    std::uint64_t bytesRead() const noexcept { return m_consumed + m_pos; }
+
+private:
+    static constexpr int kEnd = -1;
+    int get();
+    int peek();
+    bool fill();
+
+    std::istream& m_in;
+    std::vector<char> m_buffer;
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    std::uint64_t m_consumed = 0;  // bytes of the buffers before this one
+    std::size_t m_line = 1;
+    bool m_started = false;
 };
 
 // Reads comma-separated records: fields in double quotes may hold commas,

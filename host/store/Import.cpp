@@ -9,17 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
-#include <sstream>
+#include <tuple>
 
 namespace store {
 
 namespace {
-
-struct ImportFile {
-    std::string path;
-    std::vector<CsvRecord> rows;  // without the header
-};
 
 [[noreturn]] void rowError(const std::string& path, std::size_t line, const std::string& message)
 {
@@ -104,43 +100,71 @@ void cleanRow(const std::string& path, CsvRecord& row, const std::vector<std::st
     }
 }
 
-ImportFile readFile(const std::string& path, const std::vector<std::string_view>& header)
-{
-    ImportFile file{path, {}};
-    if (path.empty())
-        return file;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw StoreError(ErrorKind::Import, path + ": is a folder, not a CSV file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw StoreError(ErrorKind::Import, path + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    try {
-        file.rows = parseCsv(text.str());
-    } catch (const CsvError& e) {
-        rowError(path, e.line(), e.what());
+// One CSV file of an import, read row by row: the header line is checked
+// when the file is opened, every row as it is read.
+class RowSource final {
+public:
+    RowSource(const RowSource&) = delete;
+    RowSource& operator=(const RowSource&) = delete;
+
+    RowSource(std::string path, std::vector<std::string_view> header)
+        : m_path(std::move(path)), m_header(std::move(header))
+    {
+        if (m_path.empty())
+            return;
+        std::error_code ec;
+        if (std::filesystem::is_directory(m_path, ec))
+            throw StoreError(ErrorKind::Import, m_path + ": is a folder, not a CSV file");
+        m_in.open(m_path, std::ios::binary);
+        if (!m_in)
+            throw StoreError(ErrorKind::Import, m_path + ": cannot be read");
+        m_size = std::filesystem::file_size(m_path, ec);
+        if (ec)
+            m_size = 0;
+        m_reader.emplace(m_in);
+        CsvRecord first;
+        if (!read(first))
+            rowError(m_path, 1, "the header line is missing; expected " + join(m_header));
+        for (auto& f : first.fields)
+            while (!f.empty() && f.back() == ' ')
+                f.pop_back();
+        if (first.fields != std::vector<std::string>(m_header.begin(), m_header.end()))
+            rowError(m_path, first.line, "the header line must read " + join(m_header));
     }
-    if (file.rows.empty())
-        rowError(path, 1, "the header line is missing; expected " + join(header));
-    const auto& first = file.rows.front();
-    std::vector<std::string> got = first.fields;
-    for (auto& f : got)
-        while (!f.empty() && f.back() == ' ')
-            f.pop_back();
-    if (got != std::vector<std::string>(header.begin(), header.end()))
-        rowError(path, first.line, "the header line must read " + join(header));
-    file.rows.erase(file.rows.begin());
-    for (auto& row : file.rows) {
-        if (row.fields.size() != header.size())
-            rowError(path, row.line,
-                     "expected " + std::to_string(header.size()) + " fields, found " +
+
+    const std::string& path() const noexcept { return m_path; }
+    std::uint64_t size() const noexcept { return m_size; }
+    std::uint64_t bytesRead() const noexcept { return m_reader ? m_reader->bytesRead() : 0; }
+
+    // The next row with its fields checked and cleaned; false at the end.
+    bool next(CsvRecord& row)
+    {
+        if (!m_reader || !read(row))
+            return false;
+        if (row.fields.size() != m_header.size())
+            rowError(m_path, row.line,
+                     "expected " + std::to_string(m_header.size()) + " fields, found " +
                          std::to_string(row.fields.size()));
-        cleanRow(path, row, header);
+        cleanRow(m_path, row, m_header);
+        return true;
     }
-    return file;
-}
+
+private:
+    bool read(CsvRecord& row)
+    {
+        try {
+            return m_reader->next(row);
+        } catch (const CsvError& e) {
+            rowError(m_path, e.line(), e.what());
+        }
+    }
+
+    std::string m_path;
+    std::vector<std::string_view> m_header;
+    std::ifstream m_in;
+    std::optional<CsvReader> m_reader;
+    std::uint64_t m_size = 0;
+};
 
 int integerField(const std::string& text, std::string_view what)
 {
@@ -246,15 +270,16 @@ private:
 
 ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const ProgressFn& progress)
 {
-    std::vector<ImportFile> files;
-    files.push_back(readFile(paths.currencies, {"number", "name", "operator", "rate"}));
-    files.push_back(readFile(paths.accounts, {"number", "name", "parent", "kind", "currency", "item_classes"}));
-    files.push_back(readFile(paths.items, {"class", "number", "name", "kind", "parent"}));
-    files.push_back(
-        readFile(paths.postings, {"year", "period", "account", "currency", "side", "amount", "local_amount", "items"}));
-    std::size_t total = 0;
-    for (const auto& f : files)
-        total += f.rows.size();
+    // Every file is opened and its header checked before anything is written.
+    RowSource currencies(paths.currencies, {"number", "name", "operator", "rate"});
+    RowSource accounts(paths.accounts, {"number", "name", "parent", "kind", "currency", "item_classes"});
+    RowSource items(paths.items, {"class", "number", "name", "kind", "parent"});
+    RowSource postings(paths.postings,
+                       {"year", "period", "account", "currency", "side", "amount", "local_amount", "items"});
+    RowSource* const files[] = {&currencies, &accounts, &items, &postings};
+    std::uint64_t totalBytes = 0;
+    for (const RowSource* f : files)
+        totalBytes += f->size();
 
     ImportSummary summary;
     ledger.write([&](Writer& writer) {
@@ -263,14 +288,16 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
         summary = {};
         Numbers numbers(ledger);
         std::size_t done = 0;
-        const auto report = [&](const std::string& path, bool always) {
-            constexpr std::size_t kEvery = 256;
+        std::uint64_t bytesBefore = 0;  // of the files read completely
+        const auto report = [&](const RowSource& file, bool always) {
+            constexpr std::size_t kEvery = 4096;
             if (progress && (always || done % kEvery == 0))
-                progress({path, done, total});
+                progress({file.path(), done, bytesBefore + file.bytesRead(), totalBytes});
         };
 
-        const auto eachRow = [&](const ImportFile& file, auto&& handle) {
-            for (const auto& row : file.rows) {
+        const auto eachRow = [&](RowSource& file, auto&& handle) {
+            CsvRecord row;
+            while (file.next(row)) {
                 try {
                     handle(row.fields);
                 } catch (const StoreError& e) {
@@ -278,16 +305,17 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
                     // lost server) is no fault of the row.
                     if (e.kind() == ErrorKind::Import || e.kind() == ErrorKind::Database)
                         throw;
-                    rowError(file.path, row.line, e.what());
+                    rowError(file.path(), row.line, e.what());
                 }
                 ++done;
-                report(file.path, false);
+                report(file, false);
             }
-            if (!file.path.empty())
-                report(file.path, true);
+            if (!file.path().empty())
+                report(file, true);
+            bytesBefore += file.size();
         };
 
-        eachRow(files[0], [&](const std::vector<std::string>& f) {
+        eachRow(*files[0], [&](const std::vector<std::string>& f) {
             const auto existing = ledger.currencies();
             const int id = existing.empty() ? kLocalCurrency : existing.back().id + 1;
             // A decimal number such as 7.1 or 1.5e2; no hexadecimal, no
@@ -302,7 +330,7 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
             ++summary.currencies;
         });
 
-        eachRow(files[1], [&](const std::vector<std::string>& f) {
+        eachRow(*files[1], [&](const std::vector<std::string>& f) {
             NewAccount a;
             a.number = f[0];
             a.name = f[1];
@@ -315,7 +343,7 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
             ++summary.accounts;
         });
 
-        eachRow(files[2], [&](const std::vector<std::string>& f) {
+        eachRow(*files[2], [&](const std::vector<std::string>& f) {
             NewItem i;
             i.classId = numbers.itemClass(f[0]);
             i.number = f[1];
@@ -326,7 +354,7 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
             ++summary.items;
         });
 
-        eachRow(files[3], [&](const std::vector<std::string>& f) {
+        eachRow(*files[3], [&](const std::vector<std::string>& f) {
             Posting p;
             p.year = integerField(f[0], "year");
             p.period = integerField(f[1], "period");
@@ -348,6 +376,144 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
             ++summary.postings;
         });
     });
+    return summary;
+}
+
+namespace {
+
+// An amount of a budget file exactly as exportBudgets writes it: digits with
+// "." before at most two decimals, a leading "-" for a negative one. A
+// thousands separator or a decimal comma would be misread as another amount,
+// so either is refused with what to write instead.
+Cents budgetAmount(const std::string& text, std::string_view name)
+{
+    const std::string where = std::string(name) + " \"" + text + "\"";
+    const std::string rule = ": write amounts with \".\" as the decimal point, at most two decimals and no "
+                             "thousands separators";
+    if (text.empty())
+        return 0;
+    if (text.find(',') != std::string::npos)
+        throw StoreError(ErrorKind::Invalid,
+                         where + " holds a comma (a decimal comma or a thousands separator)" + rule);
+    std::size_t k = text[0] == '-' ? 1 : 0;
+    const std::size_t digitsStart = k;
+    while (k < text.size() && text[k] >= '0' && text[k] <= '9')
+        ++k;
+    bool wellFormed = k > digitsStart;
+    std::size_t decimals = 0;
+    if (wellFormed && k < text.size() && text[k] == '.') {
+        ++k;
+        while (k < text.size() && text[k] >= '0' && text[k] <= '9') {
+            ++k;
+            ++decimals;
+        }
+        wellFormed = decimals > 0;
+    }
+    if (!wellFormed || k != text.size())
+        throw StoreError(ErrorKind::Invalid, where + " is not an amount" + rule);
+    if (decimals > 2)
+        throw StoreError(ErrorKind::Invalid,
+                         where + " has more than two decimals (is \".\" a thousands separator?)" + rule);
+    const auto value = parseAmount(text);
+    if (!value)
+        throw StoreError(ErrorKind::Invalid, where + " is too large for any figure");
+    return *value;
+}
+
+// The header of a budget file, as exportBudgets writes it.
+std::vector<std::string_view> budgetHeader()
+{
+    std::vector<std::string_view> header{"year", "period", "account", "currency", "items"};
+    for (const auto& field : kPeriodFields)
+        header.push_back(field.name);
+    return header;
+}
+
+// Which budget a row of a budget file is for: year, period, account,
+// currency and the item pairs in ascending class order.
+using BudgetKey = std::tuple<int, int, int, int, std::vector<ItemPair>>;
+
+std::vector<ItemPair> sortedPairs(std::vector<ItemPair> items)
+{
+    std::sort(items.begin(), items.end(), [](const ItemPair& x, const ItemPair& y) { return x.classId < y.classId; });
+    return items;
+}
+
+}  // namespace
+
+BudgetImportSummary importBudgets(Ledger& ledger, std::string_view userName, const std::string& path, bool checkOnly)
+{
+    if (path.empty())
+        throw StoreError(ErrorKind::Import, "no budget file is named");
+    RowSource file(path, budgetHeader());
+
+    std::map<BudgetKey, const StoredBudget*> stored;
+    const auto budgets = ledger.budgets();
+    for (const auto& b : budgets)
+        stored.emplace(BudgetKey{b.year, b.period, b.accountId, b.currencyId, sortedPairs(b.items)}, &b);
+
+    Numbers numbers(ledger);
+    std::map<BudgetKey, std::size_t> seen;  // -> line
+    std::vector<BudgetSave> saves;
+    std::vector<std::size_t> lines;
+    BudgetImportSummary summary;
+    CsvRecord row;
+    while (file.next(row)) {
+        const auto& f = row.fields;
+        ++summary.rows;
+        BudgetKey key;
+        Limits original{};
+        Limits local{};
+        try {
+            const int year = integerField(f[0], "year");
+            const int period = integerField(f[1], "period");
+            const int accountId = numbers.account(f[2]);
+            const int currencyId = numbers.currency(f[3]);
+            std::vector<ItemPair> items;
+            for (const auto& pair : splitList(f[4])) {
+                const auto eq = pair.find('=');
+                if (eq == std::string::npos)
+                    throw StoreError(ErrorKind::Invalid, "item \"" + pair + "\" is not written class=item");
+                const int classId = numbers.itemClass(pair.substr(0, eq));
+                items.push_back({classId, numbers.item(classId, pair.substr(eq + 1))});
+            }
+            for (std::size_t i = 0; i < kPeriodFields.size(); ++i)
+                (i % 2 == 0 ? original : local)[i / 2] = budgetAmount(f[5 + i], kPeriodFields[i].name);
+            key = BudgetKey{year, period, accountId, currencyId, sortedPairs(std::move(items))};
+        } catch (const StoreError& e) {
+            if (e.kind() == ErrorKind::Import || e.kind() == ErrorKind::Database)
+                throw;
+            rowError(path, row.line, e.what());
+        }
+        if (const auto [it, added] = seen.emplace(key, row.line); !added)
+            rowError(path, row.line, "the same budget stands on line " + std::to_string(it->second) + " already");
+
+        // A row that matches the ledger changes nothing and is not saved.
+        const bool zero = std::all_of(original.begin(), original.end(), [](Cents v) { return v == 0; }) &&
+                          std::all_of(local.begin(), local.end(), [](Cents v) { return v == 0; });
+        const auto it = stored.find(key);
+        if (it == stored.end() ? zero : (it->second->original == original && it->second->local == local))
+            continue;
+
+        const auto& [year, period, accountId, currencyId, items] = key;
+        BudgetSave save{year, {}};
+        save.record.FAccountID = accountId;
+        save.record.FCurrencyID = currencyId;
+        for (const ItemPair& p : items)
+            save.record.Items.emplace_back(std::to_string(p.classId), p.itemId);
+        PeriodRecord p;
+        p.FPeriod = period;
+        for (std::size_t i = 0; i < kPeriodFields.size(); ++i)
+            p.*kPeriodFields[i].member = formatCents((i % 2 == 0 ? original : local)[i / 2]);
+        save.record.FBudgetFor.push_back(std::move(p));
+        saves.push_back(std::move(save));
+        lines.push_back(row.line);
+    }
+    BudgetSaveOptions options;
+    options.where = [&](std::size_t n) { return path + ":" + std::to_string(lines[n]); };
+    options.checkOnly = checkOnly;
+    ledger.saveBudgets(userName, saves, options);
+    summary.changed = saves.size();
     return summary;
 }
 

@@ -3,9 +3,11 @@
 #include "store/Ledger.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace store {
 
@@ -33,9 +35,10 @@ struct ImportFiles {
 };
 
 struct ImportProgress {
-    std::string file;           // the file being read
-    std::size_t rowsDone = 0;   // rows of all files handled so far
-    std::size_t rowsTotal = 0;  // rows of all files
+    std::string file;              // the file being read
+    std::size_t rowsDone = 0;      // rows of all files handled so far
+    std::uint64_t bytesDone = 0;   // bytes of all files read so far
+    std::uint64_t bytesTotal = 0;  // bytes of all files
 };
 using ProgressFn = std::function<void(const ImportProgress&)>;
 
@@ -53,8 +56,27 @@ struct ImportSummary {
 // text without NUL characters; blanks around a field other than a name are
 // dropped, and a leading apostrophe before '=', '+', '-', '@' or another
 // apostrophe (csvTextField) is dropped. The ledger needs its fiscal set-up
-// first. progress is called now and then while rows are read.
+// first. The files are read row by row, in memory that does not grow with
+// their size. progress is called now and then while rows are read and once at
+// the end of each file.
 ImportSummary importLedger(Ledger& ledger, const ImportFiles& files, const ProgressFn& progress = {});
+
+struct BudgetImportSummary {
+    std::size_t rows = 0;     // rows of the file
+    std::size_t changed = 0;  // rows that differ from the ledger (saved, or to save)
+};
+
+// Reads a budget file exactly as exportBudgets writes it and saves, in one
+// transaction through Ledger::saveBudgets (the right and the checks of the
+// editor's save), every row that differs from the ledger; a row that matches
+// the stored budget is left alone, so a file read back changes nothing. One
+// row is one period of one budget; all its amounts zero removes that period's
+// budget. Amounts are written with "." before at most two decimals and no
+// thousands separators; anything else is refused, never read as another
+// amount. A bad row throws StoreError naming the file and its line, and the
+// ledger keeps nothing. checkOnly checks everything and writes nothing.
+BudgetImportSummary importBudgets(Ledger& ledger, std::string_view userName, const std::string& path,
+                                  bool checkOnly = false);
 
 // Writes every stored budget as CSV with a header line:
 //   year,period,account,currency,items,FBudgetFor,FBudget,...,FSingMinCredit

@@ -36,8 +36,37 @@ public:
     // Stores the limits of one period as they are, replacing earlier ones; the
     // checks of Ledger::saveBudget apply except the user's right.
     virtual void putBudget(const StoredBudget& budget) = 0;
+    // A user name is not empty and holds no ";" or "=" (the separators of a
+    // sign-on) and no control character. Answers the new id.
     virtual int addUser(std::string_view name) = 0;
     virtual void grantRight(int userId, std::int32_t right) = 0;
+    // Takes the right from the user; a right the user does not hold is no
+    // error.
+    virtual void revokeRight(int userId, std::int32_t right) = 0;
+    // Removes the user and the user's rights.
+    virtual void removeUser(int userId) = 0;
+};
+
+// A user of the ledger and the rights granted, in ascending order.
+struct User {
+    int id = 0;
+    std::string name;
+    std::vector<std::int32_t> rights;
+};
+
+// One key record of a batch of budget saves and the year it is for (0: the
+// ledger's current year).
+struct BudgetSave {
+    int year = 0;
+    KeyRecord record;
+};
+
+struct BudgetSaveOptions {
+    // Names the record at an index in a refusal ("budgets.csv:12"); without
+    // it a refusal reads as saveBudget's.
+    std::function<std::string(std::size_t)> where;
+    // Checks everything a save would, then writes nothing.
+    bool checkOnly = false;
 };
 
 // One connection to a ledger database. Not for use from two threads at once;
@@ -66,6 +95,7 @@ public:
     virtual std::vector<StoredBudget> budgets() = 0;  // by account, currency, combination, year, period
     virtual bool userExists(std::string_view userName) = 0;
     virtual bool hasRight(std::string_view userName, std::int32_t right) = 0;
+    virtual std::vector<User> users() = 0;  // by name
 
     // The item combinations that hold a stored budget of the current year for
     // the account in the currency (currency 0: in any currency), ordered by
@@ -85,6 +115,13 @@ public:
     // user's right and the whole record first; a refused save writes nothing
     // and throws StoreError (AccessDenied or Invalid) saying what is wrong.
     virtual void saveBudget(std::string_view userName, const KeyRecord& record) = 0;
+
+    // Saves many key records in one transaction, each exactly as saveBudget
+    // saves one (the same right, the same checks), for the year each names.
+    // Every record is checked before anything is written; a refusal names
+    // each refused record and writes nothing.
+    virtual void saveBudgets(std::string_view userName, const std::vector<BudgetSave>& saves,
+                             const BudgetSaveOptions& options = {}) = 0;
 
     // Runs work in one transaction: committed when it returns, rolled back when
     // it throws (the exception passes on). Reads of this ledger inside work see

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -454,6 +455,24 @@ bool SqlLedger::hasRight(std::string_view userName, std::int32_t right)
                        "WHERE u.name = ? AND r.right_code = ?",
                        {userName, right})
                 .empty();
+}
+
+std::vector<User> SqlLedger::users()
+{
+    return inRead([&] {
+        std::vector<User> users;
+        for (const Row& r : db().query("SELECT id, name FROM users", {}))
+            users.push_back({intOf(r.at(0)), textOf(r.at(1)), {}});
+        // Byte order, the same in both databases whatever their collation.
+        std::sort(users.begin(), users.end(), [](const User& x, const User& y) { return x.name < y.name; });
+        std::map<int, User*> byId;
+        for (User& u : users)
+            byId[u.id] = &u;
+        for (const Row& r : db().query("SELECT user_id, right_code FROM user_rights ORDER BY user_id, right_code", {}))
+            if (const auto it = byId.find(intOf(r.at(0))); it != byId.end())
+                it->second->rights.push_back(static_cast<std::int32_t>(integerOf(r.at(1))));
+        return users;
+    });
 }
 
 std::vector<Combination> SqlLedger::budgetCombinations(int accountId, int currencyId)

@@ -32,10 +32,13 @@ public:
     std::vector<StoredBudget> budgets() override;
     bool userExists(std::string_view userName) override;
     bool hasRight(std::string_view userName, std::int32_t right) override;
+    std::vector<User> users() override;
     std::vector<Combination> budgetCombinations(int accountId, int currencyId) override;
     using Ledger::figures;
     Figures figures(const KeyRecord& key) override;
     void saveBudget(std::string_view userName, const KeyRecord& record) override;
+    void saveBudgets(std::string_view userName, const std::vector<BudgetSave>& saves,
+                     const BudgetSaveOptions& options) override;
     void write(const std::function<void(Writer&)>& work) override;
 
 protected:

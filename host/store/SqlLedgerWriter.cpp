@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace store::detail {
 
@@ -332,8 +333,9 @@ public:
                            debit ? 0 : p.localAmount};
         // The period's balance and the sums over every period, from which the
         // figures build balances, must stay exact.
-        Sums& row = rowSums(p.accountId, p.currencyId, combo, p.year, p.period);
-        Sums& total = totalSums(p.accountId, p.currencyId, combo);
+        ComboSums& sums = comboSums(p.accountId, p.currencyId, combo);
+        Sums& row = sums.periods[p.year * 100 + p.period];
+        Sums& total = sums.total;
         const auto newRow = row.plus(posting);
         const auto newTotal = total.plus(posting);
         if (!newRow || !newTotal || !newTotal->netsFit()) {
@@ -377,6 +379,11 @@ public:
     {
         if (name.empty())
             invalid("a user needs a name");
+        if (name.find_first_of(";=") != std::string_view::npos)
+            invalid("the user name " + quoted(name) + " holds \";\" or \"=\", which separate the parts of a sign-on");
+        if (std::any_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+            invalid("the user name " + quoted(name) + " holds a control character");
         if (m_ledger.userExists(name))
             invalid("user " + quoted(name) + " already exists");
         const auto rows = db().query("INSERT INTO users (name) VALUES (?) RETURNING id", {name});
@@ -391,8 +398,27 @@ public:
                    {userId, right});
     }
 
+    void revokeRight(int userId, std::int32_t right) override
+    {
+        requireUser(userId);
+        db().query("DELETE FROM user_rights WHERE user_id = ? AND right_code = ?", {userId, right});
+    }
+
+    void removeUser(int userId) override
+    {
+        requireUser(userId);
+        db().query("DELETE FROM user_rights WHERE user_id = ?", {userId});
+        db().query("DELETE FROM users WHERE id = ?", {userId});
+    }
+
 private:
     [[noreturn]] static void invalid(const std::string& message) { throw StoreError(ErrorKind::Invalid, message); }
+
+    void requireUser(int userId)
+    {
+        if (db().query("SELECT id FROM users WHERE id = ?", {userId}).empty())
+            throw StoreError(ErrorKind::NotFound, "user " + std::to_string(userId) + " does not exist");
+    }
 
     // The rate as exact decimal text, so that both databases store the same
     // double.
@@ -407,11 +433,11 @@ private:
 
     int comboFor(const std::vector<ItemPair>& items)
     {
-        const std::string key = comboKey(canonical(items));
+        auto key = canonical(items);
         if (const auto it = m_combos.find(key); it != m_combos.end())
             return it->second;
         const int id = m_ledger.comboFor(items);
-        m_combos.emplace(key, id);
+        m_combos.emplace(std::move(key), id);
         return id;
     }
 
@@ -441,43 +467,38 @@ private:
         }
     };
 
-    Sums sumsOf(const Rows& rows)
-    {
-        if (rows.empty())
-            return {};
-        const Row& r = rows[0];
-        const auto money = [&](const Cell& c) { return c ? db().money(*c) : Cents{0}; };
-        return {money(r[0]), money(r[1]), money(r[2]), money(r[3])};
-    }
+    // The balance rows of an account, currency and combination, by year x 100
+    // + period, and their sums over every period: read once per transaction,
+    // so that a posting needs no read of its own.
+    struct ComboSums {
+        Sums total;
+        std::unordered_map<int, Sums> periods;
+    };
 
-    Sums& rowSums(int accountId, int currencyId, int combo, int year, int period)
-    {
-        const auto key = std::tuple(accountId, currencyId, combo, year, period);
-        if (const auto it = m_rowSums.find(key); it != m_rowSums.end())
-            return it->second;
-        const auto rows = db().query("SELECT debit, credit, local_debit, local_credit FROM balances "
-                                     "WHERE account_id = ? AND currency_id = ? AND combo_id = ? AND year = ? "
-                                     "AND period = ?",
-                                     {accountId, currencyId, combo, year, period});
-        return m_rowSums.emplace(key, sumsOf(rows)).first->second;
-    }
-
-    Sums& totalSums(int accountId, int currencyId, int combo)
+    ComboSums& comboSums(int accountId, int currencyId, int combo)
     {
         const auto key = std::tuple(accountId, currencyId, combo);
-        if (const auto it = m_totalSums.find(key); it != m_totalSums.end())
+        if (const auto it = m_comboSums.find(key); it != m_comboSums.end())
             return it->second;
-        const auto rows = db().query("SELECT SUM(debit), SUM(credit), SUM(local_debit), SUM(local_credit) "
-                                     "FROM balances WHERE account_id = ? AND currency_id = ? AND combo_id = ?",
+        ComboSums sums;
+        const auto rows = db().query("SELECT year, period, debit, credit, local_debit, local_credit FROM balances "
+                                     "WHERE account_id = ? AND currency_id = ? AND combo_id = ?",
                                      {accountId, currencyId, combo});
-        return m_totalSums.emplace(key, sumsOf(rows)).first->second;
+        const auto money = [&](const Cell& c) { return c ? db().money(*c) : Cents{0}; };
+        for (const Row& r : rows) {
+            const Sums row{money(r[2]), money(r[3]), money(r[4]), money(r[5])};
+            sums.periods[intOf(r[0]) * 100 + intOf(r[1])] = row;
+            // Stored sums were checked when written; a ledger that holds more
+            // is refused by the first posting that adds to it.
+            sums.total = sums.total.plus(row).value_or(Sums{kMaxSum, 0, kMaxSum, 0});
+        }
+        return m_comboSums.emplace(key, std::move(sums)).first->second;
     }
 
     SqlLedger& m_ledger;
     Lookups m_look;
-    std::map<std::string, int> m_combos;
-    std::map<std::tuple<int, int, int, int, int>, Sums> m_rowSums;
-    std::map<std::tuple<int, int, int>, Sums> m_totalSums;
+    std::map<std::vector<ItemPair>, int> m_combos;
+    std::map<std::tuple<int, int, int>, ComboSums> m_comboSums;
 };
 
 void SqlLedger::write(const std::function<void(Writer&)>& work)
@@ -500,61 +521,112 @@ void SqlLedger::fillWith(const LedgerFill& fill)
 
 void SqlLedger::saveBudget(std::string_view userName, const KeyRecord& record)
 {
+    saveBudgets(userName, {BudgetSave{0, record}}, BudgetSaveOptions{});
+}
+
+void SqlLedger::saveBudgets(std::string_view userName, const std::vector<BudgetSave>& saves,
+                            const BudgetSaveOptions& options)
+{
     if (m_inTransaction)
         throw std::logic_error("Ledger::saveBudget called inside a transaction of the same ledger");
-    inWrite([&] {
-        if (!userExists(userName))
-            throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
-        if (!hasRight(userName, kRightMaintainBudgets))
-            throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) +
-                                                          " may not maintain account budgets (right " +
-                                                          std::to_string(kRightMaintainBudgets) + ")");
-        const Fiscal f = requireFiscal();
+    // Leaves the transaction of a check-only run by rolling it back.
+    struct CheckedOnly {};
+    try {
+        inWrite([&] {
+            if (!userExists(userName))
+                throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
+            if (!hasRight(userName, kRightMaintainBudgets))
+                throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) +
+                                                              " may not maintain account budgets (right " +
+                                                              std::to_string(kRightMaintainBudgets) + ")");
+            const Fiscal f = requireFiscal();
 
-        std::vector<std::string> problems;
-        const auto items = itemsOf(record, problems);
-        Lookups look(*this);
-        const auto target = look.checkTarget(record.FAccountID, record.FCurrencyID, items, "budgets");
-        problems.insert(problems.end(), target.begin(), target.end());
+            struct Period {
+                int period;
+                Limits original;
+                Limits local;
+            };
+            struct Checked {
+                int year;
+                std::vector<ItemPair> items;
+                std::vector<Period> periods;
+            };
+            std::vector<Checked> checked;
+            std::vector<std::string> refusals;
+            Lookups look(*this);
+            for (std::size_t n = 0; n < saves.size(); ++n) {
+                const KeyRecord& record = saves[n].record;
+                const int year = saves[n].year == 0 ? f.currentYear : saves[n].year;
+                std::vector<std::string> problems;
+                if (year < 1 || year > 9999)
+                    problems.push_back("the year " + std::to_string(year) + " lies outside 1 to 9999");
+                auto items = itemsOf(record, problems);
+                const auto target = look.checkTarget(record.FAccountID, record.FCurrencyID, items, "budgets");
+                problems.insert(problems.end(), target.begin(), target.end());
 
-        struct Period {
-            int period;
-            Limits original;
-            Limits local;
-        };
-        std::vector<Period> periods;
-        std::set<int> seen;
-        for (const PeriodRecord& p : record.FBudgetFor) {
-            if (p.FPeriod < 1 || p.FPeriod > f.periodCount) {
-                problems.push_back("period " + std::to_string(p.FPeriod) + " lies outside the periods 1 to " +
-                                   std::to_string(f.periodCount) + " of the year");
-                continue;
+                std::vector<Period> periods;
+                std::set<int> seen;
+                for (const PeriodRecord& p : record.FBudgetFor) {
+                    if (p.FPeriod < 1 || p.FPeriod > f.periodCount) {
+                        problems.push_back("period " + std::to_string(p.FPeriod) + " lies outside the periods 1 to " +
+                                           std::to_string(f.periodCount) + " of the year");
+                        continue;
+                    }
+                    if (!seen.insert(p.FPeriod).second) {
+                        problems.push_back("period " + std::to_string(p.FPeriod) + " is given twice");
+                        continue;
+                    }
+                    Period parsed{p.FPeriod, {}, {}};
+                    for (std::size_t i = 0; i < kPeriodFields.size(); ++i) {
+                        const auto value =
+                            figureOf(kPeriodFields[i].name, p.*kPeriodFields[i].member, p.FPeriod, problems);
+                        (i % 2 == 0 ? parsed.original : parsed.local)[i / 2] = value.value_or(0);
+                    }
+                    const auto pairs = limitProblems(parsed.original, parsed.local, p.FPeriod);
+                    problems.insert(problems.end(), pairs.begin(), pairs.end());
+                    periods.push_back(parsed);
+                }
+                if (!problems.empty()) {
+                    refusals.push_back(options.where ? options.where(n) + ": " + joined(problems)
+                                                     : "the budget was not saved: " + joined(problems));
+                    continue;
+                }
+                std::sort(periods.begin(), periods.end(),
+                          [](const Period& x, const Period& y) { return x.period < y.period; });
+                checked.push_back({year, std::move(items), std::move(periods)});
             }
-            if (!seen.insert(p.FPeriod).second) {
-                problems.push_back("period " + std::to_string(p.FPeriod) + " is given twice");
-                continue;
+            if (!refusals.empty()) {
+                constexpr std::size_t kShown = 20;
+                std::string message;
+                for (std::size_t n = 0; n < refusals.size() && n < kShown; ++n)
+                    message += (n ? "\n" : "") + refusals[n];
+                if (refusals.size() > kShown)
+                    message += "\n(and " + std::to_string(refusals.size() - kShown) + " more refused)";
+                throw StoreError(ErrorKind::Invalid, message);
             }
-            Period parsed{p.FPeriod, {}, {}};
-            for (std::size_t i = 0; i < kPeriodFields.size(); ++i) {
-                const auto value = figureOf(kPeriodFields[i].name, p.*kPeriodFields[i].member, p.FPeriod, problems);
-                (i % 2 == 0 ? parsed.original : parsed.local)[i / 2] = value.value_or(0);
-            }
-            const auto pairs = limitProblems(parsed.original, parsed.local, p.FPeriod);
-            problems.insert(problems.end(), pairs.begin(), pairs.end());
-            periods.push_back(parsed);
-        }
-        if (!problems.empty())
-            throw StoreError(ErrorKind::Invalid, "the budget was not saved: " + joined(problems));
 
-        // Saves of one account queue behind each other, so that of two clients
-        // saving at once each period ends with one client's complete record.
-        if (dialect() == Dialect::Postgres)
-            db().query("SELECT id FROM accounts WHERE id = ? FOR NO KEY UPDATE", {record.FAccountID});
-        const int combo = comboFor(items);
-        std::sort(periods.begin(), periods.end(), [](const Period& x, const Period& y) { return x.period < y.period; });
-        for (const Period& p : periods)
-            storeBudget(f.currentYear, p.period, record.FAccountID, record.FCurrencyID, combo, p.original, p.local);
-    });
+            // Saves of one account queue behind each other, so that of two
+            // clients saving at once each period ends with one client's
+            // complete record; accounts are taken in ascending order.
+            if (dialect() == Dialect::Postgres) {
+                std::set<int> accounts;
+                for (const BudgetSave& save : saves)
+                    accounts.insert(save.record.FAccountID);
+                for (const int accountId : accounts)
+                    db().query("SELECT id FROM accounts WHERE id = ? FOR NO KEY UPDATE", {accountId});
+            }
+            for (std::size_t n = 0; n < checked.size(); ++n) {
+                const KeyRecord& record = saves[n].record;
+                const int combo = comboFor(checked[n].items);
+                for (const Period& p : checked[n].periods)
+                    storeBudget(checked[n].year, p.period, record.FAccountID, record.FCurrencyID, combo, p.original,
+                                p.local);
+            }
+            if (options.checkOnly)
+                throw CheckedOnly{};
+        });
+    } catch (const CheckedOnly&) {
+    }
 }
 
 }  // namespace store::detail

@@ -79,7 +79,8 @@ TEST_P(ImportTest, ReadsEveryFileIntoTheLedger)
     EXPECT_EQ(summary.postings, 6u);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back().rowsDone, 20u);
-    EXPECT_EQ(progress.back().rowsTotal, 20u);
+    EXPECT_EQ(progress.back().bytesDone, progress.back().bytesTotal);
+    EXPECT_GT(progress.back().bytesTotal, 0u);
     EXPECT_NE(progress.back().file.find("postings.csv"), std::string::npos);
 
     auto ledger = reopen();

@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 namespace {
@@ -118,6 +119,30 @@ TEST(Csv, LinesEndInLfCrlfOrCr)
     }
     EXPECT_EQ(store::parseCsv("a\rb\rc").back().line, 3u);
     EXPECT_EQ(store::parseCsv("\"x\ry\"\n").front().fields.front(), "x\ry") << "a quoted CR is text";
+}
+
+// A stream is read in blocks: a record, a quoted field, a doubled quote or a
+// CRLF that straddles the end of a block reads as it would in one piece, and
+// every line is counted.
+TEST(Csv, AStreamReadsAlikeAcrossItsBlocks)
+{
+    for (const std::size_t pad : {65530u, 65531u, 65532u, 65533u, 65534u, 65535u, 65536u}) {
+        const std::string longField(pad, 'x');
+        const std::string text = "h1,h2\r\n" + longField + ",\"q\"\"\"\r\n\"a\nb\",c\r\n" + "last,1\r\n";
+        std::istringstream in(text);
+        store::CsvReader reader(in);
+        std::vector<store::CsvRecord> rows;
+        store::CsvRecord record;
+        while (reader.next(record))
+            rows.push_back(record);
+        ASSERT_EQ(rows.size(), 4u) << pad;
+        EXPECT_EQ(rows[1].fields, (std::vector<std::string>{longField, "q\""})) << pad;
+        EXPECT_EQ(rows[2].line, 3u) << pad;
+        EXPECT_EQ(rows[2].fields, (std::vector<std::string>{"a\nb", "c"})) << pad;
+        EXPECT_EQ(rows[3].line, 5u) << pad;
+        EXPECT_EQ(rows[3].fields, (std::vector<std::string>{"last", "1"})) << pad;
+        EXPECT_EQ(reader.bytesRead(), text.size());
+    }
 }
 
 // Texts guarded against spreadsheet formulas read back as they were, and

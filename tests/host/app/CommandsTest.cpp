@@ -142,6 +142,124 @@ TEST_F(Commands, AKeyValueAddressIsNoFileName)
     }
 }
 
+TEST_F(Commands, InitTakesTheYearAndPeriodsAndNamesTheNextSteps)
+{
+    settings.year = 2031;
+    settings.periods = 13;
+    ASSERT_EQ(host::runInit(settings, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("the year 2031 has 13 periods"), std::string::npos) << out.str();
+    for (const char* step : {" import DIR", " users add NAME", " users grant NAME budgets", " --user NAME open ACCOUNT"})
+        EXPECT_NE(out.str().find("budget-host --db " + settings.db + step), std::string::npos) << out.str();
+    const auto fiscal = store::openLedger(settings.db)->fiscal();
+    EXPECT_EQ(fiscal.currentYear, 2031);
+    EXPECT_EQ(fiscal.periodCount, 13);
+
+    settings.force = true;
+    settings.periods = 14;
+    err.str("");
+    EXPECT_EQ(host::runInit(settings, out, err), 1);
+    EXPECT_NE(err.str().find("12 or 13 periods, not 14"), std::string::npos) << err.str();
+}
+
+// A fresh ledger gets its users from the command line; the right they are
+// given is the one the budget editor's save asks for.
+TEST_F(Commands, UsersAreAddedGrantedRevokedAndRemoved)
+{
+    ASSERT_EQ(host::runInit(settings, out, err), 0);
+    const auto run = [&](std::vector<std::string> args) {
+        settings.args = std::move(args);
+        out.str("");
+        err.str("");
+        return host::runUsers(settings, out, err);
+    };
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("users add NAME"), std::string::npos) << err.str();
+
+    EXPECT_EQ(run({"add", "anna"}), 0) << err.str();
+    EXPECT_EQ(run({"add", "bo"}), 0) << err.str();
+    EXPECT_EQ(run({"grant", "anna", "budgets"}), 0) << err.str();
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(out.str(), "anna\tbudgets\nbo\t\n");
+    EXPECT_TRUE(store::openLedger(settings.db)->hasRight("anna", store::kRightMaintainBudgets));
+
+    EXPECT_EQ(run({"revoke", "anna", "budgets"}), 0) << err.str();
+    EXPECT_FALSE(store::openLedger(settings.db)->hasRight("anna", store::kRightMaintainBudgets));
+    EXPECT_EQ(run({"remove", "bo"}), 0) << err.str();
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(out.str(), "anna\t\n");
+
+    struct Refusal {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Refusal refusals[] = {
+        {{"add", "anna"}, 1, "user \"anna\" already exists"},
+        {{"add", "a;b"}, 1, "holds \";\" or \"=\""},
+        {{"add", "role=admin"}, 1, "holds \";\" or \"=\""},
+        {{"add", ""}, 1, "a user needs a name"},
+        {{"grant", "nobody", "budgets"}, 1, "\"nobody\" is not a user of this ledger"},
+        {{"remove", "nobody"}, 1, "\"nobody\" is not a user of this ledger"},
+        {{"grant", "anna", "everything"}, 2, "unknown right \"everything\""},
+        {{"grant", "anna"}, 2, "users takes no arguments, or one of"},
+        {{"delete", "anna"}, 2, "users takes no arguments, or one of"},
+    };
+    for (const auto& r : refusals) {
+        EXPECT_EQ(run(r.args), r.status) << r.message;
+        EXPECT_NE(err.str().find(r.message), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(out.str(), "anna\t\n") << "no refusal changed the users";
+}
+
+TEST_F(Commands, BudgetsGoInAndAreCopied)
+{
+    ASSERT_EQ(host::runDemo(settings, out, err), 0);
+    out.str("");
+    ASSERT_EQ(host::runExportBudgets(settings, out, err), 0);
+    const std::string before = out.str();
+    write("budgets.csv", before);
+
+    settings.args = {(m_dir / "budgets.csv").string()};
+    settings.dryRun = true;
+    out.str("");
+    EXPECT_EQ(host::runImportBudgets(settings, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find(": 0 would change the ledger; nothing was written"), std::string::npos) << out.str();
+    settings.dryRun = false;
+    out.str("");
+    EXPECT_EQ(host::runImportBudgets(settings, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find(": saved 0, "), std::string::npos) << out.str();
+
+    settings.user = "clerk";
+    err.str("");
+    EXPECT_EQ(host::runImportBudgets(settings, out, err), 1);
+    EXPECT_NE(err.str().find("\"clerk\" may not maintain account budgets"), std::string::npos) << err.str();
+
+    settings.user = "manager";
+    settings.args = {};
+    settings.fromYear = 2024;
+    settings.toYear = 2025;
+    err.str("");
+    EXPECT_EQ(host::runCopyBudgets(settings, out, err), 1);
+    EXPECT_NE(err.str().find("2025 holds budgets already"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("use --replace"), std::string::npos) << err.str();
+    settings.percent = "1,5";
+    err.str("");
+    EXPECT_EQ(host::runCopyBudgets(settings, out, err), 2);
+    EXPECT_NE(err.str().find("--percent \"1,5\" is no percentage"), std::string::npos) << err.str();
+
+    settings.percent = "110";
+    settings.toYear = 2026;
+    out.str("");
+    EXPECT_EQ(host::runCopyBudgets(settings, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("copied "), std::string::npos) << out.str();
+    out.str("");
+    ASSERT_EQ(host::runExportBudgets(settings, out, err), 0);
+    EXPECT_NE(out.str().find("\n2026,"), std::string::npos);
+    EXPECT_EQ(before.find("\n2026,"), std::string::npos);
+}
+
 TEST(Arguments, OptionsAndSettings)
 {
     ::setenv("BUDGET_DB", "/tmp/from-env.sqlite", 1);

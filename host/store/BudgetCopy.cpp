@@ -1,0 +1,151 @@
+#include "store/BudgetCopy.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace store {
+
+std::optional<budget::DecimalNumber> readPercent(std::string_view text)
+{
+    budget::DecimalNumber n;
+    std::size_t k = 0;
+    if (k < text.size() && (text[k] == '-' || text[k] == '+'))
+        n.negative = text[k++] == '-';
+    std::string digits;
+    int decimals = 0;
+    bool point = false;
+    bool any = false;
+    for (; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            any = true;
+            digits.push_back(c);
+            decimals += point ? 1 : 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!any)
+        return std::nullopt;
+    n.exponent = -decimals;
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    n.digits = digits;
+    return n;
+}
+
+namespace {
+
+using Target = std::tuple<int, int, std::vector<ItemPair>>;  // account, currency, items
+
+std::vector<ItemPair> sorted(std::vector<ItemPair> items)
+{
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+}  // namespace
+
+BudgetCopySummary copyBudgets(Ledger& ledger, std::string_view userName, const BudgetCopyRequest& request)
+{
+    const auto invalid = [](const std::string& message) { throw StoreError(ErrorKind::Invalid, message); };
+    if (request.fromYear == request.toYear)
+        invalid("the budgets of " + std::to_string(request.fromYear) + " cannot be copied into the same year");
+    std::optional<int> accountId;
+    if (!request.account.empty()) {
+        const auto a = ledger.accountByNumber(request.account);
+        if (!a)
+            throw StoreError(ErrorKind::NotFound, "account " + request.account + " does not exist");
+        accountId = a->id;
+    }
+    const std::string which = request.account.empty() ? std::string() : " of account " + request.account;
+
+    // Periods by target (account, currency, items) -> limits.
+    std::map<Target, std::map<int, std::pair<Limits, Limits>>> copies;
+    std::map<Target, std::set<int>> existing;
+    std::size_t existingCount = 0;
+    for (const auto& b : ledger.budgets()) {
+        if (accountId && b.accountId != *accountId)
+            continue;
+        const Target target{b.accountId, b.currencyId, sorted(b.items)};
+        if (b.year == request.toYear) {
+            existing[target].insert(b.period);
+            ++existingCount;
+        }
+        if (b.year != request.fromYear)
+            continue;
+        Limits original = b.original;
+        Limits local = b.local;
+        if (request.percent) {
+            for (Limits* limits : {&original, &local})
+                for (Cents& v : *limits) {
+                    const auto scaled = budget::percentOfCents(v, *request.percent);
+                    if (!scaled) {
+                        const auto a = ledger.account(b.accountId);
+                        invalid("period " + std::to_string(b.period) + " of account " +
+                                (a ? a->number : std::to_string(b.accountId)) + ": " + formatCents(v) +
+                                " scaled lies outside " + formatCents(-kMaxFigure) + " to " + formatCents(kMaxFigure));
+                    }
+                    v = *scaled;
+                }
+        }
+        copies[target][b.period] = {original, local};
+    }
+    if (copies.empty())
+        invalid("there are no budgets" + which + " of " + std::to_string(request.fromYear) + " to copy");
+    if (existingCount > 0 && !request.replace)
+        throw BudgetsExist(ErrorKind::Invalid, std::to_string(request.toYear) + " holds budgets" + which +
+                                                   " already (" + std::to_string(existingCount) + " periods)");
+
+    BudgetCopySummary summary;
+    std::vector<BudgetSave> saves;
+    std::set<Target> targets;
+    for (const auto& [t, periods] : copies)
+        targets.insert(t);
+    for (const auto& [t, periods] : existing)
+        targets.insert(t);
+    for (const Target& t : targets) {
+        const auto& [account, currency, items] = t;
+        BudgetSave save{request.toYear, {}};
+        save.record.FAccountID = account;
+        save.record.FCurrencyID = currency;
+        for (const ItemPair& p : items)
+            save.record.Items.emplace_back(std::to_string(p.classId), p.itemId);
+        const auto copied = copies.find(t);
+        std::set<int> periods;
+        if (copied != copies.end())
+            for (const auto& [period, limits] : copied->second)
+                periods.insert(period);
+        if (const auto it = existing.find(t); it != existing.end())
+            periods.insert(it->second.begin(), it->second.end());
+        for (const int period : periods) {
+            PeriodRecord p;
+            p.FPeriod = period;
+            Limits original{};
+            Limits local{};
+            if (copied != copies.end())
+                if (const auto it = copied->second.find(period); it != copied->second.end())
+                    std::tie(original, local) = it->second;
+            const bool zero = std::all_of(original.begin(), original.end(), [](Cents v) { return v == 0; }) &&
+                              std::all_of(local.begin(), local.end(), [](Cents v) { return v == 0; });
+            ++(zero ? summary.removed : summary.copied);
+            for (std::size_t i = 0; i < kPeriodFields.size(); ++i)
+                p.*kPeriodFields[i].member = formatCents((i % 2 == 0 ? original : local)[i / 2]);
+            save.record.FBudgetFor.push_back(std::move(p));
+        }
+        saves.push_back(std::move(save));
+    }
+    BudgetSaveOptions options;
+    options.where = [&](std::size_t n) {
+        const auto a = ledger.account(saves[n].record.FAccountID);
+        return "account " + (a ? a->number : std::to_string(saves[n].record.FAccountID)) + ", " +
+               std::to_string(request.toYear);
+    };
+    ledger.saveBudgets(userName, saves, options);
+    return summary;
+}
+
+}  // namespace store

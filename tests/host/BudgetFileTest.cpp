@@ -1,0 +1,263 @@
+// Budgets in and out of files and from one year into another: a file that
+// export wrote reads back without a change, a damaged file is refused by its
+// line and keeps nothing, and every save goes through the editor's checks and
+// right.
+#include "support/StoreFixture.h"
+
+#include "store/BudgetCopy.h"
+#include "store/Csv.h"
+#include "store/Import.h"
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+
+namespace storetest {
+namespace {
+
+using store::ErrorKind;
+
+class BudgetFileTest : public StoreTest {
+protected:
+    void setUpOnStore() override { m_ledger = demoLedger(); }
+
+    std::string exported()
+    {
+        std::ostringstream out;
+        store::exportBudgets(*m_ledger, out);
+        return out.str();
+    }
+
+    std::string file(const std::string& name, const std::string& text)
+    {
+        const auto path = (m_place->directory() / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    // The exported text with the first data line's field (0-based) replaced.
+    std::string withField(const std::string& text, std::size_t field, const std::string& value)
+    {
+        auto rows = store::parseCsv(text);
+        rows.at(1).fields.at(field) = value;
+        std::string out;
+        for (const auto& r : rows) {
+            std::string line;
+            for (const auto& f : r.fields)
+                line += (line.empty() ? "" : ",") + store::csvField(f);
+            out += line + "\n";
+        }
+        return out;
+    }
+
+    // The message of the StoreError that work throws (of the kind given).
+    std::string refusal(const std::function<void()>& work, std::optional<ErrorKind> kind = std::nullopt)
+    {
+        try {
+            work();
+        } catch (const store::StoreError& e) {
+            if (kind) {
+                EXPECT_EQ(e.kind(), *kind) << e.what();
+            }
+            return e.what();
+        }
+        ADD_FAILURE() << "nothing was refused";
+        return {};
+    }
+
+    std::unique_ptr<store::Ledger> m_ledger;
+};
+
+TEST_P(BudgetFileTest, AnExportReadsBackWithoutAChange)
+{
+    const std::string before = exported();
+    ASSERT_GT(store::parseCsv(before).size(), 10u) << before;
+    const auto path = file("budgets.csv", before);
+    const auto summary = store::importBudgets(*m_ledger, store::demo::kManager, path);
+    EXPECT_EQ(summary.rows, store::parseCsv(before).size() - 1);
+    EXPECT_EQ(summary.changed, 0u);
+    EXPECT_EQ(exported(), before);
+}
+
+// A changed amount is saved, in its year, through the right of the user; a
+// check-only run writes nothing.
+TEST_P(BudgetFileTest, AChangedRowIsSavedAsTheUserMay)
+{
+    const std::string before = exported();
+    const auto path = file("budgets.csv", withField(before, 6, "987654321.05"));
+
+    EXPECT_NE(refusal([&] { store::importBudgets(*m_ledger, store::demo::kClerk, path); }, ErrorKind::AccessDenied)
+                  .find("may not maintain account budgets"),
+              std::string::npos);
+    EXPECT_EQ(store::importBudgets(*m_ledger, store::demo::kManager, path, true).changed, 1u);
+    EXPECT_EQ(exported(), before) << "a check writes nothing";
+
+    EXPECT_EQ(store::importBudgets(*m_ledger, store::demo::kManager, path).changed, 1u);
+    const auto after = store::parseCsv(exported());
+    const auto rows = store::parseCsv(before);
+    EXPECT_EQ(after.at(1).fields.at(6), "987654321.05");
+    EXPECT_EQ(after.at(1).fields.at(0), rows.at(1).fields.at(0)) << "the row's own year";
+    EXPECT_EQ(after.size(), rows.size());
+}
+
+// Each damaged file is refused by its file and line, and the ledger keeps
+// nothing of it, not even the good rows before the bad one.
+TEST_P(BudgetFileTest, ADamagedFileIsRefusedByItsLine)
+{
+    const std::string before = exported();
+    const auto rows = store::parseCsv(before);
+    // A good change on line 2, the damage on line 3.
+    const std::string good = withField(before, 6, "987654321.05");
+    const auto damaged = [&](std::size_t field, const std::string& value) {
+        auto r = store::parseCsv(good);
+        r.at(2).fields.at(field) = value;
+        std::string out;
+        for (const auto& row : r) {
+            std::string line;
+            for (const auto& f : row.fields)
+                line += (line.empty() ? "" : ",") + store::csvField(f);
+            out += line + "\n";
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a thousands separator", damaged(6, "1,234.50"), ":3: FBudget \"1,234.50\" holds a comma"},
+        {"a decimal comma", damaged(6, "12,5"), ":3: FBudget \"12,5\" holds a comma"},
+        {"a point as thousands separator", damaged(6, "1.234"), ":3: FBudget \"1.234\" has more than two decimals"},
+        {"no number", damaged(6, "12a"), ":3: FBudget \"12a\" is not an amount"},
+        {"an unknown account", damaged(2, "9999"), ":3: account 9999 does not exist"},
+        {"lowest above highest", damaged(8, "99999999.00"), ":3: period"},
+        {"a year past the range", damaged(0, "10000"), ":3: the year 10000 lies outside 1 to 9999"},
+        {"a wrong header", "year,period,account\n" + good, ":1: the header line must read year,period,account,"},
+        {"too few fields", good + "2025,1,1001\n",
+         ":" + std::to_string(rows.size() + 1) + ": expected 21 fields, found 3"},
+    };
+    for (const Case& c : cases) {
+        const auto path = file("damaged.csv", c.text);
+        const std::string message = refusal([&] { store::importBudgets(*m_ledger, store::demo::kManager, path); });
+        EXPECT_NE(message.find(path + c.message), std::string::npos) << c.what << ": " << message;
+        EXPECT_EQ(exported(), before) << c.what << ": nothing is kept";
+    }
+    const auto path = file("damaged.csv", damaged(8, "99999999.00"));
+    EXPECT_NE(refusal([&] {
+                  store::importBudgets(*m_ledger, store::demo::kManager, path);
+              }).find("exceeds the highest"),
+              std::string::npos);
+}
+
+TEST_P(BudgetFileTest, ARowGivenTwiceIsRefused)
+{
+    const std::string before = exported();
+    const auto rows = store::parseCsv(before);
+    std::string line;
+    for (const auto& f : rows.at(1).fields)
+        line += (line.empty() ? "" : ",") + store::csvField(f);
+    const auto path = file("twice.csv", before + line + "\n");
+    EXPECT_NE(refusal([&] {
+                  store::importBudgets(*m_ledger, store::demo::kManager, path);
+              }).find("twice.csv:" + std::to_string(rows.size() + 1) + ": the same budget stands on line 2"),
+              std::string::npos);
+}
+
+// The budgets of one year into the next, scaled and rounded half away from
+// zero to cents, exactly as the editor's compile rounds.
+TEST_P(BudgetFileTest, CopyScalesAndRoundsEveryAmount)
+{
+    const int from = m_ledger->fiscal().currentYear;
+    const int to = from + 1;
+    std::vector<store::StoredBudget> source;
+    for (const auto& b : m_ledger->budgets())
+        if (b.year == from)
+            source.push_back(b);
+    ASSERT_FALSE(source.empty());
+
+    const auto summary =
+        store::copyBudgets(*m_ledger, store::demo::kManager, {from, to, "", store::readPercent("102.5"), false});
+    EXPECT_EQ(summary.copied, source.size());
+    std::size_t checked = 0;
+    for (const auto& b : m_ledger->budgets()) {
+        if (b.year != to)
+            continue;
+        for (const auto& s : source) {
+            if (s.accountId != b.accountId || s.currencyId != b.currencyId || s.items != b.items ||
+                s.period != b.period)
+                continue;
+            for (std::size_t k = 0; k < store::kLimitCount; ++k) {
+                // v * 1.025, halves away from zero, in whole numbers of cents.
+                const auto expect = [](store::Cents v) {
+                    const store::Cents times = v * 1025;
+                    return (times + (times >= 0 ? 500 : -500)) / 1000;
+                };
+                EXPECT_EQ(b.original[k], expect(s.original[k])) << k;
+                EXPECT_EQ(b.local[k], expect(s.local[k])) << k;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, source.size());
+}
+
+TEST_P(BudgetFileTest, CopyKeepsATargetYearUnlessToldToReplaceIt)
+{
+    const int year = m_ledger->fiscal().currentYear;
+    const std::string before = exported();
+    EXPECT_NE(refusal([&] {
+                  store::copyBudgets(*m_ledger, store::demo::kManager, {year - 1, year, "", std::nullopt, false});
+              }).find(std::to_string(year) + " holds budgets already"),
+              std::string::npos);
+    EXPECT_EQ(exported(), before);
+    EXPECT_NE(refusal([&] {
+                  store::copyBudgets(*m_ledger, store::demo::kManager, {year, year, "", {}, false});
+              }).find("same year"),
+              std::string::npos);
+    EXPECT_NE(refusal(
+                  [&] {
+                      store::copyBudgets(*m_ledger, store::demo::kClerk, {year, year + 1, "", {}, false});
+                  },
+                  ErrorKind::AccessDenied)
+                  .find("may not maintain"),
+              std::string::npos);
+    EXPECT_NE(refusal(
+                  [&] {
+                      store::copyBudgets(*m_ledger, store::demo::kManager, {year, year + 1, "42", {}, false});
+                  },
+                  ErrorKind::NotFound)
+                  .find("account 42 does not exist"),
+              std::string::npos);
+
+    // Replacing: afterwards the current year holds exactly last year's budgets.
+    std::size_t lastYear = 0;
+    for (const auto& b : m_ledger->budgets())
+        lastYear += b.year == year - 1;
+    ASSERT_GT(lastYear, 0u);
+    store::copyBudgets(*m_ledger, store::demo::kManager, {year - 1, year, "", std::nullopt, true});
+    std::map<std::tuple<int, int, std::vector<store::ItemPair>, int>, store::Limits> previous, current;
+    for (const auto& b : m_ledger->budgets()) {
+        if (b.year == year - 1)
+            previous[{b.accountId, b.currencyId, b.items, b.period}] = b.local;
+        if (b.year == year)
+            current[{b.accountId, b.currencyId, b.items, b.period}] = b.local;
+    }
+    EXPECT_EQ(current, previous);
+}
+
+TEST(Percent, ReadsPlainDecimalsOnly)
+{
+    EXPECT_EQ(store::readPercent("110")->digits, "110");
+    EXPECT_EQ(store::readPercent("2.50")->exponent, -2);
+    EXPECT_TRUE(store::readPercent("-5")->negative);
+    for (const char* bad : {"", "-", "1,5", "1.2.3", "10%", "1e2", " 5"})
+        EXPECT_FALSE(store::readPercent(bad)) << bad;
+}
+
+INSTANTIATE_ON_BOTH_STORES(BudgetFileTest);
+
+}  // namespace
+}  // namespace storetest
