@@ -51,6 +51,11 @@ std::string usage()
            "  accounts            list the accounts: number, full name, currency, kind, item classes\n"
            "  export-budgets      write the stored budgets as CSV to standard output\n"
            "  open ACCOUNT        open the budget editor for the account with that number\n"
+           "  history ACCOUNT     the changes of the account's budgets as CSV (--year Y, --items ...)\n"
+           "  post ACCOUNT PERIOD D|C AMOUNT\n"
+           "                      check a posting against its budget limits and record it; exit status 3\n"
+           "                      when it breaks one (--currency NUMBER, --items class=item;...,\n"
+           "                      --year Y, --on-exceed stop|warn)\n"
            "\n"
            "options:\n"
            "  --db URL            the ledger: an SQLite file (sqlite:PATH or a path) or postgresql://...\n"
@@ -87,6 +92,22 @@ Settings parseArguments(int argc, char** argv)
             s.lang = value("--lang");
         else if (a == "--screenshot")
             s.screenshot = value("--screenshot");
+        else if (a == "--year") {
+            const std::string y = value("--year");
+            try {
+                std::size_t used = 0;
+                s.year = std::stoi(y, &used);
+                if (used != y.size() || s.year < 1 || s.year > 9999)
+                    throw std::invalid_argument(y);
+            } catch (const std::exception&) {
+                throw std::invalid_argument("--year takes a year from 1 to 9999, not " + y);
+            }
+        } else if (a == "--items")
+            s.items = value("--items");
+        else if (a == "--currency")
+            s.currency = value("--currency");
+        else if (a == "--on-exceed")
+            s.onExceed = value("--on-exceed");
         else if (a == "--if-missing")
             s.ifMissing = true;
         else if (a == "--force")

@@ -17,6 +17,10 @@ struct Settings {
     bool force = false;             // --force: demo/init over an existing file
     bool ifMissing = false;         // --if-missing: demo/init keep an existing file and succeed
     std::string screenshot;         // --screenshot FILE: save a picture of the first window and close it
+    int year = 0;                   // --year Y: history and post (0: every year, or the current one)
+    std::string items;              // --items class=item;...: history and post
+    std::string currency;           // --currency NUMBER: post (default: the account's currency)
+    std::string onExceed;           // --on-exceed stop|warn: post ("" = stop)
 };
 
 // The per-user ledger file: $XDG_DATA_HOME/budget/ledger.sqlite, else

@@ -129,6 +129,10 @@ int main(int argc, char** argv)
         return host::runAccounts(settings, std::cout, std::cerr);
     if (c == "export-budgets")
         return host::runExportBudgets(settings, std::cout, std::cerr);
+    if (c == "history")
+        return host::runHistory(settings, std::cout, std::cerr);
+    if (c == "post")
+        return host::runPost(settings, std::cout, std::cerr);
     if (c == "open" || c.empty())
         return runWindows(settings, argc, argv);
     std::cerr << "budget-host: unknown command " << c << "\n\n" << host::usage();

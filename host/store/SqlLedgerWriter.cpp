@@ -370,8 +370,21 @@ public:
         problems.insert(problems.end(), figures.begin(), figures.end());
         if (!problems.empty())
             invalid(joined(problems));
-        m_ledger.storeBudget(b.year, b.period, b.accountId, b.currencyId, comboFor(b.items), b.original, b.local);
+        const int combo = comboFor(b.items);
+        // All periods this transaction puts into one budget make one revision.
+        const auto key = std::tuple(b.accountId, b.currencyId, combo, b.year);
+        auto revised = m_revised.find(key);
+        if (revised == m_revised.end())
+            revised =
+                m_revised.emplace(key, m_ledger.reviseBudget(b.accountId, b.currencyId, combo, b.year, m_user)).first;
+        const auto old = m_ledger.storedLimits(b.accountId, b.currencyId, combo, b.year, b.period);
+        m_ledger.storeBudget(b.year, b.accountId, b.currencyId, combo,
+                             {{b.period, old.count(b.period) ? old.at(b.period) : SqlLedger::StoredLimits{},
+                               SqlLedger::StoredLimits{b.original, b.local}}},
+                             revised->second);
     }
+
+    void setUser(std::string_view userName) override { m_user = userName; }
 
     int addUser(std::string_view name) override
     {
@@ -478,6 +491,8 @@ private:
     std::map<std::string, int> m_combos;
     std::map<std::tuple<int, int, int, int, int>, Sums> m_rowSums;
     std::map<std::tuple<int, int, int>, Sums> m_totalSums;
+    std::map<std::tuple<int, int, int, int>, BudgetRevision> m_revised;
+    std::string m_user;
 };
 
 void SqlLedger::write(const std::function<void(Writer&)>& work)
@@ -498,10 +513,11 @@ void SqlLedger::fillWith(const LedgerFill& fill)
 
 // ---- saving ----------------------------------------------------------------
 
-void SqlLedger::saveBudget(std::string_view userName, const KeyRecord& record)
+std::int64_t SqlLedger::saveBudget(std::string_view userName, const KeyRecord& record)
 {
     if (m_inTransaction)
         throw std::logic_error("Ledger::saveBudget called inside a transaction of the same ledger");
+    std::int64_t revision = 0;
     inWrite([&] {
         if (!userExists(userName))
             throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
@@ -551,10 +567,93 @@ void SqlLedger::saveBudget(std::string_view userName, const KeyRecord& record)
         if (dialect() == Dialect::Postgres)
             db().query("SELECT id FROM accounts WHERE id = ? FOR NO KEY UPDATE", {record.FAccountID});
         const int combo = comboFor(items);
+        const BudgetRevision current = revisionOf(record.FAccountID, record.FCurrencyID, combo, f.currentYear);
+        if (record.FRevision && *record.FRevision != current.revision)
+            throw StoreError(ErrorKind::Conflict, "the budget was not saved: " + quoted(current.savedBy) +
+                                                      " saved it at " + current.savedAt + " (" + current.client +
+                                                      ") after it was read; it holds revision " +
+                                                      std::to_string(current.revision) + ", not " +
+                                                      std::to_string(*record.FRevision) + " as read");
+        const BudgetRevision stamp =
+            reviseBudget(record.FAccountID, record.FCurrencyID, combo, f.currentYear, userName);
+        const auto old = storedLimits(record.FAccountID, record.FCurrencyID, combo, f.currentYear);
         std::sort(periods.begin(), periods.end(), [](const Period& x, const Period& y) { return x.period < y.period; });
-        for (const Period& p : periods)
-            storeBudget(f.currentYear, p.period, record.FAccountID, record.FCurrencyID, combo, p.original, p.local);
+        std::vector<PeriodChange> changes;
+        for (const Period& p : periods) {
+            const auto it = old.find(p.period);
+            changes.push_back({p.period, it == old.end() ? StoredLimits{} : it->second, {p.original, p.local}});
+        }
+        storeBudget(f.currentYear, record.FAccountID, record.FCurrencyID, combo, changes, stamp);
+        revision = stamp.revision;
     });
+    return revision;
+}
+
+// ---- postings checked against their limits ---------------------------------
+
+PostingCheck SqlLedger::checkPostingIn(Posting& p)
+{
+    Lookups look(*this);
+    auto problems = look.checkTarget(p.accountId, p.currencyId, p.items, "postings");
+    const Fiscal& f = look.fiscal();
+    if (p.year < 1 || p.year > 9999)
+        problems.push_back("the year " + std::to_string(p.year) + " lies outside 1 to 9999");
+    if (p.period < 0 || p.period > f.periodCount)
+        problems.push_back("period " + std::to_string(p.period) + " lies outside 0 to " +
+                           std::to_string(f.periodCount));
+    if (p.amount <= 0 || !withinFigureRange(p.amount))
+        problems.push_back("the amount " + formatCents(p.amount) + " must be more than 0 and at most " +
+                           formatCents(kMaxFigure));
+    const Currency* c = look.currency(p.currencyId);
+    if (!problems.empty() || !c)
+        throw StoreError(ErrorKind::Invalid, "the posting was not checked: " + joined(problems));
+
+    // The local amount by the currency's rate, to the cent, halves away from
+    // zero.
+    const long double local =
+        c->op == "/" ? static_cast<long double>(p.amount) / c->rate : static_cast<long double>(p.amount) * c->rate;
+    if (!(std::fabs(local) <= static_cast<long double>(kMaxFigure)))
+        throw StoreError(ErrorKind::Invalid, "the posting was not checked: its amount in local currency lies past " +
+                                                 formatCents(kMaxFigure));
+    p.localAmount = static_cast<Cents>(std::llround(local));
+
+    PostingCheck check;
+    check.localAmount = p.localAmount;
+    const bool local1 = p.currencyId == kLocalCurrency;
+    const Figures own = figures(p.accountId, p.currencyId, p.items);
+    check.breaks = limitBreaks(p, own, LimitScope::ItemCombination, !local1);
+    if (!look.account(p.accountId)->itemClassIds.empty()) {
+        const auto whole = limitBreaks(p, figures(p.accountId, p.currencyId), LimitScope::WholeAccount, !local1);
+        check.breaks.insert(check.breaks.end(), whole.begin(), whole.end());
+    }
+    return check;
+}
+
+PostingCheck SqlLedger::checkPosting(const Posting& posting)
+{
+    Posting p = posting;
+    return inRead([&] { return checkPostingIn(p); });
+}
+
+PostingCheck SqlLedger::post(const Posting& posting, OnExceed onExceed)
+{
+    if (m_inTransaction)
+        throw std::logic_error("Ledger::post called inside a transaction of the same ledger");
+    PostingCheck check;
+    inWrite([&] {
+        // Postings of one account queue behind each other, so that each is
+        // checked with the ones before it.
+        if (dialect() == Dialect::Postgres)
+            db().query("SELECT id FROM accounts WHERE id = ? FOR NO KEY UPDATE", {posting.accountId});
+        Posting p = posting;
+        check = checkPostingIn(p);
+        if (!check.breaks.empty() && onExceed == OnExceed::Stop)
+            return;
+        TxWriter writer(*this);
+        writer.addPosting(p);
+        check.recorded = true;
+    });
+    return check;
 }
 
 }  // namespace store::detail
