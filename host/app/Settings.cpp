@@ -70,6 +70,11 @@ std::string usage()
            "  users add NAME      add a user; users remove NAME removes one\n"
            "  users grant NAME budgets   give the right to maintain account budgets (users revoke takes it)\n"
            "  open ACCOUNT        open the budget editor for the account with that number\n"
+           "  history ACCOUNT     the changes of the account's budgets as CSV (--year Y, --items ...)\n"
+           "  post ACCOUNT PERIOD D|C AMOUNT\n"
+           "                      check a posting against its budget limits and record it; exit status 3\n"
+           "                      when it breaks one (--currency NUMBER, --items class=item;...,\n"
+           "                      --year Y, --on-exceed stop|warn)\n"
            "\n"
            "options:\n"
            "  --db URL            the ledger: an SQLite file (sqlite:PATH or a path) or postgresql://...\n"
@@ -129,6 +134,12 @@ Settings parseArguments(int argc, char** argv)
             s.dryRun = true;
         else if (a == "--replace")
             s.replace = true;
+        else if (a == "--items")
+            s.items = value("--items");
+        else if (a == "--currency")
+            s.currency = value("--currency");
+        else if (a == "--on-exceed")
+            s.onExceed = value("--on-exceed");
         else if (a == "--if-missing")
             s.ifMissing = true;
         else if (a == "--force")

@@ -17,7 +17,8 @@ struct Settings {
     bool force = false;             // --force: demo/init over an existing file
     bool ifMissing = false;         // --if-missing: demo/init keep an existing file and succeed
     std::string screenshot;         // --screenshot FILE: save a picture of the first window and close it
-    int year = 0;                   // --year Y: init's current year (0: this calendar year)
+    int year = 0;                   // --year Y: init's current year, or the year of history and post
+                                    // (0: this calendar year, every year, the current year)
     int periods = 0;                // --periods 12|13: init's periods of a year (0: 12)
     bool dryRun = false;            // --dry-run: import-budgets checks and writes nothing
     int fromYear = 0;               // --from YEAR: copy-budgets copies this year's budgets
@@ -25,6 +26,9 @@ struct Settings {
     std::string account;            // --account NUM: copy-budgets copies this account only
     std::string percent;            // --percent P: copy-budgets scales every amount to P percent
     bool replace = false;           // --replace: copy-budgets overwrites the target year's budgets
+    std::string items;              // --items class=item;...: history and post
+    std::string currency;           // --currency NUMBER: post (default: the account's currency)
+    std::string onExceed;           // --on-exceed stop|warn: post ("" = stop)
 };
 
 // The per-user ledger file: $XDG_DATA_HOME/budget/ledger.sqlite, else

@@ -135,6 +135,10 @@ int main(int argc, char** argv)
         return host::runCopyBudgets(settings, std::cout, std::cerr);
     if (c == "users")
         return host::runUsers(settings, std::cout, std::cerr);
+    if (c == "history")
+        return host::runHistory(settings, std::cout, std::cerr);
+    if (c == "post")
+        return host::runPost(settings, std::cout, std::cerr);
     if (c == "open" || c.empty())
         return runWindows(settings, argc, argv);
     std::cerr << "budget-host: unknown command " << c << "\n\n" << host::usage();

@@ -1,5 +1,9 @@
 #include "services/BudgetInfo.h"
 
+#include <cstdlib>
+
+#include "foundation/KeyDict.h"
+#include "foundation/ObjectList.h"
 #include "services/BudgetRecords.h"
 #include "services/HostContext.h"
 
@@ -26,6 +30,61 @@ void BudgetInfo::describe(automation::Members<BudgetInfo>& m)
         const store::KeyRecord key = keyRecordOf(a[1], false, kSource);
         const store::Figures figures = onLedger(kSource, [&](store::Ledger& l) { return l.figures(key); });
         return Variant(balanceDictionary(figures));
+    });
+
+    m.method("GetBudgetRevision", 2, 2, [](BudgetInfo&, const Args& a) {
+        const store::KeyRecord key = keyRecordOf(a[1], false, kSource);
+        const auto revision = onLedger(kSource, [&](store::Ledger& l) { return l.budgetRevision(key); });
+        return Variant(revisionRecord(revision));
+    });
+
+    m.method("CheckPosting", 2, 2, [](BudgetInfo&, const Args& a) {
+        const store::KeyRecord key = keyRecordOf(a[1], false, kSource);
+        const auto record = std::dynamic_pointer_cast<foundation::KeyDict>(a[1].toObject());
+        const auto field = [&](const char* name) -> const Variant& {
+            const Variant* v = record->find(name);
+            if (!v)
+                raiseError(err::BadRecord, std::string("the posting record is not usable: \"") + name + "\" is missing",
+                           kSource);
+            return *v;
+        };
+        store::Posting p;
+        p.accountId = key.FAccountID;
+        p.currencyId = key.FCurrencyID;
+        for (const auto& [classText, itemId] : key.Items)
+            p.items.push_back({std::atoi(classText.c_str()), itemId});
+        p.period = field("FPeriod").toInt32();
+        const std::string side = field("FSide").toString();
+        if (side != "D" && side != "C")
+            raiseError(err::BadRecord,
+                       "the posting record is not usable: \"FSide\" is \"D\" or \"C\", not \"" + side + "\"", kSource);
+        p.side = side == "D" ? store::Side::Debit : store::Side::Credit;
+        const auto amount = store::parseAmount(field("FAmount").toString());
+        if (!amount)
+            raiseError(err::BadRecord,
+                       "the posting record is not usable: \"FAmount\" " + field("FAmount").toString() +
+                           " is not a number",
+                       kSource);
+        p.amount = *amount;
+        const auto check = onLedger(kSource, [&](store::Ledger& l) {
+            p.year = record->find("FYear") ? record->find("FYear")->toInt32() : l.fiscal().currentYear;
+            return l.checkPosting(p);
+        });
+        auto breaks = std::make_shared<foundation::ObjectList>();
+        for (const store::LimitBreak& b : check.breaks) {
+            auto entry = std::make_shared<foundation::KeyDict>();
+            entry->set("FLimit", Variant(std::string(store::kLimitFieldNames[static_cast<std::size_t>(b.limit)]) +
+                                         (b.local ? "" : "For")));
+            entry->set("FScope", Variant(b.scope == store::LimitScope::ItemCombination ? "combination" : "account"));
+            entry->set("FLimitValue", Variant(store::centsToDouble(b.limitValue)));
+            entry->set("FActual", Variant(store::centsToDouble(b.actual)));
+            entry->set("FText", Variant(store::describe(b)));
+            breaks->add(Variant(entry));
+        }
+        auto answer = std::make_shared<foundation::KeyDict>();
+        answer->set("FLocalAmount", Variant(store::centsToDouble(check.localAmount)));
+        answer->set("Breaks", Variant(breaks));
+        return Variant(answer);
     });
 }
 

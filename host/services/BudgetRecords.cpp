@@ -152,6 +152,14 @@ store::KeyRecord keyRecordOf(const Variant& record, bool withPeriods, std::strin
             r.fault("\"Items\" must be a KeyDict of item class id -> item id, not " + shown(*items));
         }
     }
+    // The revision the caller read; a record without it saves as before,
+    // over whatever is stored.
+    if (const Variant* revision = dict->find("FRevision")) {
+        if (const auto n = wholeNumber(*revision); n && *n >= 0)
+            out.FRevision = *n;
+        else
+            r.fault("\"FRevision\" must be a whole number of 0 or more, not " + shown(*revision));
+    }
     if (withPeriods) {
         if (const Variant* periods = dict->find("FBudgetFor"))
             readPeriods(*periods, out, r);
@@ -195,7 +203,22 @@ automation::ObjectRef balanceDictionary(const store::Figures& figures)
         }
         answer->set("b" + std::to_string(i), std::move(periods));
     }
+    answer->set("FRevision", Variant(static_cast<std::int32_t>(figures.revision)));
     return answer;
+}
+
+}  // namespace host
+
+namespace host {
+
+automation::ObjectRef revisionRecord(const store::BudgetRevision& revision)
+{
+    auto record = std::make_shared<KeyDict>();
+    record->set("FRevision", Variant(static_cast<std::int32_t>(revision.revision)));
+    record->set("FUserName", Variant(revision.savedBy));
+    record->set("FSavedAt", Variant(revision.savedAt));
+    record->set("FClient", Variant(revision.client));
+    return record;
 }
 
 }  // namespace host

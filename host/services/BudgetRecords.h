@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "automation/Object.h"
+#include "store/BudgetHistory.h"
 #include "store/BudgetRecord.h"
 #include "store/Types.h"
 
@@ -20,6 +21,9 @@ namespace host {
 // number is a 16- or 32-bit integer or a double without fraction. Keys the
 // record does not need are ignored.
 //
+// "FRevision", when present, is the revision of the budget the caller read
+// (a whole number of 0 or more).
+//
 // A record of another shape (not a KeyDict, a key missing, a value of the
 // wrong type) raises err::BadRecord naming every fault found. Whether the
 // ids and figures make sense is the ledger's to check.
@@ -31,7 +35,13 @@ automation::ObjectRef combinationList(const std::vector<store::Combination>& com
 
 // The balance dictionary: "b1" .. "b22", each a KeyDict of the periods'
 // amounts as doubles, "j" in the original currency and "jb" in local
-// currency, for every period j of the year.
+// currency, for every period j of the year; and "FRevision", the revision of
+// the budget of exactly the account, currency and items asked for (0: never
+// saved), which a save sends back to show what it replaces.
 automation::ObjectRef balanceDictionary(const store::Figures& figures);
+
+// A KeyDict of who last saved a budget: "FRevision" (0: never saved),
+// "FUserName", "FSavedAt" (UTC, "2025-03-04T05:06:07.089Z") and "FClient".
+automation::ObjectRef revisionRecord(const store::BudgetRevision& revision);
 
 }  // namespace host

@@ -21,8 +21,8 @@ void BudgetUpdate::describe(automation::Members<BudgetUpdate>& m)
         onLedger(kSource,
                  [&](store::Ledger& l) { requireRight(l, user, store::kRightMaintainBudgets, kFunction, kSource); });
         const store::KeyRecord record = keyRecordOf(a[1], true, kSource);
-        onLedger(kSource, [&](store::Ledger& l) { l.saveBudget(user, record); });
-        return Variant();
+        const std::int64_t revision = onLedger(kSource, [&](store::Ledger& l) { return l.saveBudget(user, record); });
+        return Variant(static_cast<std::int32_t>(revision));
     });
 }
 

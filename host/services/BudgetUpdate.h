@@ -14,7 +14,11 @@ namespace host {
 //     period records ("FPeriod" and the sixteen limits as texts). Replaces the
 //     current year's limits of those periods for the account, currency and
 //     item combination in one transaction; a period whose limits are all zero
-//     holds no budget afterwards.
+//     holds no budget afterwards. Answers the budget's new revision. With
+//     "FRevision" (the revision the caller read, "FRevision" of the balance
+//     dictionary) a budget saved by someone else since is not replaced:
+//     err::BudgetChanged is raised and nothing is written. The same
+//     transaction writes the history of every period the save changes.
 //
 // The session's user ("UserName" in props) must hold the right to maintain
 // account budgets; the ledger checks it again inside the save. A refused

@@ -32,6 +32,8 @@ std::int32_t numberOf(store::ErrorKind kind)
         return err::Database;
     case store::ErrorKind::Import:
         return err::ImportFailed;
+    case store::ErrorKind::Conflict:
+        return err::BudgetChanged;
     }
     return err::Unexpected;
 }

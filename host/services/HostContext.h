@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "automation/Error.h"
+#include "session/LedgerRules.h"
 #include "store/Ledger.h"
 
 namespace host {
@@ -29,6 +30,10 @@ inline constexpr std::int32_t AccessDenied = kApplicationBase + 1004;  // unknow
 inline constexpr std::int32_t Database = kApplicationBase + 1005;      // the database failed
 inline constexpr std::int32_t BadRecord = kApplicationBase + 1006;     // a key record of the wrong shape
 inline constexpr std::int32_t ImportFailed = kApplicationBase + 1007;
+// a save of a budget that changed since it was read: the description names
+// who saved it and when, and nothing was written
+inline constexpr std::int32_t BudgetChanged = budget::ledger::kErrBudgetChanged;
+static_assert(BudgetChanged == kApplicationBase + 1008);
 inline constexpr std::int32_t Unexpected = kApplicationBase + 1099;  // any other failure of the store
 }  // namespace err
 

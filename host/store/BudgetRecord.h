@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,13 +61,16 @@ inline constexpr std::array<PeriodField, 16> kPeriodFields = {{
 // The key record: which account, currency and item combination, and for a save
 // the period list. "Items" maps the item class id as text to the item id; no
 // entries means the account as a whole (reading) or an account without item
-// classes (saving).
+// classes (saving). FRevision is the revision of the budget that the caller
+// read before editing it: a save is refused when the budget holds another
+// one since. Without it the save replaces whatever is stored.
 struct KeyRecord {
     std::int32_t FAccountID = 0;
     std::int32_t FCurrencyID = 0;
     std::int16_t FDetailID = 0;
     std::vector<std::pair<std::string, std::int32_t>> Items;
     std::vector<PeriodRecord> FBudgetFor;
+    std::optional<std::int64_t> FRevision;
 };
 
 }  // namespace store

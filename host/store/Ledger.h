@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/BudgetHistory.h"
 #include "store/BudgetRecord.h"
 #include "store/StoreError.h"
 #include "store/Types.h"
@@ -34,8 +35,13 @@ public:
     // in the same transaction.
     virtual void addPosting(const Posting& posting) = 0;
     // Stores the limits of one period as they are, replacing earlier ones; the
-    // checks of Ledger::saveBudget apply except the user's right.
+    // checks of Ledger::saveBudget apply except the user's right. Like a save,
+    // it raises the budget's revision (once per transaction) and writes the
+    // history of a changed period, in the name of Ledger::client() and of the
+    // user set by setUser ("" until one is set).
     virtual void putBudget(const StoredBudget& budget) = 0;
+    // The user in whose name putBudget writes history.
+    virtual void setUser(std::string_view userName) = 0;
     // A user name is not empty and holds no ";" or "=" (the separators of a
     // sign-on) and no control character. Answers the new id.
     virtual int addUser(std::string_view name) = 0;
@@ -114,14 +120,41 @@ public:
     // whose sixteen figures are all zero holds no budget afterwards. Checks the
     // user's right and the whole record first; a refused save writes nothing
     // and throws StoreError (AccessDenied or Invalid) saying what is wrong.
-    virtual void saveBudget(std::string_view userName, const KeyRecord& record) = 0;
+    // A record with FRevision is refused (StoreError Conflict, naming who
+    // saved the budget when) unless the budget still holds that revision.
+    // The same transaction raises the revision by one and writes the history
+    // of every period whose limits change. Answers the new revision.
+    virtual std::int64_t saveBudget(std::string_view userName, const KeyRecord& record) = 0;
+
+    // The current year's revision of the budget of exactly the record's
+    // account, currency and items.
+    virtual BudgetRevision budgetRevision(const KeyRecord& key) = 0;
+    // The history of the account's budgets, oldest save first, periods in
+    // order within a save.
+    virtual std::vector<HistoryEntry> budgetHistory(const HistoryQuery& query) = 0;
+
+    // Checks a posting against the limits of its period, the ledger's
+    // budget control: single entries, the period's debit or credit with the
+    // postings so far, and the balance after it, in original and local
+    // currency. A limit of 0 is no limit; a posting outside every budget
+    // passes. The posting's localAmount is worked out from the currency's
+    // rate. checkPosting writes nothing; post records the posting unless a
+    // limit breaks and onExceed is Stop. Bad postings: StoreError Invalid.
+    virtual PostingCheck checkPosting(const Posting& posting) = 0;
+    virtual PostingCheck post(const Posting& posting, OnExceed onExceed) = 0;
+
+    // The client written with every save ("budget-host on HOST, process N");
+    // by default the program's name, the machine's and the process id.
+    virtual std::string client() const = 0;
+    virtual void setClient(std::string client) = 0;
 
     // Saves many key records in one transaction, each exactly as saveBudget
     // saves one (the same right, the same checks), for the year each names.
     // Every record is checked before anything is written; a refusal names
-    // each refused record and writes nothing.
-    virtual void saveBudgets(std::string_view userName, const std::vector<BudgetSave>& saves,
-                             const BudgetSaveOptions& options = {}) = 0;
+    // each refused record and writes nothing. Answers the new revision of
+    // each record's budget (all 0 when only checked).
+    virtual std::vector<std::int64_t> saveBudgets(std::string_view userName, const std::vector<BudgetSave>& saves,
+                                                  const BudgetSaveOptions& options = {}) = 0;
 
     // Runs work in one transaction: committed when it returns, rolled back when
     // it throws (the exception passes on). Reads of this ledger inside work see

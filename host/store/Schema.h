@@ -6,9 +6,13 @@
 
 namespace store::detail {
 
-inline constexpr int kSchemaVersion = 1;
+// 1: the ledger; 2: budget revisions and history.
+inline constexpr int kSchemaVersion = 2;
 
 // The statements that create an empty ledger in the database's own types.
 std::string schemaScript(Dialect dialect);
+// The statements that bring a ledger of an earlier version (1 or more) to
+// kSchemaVersion, ending with the new version in meta.
+std::string upgradeScript(int fromVersion, Dialect dialect);
 
 }  // namespace store::detail

@@ -185,7 +185,7 @@ std::string budgetSums()
 
 SqlLedger::SqlLedger(std::unique_ptr<Connection> connection, std::string displayUrl, OpenMode mode,
                      const LedgerFill& fill)
-    : m_db(std::move(connection)), m_displayUrl(std::move(displayUrl))
+    : m_db(std::move(connection)), m_displayUrl(std::move(displayUrl)), m_client(defaultClient())
 {
     const auto hasLedger = [this] {
         const char* probe = dialect() == Dialect::Sqlite
@@ -207,11 +207,44 @@ SqlLedger::SqlLedger(std::unique_ptr<Connection> connection, std::string display
     }
     if (!hasLedger())
         throw StoreError(ErrorKind::NotFound, m_displayUrl + " holds no ledger");
-    const auto version = db().query("SELECT value FROM meta WHERE name = 'schema_version'", {});
-    if (version.empty() || textOf(version[0][0]) != std::to_string(kSchemaVersion))
+    upgradeSchema();
+}
+
+void SqlLedger::upgradeSchema()
+{
+    const auto versionOf = [this]() -> std::optional<int> {
+        const auto rows = db().query("SELECT value FROM meta WHERE name = 'schema_version'", {});
+        if (rows.empty())
+            return std::nullopt;
+        const std::string text = textOf(rows[0][0]);
+        int value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || end != text.data() + text.size())
+            return std::nullopt;
+        return value;
+    };
+    const auto refuse = [this](const std::optional<int>& version) {
         throw StoreError(ErrorKind::Database, m_displayUrl + " holds a ledger of another version (" +
-                                                  (version.empty() ? std::string("none") : textOf(version[0][0])) +
+                                                  (version ? std::to_string(*version) : std::string("none")) +
                                                   "), not version " + std::to_string(kSchemaVersion));
+    };
+    const auto version = versionOf();
+    if (version == kSchemaVersion)
+        return;
+    if (!version || *version < 1 || *version > kSchemaVersion)
+        refuse(version);
+    // Clients that open the same old ledger at once upgrade it one after the
+    // other; the later ones find it done.
+    inWrite([&] {
+        if (dialect() == Dialect::Postgres)
+            db().query("LOCK TABLE meta IN SHARE ROW EXCLUSIVE MODE", {});
+        const auto now = versionOf();
+        if (now == kSchemaVersion)
+            return;
+        if (!now || *now < 1 || *now > kSchemaVersion)
+            refuse(now);
+        db().execScript(upgradeScript(*now, dialect()));
+    });
 }
 
 std::string SqlLedger::backend() const
@@ -545,35 +578,101 @@ int SqlLedger::comboFor(const std::vector<ItemPair>& items)
     return id;
 }
 
-void SqlLedger::storeBudget(int year, int period, int accountId, int currencyId, int comboId, const Limits& original,
-                            const Limits& local)
+std::map<int, SqlLedger::StoredLimits> SqlLedger::storedLimits(int accountId, int currencyId, int comboId, int year,
+                                                               int period)
 {
-    const bool empty = std::all_of(original.begin(), original.end(), [](Cents v) { return v == 0; }) &&
-                       std::all_of(local.begin(), local.end(), [](Cents v) { return v == 0; });
-    if (empty) {
-        // A period without any limit holds no budget, so that a combination
-        // whose budget was set to zero drops out of the stored combinations.
-        db().query("DELETE FROM budgets WHERE account_id = ? AND currency_id = ? AND combo_id = ? "
-                   "AND year = ? AND period = ?",
-                   {accountId, currencyId, comboId, year, period});
-        return;
+    std::string sql = "SELECT period, " + budgetColumns() +
+                      " FROM budgets WHERE account_id = ? AND currency_id = ? AND combo_id = ? AND year = ?";
+    std::vector<Param> params{accountId, currencyId, comboId, year};
+    if (period != 0) {
+        sql += " AND period = ?";
+        params.emplace_back(period);
     }
-    std::string placeholders;
+    std::map<int, StoredLimits> out;
+    for (const Row& r : db().query(sql, params)) {
+        StoredLimits& l = out[intOf(r[0])];
+        for (std::size_t k = 0; k < kLimitCount; ++k) {
+            l.original[k] = db().money(textOf(r[1 + 2 * k]));
+            l.local[k] = db().money(textOf(r[2 + 2 * k]));
+        }
+    }
+    return out;
+}
+
+void SqlLedger::storeBudget(int year, int accountId, int currencyId, int comboId,
+                            const std::vector<PeriodChange>& changes, const BudgetRevision& stamp)
+{
+    std::vector<const PeriodChange*> changed;
+    for (const PeriodChange& c : changes)
+        if (!(c.old == c.now))
+            changed.push_back(&c);
+    if (changed.empty())
+        return;
+
+    std::string limitColumns;
+    for (const std::string_view when : {"old_", "new_"})
+        for (const auto name : kLimitColumns)
+            limitColumns +=
+                ", " + std::string(when) + std::string(name) + "_for, " + std::string(when) + std::string(name);
+    std::string historyRows;
+    std::vector<Param> historyParams;
+    for (const PeriodChange* c : changed) {
+        historyRows += std::string(historyRows.empty() ? "" : ", ") + "(?, ?, ?, ?, ?, ?, ?, ?, ?";
+        for (const Param& p : {Param(accountId), Param(currencyId), Param(comboId), Param(year), Param(c->period),
+                               Param(stamp.revision), Param(stamp.savedBy), Param(stamp.savedAt), Param(stamp.client)})
+            historyParams.push_back(p);
+        for (const StoredLimits* l : {&c->old, &c->now})
+            for (std::size_t k = 0; k < kLimitCount; ++k) {
+                historyRows += ", ?, ?";
+                historyParams.push_back(Param::money(l->original[k]));
+                historyParams.push_back(Param::money(l->local[k]));
+            }
+        historyRows += ")";
+    }
+    db().query("INSERT INTO budget_history (account_id, currency_id, combo_id, year, period, revision, saved_by, "
+               "saved_at, client" +
+                   limitColumns + ") VALUES " + historyRows,
+               historyParams);
+
+    // A period without any limit holds no budget, so that a combination
+    // whose budget was set to zero drops out of the stored combinations.
+    std::string emptied;
+    std::vector<Param> deleteParams{accountId, currencyId, comboId, year};
+    std::string rows;
+    std::vector<Param> rowParams;
+    for (const PeriodChange* c : changed) {
+        const auto zero = [](Cents v) { return v == 0; };
+        if (std::all_of(c->now.original.begin(), c->now.original.end(), zero) &&
+            std::all_of(c->now.local.begin(), c->now.local.end(), zero)) {
+            emptied += emptied.empty() ? "?" : ", ?";
+            deleteParams.emplace_back(c->period);
+            continue;
+        }
+        rows += std::string(rows.empty() ? "" : ", ") + "(?, ?, ?, ?, ?";
+        for (const Param& p : {Param(accountId), Param(currencyId), Param(comboId), Param(year), Param(c->period)})
+            rowParams.push_back(p);
+        for (std::size_t k = 0; k < kLimitCount; ++k) {
+            rows += ", ?, ?";
+            rowParams.push_back(Param::money(c->now.original[k]));
+            rowParams.push_back(Param::money(c->now.local[k]));
+        }
+        rows += ")";
+    }
+    if (!emptied.empty())
+        db().query("DELETE FROM budgets WHERE account_id = ? AND currency_id = ? AND combo_id = ? AND year = ? "
+                   "AND period IN (" +
+                       emptied + ")",
+                   deleteParams);
+    if (rows.empty())
+        return;
     std::string updates;
-    for (const auto name : kLimitColumns) {
-        placeholders += ", ?, ?";
+    for (const auto name : kLimitColumns)
         updates += std::string(updates.empty() ? "" : ", ") + std::string(name) + "_for = excluded." +
                    std::string(name) + "_for, " + std::string(name) + " = excluded." + std::string(name);
-    }
-    const std::string sql = "INSERT INTO budgets (account_id, currency_id, combo_id, year, period, " + budgetColumns() +
-                            ") VALUES (?, ?, ?, ?, ?" + placeholders +
-                            ") ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET " + updates;
-    std::vector<Param> params{accountId, currencyId, comboId, year, period};
-    for (std::size_t k = 0; k < kLimitCount; ++k) {
-        params.push_back(Param::money(original[k]));
-        params.push_back(Param::money(local[k]));
-    }
-    db().query(sql, params);
+    db().query("INSERT INTO budgets (account_id, currency_id, combo_id, year, period, " + budgetColumns() +
+                   ") VALUES " + rows +
+                   " ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET " + updates,
+               rowParams);
 }
 
 }  // namespace store::detail

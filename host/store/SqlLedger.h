@@ -36,9 +36,15 @@ public:
     std::vector<Combination> budgetCombinations(int accountId, int currencyId) override;
     using Ledger::figures;
     Figures figures(const KeyRecord& key) override;
-    void saveBudget(std::string_view userName, const KeyRecord& record) override;
-    void saveBudgets(std::string_view userName, const std::vector<BudgetSave>& saves,
-                     const BudgetSaveOptions& options) override;
+    std::int64_t saveBudget(std::string_view userName, const KeyRecord& record) override;
+    std::vector<std::int64_t> saveBudgets(std::string_view userName, const std::vector<BudgetSave>& saves,
+                                          const BudgetSaveOptions& options) override;
+    BudgetRevision budgetRevision(const KeyRecord& key) override;
+    std::vector<HistoryEntry> budgetHistory(const HistoryQuery& query) override;
+    PostingCheck checkPosting(const Posting& posting) override;
+    PostingCheck post(const Posting& posting, OnExceed onExceed) override;
+    std::string client() const override { return m_client; }
+    void setClient(std::string client) override { m_client = std::move(client); }
     void write(const std::function<void(Writer&)>& work) override;
 
 protected:
@@ -70,11 +76,38 @@ private:
                                                     std::initializer_list<Param> params);
     std::optional<int> findCombo(const std::vector<ItemPair>& items);
     int comboFor(const std::vector<ItemPair>& items);
-    void storeBudget(int year, int period, int accountId, int currencyId, int comboId, const Limits& original,
-                     const Limits& local);
+    // The limits stored for a budget, by period (only the period given, or
+    // every period for 0); a period without a row holds none.
+    struct StoredLimits {
+        Limits original{};
+        Limits local{};
+        bool operator==(const StoredLimits&) const = default;
+    };
+    std::map<int, StoredLimits> storedLimits(int accountId, int currencyId, int comboId, int year, int period = 0);
+    // The limits a save gives one period of a budget, and those it held.
+    struct PeriodChange {
+        int period = 0;
+        StoredLimits old;
+        StoredLimits now;
+    };
+    // Stores the new limits of the periods of one budget; each period that
+    // changes writes its history under stamp (the revision of the save that
+    // makes it). A few statements for all periods together, so that a save
+    // costs the database the same few round trips whatever its size.
+    void storeBudget(int year, int accountId, int currencyId, int comboId, const std::vector<PeriodChange>& changes,
+                     const BudgetRevision& stamp);
+    BudgetRevision revisionOf(int accountId, int currencyId, int comboId, int year);
+    // Writes the next revision of a budget, saved by userName now from this
+    // client, and answers it.
+    BudgetRevision reviseBudget(int accountId, int currencyId, int comboId, int year, std::string_view userName);
+    // Brings a ledger of an earlier schema version up to date.
+    void upgradeSchema();
+    // The check of a posting inside an open transaction; fills its local amount.
+    PostingCheck checkPostingIn(Posting& posting);
 
     std::unique_ptr<Connection> m_db;
     std::string m_displayUrl;
+    std::string m_client;
     bool m_inTransaction = false;
 };
 

@@ -40,6 +40,20 @@ std::vector<ItemPair> itemsOrThrow(const KeyRecord& key);
 // order of Limit.
 std::string budgetSums();
 
+// ---- revisions and history -------------------------------------------------
+
+// The client a ledger names in its saves until told another:
+// "PROGRAM on HOST, process PID".
+std::string defaultClient();
+// The current time, UTC, to the millisecond: "2025-03-04T05:06:07.089Z".
+std::string nowUtc();
+// Where a posting stands against the limits of one budget: figures of the
+// posting's year, account and currency (of its combination, or of the whole
+// account), the posting's local amount filled in. Answers the limits it
+// breaks.
+std::vector<LimitBreak> limitBreaks(const Posting& posting, const Figures& figures, LimitScope scope,
+                                    bool checkOriginal);
+
 // ---- transactions --------------------------------------------------------
 
 template <class Work>

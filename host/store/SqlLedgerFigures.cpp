@@ -159,6 +159,9 @@ Figures SqlLedger::figures(const KeyRecord& key)
                     out.at(measure, j) = figure(db().money(textOf(r[2 + 2 * k])), db().money(textOf(r[3 + 2 * k])));
                 }
             }
+            if (currencyId != kAllCurrencies)
+                if (const auto combo = findCombo(items))
+                    out.revision = revisionOf(accountId, currencyId, *combo, year).revision;
             return out;
         });
     } catch (const SumOverflow&) {

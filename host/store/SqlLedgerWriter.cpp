@@ -372,8 +372,21 @@ public:
         problems.insert(problems.end(), figures.begin(), figures.end());
         if (!problems.empty())
             invalid(joined(problems));
-        m_ledger.storeBudget(b.year, b.period, b.accountId, b.currencyId, comboFor(b.items), b.original, b.local);
+        const int combo = comboFor(b.items);
+        // All periods this transaction puts into one budget make one revision.
+        const auto key = std::tuple(b.accountId, b.currencyId, combo, b.year);
+        auto revised = m_revised.find(key);
+        if (revised == m_revised.end())
+            revised =
+                m_revised.emplace(key, m_ledger.reviseBudget(b.accountId, b.currencyId, combo, b.year, m_user)).first;
+        const auto old = m_ledger.storedLimits(b.accountId, b.currencyId, combo, b.year, b.period);
+        m_ledger.storeBudget(b.year, b.accountId, b.currencyId, combo,
+                             {{b.period, old.count(b.period) ? old.at(b.period) : SqlLedger::StoredLimits{},
+                               SqlLedger::StoredLimits{b.original, b.local}}},
+                             revised->second);
     }
+
+    void setUser(std::string_view userName) override { m_user = userName; }
 
     int addUser(std::string_view name) override
     {
@@ -499,6 +512,8 @@ private:
     Lookups m_look;
     std::map<std::vector<ItemPair>, int> m_combos;
     std::map<std::tuple<int, int, int>, ComboSums> m_comboSums;
+    std::map<std::tuple<int, int, int, int>, BudgetRevision> m_revised;
+    std::string m_user;
 };
 
 void SqlLedger::write(const std::function<void(Writer&)>& work)
@@ -519,16 +534,17 @@ void SqlLedger::fillWith(const LedgerFill& fill)
 
 // ---- saving ----------------------------------------------------------------
 
-void SqlLedger::saveBudget(std::string_view userName, const KeyRecord& record)
+std::int64_t SqlLedger::saveBudget(std::string_view userName, const KeyRecord& record)
 {
-    saveBudgets(userName, {BudgetSave{0, record}}, BudgetSaveOptions{});
+    return saveBudgets(userName, {BudgetSave{0, record}}, BudgetSaveOptions{}).at(0);
 }
 
-void SqlLedger::saveBudgets(std::string_view userName, const std::vector<BudgetSave>& saves,
-                            const BudgetSaveOptions& options)
+std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, const std::vector<BudgetSave>& saves,
+                                                 const BudgetSaveOptions& options)
 {
     if (m_inTransaction)
         throw std::logic_error("Ledger::saveBudget called inside a transaction of the same ledger");
+    std::vector<std::int64_t> revisions(saves.size(), 0);
     // Leaves the transaction of a check-only run by rolling it back.
     struct CheckedOnly {};
     try {
@@ -617,16 +633,103 @@ void SqlLedger::saveBudgets(std::string_view userName, const std::vector<BudgetS
             }
             for (std::size_t n = 0; n < checked.size(); ++n) {
                 const KeyRecord& record = saves[n].record;
+                const int year = checked[n].year;
                 const int combo = comboFor(checked[n].items);
-                for (const Period& p : checked[n].periods)
-                    storeBudget(checked[n].year, p.period, record.FAccountID, record.FCurrencyID, combo, p.original,
-                                p.local);
+                const BudgetRevision current = revisionOf(record.FAccountID, record.FCurrencyID, combo, year);
+                if (record.FRevision && *record.FRevision != current.revision)
+                    throw StoreError(ErrorKind::Conflict,
+                                     (options.where ? options.where(n) + ": " : std::string()) +
+                                         "the budget was not saved: " + quoted(current.savedBy) + " saved it at " +
+                                         current.savedAt + " (" + current.client +
+                                         ") after it was read; it holds revision " +
+                                         std::to_string(current.revision) + ", not " +
+                                         std::to_string(*record.FRevision) + " as read");
+                const BudgetRevision stamp = reviseBudget(record.FAccountID, record.FCurrencyID, combo, year, userName);
+                const auto old = storedLimits(record.FAccountID, record.FCurrencyID, combo, year);
+                std::vector<PeriodChange> changes;
+                for (const Period& p : checked[n].periods) {
+                    const auto it = old.find(p.period);
+                    changes.push_back(
+                        {p.period, it == old.end() ? StoredLimits{} : it->second, {p.original, p.local}});
+                }
+                storeBudget(year, record.FAccountID, record.FCurrencyID, combo, changes, stamp);
+                revisions[n] = stamp.revision;
             }
             if (options.checkOnly)
                 throw CheckedOnly{};
         });
     } catch (const CheckedOnly&) {
+        std::fill(revisions.begin(), revisions.end(), 0);
     }
+    return revisions;
+}
+
+
+// ---- postings checked against their limits ---------------------------------
+
+PostingCheck SqlLedger::checkPostingIn(Posting& p)
+{
+    Lookups look(*this);
+    auto problems = look.checkTarget(p.accountId, p.currencyId, p.items, "postings");
+    const Fiscal& f = look.fiscal();
+    if (p.year < 1 || p.year > 9999)
+        problems.push_back("the year " + std::to_string(p.year) + " lies outside 1 to 9999");
+    if (p.period < 0 || p.period > f.periodCount)
+        problems.push_back("period " + std::to_string(p.period) + " lies outside 0 to " +
+                           std::to_string(f.periodCount));
+    if (p.amount <= 0 || !withinFigureRange(p.amount))
+        problems.push_back("the amount " + formatCents(p.amount) + " must be more than 0 and at most " +
+                           formatCents(kMaxFigure));
+    const Currency* c = look.currency(p.currencyId);
+    if (!problems.empty() || !c)
+        throw StoreError(ErrorKind::Invalid, "the posting was not checked: " + joined(problems));
+
+    // The local amount by the currency's rate, to the cent, halves away from
+    // zero.
+    const long double local =
+        c->op == "/" ? static_cast<long double>(p.amount) / c->rate : static_cast<long double>(p.amount) * c->rate;
+    if (!(std::fabs(local) <= static_cast<long double>(kMaxFigure)))
+        throw StoreError(ErrorKind::Invalid, "the posting was not checked: its amount in local currency lies past " +
+                                                 formatCents(kMaxFigure));
+    p.localAmount = static_cast<Cents>(std::llround(local));
+
+    PostingCheck check;
+    check.localAmount = p.localAmount;
+    const bool local1 = p.currencyId == kLocalCurrency;
+    const Figures own = figures(p.accountId, p.currencyId, p.items);
+    check.breaks = limitBreaks(p, own, LimitScope::ItemCombination, !local1);
+    if (!look.account(p.accountId)->itemClassIds.empty()) {
+        const auto whole = limitBreaks(p, figures(p.accountId, p.currencyId), LimitScope::WholeAccount, !local1);
+        check.breaks.insert(check.breaks.end(), whole.begin(), whole.end());
+    }
+    return check;
+}
+
+PostingCheck SqlLedger::checkPosting(const Posting& posting)
+{
+    Posting p = posting;
+    return inRead([&] { return checkPostingIn(p); });
+}
+
+PostingCheck SqlLedger::post(const Posting& posting, OnExceed onExceed)
+{
+    if (m_inTransaction)
+        throw std::logic_error("Ledger::post called inside a transaction of the same ledger");
+    PostingCheck check;
+    inWrite([&] {
+        // Postings of one account queue behind each other, so that each is
+        // checked with the ones before it.
+        if (dialect() == Dialect::Postgres)
+            db().query("SELECT id FROM accounts WHERE id = ? FOR NO KEY UPDATE", {posting.accountId});
+        Posting p = posting;
+        check = checkPostingIn(p);
+        if (!check.breaks.empty() && onExceed == OnExceed::Stop)
+            return;
+        TxWriter writer(*this);
+        writer.addPosting(p);
+        check.recorded = true;
+    });
+    return check;
 }
 
 }  // namespace store::detail

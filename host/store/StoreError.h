@@ -11,6 +11,7 @@ enum class ErrorKind {
     AccessDenied,  // the user lacks the right the action needs
     Database,      // the database refused or failed (damaged file, lost server ...)
     Import,        // a bad row of an import file; the text names file and line
+    Conflict,      // the data changed since the caller read it (another user saved first)
 };
 
 // Every failure of the store. The text says what is wrong in words a user can

@@ -170,6 +170,9 @@ inline constexpr int kMeasureCount = 22;
 struct Figures {
     int year = 0;
     int periodCount = 0;
+    // The revision of the budget stored for exactly the account, currency and
+    // combination asked for (0: none saved), read with the figures.
+    std::int64_t revision = 0;
     std::array<std::vector<Figure>, kMeasureCount> measures;  // [i - 1][j - 1]
 
     // measure 1..22, period 1..periodCount; throws std::out_of_range outside.

@@ -166,6 +166,7 @@ int FrmBudget::itemRow() const
 
 void FrmBudget::LoadBalance()
 {
+    m_loadedRevision.reset();
     try {
         auto key = std::make_shared<foundation::KeyDict>();
         key->set("FAccountID", AccountID);
@@ -190,6 +191,10 @@ void FrmBudget::LoadBalance()
         BalanceDict = asObject<foundation::KeyDict>(automation::call(BudgetInfoSvc, "GetBudgetBalance",
                                                                      GetPropsString(), ByRef(record)),
                                                     "balance dictionary");
+        if (const Variant* revision = BalanceDict->find("FRevision"); revision && revision->isNumeric()) {
+            m_loadedRevision = revision->toInt32();
+            m_revisionKey = revisionKeyOf(*key);
+        }
         FillGrid(false);
     } catch (const automation::Error& e) {
         ReportError(e);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 // The account budget editor window.
 
 #include <cstdint>
@@ -147,6 +150,17 @@ private:
     // The automatic compile.
     void cmdAbClick();
     void compile(bool fromLastYearActual, std::string_view percentage);
+
+    // The revision of the budget shown, as read with its figures, and the
+    // currency and items it belongs to: a save of the same budget sends it,
+    // so that the host refuses to replace what another user saved since.
+    std::optional<std::int32_t> m_loadedRevision;
+    std::string m_revisionKey;
+    // The currency and items of a key record, as one text.
+    static std::string revisionKeyOf(const foundation::KeyDict& key);
+    // After the host refused a save because the budget changed: says who
+    // saved it when, and on yes reads the budget again, dropping the edits.
+    void budgetChangedElsewhere(const automation::Error& refusal, const automation::Variant& key);
 
     // Set while the exit button closes the window, which has asked already.
     bool m_exiting = false;

@@ -91,10 +91,26 @@ bool FrmBudget::saveBudget(bool itemMode)
         }
 
         if (periods->count() > 0) {
+            // The revision read with the figures tells the host what this
+            // save replaces; a budget another user saved since is refused.
+            const std::string revisionKey = revisionKeyOf(*key);
+            if (m_loadedRevision && revisionKey == m_revisionKey)
+                key->set("FRevision", *m_loadedRevision);
             key->set("FBudgetFor", Variant(periods));
             const Variant update(automation::createObject("Teskel.BudgetUpdate"));
             Variant record(key);
-            automation::call(update, "Save", GetPropsString(), ByRef(record));
+            try {
+                const Variant saved = automation::call(update, "Save", GetPropsString(), ByRef(record));
+                if (saved.isNumeric()) {
+                    m_loadedRevision = saved.toInt32();
+                    m_revisionKey = revisionKey;
+                }
+            } catch (const automation::Error& e) {
+                if (e.number() != ledger::kErrBudgetChanged)
+                    throw;
+                budgetChangedElsewhere(e, record);
+                return false;
+            }
         }
         BudgetChanged = false;
         BtnSave->setEnabled(false);
@@ -103,6 +119,44 @@ bool FrmBudget::saveBudget(bool itemMode)
         ReportError(e);
         return false;
     }
+}
+
+std::string FrmBudget::revisionKeyOf(const foundation::KeyDict& key)
+{
+    std::string text = key.getOr("FCurrencyID", 0).toString();
+    const Variant items = key.getOr("Items", Variant::nothing());
+    if (const auto dict = items.isObject() ? std::dynamic_pointer_cast<foundation::KeyDict>(items.toObject()) : nullptr)
+        for (const auto& entry : *dict)
+            text += ";" + entry.key + "=" + entry.value.toString();
+    return text;
+}
+
+void FrmBudget::budgetChangedElsewhere(const automation::Error& refusal, const Variant& key)
+{
+    std::string who;
+    std::string when;
+    try {
+        Variant record = key;
+        const Variant saved = automation::call(BudgetInfoSvc, "GetBudgetRevision", GetPropsString(), ByRef(record));
+        who = automation::get(saved, "Value", "FUserName").toString();
+        when = automation::get(saved, "Value", "FSavedAt").toString();
+        // "2025-03-04T05:06:07.089Z" as "2025-03-04 05:06:07 UTC".
+        if (when.size() >= 19 && when[10] == 'T')
+            when = when.substr(0, 10) + " " + when.substr(11, 8) + " UTC";
+    } catch (const automation::Error&) {
+        // The refusal's own words say who and when.
+        ReportError(refusal);
+        return;
+    }
+    const std::string text =
+        FillIn(GetLangText(
+                   "此预算在读取后已由 {1} 于 {2} 保存，您的修改没有保存。是否重新读取此预算？（将放弃您的修改）"),
+               {who, when});
+    if (!AskYesNo(text))
+        return;
+    LoadBalance();
+    BudgetChanged = false;
+    BtnSave->setEnabled(false);
 }
 
 void FrmBudget::btnSaveClick()

@@ -12,6 +12,12 @@ namespace budget::ledger {
 // The right that lets a user maintain account budgets.
 inline constexpr std::int32_t kRightMaintainBudgets = 67108864;
 
+// The run-time error number with which the host refuses to save a budget
+// that another save changed after the editor read it (0x80040000 + 1008,
+// among the host's application errors). The editor then asks the budget
+// information service who saved it and offers to read it again.
+inline constexpr std::int32_t kErrBudgetChanged = static_cast<std::int32_t>(0x80040000u + 1008u);
+
 // The largest figure a budget may hold, in cents: 9999999999999.99. The
 // smallest is its negative.
 inline constexpr std::int64_t kMaxFigure = 999'999'999'999'999;

@@ -185,15 +185,21 @@ private:
     }
 };
 
-// The record that a save of these grid figures must send: the key fields,
-// then one period record per row with the sixteen limits in column order.
+// The record that a save of these grid figures must send: the key fields
+// with the revision of the budget as the editor read it, then one period
+// record per row with the sixteen limits in column order.
 std::vector<std::string> expectedRecord(std::int32_t account, std::int32_t currency, int periods,
                                         const std::function<std::string(int col, int row)>& cell)
 {
+    store::KeyRecord key;
+    key.FAccountID = account;
+    key.FCurrencyID = currency;
+    const std::int64_t revision = host::ledger()->budgetRevision(key).revision;
     static const char* fields[] = {"FBudget",       "FMinBudget",    "FBudgetDebit",   "FBudgetCredit",
                                    "FSingMaxDebit", "FSingMinDebit", "FSingMaxCredit", "FSingMinCredit"};
     std::vector<std::string> lines{"props UserName=manager;Language=CHS", "/FAccountID Long " + std::to_string(account),
-                                   "/FCurrencyID Long " + std::to_string(currency), "/FDetailID Integer 0"};
+                                   "/FCurrencyID Long " + std::to_string(currency), "/FDetailID Integer 0",
+                                   "/FRevision Long " + std::to_string(revision)};
     for (int r = 1; r <= periods; ++r) {
         const std::string at = "/FBudgetFor[" + std::to_string(r) + "]/";
         lines.push_back(at + "FPeriod Long " + std::to_string(r));
@@ -231,7 +237,7 @@ TEST_F(EditorTest, TheSaveSendsOneKeyRecordWithAPeriodRecordPerRow)
         });
         ASSERT_EQ(RecordingUpdate::records().size(), 1u) << c.account;
         EXPECT_EQ(RecordingUpdate::records()[0], expected) << c.account;
-        EXPECT_EQ(expected.size(), 4u + 12 * 17);
+        EXPECT_EQ(expected.size(), 5u + 12 * 17);
     }
     host::registerHostServices();
 }
@@ -368,3 +374,96 @@ TEST_F(EditorTest, ATypicalForeignCurrencyRequestEndToEnd)
 }
 
 }  // namespace
+
+namespace {
+
+// A colleague's client of the same ledger: another connection, another user.
+struct Colleague {
+    std::unique_ptr<store::Ledger> ledger;
+    int office = 0;
+
+    explicit Colleague(const std::string& url) : ledger(store::openLedger(url))
+    {
+        ledger->write([](store::Writer& w) { w.grantRight(w.addUser("lisi"), store::kRightMaintainBudgets); });
+        ledger->setClient("lisi's client");
+        office = ledger->accountByNumber("6602.03")->id;
+    }
+
+    // Saves the office account's highest balance of every period, over what
+    // it reads just before.
+    void saveHighestBalance(const std::string& figure)
+    {
+        store::KeyRecord k;
+        k.FAccountID = office;
+        k.FCurrencyID = store::kLocalCurrency;
+        k.FRevision = ledger->figures(k).revision;
+        for (int p = 1; p <= 12; ++p) {
+            store::PeriodRecord r;
+            r.FPeriod = p;
+            for (const auto& field : store::kPeriodFields)
+                r.*field.member = "0";
+            r.FBudgetFor = r.FBudget = figure;
+            k.FBudgetFor.push_back(r);
+        }
+        ledger->saveBudget("lisi", k);
+    }
+};
+
+}  // namespace
+
+// The editor read the budget, then a colleague saved it: the editor's save is
+// refused with the colleague's name and time and nothing is written. Answered
+// no, the edits stay; answered yes, the budget is read again and the edits
+// are dropped, after which a save goes through.
+TEST_F(EditorTest, ASaveOverAColleaguesSaveIsRefusedAndOffersToReadAgain)
+{
+    Colleague colleague((m_directory / "ledger.sqlite").string());
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "111", Confirm::Enter);
+        colleague.saveHighestBalance("222");
+        const auto saved = host::ledger()->budgetRevision([&] {
+            store::KeyRecord k;
+            k.FAccountID = colleague.office;
+            k.FCurrencyID = store::kLocalCurrency;
+            return k;
+        }());
+        const std::string when = saved.savedAt.substr(0, 10) + " " + saved.savedAt.substr(11, 8) + " UTC";
+
+        tk.answerNextQuestion(false);
+        e.BtnSave->click();
+        ASSERT_EQ(tk.messages().size(), 1u);
+        EXPECT_TRUE(tk.messages()[0].question);
+        EXPECT_EQ(tk.messages()[0].text, "此预算在读取后已由 lisi 于 " + when +
+                                             " 保存，您的修改没有保存。是否重新读取此预算？（将放弃您的修改）");
+        EXPECT_TRUE(e.BudgetChanged) << "answered no, the edits stay";
+        EXPECT_TRUE(e.BtnSave->enabled());
+        EXPECT_EQ(e.vaSp1->value(col::HighestBalance.original, 1), "111");
+        EXPECT_EQ(storedBudgets("6602.03", 1).at(1).original[0], 22200) << "nothing was written";
+
+        tk.answerNextQuestion(true);
+        e.BtnSave->click();
+        ASSERT_EQ(tk.messages().size(), 2u) << "a save of the same edits is refused again";
+        EXPECT_FALSE(e.BudgetChanged) << "answered yes, the budget is read again";
+        EXPECT_FALSE(e.BtnSave->enabled());
+        EXPECT_EQ(e.vaSp1->value(col::HighestBalance.original, 1), "222");
+
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 2, "333", Confirm::Enter);
+        e.BtnSave->click();
+        EXPECT_EQ(tk.messages().size(), 2u) << "the save over what was read again goes through";
+        EXPECT_FALSE(e.BudgetChanged);
+        // A second save from the same window follows its own first.
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 3, "444", Confirm::Enter);
+        e.BtnSave->click();
+        EXPECT_EQ(tk.messages().size(), 2u);
+        w.closeBox();
+    });
+    const auto stored = storedBudgets("6602.03", 1);
+    EXPECT_EQ(stored.at(1).original[0], 22200);
+    EXPECT_EQ(stored.at(2).original[0], 33300);
+    EXPECT_EQ(stored.at(3).original[0], 44400);
+    const auto history = colleague.ledger->budgetHistory({colleague.office, 0, {}});
+    ASSERT_GE(history.size(), 2u);
+    EXPECT_EQ(history.back().saved.savedBy, "manager");
+    EXPECT_EQ(history.back().period, 3);
+}

@@ -163,7 +163,9 @@ TEST_P(BudgetInfoTest, BalanceMatchesSumsOfPostingsAndBudgets)
         EXPECT_EQ(recordArg.toObject(), record) << "the record comes back as it went";
 
         const Expected want = expectedMeasures(ledger(), account, c.currency, pairs);
-        ASSERT_EQ(answer->count(), static_cast<std::size_t>(store::kMeasureCount));
+        // The 22 measures and the revision of the budget read with them.
+        ASSERT_EQ(answer->count(), static_cast<std::size_t>(store::kMeasureCount) + 1);
+        EXPECT_EQ(answer->get("FRevision").type(), automation::VarType::Int32);
         int measuresWithFigures = 0;
         for (int i = 1; i <= store::kMeasureCount; ++i) {
             const auto measure = keyDictOf(answer->get("b" + std::to_string(i)));

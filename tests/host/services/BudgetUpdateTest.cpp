@@ -220,6 +220,80 @@ TEST_P(BudgetUpdateTest, PeriodsNotSentKeepTheirLimitsAndZerosRemoveACombination
         EXPECT_EQ(figure(zeroed, measure, "1"), 0.0) << measure;
 }
 
+// The revision read with the balance guards the save: a save over it answers
+// the next revision, a second save over the same one is refused with who
+// saved since, and the budget information service tells who that was.
+TEST_P(BudgetUpdateTest, TheRevisionReadGuardsTheSave)
+{
+    const int usd = accountId("1002.02");
+    const std::int32_t read = balance(usd, store::demo::kUsd)->get("FRevision").toInt32();
+    const auto guarded = [&](const std::string& figure, Variant revision) {
+        PeriodFigures f = zeros();
+        f[0] = f[1] = figure;
+        auto record = keyRecord(usd, store::demo::kUsd, {}, {periodRecord(4, f)});
+        record->set("FRevision", revision);
+        Variant arg(record);
+        return call(create("Teskel.BudgetUpdate"), "Save", sessionOf("manager"), ByRef(arg));
+    };
+    EXPECT_EQ(guarded("10", Variant(read)).toInt32(), read + 1);
+    EXPECT_EQ(balance(usd, store::demo::kUsd)->get("FRevision").toInt32(), read + 1);
+
+    const std::string stored = budgetsText(ledger());
+    const auto e = expectError(host::err::BudgetChanged, [&] { guarded("20", Variant(read)); },
+                               {"\"manager\" saved it at", "holds revision " + std::to_string(read + 1)});
+    EXPECT_EQ(e.number(), static_cast<std::int32_t>(0x80040000u + 1008u));
+    EXPECT_EQ(budgetsText(ledger()), stored) << "nothing was written";
+
+    auto key = keyRecord(usd, store::demo::kUsd, {}, {});
+    Variant arg(key);
+    const Variant who = call(create("Teskel.BudgetInfo"), "GetBudgetRevision", sessionOf("manager"), ByRef(arg));
+    EXPECT_EQ(get(who, "Value", "FRevision").toInt32(), read + 1);
+    EXPECT_EQ(get(who, "Value", "FUserName").toString(), "manager");
+    EXPECT_EQ(get(who, "Value", "FSavedAt").toString().size(), 24u);
+
+    expectError(host::err::BadRecord, [&] { guarded("20", Variant("one")); },
+                {"\"FRevision\" must be a whole number of 0 or more"});
+    // Without a revision the save replaces what is stored, as it always did.
+    PeriodFigures f = zeros();
+    f[0] = f[1] = "30";
+    save(sessionOf("manager"), keyRecord(usd, store::demo::kUsd, {}, {periodRecord(4, f)}));
+    EXPECT_EQ(figure(balance(usd, store::demo::kUsd), 15, "4"), 30.0);
+}
+
+// The posting check through the budget information service: the broken
+// limits with their fields, scope, figures and words; nothing is written.
+TEST_P(BudgetUpdateTest, CheckPostingNamesTheBrokenLimits)
+{
+    const int usd = accountId("1002.02");
+    PeriodFigures f = zeros();
+    f[8] = "300";   // FSingMaxDebitFor
+    f[9] = "2130";  // FSingMaxDebit
+    save(sessionOf("manager"), keyRecord(usd, store::demo::kUsd, {}, {periodRecord(9, f)}));
+    const auto postings = ledger().postings().size();
+    const auto check = [&](const char* side, Variant amount) {
+        auto posting = keyRecord(usd, store::demo::kUsd, {}, {});
+        posting->set("FPeriod", Variant(std::int32_t{9}));
+        posting->set("FSide", Variant(side));
+        posting->set("FAmount", amount);
+        Variant arg(posting);
+        return call(create("Teskel.BudgetInfo"), "CheckPosting", sessionOf("clerk"), ByRef(arg));
+    };
+    const Variant over = check("D", Variant("300.01"));
+    EXPECT_EQ(get(over, "Value", "FLocalAmount").toDouble(), 2130.07);
+    const Variant breaks = get(over, "Value", "Breaks");
+    ASSERT_EQ(get(breaks, "Count").toInt32(), 2);
+    const Variant first = get(breaks, "Item", 1);
+    EXPECT_EQ(get(first, "Value", "FLimit").toString(), "FSingMaxDebitFor");
+    EXPECT_EQ(get(first, "Value", "FScope").toString(), "combination");
+    EXPECT_EQ(get(first, "Value", "FLimitValue").toDouble(), 300.0);
+    EXPECT_EQ(get(first, "Value", "FActual").toDouble(), 300.01);
+    EXPECT_EQ(get(get(breaks, "Item", 2), "Value", "FLimit").toString(), "FSingMaxDebit");
+    EXPECT_EQ(get(get(check("D", Variant(300.0)), "Value", "Breaks"), "Count").toInt32(), 0);
+    EXPECT_EQ(get(get(check("C", Variant(5000.0)), "Value", "Breaks"), "Count").toInt32(), 0);
+    expectError(host::err::BadRecord, [&] { check("X", Variant(1.0)); }, {"\"FSide\""});
+    EXPECT_EQ(ledger().postings().size(), postings);
+}
+
 TEST_P(BudgetUpdateTest, RefusedUsersWriteNothing)
 {
     const std::pair<std::string, std::vector<std::string>> cases[] = {

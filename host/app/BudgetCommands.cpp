@@ -1,0 +1,209 @@
+// The budget commands of budget-host: the history of the budgets' changes and
+// postings checked against their limits.
+
+#include "app/Commands.h"
+
+#include <charconv>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "store/Csv.h"
+#include "store/Ledger.h"
+
+namespace host {
+
+namespace {
+
+// A mistake on the command line: exit status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string trimmed(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+store::Account accountOf(store::Ledger& ledger, const std::string& number)
+{
+    auto account = ledger.accountByNumber(number);
+    if (!account)
+        throw store::StoreError(store::ErrorKind::NotFound, "there is no account " + number);
+    return *account;
+}
+
+// "001=C01;002=D02": item class (number or name) = item number, as
+// export-budgets writes them.
+std::vector<store::ItemPair> itemsOf(store::Ledger& ledger, const std::string& text)
+{
+    std::vector<store::ItemPair> out;
+    const auto classes = ledger.itemClasses();
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(';');
+        const std::string_view pair = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (trimmed(pair).empty())
+            continue;
+        const std::size_t eq = pair.find('=');
+        if (eq == std::string_view::npos)
+            throw UsageError("--items takes class=item pairs separated by \";\", not \"" + std::string(pair) + "\"");
+        const std::string className = trimmed(pair.substr(0, eq));
+        const std::string itemNumber = trimmed(pair.substr(eq + 1));
+        const store::ItemClass* found = nullptr;
+        for (const auto& c : classes)
+            if (c.number == className || c.name == className)
+                found = &c;
+        if (!found)
+            throw store::StoreError(store::ErrorKind::NotFound, "there is no item class " + className);
+        const auto item = ledger.itemByNumber(found->id, itemNumber);
+        if (!item)
+            throw store::StoreError(store::ErrorKind::NotFound,
+                                    "there is no item " + itemNumber + " of item class " + found->number);
+        out.push_back({found->id, item->id});
+    }
+    return out;
+}
+
+int wholeNumber(const std::string& text, const char* what)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        throw UsageError(std::string(what) + " must be a whole number, not \"" + text + "\"");
+    return value;
+}
+
+template <class Fn>
+int guardedCommand(std::ostream& err, Fn&& fn)
+{
+    try {
+        return fn();
+    } catch (const UsageError& e) {
+        err << "budget-host: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        err << "budget-host: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+// The names the history and the post command show for currencies and items.
+struct Names {
+    std::map<int, std::string> currencies, classes, items;
+
+    explicit Names(store::Ledger& ledger)
+    {
+        for (const auto& c : ledger.currencies())
+            currencies[c.id] = c.number;
+        for (const auto& c : ledger.itemClasses()) {
+            classes[c.id] = c.number;
+            for (const auto& i : ledger.items(c.id))
+                items[i.id] = i.number;
+        }
+    }
+    std::string itemsText(const std::vector<store::ItemPair>& pairs)
+    {
+        std::string text;
+        for (const auto& p : pairs)
+            text += (text.empty() ? "" : ";") + classes[p.classId] + "=" + items[p.itemId];
+        return text;
+    }
+};
+
+}  // namespace
+
+int runHistory(const Settings& s, std::ostream& out, std::ostream& err)
+{
+    return guardedCommand(err, [&] {
+        if (s.args.size() != 1)
+            throw UsageError("history needs one account number");
+        auto ledger = store::openLedger(s.db);
+        const store::Account account = accountOf(*ledger, s.args[0]);
+        store::HistoryQuery query;
+        query.accountId = account.id;
+        query.year = s.year;
+        query.items = itemsOf(*ledger, s.items);
+        const auto history = ledger->budgetHistory(query);
+        Names names(*ledger);
+
+        out << "revision,saved_at,saved_by,client,account,currency,items,year,period";
+        for (const std::string_view when : {"old_", "new_"})
+            for (const auto name : store::kLimitFieldNames)
+                out << ',' << when << name << "For," << when << name;
+        out << '\n';
+        for (const auto& e : history) {
+            out << e.saved.revision << ',' << store::csvTextField(e.saved.savedAt) << ','
+                << store::csvTextField(e.saved.savedBy) << ',' << store::csvTextField(e.saved.client) << ','
+                << store::csvTextField(account.number) << ',' << store::csvTextField(names.currencies[e.currencyId])
+                << ',' << store::csvTextField(names.itemsText(e.items)) << ',' << e.year << ',' << e.period;
+            for (const bool isNew : {false, true})
+                for (std::size_t k = 0; k < store::kLimitCount; ++k)
+                    out << ',' << store::formatCents((isNew ? e.newOriginal : e.oldOriginal)[k]) << ','
+                        << store::formatCents((isNew ? e.newLocal : e.oldLocal)[k]);
+            out << '\n';
+        }
+        return 0;
+    });
+}
+
+int runPost(const Settings& s, std::ostream& out, std::ostream& err)
+{
+    return guardedCommand(err, [&] {
+        if (s.args.size() != 4)
+            throw UsageError("post needs ACCOUNT PERIOD D|C AMOUNT");
+        if (!s.onExceed.empty() && s.onExceed != "stop" && s.onExceed != "warn")
+            throw UsageError("--on-exceed is stop or warn, not \"" + s.onExceed + "\"");
+        const bool warn = s.onExceed == "warn";
+        auto ledger = store::openLedger(s.db);
+        const store::Account account = accountOf(*ledger, s.args[0]);
+
+        store::Posting p;
+        p.accountId = account.id;
+        p.period = wholeNumber(s.args[1], "the period");
+        if (s.args[2] != "D" && s.args[2] != "C" && s.args[2] != "d" && s.args[2] != "c")
+            throw UsageError("the side is D (debit) or C (credit), not \"" + s.args[2] + "\"");
+        p.side = (s.args[2] == "D" || s.args[2] == "d") ? store::Side::Debit : store::Side::Credit;
+        const auto amount = store::parseAmount(s.args[3]);
+        if (!amount)
+            throw UsageError("the amount \"" + s.args[3] + "\" is not a number");
+        p.amount = *amount;
+        p.year = s.year != 0 ? s.year : ledger->fiscal().currentYear;
+        if (!s.currency.empty()) {
+            std::optional<int> id;
+            for (const auto& c : ledger->currencies())
+                if (c.number == s.currency)
+                    id = c.id;
+            if (!id)
+                throw store::StoreError(store::ErrorKind::NotFound, "there is no currency " + s.currency);
+            p.currencyId = *id;
+        } else {
+            p.currencyId = account.currencyId == store::kAllCurrencies ? store::kLocalCurrency : account.currencyId;
+        }
+        p.items = itemsOf(*ledger, s.items);
+
+        const auto check = ledger->post(p, warn ? store::OnExceed::Warn : store::OnExceed::Stop);
+        Names names(*ledger);
+        const std::string what = account.number + " " + std::to_string(p.year) + "/" + std::to_string(p.period) + " " +
+                                 (p.side == store::Side::Debit ? "D" : "C") + " " + store::formatCents(p.amount) + " " +
+                                 names.currencies[p.currencyId] + " (local " + store::formatCents(check.localAmount) +
+                                 ")" + (p.items.empty() ? "" : " " + names.itemsText(p.items));
+        for (const auto& b : check.breaks)
+            err << "budget-host: " << (check.recorded ? "limit exceeded: " : "refused: ") << store::describe(b) << "\n";
+        if (!check.recorded) {
+            err << "budget-host: the posting " << what << " breaks " << check.breaks.size()
+                << (check.breaks.size() == 1 ? " limit" : " limits") << " and was not recorded\n";
+            return 3;
+        }
+        out << "posted " << what << (check.breaks.empty() ? "" : " over its limits") << "\n";
+        return 0;
+    });
+}
+
+}  // namespace host

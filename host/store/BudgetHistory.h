@@ -1,0 +1,76 @@
+#pragma once
+
+#include "store/Types.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace store {
+
+// Who last saved a budget (account, currency, item combination, year) and as
+// which revision. Every save raises the revision by exactly one; a budget
+// never saved has revision 0 and no saver.
+struct BudgetRevision {
+    std::int64_t revision = 0;
+    std::string savedBy;  // the ledger user
+    std::string savedAt;  // UTC, "2025-03-04T05:06:07.089Z"
+    std::string client;   // the client program and machine that saved
+};
+
+// One period that one save changed, with its limits before and after. A save
+// writes one entry per period whose limits it changed, in the transaction of
+// the save; entries are never changed afterwards.
+struct HistoryEntry {
+    BudgetRevision saved;  // the revision this save gave the budget, and who saved it when
+    int accountId = 0;
+    int currencyId = kLocalCurrency;
+    std::vector<ItemPair> items;
+    int year = 0;
+    int period = 0;
+    Limits oldOriginal{};
+    Limits oldLocal{};
+    Limits newOriginal{};
+    Limits newLocal{};
+};
+
+// What the history is asked for: one account's budgets, optionally of one
+// year and of the combinations holding every class -> item pair given.
+struct HistoryQuery {
+    int accountId = 0;
+    int year = 0;  // 0: every year
+    std::vector<ItemPair> items;
+};
+
+// What a posting is checked against: the limits of its own item combination
+// and those of the account as a whole (the sums the editor shows for the
+// account without items). For an account without item classes the two are
+// the same budget and it is checked once.
+enum class LimitScope { ItemCombination, WholeAccount };
+
+// One limit that a posting breaks: the limit, in which currency it was read,
+// and the figure that breaks it (the posting's amount, the period's debit or
+// credit with the posting, or the balance after it).
+struct LimitBreak {
+    LimitScope scope = LimitScope::ItemCombination;
+    Limit limit = Limit::Budget;
+    bool local = false;  // the local-currency limit, else the original-currency one
+    Cents limitValue = 0;
+    Cents actual = 0;
+};
+
+struct PostingCheck {
+    Cents localAmount = 0;  // the posting's amount in local currency
+    std::vector<LimitBreak> breaks;
+    bool recorded = false;  // the posting was written
+};
+
+// What a posting that breaks a limit does: stop (nothing written) or warn
+// (written, the broken limits answered).
+enum class OnExceed { Stop, Warn };
+
+// "the highest single-entry debit (original currency) 500.00 of the item
+// combination: 600.00 exceeds it".
+std::string describe(const LimitBreak& b);
+
+}  // namespace store

@@ -1,0 +1,261 @@
+// The revisions and the history of budgets, and postings checked against the
+// limits of their period.
+
+#include "store/SqlLedger.h"
+
+#include "store/SqlLedgerDetail.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+namespace store {
+
+std::string describe(const LimitBreak& b)
+{
+    static constexpr std::array<std::string_view, kLimitCount> kWhat = {
+        "the highest balance",
+        "the lowest balance",
+        "the highest debit of the period",
+        "the highest credit of the period",
+        "the highest single-entry debit",
+        "the lowest single-entry debit",
+        "the highest single-entry credit",
+        "the lowest single-entry credit",
+    };
+    const std::size_t k = static_cast<std::size_t>(b.limit);
+    const bool lowest =
+        b.limit == Limit::MinBudget || b.limit == Limit::SingMinDebit || b.limit == Limit::SingMinCredit;
+    std::string figure;
+    switch (b.limit) {
+    case Limit::Budget:
+    case Limit::MinBudget:
+        figure = "the balance after the posting";
+        break;
+    case Limit::BudgetDebit:
+        figure = "the period's debits with the posting";
+        break;
+    case Limit::BudgetCredit:
+        figure = "the period's credits with the posting";
+        break;
+    default:
+        figure = "the posting";
+        break;
+    }
+    return std::string(kLimitFieldNames[k]) + (b.local ? "" : "For") + ": " + std::string(kWhat[k]) + " " +
+           formatCents(b.limitValue) + (b.local ? " (local currency)" : " (original currency)") + " of the " +
+           (b.scope == LimitScope::ItemCombination ? "item combination" : "account as a whole") + " is " +
+           (lowest ? "not reached" : "exceeded") + ": " + figure + " is " + formatCents(b.actual);
+}
+
+}  // namespace store
+
+namespace store::detail {
+
+std::string defaultClient()
+{
+    std::string program = "budget";
+    if (std::ifstream comm("/proc/self/comm"); comm)
+        std::getline(comm, program);
+    char host[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(host, sizeof host - 1) != 0)
+        host[0] = '\0';
+    return program + " on " + (host[0] ? std::string(host) : std::string("an unnamed machine")) + ", process " +
+           std::to_string(::getpid());
+}
+
+std::string nowUtc()
+{
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    ::gmtime_r(&seconds, &tm);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis));
+    return text;
+}
+
+std::vector<LimitBreak> limitBreaks(const Posting& p, const Figures& f, LimitScope scope, bool checkOriginal)
+{
+    std::vector<LimitBreak> out;
+    if (p.period < 1 || p.period > f.periodCount)
+        return out;
+    // The measures of the posting's year: this year's, or last year's when
+    // the posting belongs to the year before.
+    const bool thisYear = p.year == f.year;
+    if (!thisYear && p.year != f.year - 1)
+        return out;
+    const int balanceMeasure = thisYear ? 4 : 1;
+    const int debitMeasure = thisYear ? 9 : 5;
+    const int creditMeasure = thisYear ? 10 : 6;
+    const std::array<int, kLimitCount> limitMeasure = thisYear
+                                                          ? std::array<int, kLimitCount>{15, 16, 17, 18, 19, 20, 21, 22}
+                                                          : std::array<int, kLimitCount>{2, 3, 7, 8, 11, 12, 13, 14};
+    const bool debit = p.side == Side::Debit;
+
+    for (const bool local : {false, true}) {
+        if (!local && !checkOriginal)
+            continue;
+        const auto value = [&](int measure) {
+            const Figure& fig = f.at(measure, p.period);
+            return local ? fig.local : fig.original;
+        };
+        const Cents amount = local ? p.localAmount : p.amount;
+        const auto add = [](Cents a, Cents b) {
+            Cents sum = 0;
+            return __builtin_add_overflow(a, b, &sum) ? (b < 0 ? LLONG_MIN : LLONG_MAX) : sum;
+        };
+        const Cents balanceAfter = add(value(balanceMeasure), debit ? amount : -amount);
+        for (std::size_t k = 0; k < kLimitCount; ++k) {
+            const Cents limit = value(limitMeasure[k]);
+            if (limit == 0)
+                continue;  // 0 is how a figure is deleted: no limit
+            std::optional<Cents> broken;
+            switch (static_cast<Limit>(k)) {
+            case Limit::Budget:
+                // Only a posting that raises the balance can break its
+                // highest limit; a credit never makes an excess worse.
+                if (debit && balanceAfter > limit)
+                    broken = balanceAfter;
+                break;
+            case Limit::MinBudget:
+                if (!debit && balanceAfter < limit)
+                    broken = balanceAfter;
+                break;
+            case Limit::BudgetDebit:
+                if (debit && add(value(debitMeasure), amount) > limit)
+                    broken = add(value(debitMeasure), amount);
+                break;
+            case Limit::BudgetCredit:
+                if (!debit && add(value(creditMeasure), amount) > limit)
+                    broken = add(value(creditMeasure), amount);
+                break;
+            case Limit::SingMaxDebit:
+                if (debit && amount > limit)
+                    broken = amount;
+                break;
+            case Limit::SingMinDebit:
+                if (debit && amount < limit)
+                    broken = amount;
+                break;
+            case Limit::SingMaxCredit:
+                if (!debit && amount > limit)
+                    broken = amount;
+                break;
+            case Limit::SingMinCredit:
+                if (!debit && amount < limit)
+                    broken = amount;
+                break;
+            }
+            if (broken)
+                out.push_back({scope, static_cast<Limit>(k), local, limit, *broken});
+        }
+    }
+    return out;
+}
+
+// ---- revisions -------------------------------------------------------------
+
+BudgetRevision SqlLedger::revisionOf(int accountId, int currencyId, int comboId, int year)
+{
+    const auto rows = db().query("SELECT revision, saved_by, saved_at, client FROM budget_revisions "
+                                 "WHERE account_id = ? AND currency_id = ? AND combo_id = ? AND year = ?",
+                                 {accountId, currencyId, comboId, year});
+    if (rows.empty())
+        return {};
+    return {integerOf(rows[0][0]), textOf(rows[0][1]), textOf(rows[0][2]), textOf(rows[0][3])};
+}
+
+BudgetRevision SqlLedger::reviseBudget(int accountId, int currencyId, int comboId, int year, std::string_view userName)
+{
+    BudgetRevision next{0, std::string(userName), nowUtc(), m_client};
+    const auto rows =
+        db().query("INSERT INTO budget_revisions (account_id, currency_id, combo_id, year, revision, saved_by, "
+                   "saved_at, client) VALUES (?, ?, ?, ?, 1, ?, ?, ?) "
+                   "ON CONFLICT (account_id, currency_id, combo_id, year) DO UPDATE SET "
+                   "revision = budget_revisions.revision + 1, saved_by = excluded.saved_by, "
+                   "saved_at = excluded.saved_at, client = excluded.client RETURNING revision",
+                   {accountId, currencyId, comboId, year, next.savedBy, next.savedAt, next.client});
+    next.revision = integerOf(rows.at(0).at(0));
+    return next;
+}
+
+BudgetRevision SqlLedger::budgetRevision(const KeyRecord& key)
+{
+    const auto items = itemsOrThrow(key);
+    return inRead([&] {
+        const Fiscal f = requireFiscal();
+        const auto combo = findCombo(items);
+        if (!combo)
+            return BudgetRevision{};
+        return revisionOf(key.FAccountID, key.FCurrencyID, *combo, f.currentYear);
+    });
+}
+
+std::vector<HistoryEntry> SqlLedger::budgetHistory(const HistoryQuery& q)
+{
+    return inRead([&] {
+        std::string where = " WHERE h.account_id = ?";
+        std::vector<Param> params{q.accountId};
+        if (q.year != 0) {
+            where += " AND h.year = ?";
+            params.emplace_back(q.year);
+        }
+        if (!q.items.empty()) {
+            where += " AND h.combo_id IN (SELECT combo_id FROM item_combo_pairs WHERE ";
+            for (std::size_t i = 0; i < q.items.size(); ++i) {
+                where += i ? " OR (class_id = ? AND item_id = ?)" : "(class_id = ? AND item_id = ?)";
+                params.emplace_back(q.items[i].classId);
+                params.emplace_back(q.items[i].itemId);
+            }
+            where += " GROUP BY combo_id HAVING COUNT(*) = ?)";
+            params.emplace_back(static_cast<int>(q.items.size()));
+        }
+        std::map<int, std::vector<ItemPair>> pairs;
+        for (const Row& r : db().query("SELECT p.combo_id, p.class_id, p.item_id FROM item_combo_pairs p WHERE "
+                                       "p.combo_id IN (SELECT DISTINCT h.combo_id FROM budget_history h" +
+                                           where + ") ORDER BY p.combo_id, p.class_id",
+                                       params))
+            pairs[intOf(r[0])].push_back({intOf(r[1]), intOf(r[2])});
+
+        std::string figures;
+        for (const std::string_view when : {"old_", "new_"})
+            for (const std::string_view name :
+                 {"budget", "min_budget", "budget_debit", "budget_credit", "sing_max_debit", "sing_min_debit",
+                  "sing_max_credit", "sing_min_credit"})
+                figures +=
+                    ", h." + std::string(when) + std::string(name) + "_for, h." + std::string(when) + std::string(name);
+        std::vector<HistoryEntry> out;
+        for (const Row& r : db().query("SELECT h.revision, h.saved_by, h.saved_at, h.client, h.account_id, "
+                                       "h.currency_id, h.combo_id, h.year, h.period" +
+                                           figures + " FROM budget_history h" + where + " ORDER BY h.id",
+                                       params)) {
+            HistoryEntry e;
+            e.saved = {integerOf(r[0]), textOf(r[1]), textOf(r[2]), textOf(r[3])};
+            e.accountId = intOf(r[4]);
+            e.currencyId = intOf(r[5]);
+            if (const auto it = pairs.find(intOf(r[6])); it != pairs.end())
+                e.items = it->second;
+            e.year = intOf(r[7]);
+            e.period = intOf(r[8]);
+            for (std::size_t k = 0; k < kLimitCount; ++k) {
+                e.oldOriginal[k] = db().money(textOf(r[9 + 2 * k]));
+                e.oldLocal[k] = db().money(textOf(r[10 + 2 * k]));
+                e.newOriginal[k] = db().money(textOf(r[25 + 2 * k]));
+                e.newLocal[k] = db().money(textOf(r[26 + 2 * k]));
+            }
+            out.push_back(std::move(e));
+        }
+        return out;
+    });
+}
+
+}  // namespace store::detail
