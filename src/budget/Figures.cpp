@@ -155,7 +155,7 @@ void FrmBudget::LoadBudgetItems()
         FVDetail = asObject<foundation::ObjectList>(items, "list of item combinations");
         LoadItemClasses();
     } catch (const automation::Error& e) {
-        ReportError(e);
+        ReportError(e, ErrorSentence(e.number()));
     }
 }
 
@@ -192,7 +192,7 @@ void FrmBudget::LoadBalance()
                                                     "balance dictionary");
         FillGrid(false);
     } catch (const automation::Error& e) {
-        ReportError(e);
+        ReportError(e, ErrorSentence(e.number()));
     }
 }
 
@@ -206,6 +206,8 @@ void FrmBudget::FillGrid(bool zeros)
     } redrawOn{g};
 
     m_leavePending = false;
+    // Other figures: what was done to those shown cannot be undone on these.
+    g.clearUndo();
     g.setMaxRows(automation::call(GetSystemProfile(), "GLGetPeriodCount").toInt32());
     const int rows = g.maxRows();
     // A figure outside the grid's range leaves its cell empty rather than
