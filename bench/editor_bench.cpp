@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "BenchLedgers.h"
@@ -117,6 +118,8 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("BUDGET_RESOURCES"))
         ::setenv("BUDGET_RESOURCES", BUDGET_SOURCE_RESOURCES, 1);
+    // The bench's editors keep no window places among the user's settings.
+    ::setenv("BUDGET_SETTINGS", (std::filesystem::temp_directory_path() / "budget-bench-windows.ini").c_str(), 1);
     host::registerHostServices();
     host::SharedProperties::instance().set(::getpid(), "PropsString", "UserName=manager;Language=CHS");
     for (const long long size : bench::sizes()) {

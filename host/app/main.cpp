@@ -77,6 +77,7 @@ int runWindows(const host::Settings& settings, int argc, char** argv)
     forms::ScopedToolkit use(tk);
     try {
         host::Client client(settings);
+        tk.useLanguage(client.chinese());
         std::shared_ptr<bool> answeredMessage;
         if (!settings.screenshot.empty())
             answeredMessage = screenshotWhenShown(tk, settings.screenshot);

@@ -52,8 +52,13 @@ bool reportError(const Variant& error, const Variant& extra)
     const std::string description = automation::get(error, "Description").toString();
     const std::string source = automation::get(error, "Source").toString();
     const std::string language = sessionLanguage();
-    forms::toolkit().showMessage(MessageHelper::errorText(language, number, description, source, extraValues(extra)),
-                                 MessageHelper::title(language));
+    // A person reads the description; the number, the source and the extra
+    // values are details for whoever looks into the fault.
+    const std::string said = description.empty() ? automation::standardDescription(number) : description;
+    forms::toolkit().showDetailedMessage(said,
+                                         MessageHelper::errorText(language, number, description, source,
+                                                                  extraValues(extra)),
+                                         MessageHelper::title(language));
     return true;
 }
 

@@ -43,7 +43,8 @@ public:
 
     // The title of every box in a session language.
     static std::string title(std::string_view language);
-    // The text of an error report in a session language.
+    // The details of an error report in a session language: the number, the
+    // description, the source and the extra values.
     static std::string errorText(std::string_view language, std::int32_t number, const std::string& description,
                                  const std::string& source, const std::vector<std::string>& extra);
 };

@@ -10,6 +10,7 @@
 #include "budget/FrmAuto.h"
 #include "budget/FrmBudget.h"
 #include "budget/Numbers.h"
+#include "lang/LangText.h"
 #include "session/Messages.h"
 
 namespace budget {
@@ -27,7 +28,7 @@ void FrmBudget::cmdAbClick()
             return;
         compile(dialog->OptB1->value(), dialog->txtPer->text());
     } catch (const automation::Error& e) {
-        ReportError(e);
+        ReportError(e, ErrorSentence(e.number()));
         unloadFrmAuto();
     }
 }
@@ -48,6 +49,8 @@ void FrmBudget::compile(bool fromLastYearActual, std::string_view percentage)
         double value = 0;
     } refused;
     const int rows = vaSp1->maxRows();
+    // The compile is undone as a whole.
+    vaSp1->openUndoStep();
     for (int r = 1; r <= rows; ++r) {
         for (const CompileLine& line : lines) {
             const double source = cellNumber(line.source, r);

@@ -48,6 +48,30 @@ void FrmBudget::vaSp1EntryRefused(int col, int row, const std::string& text)
     m_keepMessage = true;
 }
 
+void FrmBudget::vaSp1PasteRefused(int kind, int col, int row, const std::string& text)
+{
+    std::string message;
+    if (kind == forms::Grid::PasteNotTaken)
+        message = FillIn(GetLangText("第{1}期“{2}”：粘贴的“{3}”不是有效的金额，未粘贴任何数据。"),
+                         {std::to_string(row), vaSp1->text(col, 0), text});
+    else if (kind == forms::Grid::PasteDoesNotFit)
+        message = FillIn(GetLangText("从第{1}期“{2}”起放不下粘贴的数据，未粘贴任何数据。"),
+                         {std::to_string(row), vaSp1->text(col, 0)});
+    else
+        message = GetLangText("选中的单元格不能输入预算，未粘贴任何数据。");
+    LBMsg->setCaption(message);
+}
+
+void FrmBudget::vaSp1UndoRedo(bool redo, bool activeCellRestored)
+{
+    LBMsg->setCaption("");
+    m_keepMessage = false;
+    // A redone figure in the active cell is as if just typed there: leaving
+    // the cell runs its reactions. An undone one is back as it was left.
+    m_leavePending = redo && activeCellRestored;
+    markChanged();
+}
+
 void FrmBudget::vaSp1LeaveCell(int col, int row, int /*newCol*/, int /*newRow*/, bool& /*cancel*/)
 {
     m_leavePending = false;

@@ -155,7 +155,7 @@ void FrmBudget::LoadBudgetItems()
         FVDetail = asObject<foundation::ObjectList>(items, "list of item combinations");
         LoadItemClasses();
     } catch (const automation::Error& e) {
-        ReportError(e);
+        ReportError(e, ErrorSentence(e.number()));
     }
 }
 
@@ -197,7 +197,7 @@ void FrmBudget::LoadBalance()
         }
         FillGrid(false);
     } catch (const automation::Error& e) {
-        ReportError(e);
+        ReportError(e, ErrorSentence(e.number()));
     }
 }
 
@@ -211,6 +211,8 @@ void FrmBudget::FillGrid(bool zeros)
     } redrawOn{g};
 
     m_leavePending = false;
+    // Other figures: what was done to those shown cannot be undone on these.
+    g.clearUndo();
     g.setMaxRows(automation::call(GetSystemProfile(), "GLGetPeriodCount").toInt32());
     const int rows = g.maxRows();
     // A figure outside the grid's range leaves its cell empty rather than

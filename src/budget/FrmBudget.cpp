@@ -1,5 +1,6 @@
 #include "budget/FrmBudget.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "automation/Object.h"
@@ -7,12 +8,15 @@
 #include "budget/FrmAuto.h"
 #include "budget/Steps.h"
 #include "budget/WaitCursor.h"
+#include "budget/WindowPlace.h"
+#include "forms/Toolkit.h"
 #include "entry/FrmEntry.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
 #include "lang/LangText.h"
 #include "session/HostObjects.h"
 #include "session/Messages.h"
+#include "session/Session.h"
 
 namespace budget {
 
@@ -24,6 +28,9 @@ constexpr forms::Color White = forms::rgb(255, 255, 255);
 const forms::FontInfo WindowFont{"宋体", 11.25, false, false, false, 134};
 const forms::FontInfo ControlFont{"宋体", 9, false, false, false, 134};
 const forms::FontInfo GridFont{"MS Sans Serif", 9, false, false, false, 0};
+
+// The design width of the status line, the least it keeps.
+constexpr int StatusLineWidth = 4635;
 
 std::shared_ptr<FrmBudget>& editorSlot()
 {
@@ -65,6 +72,10 @@ FrmBudget::FrmBudget() : forms::Window("frmBudget")
     onKeyDown.connect([this](int& key, int& shift) { handler([&] { formKeyDown(key, shift); }); });
     onResize.connect([this] { formResize(); });
     onUnload.connect([this](bool& cancel) { formUnload(cancel); });
+    LBMsg->propertyChanged.connect([this](const forms::Change& c) {
+        if (c.property == forms::Property::Caption)
+            step([this] { fitStatusLine(); });
+    });
     Combcy->onClick.connect([this] { combcyClick(); });
     BtnSave->onClick.connect([this] { handler([this] { btnSaveClick(); }); });
     btnExit->onClick.connect([this] { handler([this] { btnExitClick(); }); });
@@ -76,6 +87,10 @@ FrmBudget::FrmBudget() : forms::Window("frmBudget")
     });
     vaSp1->onEntryRefused.connect(
         [this](int col, int row, const std::string& text) { handler([&] { vaSp1EntryRefused(col, row, text); }); });
+    vaSp1->onPasteRefused.connect([this](int kind, int col, int row, const std::string& text) {
+        handler([&] { vaSp1PasteRefused(kind, col, row, text); });
+    });
+    vaSp1->onUndoRedo.connect([this](bool redo, bool active) { handler([&] { vaSp1UndoRedo(redo, active); }); });
     cmdAb->onClick.connect([this] { handler([this] { cmdAbClick(); }); });
     chkItem->onClick.connect([this] { handler([this] { chkItemClick(); }); });
     vaSp2->onClick.connect([this](int col, int row) { handler([&] { vaSp2Click(col, row); }); });
@@ -152,6 +167,8 @@ void FrmBudget::design()
     vaSp1 = add<forms::Grid>("vaSp1");
     place(*vaSp1, 30, 1560, 9405, 3405, GridFont);
     vaSp1->setToolTip("数据删除，请直接将数据设为0即可");
+    // Periods are entered down a column.
+    vaSp1->setEnterMovesDown(true);
 
     cmdAb = add<forms::CommandButton>("cmdAb");
     place(*cmdAb, 120, 5130, 1875, 315);
@@ -167,7 +184,8 @@ void FrmBudget::design()
     btnExit->setCaption("退出(&E)");
 
     LBMsg = add<forms::Label>("LBMsg");
-    place(*LBMsg, 4680, 5130, 4635, 315);
+    place(*LBMsg, 4680, 5130, StatusLineWidth, 315);
+    LBMsg->setWordWrap(true);
 
     Bar = add<forms::Toolbar>("Bar");
     Bar->setFont(ControlFont);
@@ -188,6 +206,7 @@ void FrmBudget::design()
 void FrmBudget::formLoad()
 {
     setKeyPreview(true);
+    restorePlace();
     InitTexts();
     FirstActivate = true;
     BudgetChanged = false;
@@ -238,6 +257,8 @@ void FrmBudget::formActivate()
     LoadBudgetItems();
     InitGrid();
     LoadBalance();
+    // The limits to enter come into view; the periods stay at the left.
+    step([this] { vaSp1->setLeftCol(FirstBudgetColumn); });
     FirstActivate = false;
 }
 
@@ -296,6 +317,44 @@ void FrmBudget::InitGrid()
     g.setRedraw(true);
 }
 
+void FrmBudget::restorePlace()
+{
+    // The first opening keeps the design size, centred.
+    const auto place = savedWindowPlace(std::string(name()), GetSessionValue("UserName"));
+    if (!place)
+        return;
+    // A place saved on a larger screen is brought back onto this one.
+    const forms::Size screen = forms::toolkit().screenSize();
+    const int width = std::min(place->width, screen.width);
+    const int height = std::min(place->height, screen.height);
+    const int left = std::clamp(place->left, 0, std::max(0, screen.width - width));
+    const int top = std::clamp(place->top, 0, std::max(0, screen.height - height));
+    setStartPosition(forms::StartPosition::Manual);
+    move(left, top, width, height);
+    if (place->maximized)
+        setWindowState(forms::WindowState::Maximized);
+}
+
+void FrmBudget::keepPlace()
+{
+    const std::string user = GetSessionValue("UserName");
+    const std::string window(name());
+    switch (windowState()) {
+    case forms::WindowState::Minimized:
+        return;
+    case forms::WindowState::Maximized: {
+        // The size to come back to from maximised is the one kept before.
+        WindowPlace place = savedWindowPlace(window, user).value_or(WindowPlace{left(), top(), width(), height()});
+        place.maximized = true;
+        saveWindowPlace(window, user, place);
+        return;
+    }
+    case forms::WindowState::Normal:
+        saveWindowPlace(window, user, WindowPlace{left(), top(), width(), height(), false});
+        return;
+    }
+}
+
 void FrmBudget::formKeyDown(int& keyCode, int& /*shift*/)
 {
     ShowHelpOnKey(static_cast<std::int16_t>(keyCode), BudgetHelpTopic, "", 0, "", 0);
@@ -326,6 +385,29 @@ void FrmBudget::formResize()
         btnExit->setTop(cmdAb->top());
         LBMsg->setTop(cmdAb->top());
     });
+    step([this] {
+        LBMsg->setWidth(std::max(StatusLineWidth, vaSp1->left() + vaSp1->width() - LBMsg->left()));
+        fitStatusLine();
+    });
+}
+
+void FrmBudget::fitStatusLine()
+{
+    // The status line reaches to the grid's right edge. A message longer
+    // than that wraps into the room between the grid and the window's lower
+    // edge; what does not fit there still shows whole in its tip.
+    constexpr int LineHeight = 315;
+    const std::string& text = LBMsg->caption();
+    const int needed = text.empty() ? 0 : forms::toolkit().measureText(LBMsg->font(), text, LBMsg->width()).height + 30;
+    if (needed <= LineHeight) {
+        LBMsg->move(LBMsg->left(), cmdAb->top(), LBMsg->width(), LineHeight);
+        LBMsg->setToolTip("");
+        return;
+    }
+    const int top = std::min(cmdAb->top(), vaSp1->top() + vaSp1->height() + 15);
+    const int bottom = std::max(cmdAb->top() + LineHeight, scaleHeight());
+    LBMsg->move(LBMsg->left(), top, LBMsg->width(), bottom - top);
+    LBMsg->setToolTip(needed > bottom - top ? text : std::string());
 }
 
 void FrmBudget::formUnload(bool& cancel)
@@ -339,7 +421,7 @@ void FrmBudget::formUnload(bool& cancel)
             try {
                 save = AskYesNo(GetLangText("是否要保存已修改的数据？"));
             } catch (const automation::Error& e) {
-                ReportError(e);
+                ReportError(e, ErrorSentence(e.number()));
             }
             if (save && !SaveBudget()) {
                 cancel = true;
@@ -347,6 +429,7 @@ void FrmBudget::formUnload(bool& cancel)
             }
         }
     }
+    step([this] { keepPlace(); });
     BudgetInfoSvc = automation::Variant();
     FVDetail.reset();
     unloadFrmAuto();

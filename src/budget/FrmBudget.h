@@ -83,9 +83,14 @@ private:
     void formActivate();
     void formKeyDown(int& keyCode, int& shift);
     void formResize();
+    void fitStatusLine();
     void formUnload(bool& cancel);
 
     void InitTexts();
+    // The place and size the session's user last left the editor at, and
+    // keeping them when it closes.
+    void restorePlace();
+    void keepPlace();
     std::string GetAccountTitle(std::int32_t accountId);
 
     // Currency and exchange rate.
@@ -124,6 +129,8 @@ private:
     void vaSp1EditMode(int col, int row, int mode, bool changeMade);
     void vaSp1LeaveCell(int col, int row, int newCol, int newRow, bool& cancel);
     void vaSp1EntryRefused(int col, int row, const std::string& text);
+    void vaSp1PasteRefused(int kind, int col, int row, const std::string& text);
+    void vaSp1UndoRedo(bool redo, bool activeCellRestored);
     // The reactions to leaving a cell: the status line, the local twin and
     // the pair of limits.
     void cellLeft(int col, int row);

@@ -195,7 +195,7 @@ void FrmBudget::barToolClick(const forms::Tool& tool)
         else if (tool.name() == "delrow")
             deleteItemRow();
     } catch (const automation::Error& e) {
-        ReportError(e);
+        ReportError(e, ErrorSentence(e.number()));
     }
 }
 

@@ -114,9 +114,11 @@ bool FrmBudget::saveBudget(bool itemMode)
         }
         BudgetChanged = false;
         BtnSave->setEnabled(false);
+        vaSp1->clearUndo();
         return true;
     } catch (const automation::Error& e) {
-        ReportError(e);
+        ReportError(e, e.number() == ledger::kErrAccessDenied ? GetLangText("您不能修改预算（权限：维护科目预算）。")
+                                                              : ErrorSentence(e.number()));
         return false;
     }
 }

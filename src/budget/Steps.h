@@ -6,11 +6,14 @@
 // host service that refuses, a value that does not convert. Any other
 // exception is a programming error; it is never swallowed: it is reported
 // through the message helper as an internal error, wherever it happens.
+// Reports tell a person what failed in words of the session language; the
+// error's number, source and description go along as its details.
 
 #include <exception>
 #include <functional>
 
 #include "automation/Error.h"
+#include "lang/LangText.h"
 #include "session/Messages.h"
 
 namespace budget {
@@ -18,7 +21,7 @@ namespace budget {
 // Reports a programming error as run-time error 51, "Internal error".
 inline void reportInternalError(const std::exception& e)
 {
-    ReportError(automation::Error(51, std::string("Internal error: ") + e.what()));
+    ReportError(automation::Error(51, std::string("Internal error: ") + e.what()), ErrorSentence(51));
 }
 
 // Runs one step of a routine whose failing steps are skipped (the target
@@ -44,7 +47,7 @@ inline void handler(const std::function<void()>& body)
     try {
         body();
     } catch (const automation::Error& e) {
-        ReportError(e);
+        ReportError(e, ErrorSentence(e.number()));
     } catch (const std::exception& e) {
         reportInternalError(e);
     }

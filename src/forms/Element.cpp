@@ -275,6 +275,8 @@ std::string_view propertyName(Property p) noexcept
         return "SelectedRows";
     case Property::EditState:
         return "EditState";
+    case Property::LeftCol:
+        return "LeftCol";
     case Property::Everything:
         return "Everything";
     case Property::Loaded:

@@ -141,6 +141,10 @@ void Grid::resize(int cols, int rows)
     clip(m_selFirst, rows);
     clip(m_selLast, rows);
     clip(m_selAnchor, rows);
+    clip(m_selColFirst, cols);
+    clip(m_selColLast, cols);
+    clip(m_selColAnchor, cols);
+    clip(m_leftCol, cols);
 }
 
 void Grid::setMaxCols(int n)
@@ -150,6 +154,7 @@ void Grid::setMaxCols(int n)
     if (n == m_cols)
         return;
     resize(n, m_rows);
+    clearUndo();
     gridNotify(Property::GridSize);
 }
 
@@ -160,6 +165,7 @@ void Grid::setMaxRows(int n)
     if (n == m_rows)
         return;
     resize(m_cols, n);
+    clearUndo();
     gridNotify(Property::GridSize);
 }
 
@@ -253,11 +259,7 @@ bool Grid::setText(int col, int row, std::string_view text)
     const auto content = contentFor(col, row, text);
     if (!content)
         return false;
-    Cell& c = cell(col, row);
-    if (c.content != *content) {
-        c.content = *content;
-        gridNotify(Property::CellText, col, row);
-    }
+    store(col, row, *content);
     return true;
 }
 
@@ -277,12 +279,26 @@ bool Grid::setValue(int col, int row, double v)
     } else {
         content = automation::formatGeneralNumber(v);
     }
-    Cell& c = cell(col, row);
-    if (c.content != content) {
-        c.content = std::move(content);
-        gridNotify(Property::CellText, col, row);
-    }
+    store(col, row, std::move(content));
     return true;
+}
+
+void Grid::store(int col, int row, std::string content)
+{
+    Cell& c = cell(col, row);
+    if (c.content == content)
+        return;
+    if (m_recording && !m_undo.empty()) {
+        UndoStep& step = m_undo.back();
+        const auto same =
+            std::find_if(step.begin(), step.end(), [&](const CellEdit& e) { return e.col == col && e.row == row; });
+        if (same != step.end())
+            same->after = content;
+        else
+            step.push_back(CellEdit{col, row, c.content, content});
+    }
+    c.content = std::move(content);
+    gridNotify(Property::CellText, col, row);
 }
 
 // ---- styles ----
@@ -334,10 +350,7 @@ void Grid::normaliseContents(Cells cells)
                 if (rounded >= t.min && rounded <= t.max)
                     content = automation::formatGeneralNumber(rounded);
             }
-            if (content != x.content) {
-                x.content = std::move(content);
-                gridNotify(Property::CellText, c, r);
-            }
+            store(c, r, std::move(content));
         }
 }
 
@@ -525,6 +538,7 @@ void Grid::setActiveCell(int col, int row)
     m_activeCol = col;
     m_activeRow = row;
     m_selFirst = m_selLast = m_selAnchor = row;
+    m_selColFirst = m_selColLast = m_selColAnchor = col;
     gridNotify(Property::ActiveCell);
     gridNotify(Property::SelectedRows);
 }
@@ -536,7 +550,27 @@ void Grid::selectRows(int first, int last)
     m_selFirst = first;
     m_selLast = last;
     m_selAnchor = first;
+    m_selColFirst = m_selColLast = m_selColAnchor = m_activeCol;
     gridNotify(Property::SelectedRows);
+}
+
+void Grid::selectBlock(int col, int row, int col2, int row2)
+{
+    if (col < 1 || row < 1 || col2 < col || row2 < row)
+        raiseInvalidValue("selected block", "1 <= first <= last");
+    m_selColFirst = m_selColAnchor = col;
+    m_selColLast = col2;
+    m_selFirst = m_selAnchor = row;
+    m_selLast = row2;
+    gridNotify(Property::SelectedRows);
+}
+
+void Grid::setLeftCol(int col)
+{
+    if (col < 1 || col > std::max(m_cols, 1))
+        raiseInvalidValue("LeftCol", "a column of the grid");
+    m_leftCol = col;
+    gridNotify(Property::LeftCol);
 }
 
 bool Grid::canEnter(int col, int row) const
@@ -553,7 +587,8 @@ bool Grid::startEdit(std::string text)
     const int row = m_activeRow;
     m_editing = true;
     m_editText = std::move(text);
-    gridNotify(Property::EditState);
+    if (!m_enteringBlock)
+        gridNotify(Property::EditState);
     const auto hold = weak_from_this().lock();
     onEditMode.emit(col, row, EditEnter, false);
     return true;
@@ -569,11 +604,11 @@ bool Grid::finishEdit(bool keep)
     if (keep && inside(col, row)) {
         if (const auto content = contentFor(col, row, m_editText)) {
             accepted = true;
-            Cell& c = cell(col, row);
-            changed = c.content != *content;
+            changed = cell(col, row).content != *content;
             if (changed) {
-                c.content = *content;
-                gridNotify(Property::CellText, col, row);
+                if (!m_enteringBlock)
+                    openUndoStep();
+                store(col, row, *content);
             }
         }
     }
@@ -582,7 +617,8 @@ bool Grid::finishEdit(bool keep)
     if (keep && !accepted)
         refused = std::move(m_editText);
     m_editText.clear();
-    gridNotify(Property::EditState);
+    if (!m_enteringBlock)
+        gridNotify(Property::EditState);
     const auto hold = weak_from_this().lock();
     onEditMode.emit(col, row, EditLeave, changed);
     if (changed)
@@ -650,6 +686,7 @@ void Grid::deleteRows(int row, int count)
     m_cells.erase(m_cells.begin() + row, m_cells.begin() + row + count);
     m_rowHeights.erase(m_rowHeights.begin() + row, m_rowHeights.begin() + row + count);
     m_rows -= count;
+    clearUndo();
     auto place = [&](int& v) {
         if (v >= row + count)
             v -= count;

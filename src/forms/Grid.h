@@ -48,13 +48,29 @@
 //       cell's value.
 //   keys the grid acts on itself before raising its KeyDown (after the
 //   window's preview KeyDown):
-//       Enter: [editing: EditMode(leave, changed), Change when changed] KeyDown KeyUp
+//       Enter: [editing: EditMode(leave, changed), Change when changed]
+//           [enterMovesDown on and not on the last row: LeaveCell(old, the cell
+//           below, cancel); move unless cancelled] KeyDown KeyUp
 //       Escape while editing: EditMode(leave, false) KeyDown KeyUp
 //       Tab / Shift+Tab (processTab on), arrows, PageUp, PageDown, Home, End:
 //           [edit ends as Enter] [LeaveCell(old, new, cancel); move unless
 //           cancelled] KeyDown KeyUp. Tab moves to the next shown column,
 //           then to the first one of the next row; arrows stop at the edges
-//           (no LeaveCell there); Shift with Up or Down extends the selected rows.
+//           (no LeaveCell there); Shift with an arrow extends the selected
+//           block of cells.
+//   keys the grid acts on after its KeyDown (not while editing; a KeyDown
+//   handler that sets the key code to 0 keeps them from the grid):
+//       Ctrl+C, Ctrl+Insert: the selected block goes to the clipboard (copyText)
+//       Ctrl+V, Shift+Insert: the clipboard's text is pasted (pasteText)
+//       Delete: the selected cells are cleared (clearSelection)
+//       Ctrl+D: the selected block is filled down (fillDown)
+//       Ctrl+Z: undo; Ctrl+Y, Ctrl+Shift+Z: redo
+//   A paste, a clearing and a fill enter each cell the way a person types
+//   into it and confirms with a click on the next: for each cell in turn
+//   [LeaveCell(active, the cell)] EditMode(enter, false) EditMode(leave,
+//   changed) [Change]; in the end LeaveCell(the last cell, the first) makes
+//   the first cell of the block active again and the block stays selected.
+//   Cells that cannot be entered are passed over.
 //   focus leaving the grid while editing: EditMode(leave, changed), [Change],
 //       LostFocus
 // EditMode's change-made argument is true when the edit changed the cell;
@@ -65,6 +81,15 @@
 //
 // While redraw is off the grid holds back its change notifications and
 // sends one Everything when redraw is switched on again.
+//
+// Undo: every change of cell contents made by a person (an edit that
+// changed its cell, a paste, a clearing, a fill) opens an undo step, and
+// whatever the owner or code changes in the cells afterwards joins that step
+// until the next one opens (so the reactions of an owner to an edit are
+// undone with it). Code opens a step of its own with openUndoStep and
+// forgets every step with clearUndo, which leaves changes unrecorded until
+// the next step opens. Undo and redo put the cells back by code and raise
+// UndoRedo(redo, whether the active cell was among them).
 
 #include <optional>
 #include <string>
@@ -107,7 +132,8 @@ struct Cells {
 };
 
 // How a person confirms what was typed into a cell: Enter (the cell stays
-// active), Tab (to the next cell), or a click on another cell.
+// active, or the next row becomes active where Enter moves down), Tab (to
+// the next cell), or a click on another cell.
 struct Confirm {
     enum class Kind : std::uint8_t { Enter, Tab, LeaveTo };
     Kind kind = Kind::Enter;
@@ -192,6 +218,10 @@ public:
     // Tab moves between cells (on) or to the next control (off).
     bool processTab() const { return m_processTab; }
     void setProcessTab(bool on);
+    // Enter, besides confirming an edit, moves to the next row (off: the
+    // cell stays active).
+    bool enterMovesDown() const { return m_enterMovesDown; }
+    void setEnterMovesDown(bool on) { m_enterMovesDown = on; }
 
     // ---- active cell and selection ----
     // The active cell is always a data address (at least 1, 1); it names a
@@ -204,8 +234,18 @@ public:
     // First and last selected row.
     int selBlockRow() const { return m_selFirst; }
     int selBlockRow2() const { return m_selLast; }
+    // First and last selected column: the selection is a block of cells
+    // that holds the active cell.
+    int selBlockCol() const { return m_selColFirst; }
+    int selBlockCol2() const { return m_selColLast; }
+    // Selects whole rows in the active column.
     void selectRows(int first, int last);
+    void selectBlock(int col, int row, int col2, int row2);
     bool canEnter(int col, int row) const;
+    // The column the grid is scrolled to: the first one shown at its left,
+    // beside the row numbers, which stay in view.
+    int leftCol() const { return m_leftCol; }
+    void setLeftCol(int col);
 
     // ---- editing ----
     bool isEditing() const { return m_editing; }
@@ -249,14 +289,51 @@ public:
     // Ends the edit dropping it: EditMode(leave, false).
     void cancelEdit();
 
+    // ---- blocks of cells and the clipboard ----
+    // The selected block as text for the clipboard: the unformatted values
+    // of its shown columns, cells parted by tabs and rows ended by line
+    // breaks, as spreadsheets exchange them.
+    std::string copyText() const;
+    // Pastes such a text from the first cell of the selected block on: the
+    // columns of the text go to the shown columns from there, its rows to
+    // the rows. A single value fills the whole selected block. Every cell
+    // that can be entered is entered as typed (see the events above);
+    // cells that cannot are passed over. Nothing is pasted, and PasteRefused
+    // tells why, when a value that would go into a cell is refused by it,
+    // when a value falls outside the grid, or when no cell could take one.
+    // False then.
+    bool pasteText(std::string_view text);
+    // The selected cells that can be entered and hold something become
+    // empty, as typed.
+    void clearSelection();
+    // Every column of the selected block takes the value of its first
+    // selected row in the rows below it (one row selected: that of the row
+    // above), as typed.
+    void fillDown();
+
+    // ---- undo ----
+    bool canUndo() const;
+    bool canRedo() const { return !m_redo.empty(); }
+    bool undo();
+    bool redo();
+    void openUndoStep();
+    void clearUndo();
+
+    // PasteRefused's kind.
+    static constexpr int PasteNotTaken = 1;    // col, row: the cell refused the text
+    static constexpr int PasteDoesNotFit = 2;  // col, row: the first cell of the block
+    static constexpr int PasteNoCell = 3;      // col, row: the first cell of the block
+
     // ---- events ----
     Signal<int, int> onChange;                      // col, row
     Signal<int, int, int, bool> onEditMode;         // col, row, mode, change made
     Signal<int, int, int, int, bool&> onLeaveCell;  // col, row, new col, new row, cancel
     Signal<int, int> onClick;                       // col, row
     Signal<int, int> onDblClick;
-    Signal<int, int, int, int, int> onRightClick;  // kind (0: a click), col, row, x, y
-    Signal<int, int, std::string> onEntryRefused;  // col, row, the refused text
+    Signal<int, int, int, int, int> onRightClick;       // kind (0: a click), col, row, x, y
+    Signal<int, int, std::string> onEntryRefused;       // col, row, the refused text
+    Signal<int, int, int, std::string> onPasteRefused;  // kind, col, row, the refused text
+    Signal<bool, bool> onUndoRedo;                      // redo, the active cell was restored
 
 protected:
     bool wantsKey(int keyCode, int shiftState) const override;
@@ -277,6 +354,14 @@ private:
         Style style;
     };
 
+    struct CellEdit {
+        int col;
+        int row;
+        std::string before;
+        std::string after;
+    };
+    using UndoStep = std::vector<CellEdit>;
+
     bool inside(int col, int row) const { return col >= 0 && row >= 0 && col <= m_cols && row <= m_rows; }
     void checkInside(int col, int row) const;
     Cell& cell(int col, int row) { return m_cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]; }
@@ -292,6 +377,13 @@ private:
     void resize(int cols, int rows);
     void gridNotify(Property p, int col = -1, int row = -1) const;
     std::string defaultHeader(int col, int row) const;
+    // Changes a cell's content, with its notification and its undo record.
+    void store(int col, int row, std::string content);
+    bool restore(std::vector<UndoStep>& from, std::vector<UndoStep>& to, bool redo);
+    // The shown columns of the selected block, and the selected rows.
+    std::vector<int> selectedShownCols() const;
+    // Enters each (col, row, text) as typed and ends on the first cell.
+    void enterCells(const std::vector<CellEdit>& cells, int firstCol, int firstRow, int lastCol, int lastRow);
 
     // Ends an edit: keep (commit) or drop it; answers whether the entry was accepted.
     bool finishEdit(bool keep);
@@ -317,6 +409,16 @@ private:
     int m_selFirst = 1;
     int m_selLast = 1;
     int m_selAnchor = 1;
+    int m_selColFirst = 1;
+    int m_selColLast = 1;
+    int m_selColAnchor = 1;
+    bool m_enterMovesDown = false;
+    int m_leftCol = 1;
+    std::vector<UndoStep> m_undo;
+    std::vector<UndoStep> m_redo;
+    bool m_recording = false;
+    // Set while a block of cells is entered: their edits make one step.
+    bool m_enteringBlock = false;
     bool m_editing = false;
     bool m_lastAccepted = false;
     std::string m_editText;

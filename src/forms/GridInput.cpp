@@ -6,6 +6,7 @@
 
 #include "forms/Keys.h"
 #include "forms/Text.h"
+#include "forms/Toolkit.h"
 #include "forms/Window.h"
 
 namespace forms {
@@ -29,8 +30,11 @@ bool Grid::moveActive(int col, int row, bool extend)
     if (extend) {
         m_selFirst = std::min(m_selAnchor, row);
         m_selLast = std::max(m_selAnchor, row);
+        m_selColFirst = std::min(m_selColAnchor, col);
+        m_selColLast = std::max(m_selColAnchor, col);
     } else {
         m_selFirst = m_selLast = m_selAnchor = row;
+        m_selColFirst = m_selColLast = m_selColAnchor = col;
     }
     gridNotify(Property::SelectedRows);
     return true;
@@ -172,6 +176,8 @@ void Grid::keyDownAction(int keyCode, int shiftState)
     case key::Return:
         if (m_editing)
             finishEdit(true);
+        if (m_enterMovesDown && m_activeRow < m_rows && (shiftState & (shift::Ctrl | shift::Alt)) == 0)
+            moveActive(m_activeCol, m_activeRow + 1, false);
         break;
     case key::Escape:
         if (m_editing)
@@ -206,7 +212,7 @@ void Grid::keyDownAction(int keyCode, int shiftState)
         else
             col = nextShownCol(m_cols + 1, -1);
         if (col != 0 && m_activeRow <= m_rows)
-            moveActive(col, m_activeRow, false);
+            moveActive(col, m_activeRow, withShift && (keyCode == key::Left || keyCode == key::Right));
         break;
     }
     case key::Up:
@@ -222,6 +228,40 @@ void Grid::keyDownAction(int keyCode, int shiftState)
     case key::F2:
         if (!m_editing && canEnter(m_activeCol, m_activeRow))
             startEdit(value(m_activeCol, m_activeRow));
+        break;
+    case key::Delete:
+        if (!m_editing && shiftState == 0)
+            clearSelection();
+        break;
+    case key::Insert:
+        if (m_editing)
+            break;
+        if (shiftState == shift::Ctrl)
+            toolkit().setClipboardText(copyText());
+        else if (shiftState == shift::Shift)
+            pasteText(toolkit().clipboardText());
+        break;
+    case key::A + ('C' - 'A'):
+        if (!m_editing && shiftState == shift::Ctrl)
+            toolkit().setClipboardText(copyText());
+        break;
+    case key::A + ('V' - 'A'):
+        if (!m_editing && shiftState == shift::Ctrl)
+            pasteText(toolkit().clipboardText());
+        break;
+    case key::A + ('D' - 'A'):
+        if (!m_editing && shiftState == shift::Ctrl)
+            fillDown();
+        break;
+    case key::A + ('Z' - 'A'):
+        if (!m_editing && shiftState == shift::Ctrl)
+            undo();
+        else if (!m_editing && shiftState == (shift::Ctrl | shift::Shift))
+            redo();
+        break;
+    case key::A + ('Y' - 'A'):
+        if (!m_editing && shiftState == shift::Ctrl)
+            redo();
         break;
     default:
         break;

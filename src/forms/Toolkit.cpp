@@ -13,6 +13,7 @@ namespace forms {
 namespace {
 Toolkit* g_current = nullptr;
 MousePointer g_pointer = MousePointer::Default;
+std::string g_clipboard;
 
 Toolkit& builtIn()
 {
@@ -38,6 +39,24 @@ void Toolkit::typeTab()
 {
     if (Window* w = activeWindow())
         w->pressKey(key::Tab, shift::None);
+}
+
+void Toolkit::showDetailedMessage(std::string_view text, std::string_view details, std::string_view title)
+{
+    std::string all(text);
+    if (!details.empty())
+        all += "\n\n" + std::string(details);
+    showMessage(all, title);
+}
+
+std::string Toolkit::clipboardText() const
+{
+    return g_clipboard;
+}
+
+void Toolkit::setClipboardText(std::string_view text)
+{
+    g_clipboard = std::string(text);
 }
 
 Size Toolkit::screenSize() const

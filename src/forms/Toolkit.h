@@ -39,6 +39,10 @@ public:
     virtual void showMousePointer(MousePointer /*pointer*/) {}
     // A message box with an OK button; returns when it is closed.
     virtual void showMessage(std::string_view text, std::string_view title) = 0;
+    // A message whose details (numbers and names for whoever looks into a
+    // fault) are kept apart from the text a person reads: the built-in one
+    // shows them after the text.
+    virtual void showDetailedMessage(std::string_view text, std::string_view details, std::string_view title);
     // A question with Yes and No buttons; true for Yes.
     virtual bool askYesNo(std::string_view text, std::string_view title) = 0;
     // Shows band of bar as a pop-up menu at x, y (twips on the screen; -1 for
@@ -50,6 +54,11 @@ public:
     virtual void sendKeyDown(Control& target, int keyCode, int shiftState = 0);
     // Types a TAB key into the active window (Window::pressKey with TAB).
     virtual void typeTab();
+
+    // The text on the clipboard (empty when it holds none), and putting a
+    // text there. The built-in clipboard lives as long as the process.
+    virtual std::string clipboardText() const;
+    virtual void setClipboardText(std::string_view text);
 
     // ---- measures, in twips ----
     virtual Size screenSize() const;

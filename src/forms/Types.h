@@ -137,6 +137,7 @@ enum class Property : std::uint8_t {
     ActiveCell,
     SelectedRows,
     EditState,   // editing began or ended
+    LeftCol,     // the first column shown at the left of the scrolled part
     Everything,  // re-read the whole model (after the grid's redraw is switched back on)
     // windows
     Loaded,       // the window was loaded or unloaded

@@ -34,6 +34,12 @@ std::string TrimBlanks(const std::string& text);
 // language needs.
 std::string FillIn(std::string text, std::initializer_list<std::string> values);
 
+// What a failed action means to a person, in the session language: one
+// sentence for each kind of failure of the ledger's services, and one for any
+// other run-time error. The number, the source and the service's own
+// description are for the details of the report.
+std::string ErrorSentence(std::int32_t number);
+
 // Asks the form resource service ("Dunmere.DunmereLoader") to give form and
 // its controls the fonts of FontLanguage. Raises what the service raises.
 void ApplyFormFont(const automation::Variant& form);

@@ -22,4 +22,15 @@ inline constexpr std::int32_t kErrBudgetChanged = static_cast<std::int32_t>(0x80
 // smallest is its negative.
 inline constexpr std::int64_t kMaxFigure = 999'999'999'999'999;
 
+// The run-time error numbers the ledger's services raise, in the range set
+// aside for application errors, that the component tells a person about in
+// words of its own.
+inline constexpr std::int32_t kErrorBase = static_cast<std::int32_t>(0x80040000u);
+inline constexpr std::int32_t kErrNoLedger = kErrorBase + 1001;      // the host has no ledger open
+inline constexpr std::int32_t kErrInvalidData = kErrorBase + 1002;   // a record breaks a rule of the ledger
+inline constexpr std::int32_t kErrNotFound = kErrorBase + 1003;      // no such account, currency, item ...
+inline constexpr std::int32_t kErrAccessDenied = kErrorBase + 1004;  // an unknown user, or one without the right
+inline constexpr std::int32_t kErrDatabase = kErrorBase + 1005;      // the database failed
+inline constexpr std::int32_t kErrBadRecord = kErrorBase + 1006;     // a key record of the wrong shape
+
 }  // namespace budget::ledger

@@ -38,6 +38,25 @@ void ReportError(const automation::Error& error)
     }
 }
 
+void ReportError(const automation::Error& error, const std::string& sentence)
+{
+    if (sentence.empty() || sentence == error.description()) {
+        ReportError(error);
+        return;
+    }
+    try {
+        automation::setCurrentError(
+            automation::Error(error.number(), sentence, error.source(), error.helpFile(), error.helpContext()));
+        auto extra = std::make_shared<foundation::ObjectList>();
+        if (!error.description().empty())
+            extra->add(automation::Variant(error.description()));
+        automation::call(helper(), "ReportError", automation::errObject(), extra);
+    } catch (const std::exception&) {
+        // As above: nothing else can show it.
+    }
+    automation::setCurrentError(error);
+}
+
 void SelectAllText(automation::Variant& textBox)
 {
     automation::call(helper(), "SelectAllText", automation::ByRef(textBox));

@@ -16,6 +16,11 @@ bool AskYesNo(const std::string& text);
 // Puts error into the current-error slot and reports it with an empty list of
 // extra values. Never raises: a report that cannot be made is dropped.
 void ReportError(const automation::Error& error);
+// The same for an error told in a person's words: the report's description
+// is sentence, and the service's own description goes along as its one
+// extra value, so that the host shows it with the number and the source.
+// The current-error slot keeps error as raised.
+void ReportError(const automation::Error& error, const std::string& sentence);
 // Selects the whole text of a text box that gets the focus.
 void SelectAllText(automation::Variant& textBox);
 

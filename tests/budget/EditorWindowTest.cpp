@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +40,11 @@
 
 namespace {
 
+QString toQStringForTest(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
 void settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -51,6 +59,7 @@ protected:
         storetest::copyDemoLedger(file);
         host::setLedger(std::shared_ptr<store::Ledger>(store::openLedger(file.string())));
         ::setenv("BUDGET_RESOURCES", BUDGET_SOURCE_RESOURCES, 1);
+        ::setenv("BUDGET_SETTINGS", (m_directory / "windows.ini").c_str(), 1);
         host::registerHostServices();
         testsupport::signOn("CHS");
     }
@@ -219,6 +228,59 @@ TEST_F(EditorWindow, ACombinationChosenWithKeysAndClicksReachesTheItemGrid)
         EXPECT_EQ(e.vaSp2->text(1, 3), "销售二部");
         EXPECT_EQ(e.vaSp2->text(2, 3), "李娜");
         EXPECT_EQ(e.vaSp2->text(3, 3), "杭州恒信科技有限公司");
+    });
+}
+
+TEST_F(EditorWindow, ColumnsCopiedFromASpreadsheetArePastedWithCtrlVAndUndoneWithCtrlZ)
+{
+    open("1002.02", [&](budget::FrmBudget& e) {  // US dollars, "*" 7.1
+        auto* table = widget<QTableView>(*e.vaSp1);
+        ASSERT_NE(table, nullptr);
+        EXPECT_GT(table->horizontalScrollBar()->value(), 0) << "the budget columns are scrolled into view";
+        const QModelIndex first = table->model()->index(0, col::HighestDebit.original - 1);
+        table->scrollTo(first);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(first).center());
+        QGuiApplication::clipboard()->setText(QStringLiteral("1\t2\n3\t4\n5\t6\n"));
+        QWidget* window = tk.widgetOf(e);
+        QTest::keyClick(window->focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(e.vaSp1->number(col::HighestDebit.original, 3), 5.0);
+        EXPECT_EQ(e.vaSp1->number(col::HighestDebit.local, 3), 6.0) << "the local column takes its pasted amount";
+        EXPECT_NEAR(*e.vaSp1->number(col::HighestDebit.local, 1), 2.0, 1e-9);
+        EXPECT_TRUE(e.BtnSave->enabled());
+        QTest::keyClick(window->focusWidget(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "1\t2\n3\t4\n5\t6\n")
+            << "the pasted block stays selected";
+        QTest::keyClick(window->focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        settle();
+        EXPECT_NE(e.vaSp1->number(col::HighestDebit.original, 3), 5.0);
+    });
+}
+
+TEST_F(EditorWindow, TheLargestAmountAndTheLongestEnglishHeaderShowWhole)
+{
+    budget::ReleaseLangObjects();
+    testsupport::signOn("EN");
+    open("1002.02", [&](budget::FrmBudget& e) {
+        auto* table = widget<QTableView>(*e.vaSp1);
+        ASSERT_NE(table, nullptr);
+        const int c = col::HighestBalance.original;  // a narrow column
+        ASSERT_TRUE(e.vaSp1->setValue(c, 1, 9999999999999.99));
+        settle();
+        const QString amount = QStringLiteral("9,999,999,999,999.99");
+        ASSERT_EQ(e.vaSp1->text(c, 1), amount.toStdString());
+        EXPECT_GT(table->columnWidth(c - 1), table->fontMetrics().horizontalAdvance(amount));
+        QHeaderView* header = table->horizontalHeader();
+        for (int col = 1; col <= e.vaSp1->maxCols(); ++col) {
+            if (table->isColumnHidden(col - 1))
+                continue;
+            const QRect needed =
+                QFontMetrics(header->font())
+                    .boundingRect(QRect(0, 0, table->columnWidth(col - 1) - 4, 1 << 20),
+                                  Qt::AlignCenter | Qt::TextWordWrap, toQStringForTest(e.vaSp1->text(col, 0)));
+            EXPECT_LE(needed.height(), header->height()) << e.vaSp1->text(col, 0);
+            EXPECT_LE(needed.width(), table->columnWidth(col - 1)) << e.vaSp1->text(col, 0);
+        }
     });
 }
 

@@ -37,6 +37,8 @@ protected:
     {
         freshLedger();
         ::setenv("BUDGET_RESOURCES", BUDGET_SOURCE_RESOURCES, 1);
+        // Where the editor keeps the place a user left it at: the test's own.
+        ::setenv("BUDGET_SETTINGS", (m_directory / "windows.ini").c_str(), 1);
         host::registerHostServices();
         signOn("CHS");
         automation::clearCurrentError();

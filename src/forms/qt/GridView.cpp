@@ -1,6 +1,9 @@
 #include "forms/qt/GridView.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QScrollBar>
+#include <QTimer>
 #include <QBrush>
 #include <QHeaderView>
 #include <QItemSelection>
@@ -191,6 +194,7 @@ GridView::GridView(WindowView& owner, std::shared_ptr<Grid> model, QWidget* pare
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setTabKeyNavigation(false);
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setWordWrap(false);
     m_table->setCornerButtonEnabled(false);
     for (QHeaderView* h : {m_table->horizontalHeader(), m_table->verticalHeader()}) {
@@ -212,14 +216,44 @@ void GridView::applyAll()
     showActiveCell();
     showSelection();
     showEditor();
+    showLeftCol();
+}
+
+void GridView::showLeftCol()
+{
+    const Grid& g = grid();
+    if (g.leftCol() < 1 || g.leftCol() > g.maxCols())
+        return;
+    const ApplyGuard guard(m_applying);
+    const auto scroll = [this] {
+        const auto hold = lockModel();
+        if (!hold)
+            return;
+        const int col = static_cast<const Grid&>(*hold).leftCol();
+        if (col >= 1 && col <= m_cells->columnCount())
+            m_table->horizontalScrollBar()->setValue(m_table->horizontalHeader()->sectionPosition(col - 1));
+    };
+    scroll();
+    // Before the table is laid out its scroll range is empty: once more then.
+    QTimer::singleShot(0, m_table, scroll);
 }
 
 void GridView::apply(const Change& change)
 {
     switch (change.property) {
     case Property::CellText:
+        m_cells->cellsChanged(change.col, change.row);
+        if (change.row == 0 || change.col <= 0 || change.row < 0)
+            showSizes();
+        else
+            widenFor(change.col, change.row);
+        break;
     case Property::CellStyle:
         m_cells->cellsChanged(change.col, change.row);
+        break;
+    case Property::Font:
+        ControlView::apply(change);
+        showSizes();
         break;
     case Property::GridSize:
     case Property::Everything:
@@ -238,6 +272,9 @@ void GridView::apply(const Change& change)
         break;
     case Property::EditState:
         showEditor();
+        break;
+    case Property::LeftCol:
+        showLeftCol();
         break;
     default:
         ControlView::apply(change);
@@ -262,15 +299,61 @@ QWidget* GridView::focusWidget() const
     return m_table;
 }
 
+int GridView::textWidth(int col, int row) const
+{
+    // The cell's margins as the table's style draws them, and a pixel to spare.
+    const int margin = 2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1) + 3;
+    return m_table->fontMetrics().horizontalAdvance(toQString(grid().text(col, row))) + margin;
+}
+
+void GridView::widenFor(int col, int row)
+{
+    const Grid& g = grid();
+    if (col < 1 || col > g.maxCols() || g.colWidth(col) <= 0)
+        return;
+    if (const int needed = textWidth(col, row); needed > m_table->columnWidth(col - 1)) {
+        const ApplyGuard guard(m_applying);
+        m_table->setColumnWidth(col - 1, needed);
+        fitHeader();
+    }
+}
+
+void GridView::fitHeader()
+{
+    // The column headers wrap within their columns; the header row grows
+    // where its height would cut the longest of them.
+    const Grid& g = grid();
+    QHeaderView* header = m_table->horizontalHeader();
+    int height = toPixels(Grid::rowHeightToTwips(g.rowHeight(0)));
+    if (height <= 0)
+        return;
+    const QFontMetrics metrics(header->font());
+    for (int c = 1; c <= g.maxCols(); ++c) {
+        if (g.colWidth(c) <= 0)
+            continue;
+        const int width = std::max(1, m_table->columnWidth(c - 1) - 4);
+        const QRect r = metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::AlignCenter | Qt::TextWordWrap,
+                                             toQString(g.text(c, 0)));
+        height = std::max(height, r.height() + 4);
+    }
+    header->setFixedHeight(height);
+}
+
 void GridView::showSizes()
 {
     const Grid& g = grid();
     const ApplyGuard guard(m_applying);
+    // A column is never narrower than its widest amount: a figure whose
+    // digits were cut would read as another figure.
     for (int c = 1; c <= g.maxCols(); ++c) {
         const double w = g.colWidth(c);
         m_table->setColumnHidden(c - 1, w <= 0);
-        if (w > 0)
-            m_table->setColumnWidth(c - 1, toPixels(Grid::colWidthToTwips(w)));
+        if (w <= 0)
+            continue;
+        int width = toPixels(Grid::colWidthToTwips(w));
+        for (int r = 1; r <= g.maxRows(); ++r)
+            width = std::max(width, textWidth(c, r));
+        m_table->setColumnWidth(c - 1, width);
     }
     for (int r = 1; r <= g.maxRows(); ++r) {
         const double h = g.rowHeight(r);
@@ -281,6 +364,7 @@ void GridView::showSizes()
     const int headerHeight = toPixels(Grid::rowHeightToTwips(g.rowHeight(0)));
     m_table->horizontalHeader()->setVisible(headerHeight > 0);
     m_table->horizontalHeader()->setFixedHeight(headerHeight);
+    fitHeader();
     const int numberWidth = toPixels(Grid::colWidthToTwips(g.colWidth(0)));
     m_table->verticalHeader()->setVisible(numberWidth > 0);
     m_table->verticalHeader()->setFixedWidth(numberWidth);
@@ -303,11 +387,12 @@ void GridView::showSelection()
     const ApplyGuard guard(m_applying);
     const int rows = g.maxRows();
     const int cols = g.maxCols();
-    // A block of rows shows as selected; a single row is the active cell's.
+    // A block of cells shows as selected; a single cell is the active one.
     QItemSelection block;
-    if (g.selBlockRow2() > g.selBlockRow() && rows > 0 && cols > 0)
-        block.select(m_cells->index(std::min(g.selBlockRow(), rows) - 1, 0),
-                     m_cells->index(std::min(g.selBlockRow2(), rows) - 1, cols - 1));
+    const bool oneCell = g.selBlockRow2() == g.selBlockRow() && g.selBlockCol2() == g.selBlockCol();
+    if (!oneCell && rows > 0 && cols > 0)
+        block.select(m_cells->index(std::min(g.selBlockRow(), rows) - 1, std::min(g.selBlockCol(), cols) - 1),
+                     m_cells->index(std::min(g.selBlockRow2(), rows) - 1, std::min(g.selBlockCol2(), cols) - 1));
     m_table->selectionModel()->select(block, QItemSelectionModel::ClearAndSelect);
 }
 

@@ -88,6 +88,12 @@ private:
     Grid& grid() const { return static_cast<Grid&>(*model()); }
     QModelIndex indexOf(int col, int row) const;
     void showSizes();
+    // The width the text of a cell needs, margins included.
+    int textWidth(int col, int row) const;
+    // Widens a column whose new text does not fit.
+    void widenFor(int col, int row);
+    void fitHeader();
+    void showLeftCol();
     void showActiveCell();
     void showSelection();
     void showEditor();

@@ -2,7 +2,9 @@
 
 #include "forms/qt/ControlViews.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QIcon>
@@ -104,6 +106,11 @@ void DropDownView::showEntries()
     m_combo->clear();
     for (const auto& e : list().entries())
         m_combo->addItem(toQString(e.text), QVariant(e.itemData));
+    // The open list is as wide as its longest entry, however narrow the box.
+    if (QAbstractItemView* view = m_combo->view()) {
+        const int scrollBar = m_combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+        view->setMinimumWidth(view->sizeHintForColumn(0) + scrollBar + 2 * view->frameWidth());
+    }
     showSelection();
 }
 
@@ -112,6 +119,10 @@ void DropDownView::showSelection()
     const ApplyGuard guard(m_applying);
     const QSignalBlocker block(m_combo);
     m_combo->setCurrentIndex(list().listIndex());
+    // An entry wider than the closed box shows whole in its tip.
+    const QString text = m_combo->currentText();
+    const int room = m_combo->width() - m_combo->iconSize().width() - 24;
+    m_combo->setToolTip(m_combo->fontMetrics().horizontalAdvance(text) > room ? text : toQString(list().toolTip()));
 }
 
 // ---- ReportListView ----

@@ -1,14 +1,17 @@
 #include "forms/qt/QtToolkit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTranslator>
 #include <QWindow>
 
 #include <stdexcept>
@@ -250,6 +253,39 @@ bool QtToolkit::askYesNo(std::string_view text, std::string_view title)
     QMessageBox box(QMessageBox::Question, toQString(title), toQString(text), QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
     return runMessageBox(box) == QMessageBox::Yes;
+}
+
+bool QtToolkit::useLanguage(bool chinese)
+{
+    if (m_translator) {
+        QCoreApplication::removeTranslator(m_translator.get());
+        m_translator.reset();
+    }
+    if (!chinese)
+        return true;
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(translator.get());
+    m_translator = std::move(translator);
+    return true;
+}
+
+void QtToolkit::showDetailedMessage(std::string_view text, std::string_view details, std::string_view title)
+{
+    QMessageBox box(QMessageBox::Information, toQString(title), toQString(text), QMessageBox::Ok);
+    box.setDetailedText(toQString(details));
+    runMessageBox(box);
+}
+
+std::string QtToolkit::clipboardText() const
+{
+    return toUtf8(QGuiApplication::clipboard()->text());
+}
+
+void QtToolkit::setClipboardText(std::string_view text)
+{
+    QGuiApplication::clipboard()->setText(toQString(text));
 }
 
 std::string QtToolkit::popupMenu(Toolbar& bar, const Band& band, int x, int y)

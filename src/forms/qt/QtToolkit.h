@@ -39,6 +39,7 @@
 
 class QKeyEvent;
 class QMessageBox;
+class QTranslator;
 class QWidget;
 
 namespace forms::qt {
@@ -59,12 +60,21 @@ public:
     // (an image list has no widget).
     QWidget* widgetOf(const Control& control) const;
 
+    // Qt's own texts (the buttons of message boxes, the context menus of
+    // text boxes) in the language of a session: Qt's Chinese translation for
+    // Chinese, its built-in English otherwise. False when the translation is
+    // not installed; the texts stay English then.
+    bool useLanguage(bool chinese);
+
     // ---- Toolkit ----
     void windowShown(Window& window) override;
     void runModal(Window& window) override;
     void showMousePointer(MousePointer pointer) override;
     void showMessage(std::string_view text, std::string_view title) override;
     bool askYesNo(std::string_view text, std::string_view title) override;
+    void showDetailedMessage(std::string_view text, std::string_view details, std::string_view title) override;
+    std::string clipboardText() const override;
+    void setClipboardText(std::string_view text) override;
     std::string popupMenu(Toolbar& bar, const Band& band, int x, int y) override;
     Size screenSize() const override;
     Margins frameMargins(const Window& window) const override;
@@ -91,6 +101,7 @@ private:
     int runMessageBox(QMessageBox& box) const;
 
     std::unordered_map<const Window*, QPointer<WindowView>> m_views;
+    std::unique_ptr<QTranslator> m_translator;
     bool m_waitCursor = false;
     bool m_passing = false;
 };

@@ -895,6 +895,43 @@ TEST_F(QtBinding, AMessageBoxOutlivesTheWindowUnloadedUnderIt)
     }
 }
 
+// Qt's own texts follow the session language: the buttons of a question in
+// Chinese read 是 and 否, and English comes back with an English session. A
+// message's details stay apart from its text, behind Qt's details button.
+TEST_F(QtBinding, MessageBoxesSpeakTheSessionLanguageAndKeepDetailsApart)
+{
+    struct Case {
+        bool chinese;
+        const char* yes;
+    };
+    for (const Case c : {Case{true, "是"}, Case{false, "Yes"}}) {
+        SCOPED_TRACE(c.yes);
+        ASSERT_TRUE(tk.useLanguage(c.chinese)) << "Qt's Chinese translation is installed (qt6-translations-l10n)";
+        QString yesText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            yesText = box->button(QMessageBox::Yes)->text().remove(QLatin1Char('&'));
+            box->button(QMessageBox::Yes)->click();
+        });
+        EXPECT_TRUE(toolkit().askYesNo("保存修改吗？", "科目预算"));
+        EXPECT_TRUE(yesText.startsWith(QString::fromUtf8(c.yes))) << yesText.toStdString();
+    }
+
+    QString text;
+    QString details;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        details = box->detailedText();
+        box->button(QMessageBox::Ok)->click();
+    });
+    toolkit().showDetailedMessage("You may not change budgets.", "Error 5: refused\nSource: Security", "Notice");
+    EXPECT_EQ(text.toStdString(), "You may not change budgets.");
+    EXPECT_EQ(details.toStdString(), "Error 5: refused\nSource: Security");
+}
+
 TEST_F(QtBinding, TheHourglassIsQtsOverrideCursor)
 {
     setMousePointer(MousePointer::Hourglass);

@@ -129,7 +129,7 @@ TEST_F(HostExits, EveryStoreFailureIsAMessageAndExitStatusOne)
         // The editor reports this one in a message box; the picture run
         // answers it and tells.
         {{"no-currency", "UPDATE accounts SET currency_id = 9 WHERE number = '1001';"},
-         {{open, "budget-host: message: Error"}}},
+         {{open, "budget-host: message: The ledger does not hold a record this needs"}}},
     };
     for (const auto& c : cases) {
         const fs::path ledger = damaged(c.damage);
