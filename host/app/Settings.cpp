@@ -51,6 +51,9 @@ std::string usage()
            "  accounts            list the accounts: number, full name, currency, kind, item classes\n"
            "  export-budgets      write the stored budgets as CSV to standard output\n"
            "  open ACCOUNT        open the budget editor for the account with that number\n"
+           "  chart ACCOUNT --png FILE\n"
+           "                      write the account's budget-against-actual chart of the current year\n"
+           "                      as a PNG picture (no display needed)\n"
            "\n"
            "options:\n"
            "  --db URL            the ledger: an SQLite file (sqlite:PATH or a path) or postgresql://...\n"
@@ -62,7 +65,9 @@ std::string usage()
            "  --force             init and demo: replace an existing SQLite ledger file\n"
            "  --if-missing        init and demo: keep an existing SQLite ledger file and succeed\n"
            "  --screenshot FILE   open and the account list: save a picture (PNG) of the window once it\n"
-           "                      has opened, then close it\n";
+           "                      has opened, then close it\n"
+           "  --measure NAME      chart: balance (default), debit or credit\n"
+           "  --currency CODE     chart: the currency shown (default: the account's)\n";
 }
 
 Settings parseArguments(int argc, char** argv)
@@ -87,6 +92,12 @@ Settings parseArguments(int argc, char** argv)
             s.lang = value("--lang");
         else if (a == "--screenshot")
             s.screenshot = value("--screenshot");
+        else if (a == "--png")
+            s.png = value("--png");
+        else if (a == "--measure")
+            s.measure = value("--measure");
+        else if (a == "--currency")
+            s.currency = value("--currency");
         else if (a == "--if-missing")
             s.ifMissing = true;
         else if (a == "--force")

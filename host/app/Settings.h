@@ -17,6 +17,9 @@ struct Settings {
     bool force = false;             // --force: demo/init over an existing file
     bool ifMissing = false;         // --if-missing: demo/init keep an existing file and succeed
     std::string screenshot;         // --screenshot FILE: save a picture of the first window and close it
+    std::string png;                // --png FILE: chart writes its picture there
+    std::string measure;            // --measure NAME: chart's measure (balance, debit, credit)
+    std::string currency;           // --currency CODE: chart's currency; "" = the account's
 };
 
 // The per-user ledger file: $XDG_DATA_HOME/budget/ledger.sqlite, else
