@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "app/Client.h"
+#include "forms/Keys.h"
 #include "forms/Toolkit.h"
 #include "store/Ledger.h"
 
@@ -11,7 +13,10 @@ namespace host {
 
 AccountList::AccountList(Client& client) : forms::Window("frmAccounts"), m_client(client)
 {
-    setCaption(text("科目预算 - 科目列表", "Account budgets - accounts"));
+    const store::Ledger& ledger = m_client.ledger();
+    const int year = m_client.ledger().fiscal().currentYear;
+    setCaption(text("科目预算 - 科目列表", "Account budgets - accounts") + " - " + ledger.displayUrl() + " - " +
+               std::to_string(year) + text("年", ""));
     move(0, 0, 10200, 6600);
     setStartPosition(forms::StartPosition::CenterScreen);
     setBorderStyle(forms::WindowBorder::Sizable);
@@ -21,14 +26,28 @@ AccountList::AccountList(Client& client) : forms::Window("frmAccounts"), m_clien
         m_client.chinese() ? "宋体" : "Sans Serif", 9, false, false, false, m_client.chinese() ? 134 : 0};
     setFont(font);
 
+    lbFilter = add<forms::Label>("lbFilter");
+    lbFilter->move(120, 165, 1100, 255);
+    lbFilter->setFont(font);
+    lbFilter->setCaption(text("查找(&F)：", "&Find:"));
+
+    txtFilter = add<forms::TextBox>("txtFilter");
+    txtFilter->move(1260, 120, 3600, 315);
+    txtFilter->setFont(font);
+    txtFilter->setAccessibleName(text("查找科目（代码或名称）", "Find an account (number or name)"));
+    txtFilter->setToolTip(
+        text("科目代码的开头，或名称中的文字", "The start of an account number, or a part of its name"));
+
     lvAccounts = add<forms::ListView>("lvAccounts");
-    lvAccounts->move(120, 120, 9720, 5280);
+    lvAccounts->move(120, 555, 9720, 4845);
     lvAccounts->setFont(font);
-    lvAccounts->addColumn(text("科目代码", "Number"), 1300);
-    lvAccounts->addColumn(text("科目全称", "Full name"), 4000);
-    lvAccounts->addColumn(text("币别", "Currency"), 1000);
+    lvAccounts->setAccessibleName(text("科目列表", "Accounts"));
+    lvAccounts->addColumn(text("科目代码", "Number"), 1500);
+    lvAccounts->addColumn(text("科目名称", "Name"), 2400);
+    lvAccounts->addColumn(text("币别", "Currency"), 900);
     lvAccounts->addColumn(text("类型", "Kind"), 1000);
-    lvAccounts->addColumn(text("核算项目", "Accounting items"), 2300);
+    lvAccounts->addColumn(text("核算项目", "Accounting items"), 2000);
+    lvAccounts->addColumn(text("本年预算", "Budget this year"), 1600);
 
     btnOpen = add<forms::CommandButton>("btnOpen");
     btnOpen->move(6600, 5580, 1500, 375);
@@ -43,6 +62,15 @@ AccountList::AccountList(Client& client) : forms::Window("frmAccounts"), m_clien
     btnClose->setCancel(true);
 
     fill();
+    txtFilter->onChange.connect([this] { applyFilter(); });
+    // Up and Down in the find box move through the accounts it keeps.
+    txtFilter->onKeyDown.connect([this](int& key, int& shift) {
+        if (key == forms::key::Up || key == forms::key::Down || key == forms::key::PageUp ||
+            key == forms::key::PageDown) {
+            lvAccounts->receiveKeyDown(key, shift);
+            key = 0;
+        }
+    });
     lvAccounts->onDblClick.connect([this](int) { openSelected(); });
     btnOpen->onClick.connect([this] { openSelected(); });
     btnClose->onClick.connect([this] { unload(); });
@@ -51,7 +79,8 @@ AccountList::AccountList(Client& client) : forms::Window("frmAccounts"), m_clien
         const int h = scaleHeight();
         if (w <= 0 || h <= 0)
             return;
-        lvAccounts->move(120, 120, std::max(1000, w - 240), std::max(1000, h - 720));
+        txtFilter->setWidth(std::max(1500, std::min(3600, w - 1380)));
+        lvAccounts->move(120, 555, std::max(1000, w - 240), std::max(1000, h - 1155));
         btnClose->move(std::max(0, w - 1620), std::max(0, h - 495));
         btnOpen->move(std::max(0, w - 3360), std::max(0, h - 495));
     });
@@ -60,6 +89,22 @@ AccountList::AccountList(Client& client) : forms::Window("frmAccounts"), m_clien
 std::string AccountList::text(const char* chinese, const char* english) const
 {
     return m_client.chinese() ? chinese : english;
+}
+
+bool AccountList::matches(const std::string& filter, const std::string& number, const std::string& name,
+                          const std::string& fullName)
+{
+    if (filter.empty())
+        return true;
+    const auto lower = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    };
+    const std::string f = lower(filter);
+    return lower(number).rfind(f, 0) == 0 || lower(name).find(f) != std::string::npos ||
+           lower(fullName).find(f) != std::string::npos;
 }
 
 void AccountList::fill()
@@ -71,20 +116,88 @@ void AccountList::fill()
     std::map<int, std::string> classes;
     for (const auto& c : l.itemClasses())
         classes[c.id] = c.name;
-    for (const auto& a : l.accounts()) {
+    // Each account below its summary account, siblings by number (the
+    // ledger answers the accounts by number).
+    const std::vector<store::Account> accounts = l.accounts();
+    std::set<int> ids;
+    for (const auto& a : accounts)
+        ids.insert(a.id);
+    std::map<int, std::vector<const store::Account*>> children;  // by parent; 0: the top
+    for (const auto& a : accounts)
+        children[ids.count(a.parentId) ? a.parentId : 0].push_back(&a);
+    std::vector<std::pair<const store::Account*, int>> pending;  // account, level
+    const auto push = [&](int parent, int level) {
+        const auto& list = children[parent];
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            pending.emplace_back(*it, level);
+    };
+    push(0, 0);
+    std::set<int> placed;
+    while (!pending.empty()) {
+        const auto [account, level] = pending.back();
+        pending.pop_back();
+        const store::Account& a = *account;
+        if (!placed.insert(a.id).second)
+            continue;
         const int line = lvAccounts->addItem("A" + a.number, a.number);
-        lvAccounts->setSubItem(line, 1, a.fullName);
-        lvAccounts->setSubItem(line, 2,
+        lvAccounts->setItemLevel(line, level);
+        lvAccounts->setSubItem(line, Name - 1, a.name);
+        lvAccounts->setSubItem(line, Currency - 1,
                                a.currencyId == store::kAllCurrencies ? text("所有币别", "all")
                                                                      : currencies[a.currencyId]);
-        lvAccounts->setSubItem(line, 3, a.detail ? text("明细", "detail") : text("汇总", "summary"));
+        lvAccounts->setSubItem(line, Kind - 1, a.detail ? text("明细", "detail") : text("汇总", "summary"));
         std::string items;
         for (int id : a.itemClassIds)
             items += (items.empty() ? "" : "; ") + classes[id];
-        lvAccounts->setSubItem(line, 4, items);
+        lvAccounts->setSubItem(line, Items - 1, items);
+        m_lines.push_back(Line{a.id, a.parentId, a.number, a.name, a.fullName});
+        push(a.id, level + 1);
     }
+    showBudgets();
     if (lvAccounts->count() > 0)
         lvAccounts->setSelectedIndex(1);
+}
+
+void AccountList::showBudgets()
+{
+    store::Ledger& l = m_client.ledger();
+    std::map<int, int> parents;
+    for (const Line& line : m_lines)
+        parents[line.id] = line.parentId;
+    // The accounts with a budget this year, and every summary account above
+    // one of them.
+    const int year = l.fiscal().currentYear;
+    std::set<int> budgeted;
+    for (const auto& b : l.budgets())
+        if (b.year == year)
+            for (int id = b.accountId; id != 0 && budgeted.insert(id).second;)
+                id = parents.count(id) ? parents[id] : 0;
+    for (std::size_t i = 0; i < m_lines.size(); ++i)
+        lvAccounts->setSubItem(static_cast<int>(i) + 1, Budget - 1,
+                               budgeted.count(m_lines[i].id) ? text("有", "yes") : text("无", "no"));
+}
+
+void AccountList::applyFilter()
+{
+    const std::string& filter = txtFilter->text();
+    const int n = lvAccounts->count();
+    // A line stays when it matches or a line under it does; a summary
+    // account kept for a match under it is unfolded to show it.
+    std::vector<bool> keep(static_cast<std::size_t>(n) + 1, false);
+    for (int i = n; i >= 1; --i) {
+        const Line& line = m_lines[static_cast<std::size_t>(i - 1)];
+        if (matches(filter, line.number, line.name, line.fullName)) {
+            keep[static_cast<std::size_t>(i)] = true;
+        }
+        if (keep[static_cast<std::size_t>(i)])
+            if (const int p = lvAccounts->parentOf(i); p > 0) {
+                if (!keep[static_cast<std::size_t>(p)] && !filter.empty())
+                    lvAccounts->setExpanded(p, true);
+                keep[static_cast<std::size_t>(p)] = true;
+            }
+    }
+    for (int i = 1; i <= n; ++i)
+        lvAccounts->setItemHidden(i, !keep[static_cast<std::size_t>(i)]);
 }
 
 std::string AccountList::selectedAccount() const
@@ -100,6 +213,7 @@ void AccountList::openSelected()
         return;
     try {
         m_client.openBudget(account);
+        showBudgets();  // the editor may have saved or deleted one
     } catch (const ClientError& e) {
         forms::toolkit().showMessage(e.what(), caption());
     } catch (const automation::Error& e) {

@@ -2,33 +2,64 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "forms/Buttons.h"
+#include "forms/Label.h"
 #include "forms/ListView.h"
+#include "forms/TextBox.h"
 #include "forms/Window.h"
 
 namespace host {
 
 class Client;
 
-// The client's main window: the accounts of the ledger, one a line; a double
-// click on a line, Enter, or the open button opens that account's budget.
+// The client's main window: the account tree of the ledger (a summary
+// account folds over the accounts under it), a filter box that keeps the
+// accounts whose number starts with, or whose name holds, what is typed
+// (with the summary accounts above them), and a column that says whether
+// the current year has a budget for the account (for a summary account: for
+// it or any account under it). The caption names the ledger and the year.
+// A double click on a line, Enter, or the open button opens that account's
+// budget.
 class AccountList final : public forms::Window {
 public:
     explicit AccountList(Client& client);
 
+    std::shared_ptr<forms::Label> lbFilter;
+    std::shared_ptr<forms::TextBox> txtFilter;
     std::shared_ptr<forms::ListView> lvAccounts;
     std::shared_ptr<forms::CommandButton> btnOpen;
     std::shared_ptr<forms::CommandButton> btnClose;
 
+    // The columns of lvAccounts.
+    enum Column { Number = 1, Name, Currency, Kind, Items, Budget };
+
     // The account number of the selected line; empty without one.
     std::string selectedAccount() const;
 
+    // Whether an account matches a filter text: its number starts with it, or
+    // its name or full name holds it (letters of A to Z in any case); an
+    // empty filter matches every account.
+    static bool matches(const std::string& filter, const std::string& number, const std::string& name,
+                        const std::string& fullName);
+
 private:
     void fill();
+    // Fills the budget column anew from the ledger.
+    void showBudgets();
+    void applyFilter();
     void openSelected();
     std::string text(const char* chinese, const char* english) const;
 
+    struct Line {
+        int id = 0;
+        int parentId = 0;
+        std::string number;
+        std::string name;
+        std::string fullName;
+    };
+    std::vector<Line> m_lines;  // by list line, from 0
     Client& m_client;
 };
 

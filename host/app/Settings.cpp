@@ -75,6 +75,9 @@ std::string usage()
            "                      check a posting against its budget limits and record it; exit status 3\n"
            "                      when it breaks one (--currency NUMBER, --items class=item;...,\n"
            "                      --year Y, --on-exceed stop|warn)\n"
+           "  chart ACCOUNT --png FILE\n"
+           "                      write the account's budget-against-actual chart of the current year\n"
+           "                      as a PNG picture (no display needed)\n"
            "\n"
            "options:\n"
            "  --db URL            the ledger: an SQLite file (sqlite:PATH or a path) or postgresql://...\n"
@@ -93,7 +96,9 @@ std::string usage()
            "  --percent P         copy-budgets: scale every amount to P percent (110: ten percent more)\n"
            "  --replace           copy-budgets: overwrite budgets the target year holds\n"
            "  --screenshot FILE   open and the account list: save a picture (PNG) of the window once it\n"
-           "                      has opened, then close it\n";
+           "                      has opened, then close it\n"
+           "  --measure NAME      chart: balance (default), debit or credit\n"
+           "  --currency NUMBER   post and chart: the currency (default: the account's)\n";
 }
 
 Settings parseArguments(int argc, char** argv)
@@ -140,6 +145,10 @@ Settings parseArguments(int argc, char** argv)
             s.currency = value("--currency");
         else if (a == "--on-exceed")
             s.onExceed = value("--on-exceed");
+        else if (a == "--png")
+            s.png = value("--png");
+        else if (a == "--measure")
+            s.measure = value("--measure");
         else if (a == "--if-missing")
             s.ifMissing = true;
         else if (a == "--force")

@@ -27,8 +27,10 @@ struct Settings {
     std::string percent;            // --percent P: copy-budgets scales every amount to P percent
     bool replace = false;           // --replace: copy-budgets overwrites the target year's budgets
     std::string items;              // --items class=item;...: history and post
-    std::string currency;           // --currency NUMBER: post (default: the account's currency)
+    std::string currency;           // --currency NUMBER: post and chart (default: the account's currency)
     std::string onExceed;           // --on-exceed stop|warn: post ("" = stop)
+    std::string png;                // --png FILE: chart writes its picture there
+    std::string measure;            // --measure NAME: chart's measure (balance, debit, credit)
 };
 
 // The per-user ledger file: $XDG_DATA_HOME/budget/ledger.sqlite, else

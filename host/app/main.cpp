@@ -14,10 +14,12 @@
 #include <stdexcept>
 
 #include "app/AccountList.h"
+#include "app/ChartCommand.h"
 #include "app/Client.h"
 #include "app/Commands.h"
 #include "app/Settings.h"
 #include "automation/Error.h"
+#include "chart/BudgetChart.h"
 #include "forms/Window.h"
 #include "forms/qt/QtToolkit.h"
 
@@ -78,6 +80,10 @@ int runWindows(const host::Settings& settings, int argc, char** argv)
     try {
         host::Client client(settings);
         tk.useLanguage(client.chinese());
+        host::registerBudgetChart();
+        struct ChartClosed {
+            ~ChartClosed() { host::closeChartWindow(); }
+        } chartClosed;
         std::shared_ptr<bool> answeredMessage;
         if (!settings.screenshot.empty())
             answeredMessage = screenshotWhenShown(tk, settings.screenshot);
@@ -140,6 +146,13 @@ int main(int argc, char** argv)
         return host::runHistory(settings, std::cout, std::cerr);
     if (c == "post")
         return host::runPost(settings, std::cout, std::cerr);
+    if (c == "chart") {
+        // The picture needs no display: draw off screen unless told otherwise.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return host::runChart(settings, std::cout, std::cerr);
+    }
     if (c == "open" || c.empty())
         return runWindows(settings, argc, argv);
     std::cerr << "budget-host: unknown command " << c << "\n\n" << host::usage();

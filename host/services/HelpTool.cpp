@@ -188,6 +188,7 @@ bool HelpTool::showHelp(std::int32_t topic)
     auto& box = m_window->control<forms::TextBox>("txtPage");
     box.setText(page->text);
     m_window->control<forms::CommandButton>("btnClose").setCaption(chinese ? "关闭(&C)" : "&Close");
+    m_window->control<forms::TextBox>("txtPage").setAccessibleName(chinese ? "帮助内容" : "Help text");
     FormFontLoader::setFormFont(Variant(m_window), language);
     m_window->show();
     return found;

@@ -115,7 +115,9 @@ std::shared_ptr<forms::Window> makeWindow(const std::shared_ptr<Lookup>& lookup,
     label->setCaption(zh ? "查找(&F):" : "&Find:");
     label->move(kMargin, kSearchTop + 30, kLabelWidth, 255);
     auto search = window->add<forms::TextBox>("txtSearch");
+    search->setAccessibleName(zh ? "查找项目（代码或名称）" : "Find an item (number or name)");
     auto list = window->add<forms::ListView>("lvItems");
+    list->setAccessibleName(zh ? "项目列表" : "Items");
     list->addColumn(zh ? "代码" : "Number", 1500);
     list->addColumn(zh ? "名称" : "Name", 3000);
     list->addColumn(zh ? "类型" : "Kind", 1000);

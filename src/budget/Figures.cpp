@@ -164,26 +164,34 @@ int FrmBudget::itemRow() const
     return vaSp2->maxRows() == 0 ? 0 : vaSp2->activeRow();
 }
 
+std::shared_ptr<foundation::KeyDict> FrmBudget::BalanceKey() const
+{
+    auto key = std::make_shared<foundation::KeyDict>();
+    key->set("FAccountID", AccountID);
+    key->set("FCurrencyID", CyID);
+    const int row = itemRow();
+    if (chkItem->value() == forms::CheckBox::Checked && row > 0) {
+        if (!FVDetail || static_cast<int>(FVDetail->count()) < row)
+            return nullptr;
+        const auto combination = asObject<foundation::ObjectList>(FVDetail->item(row), "item combination");
+        auto items = std::make_shared<foundation::KeyDict>();
+        for (std::int32_t i = 1; i <= static_cast<std::int32_t>(combination->count()); ++i) {
+            const auto entry = asObject<foundation::KeyDict>(combination->item(i), "item record");
+            items->set(entry->get("FItemClassID").toString(), entry->get("FItemID"));
+        }
+        key->set("Items", items);
+    }
+    return key;
+}
+
 void FrmBudget::LoadBalance()
 {
     m_loadedRevision.reset();
     try {
-        auto key = std::make_shared<foundation::KeyDict>();
-        key->set("FAccountID", AccountID);
-        key->set("FCurrencyID", CyID);
-        const int row = itemRow();
-        if (chkItem->value() == forms::CheckBox::Checked && row > 0) {
-            if (!FVDetail || static_cast<int>(FVDetail->count()) < row) {
-                FillGrid(true);
-                return;
-            }
-            const auto combination = asObject<foundation::ObjectList>(FVDetail->item(row), "item combination");
-            auto items = std::make_shared<foundation::KeyDict>();
-            for (std::int32_t i = 1; i <= static_cast<std::int32_t>(combination->count()); ++i) {
-                const auto entry = asObject<foundation::KeyDict>(combination->item(i), "item record");
-                items->set(entry->get("FItemClassID").toString(), entry->get("FItemID"));
-            }
-            key->set("Items", items);
+        const auto key = BalanceKey();
+        if (!key) {
+            FillGrid(true);
+            return;
         }
         if (BudgetInfoSvc.isEmpty() || BudgetInfoSvc.isNothing())
             throw automation::Error(automation::err::ObjectNotSet, "The budget information service is not available");
@@ -196,6 +204,7 @@ void FrmBudget::LoadBalance()
             m_revisionKey = revisionKeyOf(*key);
         }
         FillGrid(false);
+        FollowChart();
     } catch (const automation::Error& e) {
         ReportError(e, ErrorSentence(e.number()));
     }

@@ -90,6 +90,7 @@ void FrmAuto::design()
     txtPer = add<forms::TextBox>("txtPer");
     place(*txtPer, 1050, 1650, 1215, 300);
     txtPer->setText("0");
+    txtPer->setAccessibleName("比例数");
 
     Label2 = add<forms::Label>("Label2");
     place(*Label2, 2340, 1680, 270, 180);
@@ -118,6 +119,7 @@ void FrmAuto::formLoad()
     step([this] { OptB1->setCaption(GetLangText("上年实际数")); });
     step([this] { Label2->setCaption(GetLangText("(%)")); });
     step([this] { Label1->setCaption(GetLangText("比例数：")); });
+    step([this] { txtPer->setAccessibleName(GetLangText("比例数")); });
 }
 
 void FrmAuto::btnOkClick()

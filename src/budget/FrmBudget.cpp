@@ -201,6 +201,15 @@ void FrmBudget::design()
     forms::Band& popup = Bar->addBand(std::string(PopRow), "", forms::BandKind::Popup);
     popup.addTool("newrow").setCaption("新增一行");
     popup.addTool("delrow").setCaption("删除当前行");
+    Bar->addTool(std::string(ChartTool), "预算执行图", "预算与实际对比图 (F11)");
+    Bar->addBand(std::string(ViewBand), "查看", forms::BandKind::Normal).addTool(ChartTool);
+
+    // What a screen reader calls the controls that show no caption.
+    Combcy->setAccessibleName("币别");
+    vaSp1->setAccessibleName("预算数据");
+    vaSp2->setAccessibleName("核算项目组合");
+    Bar->setAccessibleName("工具栏");
+    LBMsg->setAccessibleName("状态");
 }
 
 void FrmBudget::formLoad()
@@ -231,6 +240,15 @@ void FrmBudget::InitTexts()
     step([rows] { rows->tool(0).setToolTip(GetLangText("新增核算项目")); });
     step([rows] { rows->tool(1).setCaption(GetLangText("删除当前行")); });
     step([rows] { rows->tool(1).setToolTip(GetLangText("删除当前核算项目")); });
+    forms::Band* view = Bar->band(ViewBand);
+    step([view] { view->setCaption(GetLangText("查看")); });
+    step([view] { view->tool(0).setCaption(GetLangText("预算执行图")); });
+    step([view] { view->tool(0).setToolTip(GetLangText("预算与实际对比图 (F11)")); });
+    step([this] { Combcy->setAccessibleName(GetLangText("币别")); });
+    step([this] { vaSp1->setAccessibleName(GetLangText("预算数据")); });
+    step([this] { vaSp2->setAccessibleName(GetLangText("核算项目组合")); });
+    step([this] { Bar->setAccessibleName(GetLangText("工具栏")); });
+    step([this] { LBMsg->setAccessibleName(GetLangText("状态")); });
     step([this] { LbRate->setCaption(GetLangText("汇率：")); });
     step([this] { lb->setCaption(GetLangText("币别：")); });
     step([this] { lbAcct->setCaption(GetLangText("科目名称")); });
@@ -355,8 +373,13 @@ void FrmBudget::keepPlace()
     }
 }
 
-void FrmBudget::formKeyDown(int& keyCode, int& /*shift*/)
+void FrmBudget::formKeyDown(int& keyCode, int& shift)
 {
+    if (keyCode == ChartKey && shift == 0) {
+        keyCode = 0;
+        ShowChart();
+        return;
+    }
     ShowHelpOnKey(static_cast<std::int16_t>(keyCode), BudgetHelpTopic, "", 0, "", 0);
 }
 

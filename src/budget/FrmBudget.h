@@ -67,6 +67,18 @@ public:
     // The names of the toolbar's bands.
     static constexpr std::string_view RowBand = "RowEdit";
     static constexpr std::string_view PopRow = "PopRow";
+    static constexpr std::string_view ViewBand = "View";
+
+    // The budget-against-actual chart: the toolbar's tool ChartTool or the
+    // key ChartKey (F11) asks the host's chart service (ChartClass) to show
+    // the account, currency and item row on screen; while its window is open
+    // it follows every switch of currency or row. A host without the service
+    // gets a note in the status line and the editor works on.
+    static constexpr std::string_view ChartTool = "chart";
+    static constexpr std::string_view ChartClass = "Teskel.BudgetChart";
+    static constexpr int ChartKey = 122;
+    automation::Variant ChartSvc;
+    void ShowChart();
 
     // Lays the budget grid out for CyID, BudgetEditable and FontLanguage.
     void InitGrid();
@@ -102,6 +114,10 @@ private:
     // Loading figures.
     void LoadBudgetItems();
     void LoadBalance();
+    // The key record of the figures shown: account, currency and the items of
+    // the active item row; nothing for a new row without a combination.
+    std::shared_ptr<foundation::KeyDict> BalanceKey() const;
+    void FollowChart();
     void FillGrid(bool zeros);
     void LoadItemClasses();
 

@@ -194,6 +194,8 @@ void FrmBudget::barToolClick(const forms::Tool& tool)
             newRow();
         else if (tool.name() == "delrow")
             deleteItemRow();
+        else if (tool.name() == ChartTool)
+            ShowChart();
     } catch (const automation::Error& e) {
         ReportError(e, ErrorSentence(e.number()));
     }

@@ -184,6 +184,7 @@ void FrmEntry::design()
     lv->addColumn("类别", 1440);
     lv->addColumn("项目", 1440);
     lv->addColumn("详细信息", 1440);
+    lv->setAccessibleName("核算项目类别");
 
     ImageList1 = add<forms::ImageList>("ImageList1");
     ImageList1->add("Item", "document");
@@ -211,6 +212,7 @@ void FrmEntry::design()
 
     txtItem = add<forms::TextBox>("txtItem", frmEdit.get());
     place(*txtItem, 1560, 540, 2115, 300);
+    txtItem->setAccessibleName("项目代码");
 
     lblItemName = add<forms::Label>("lblItemName", frmEdit.get());
     place(*lblItemName, 3720, 570, 2160, 360);
@@ -245,6 +247,8 @@ void FrmEntry::formLoad()
     step([this] { Label1_3->setCaption(GetLangText("类别名称:")); });
     step([this] { lblItem->setCaption(GetLangText("项目代码:")); });
     step([this] { btnTab->setCaption(GetLangText("Command1")); });
+    step([this] { lv->setAccessibleName(GetLangText("核算项目类别")); });
+    step([this] { txtItem->setAccessibleName(GetLangText("项目代码")); });
     static const char* const Headers[] = {"类别", "项目", "详细信息"};
     for (int i = 1; i <= lv->columnCount(); ++i)
         step(

@@ -41,6 +41,14 @@ void Control::setToolTip(std::string v)
     notify(Property::ToolTip);
 }
 
+void Control::setAccessibleName(std::string v)
+{
+    if (v == m_accessibleName)
+        return;
+    m_accessibleName = std::move(v);
+    notify(Property::AccessibleName);
+}
+
 bool Control::isShown() const
 {
     if (!visible() || !m_window || !m_window->isShown())

@@ -43,6 +43,11 @@ public:
     void setTabStop(bool v);
     const std::string& toolTip() const { return m_toolTip; }
     void setToolTip(std::string v);
+    // What a screen reader calls the control. Controls that show a caption
+    // are called by it; the others (lists, grids, text boxes, toolbars) are
+    // given a name by their window.
+    const std::string& accessibleName() const { return m_accessibleName; }
+    void setAccessibleName(std::string v);
 
     // Whether this kind of control takes the keyboard focus at all (labels,
     // frames, image lists and toolbars do not).
@@ -119,6 +124,7 @@ private:
     int m_tabIndex = 0;
     bool m_tabStop = true;
     std::string m_toolTip;
+    std::string m_accessibleName;
 };
 
 namespace bind {

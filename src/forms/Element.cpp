@@ -217,6 +217,8 @@ std::string_view propertyName(Property p) noexcept
         return "Tag";
     case Property::ToolTip:
         return "ToolTip";
+    case Property::AccessibleName:
+        return "AccessibleName";
     case Property::BackColor:
         return "BackColor";
     case Property::ForeColor:

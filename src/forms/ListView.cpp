@@ -121,7 +121,7 @@ int ListView::addItem(std::string key, std::string text, std::string smallIcon)
     m_items.push_back(ListItem{std::move(key), std::move(text), std::move(smallIcon), {}, {}});
     notify(Property::Items, count());
     if (m_selected == 0) {
-        m_selected = 1;
+        m_selected = shownFrom(1, 1);
         notify(Property::ListIndex);
     }
     return count();
@@ -137,6 +137,7 @@ void ListView::removeItem(int index)
     notify(Property::Items);
     if (before != m_selected)
         notify(Property::ListIndex);
+    keepSelectionShown();
 }
 
 void ListView::clear()
@@ -206,6 +207,97 @@ void ListView::setSubItem(int index, int n, std::string text)
     notify(Property::Items, index);
 }
 
+void ListView::setItemLevel(int index, int level)
+{
+    if (level < 0)
+        raiseInvalidValue("Level", "negative");
+    mutableItem(index).level = level;
+    notify(Property::Items);
+    keepSelectionShown();
+}
+
+bool ListView::hasChildren(int index) const
+{
+    const int level = item(index).level;
+    return index < count() && m_items[static_cast<std::size_t>(index)].level > level;
+}
+
+int ListView::parentOf(int index) const
+{
+    const int level = item(index).level;
+    for (int i = index - 1; i >= 1; --i)
+        if (m_items[static_cast<std::size_t>(i - 1)].level < level)
+            return i;
+    return 0;
+}
+
+bool ListView::isLineShown(int index) const
+{
+    if (item(index).hidden)
+        return false;
+    for (int p = parentOf(index); p > 0; p = parentOf(p)) {
+        const ListItem& parent = m_items[static_cast<std::size_t>(p - 1)];
+        if (parent.hidden || !parent.expanded)
+            return false;
+    }
+    return true;
+}
+
+void ListView::setExpanded(int index, bool expanded)
+{
+    ListItem& it = mutableItem(index);
+    if (it.expanded == expanded)
+        return;
+    it.expanded = expanded;
+    notify(Property::Items, index);
+    keepSelectionShown();
+}
+
+void ListView::setItemHidden(int index, bool hidden)
+{
+    ListItem& it = mutableItem(index);
+    if (it.hidden == hidden)
+        return;
+    it.hidden = hidden;
+    notify(Property::Items, index);
+    keepSelectionShown();
+}
+
+int ListView::shownFrom(int index, int step) const
+{
+    for (int i = index; i >= 1 && i <= count(); i += step)
+        if (isLineShown(i))
+            return i;
+    return 0;
+}
+
+void ListView::keepSelectionShown()
+{
+    int to = m_selected;
+    if (to > 0 && !isLineShown(to)) {
+        to = 0;
+        for (int p = parentOf(m_selected); p > 0 && to == 0; p = parentOf(p))
+            if (isLineShown(p))
+                to = p;
+    }
+    if (to == 0)
+        to = shownFrom(1, 1);
+    if (to == m_selected)
+        return;
+    m_selected = to;
+    notify(Property::ListIndex);
+}
+
+void ListView::toggleExpanded(int index)
+{
+    if (!isShown() || !isUsable() || !hasChildren(index))
+        return;
+    const auto hold = weak_from_this().lock();
+    const bool expand = !item(index).expanded;
+    setExpanded(index, expand);
+    (expand ? onExpand : onCollapse).emit(index);
+}
+
 void ListView::setSelectedIndex(int index)
 {
     item(index);
@@ -260,33 +352,60 @@ void ListView::completeDoubleClick(int index)
 void ListView::keyDownAction(int keyCode, int /*shiftState*/)
 {
     const int n = count();
-    if (n == 0)
+    if (n == 0 || m_selected == 0)
         return;
+    // Moves count shown lines from the selected one (step +1 or -1), stopping
+    // at the last shown line that way.
+    const auto move = [&](int lines, int step) {
+        int at = m_selected;
+        for (int i = m_selected + step; lines > 0 && i >= 1 && i <= n; i += step)
+            if (isLineShown(i)) {
+                at = i;
+                --lines;
+            }
+        return at;
+    };
     int to = m_selected;
     switch (keyCode) {
     case key::Up:
-        to = m_selected - 1;
+        to = move(1, -1);
         break;
     case key::Down:
-        to = m_selected + 1;
+        to = move(1, 1);
         break;
     case key::PageUp:
-        to = m_selected - linesPerPage();
+        to = move(linesPerPage(), -1);
         break;
     case key::PageDown:
-        to = m_selected + linesPerPage();
+        to = move(linesPerPage(), 1);
         break;
     case key::Home:
-        to = 1;
+        to = shownFrom(1, 1);
         break;
     case key::End:
-        to = n;
+        to = shownFrom(n, -1);
+        break;
+    case key::Left:
+        if (hasChildren(m_selected) && item(m_selected).expanded) {
+            toggleExpanded(m_selected);
+            return;
+        }
+        if (const int p = parentOf(m_selected); p > 0)
+            to = p;
+        break;
+    case key::Right:
+        if (hasChildren(m_selected)) {
+            if (!item(m_selected).expanded) {
+                toggleExpanded(m_selected);
+                return;
+            }
+            to = move(1, 1);
+        }
         break;
     default:
         return;
     }
-    to = std::clamp(to, 1, n);
-    if (to == m_selected)
+    if (to == m_selected || to == 0)
         return;
     m_selected = to;
     notify(Property::ListIndex);

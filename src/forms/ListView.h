@@ -40,13 +40,18 @@ private:
 };
 
 // A line of a list view: key, text (first column), small icon (key in the
-// image list), tag and the texts of the further columns.
+// image list), tag and the texts of the further columns; its depth in the
+// outline, whether its lines below are unfolded, and whether it is left out
+// (by a filter).
 struct ListItem {
     std::string key;
     std::string text;
     std::string smallIcon;
     std::string tag;
     std::vector<std::string> subItems;  // column 2 is subItems[0]
+    int level = 0;
+    bool expanded = true;
+    bool hidden = false;
 };
 
 // A list in report view: column headers with widths (twips), lines, one
@@ -55,6 +60,15 @@ struct ListItem {
 // becomes the selected one, and removing the selected line selects the one
 // that takes its place (or the new last one).
 //
+// Outline: a line of a greater level than the line above it is that line's
+// child, and so on down (a tree in line order). A line is shown unless it is
+// hidden or one of its parents is hidden or folded. Keys move the selection
+// over the shown lines only; Left folds the selected line (or goes to its
+// parent), Right unfolds it (or goes to its first child). When the selected
+// line stops being shown, the selection moves to its nearest shown parent,
+// else to the first shown line, else to none (0); a list without a selection
+// selects its first shown line again as soon as there is one.
+//
 // Events:
 //   clickItem(i):  [LostFocus, GotFocus] (line i selected) ItemClick(i); also when i
 //                  was selected already
@@ -62,7 +76,9 @@ struct ListItem {
 //   (Toolkit::sendKeyDown):  KeyDown, [the selection moves: ItemClick(new line)],
 //                  KeyUp (not for a sent key)
 //   character keys with the focus: KeyDown, KeyPress, KeyUp
-// Changing lines or the selection by code raises nothing.
+//   toggleExpanded(i) (a click on a line's fold mark): the line folds or
+//                  unfolds; Collapse(i) or Expand(i)
+// Changing lines, the outline or the selection by code raises nothing.
 class ListView final : public Bound<ListView, Control> {
 public:
     static constexpr std::string_view className = "ListView";
@@ -100,6 +116,16 @@ public:
     const std::string& subItem(int index, int n) const;
     void setSubItem(int index, int n, std::string text);
 
+    // ---- outline ----
+    void setItemLevel(int index, int level);
+    bool hasChildren(int index) const;
+    // The line's parent, 0 for a line at the top.
+    int parentOf(int index) const;
+    void setExpanded(int index, bool expanded);
+    void setItemHidden(int index, bool hidden);
+    // Not hidden, and no parent hidden or folded.
+    bool isLineShown(int index) const;
+
     // The selected line, 0 when the list is empty.
     int selectedIndex() const { return m_selected; }
     // Selects a line by code (no event).
@@ -114,6 +140,8 @@ public:
 
     // ---- a person's actions ----
     void clickItem(int index);
+    // Folds an unfolded line with children or unfolds a folded one.
+    void toggleExpanded(int index);
     // The events of clickItem(index), then DblClick(index).
     void doubleClickItem(int index);
     // The rest of doubleClickItem(index) after its click, for a toolkit
@@ -123,6 +151,8 @@ public:
 
     Signal<int> onItemClick;  // the line
     Signal<int> onDblClick;   // the line
+    Signal<int> onExpand;     // the line
+    Signal<int> onCollapse;   // the line
 
 protected:
     void keyDownAction(int keyCode, int shiftState) override;
@@ -133,6 +163,11 @@ private:
         int width = 0;
     };
     ListItem& mutableItem(int index);
+    // The next or previous shown line from index on (step +1 or -1), index
+    // itself when it is shown; 0 when there is none.
+    int shownFrom(int index, int step) const;
+    // Moves the selection off a line that is no longer shown (see above).
+    void keepSelectionShown();
     void checkColumn(int column) const;
 
     std::vector<Column> m_columns;

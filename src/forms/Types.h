@@ -102,6 +102,7 @@ enum class Property : std::uint8_t {
     Font,
     Tag,
     ToolTip,
+    AccessibleName,
     BackColor,
     ForeColor,
     TabOrder,  // TabIndex or TabStop

@@ -199,3 +199,105 @@ TEST_F(ClassList, EscapeIsACharacterKeyOfTheList)
 
 }  // namespace
 }  // namespace forms::test
+
+namespace forms::test {
+namespace {
+
+// An outline of accounts: 1002 folds over 1002.01 and 1002.02, which folds
+// over 1002.02.01.
+class Outline : public HeadlessFixture {
+protected:
+    Outline()
+    {
+        w = std::make_shared<Window>("frmAccounts");
+        lv = w->add<ListView>("lv");
+        lv->move(0, 0, 6000, 3000);
+        lv->addColumn("科目代码", 1440);
+        const std::pair<const char*, int> lines[] = {{"1001", 0},    {"1002", 0},       {"1002.01", 1},
+                                                     {"1002.02", 1}, {"1002.02.01", 2}, {"1122", 0}};
+        for (const auto& [number, level] : lines)
+            lv->setItemLevel(lv->addItem(std::string("A") + number, number), level);
+        lv->onExpand.connect([this](int i) { events.push_back("Expand " + std::to_string(i)); });
+        lv->onCollapse.connect([this](int i) { events.push_back("Collapse " + std::to_string(i)); });
+        w->show();
+    }
+    ~Outline() override { w->unload(); }
+
+    std::vector<int> shown() const
+    {
+        std::vector<int> out;
+        for (int i = 1; i <= lv->count(); ++i)
+            if (lv->isLineShown(i))
+                out.push_back(i);
+        return out;
+    }
+
+    std::shared_ptr<Window> w;
+    std::shared_ptr<ListView> lv;
+    Lines events;
+};
+
+TEST_F(Outline, ALineOfAGreaterLevelBelongsToTheLineAboveIt)
+{
+    const struct {
+        int line, parent;
+        bool children;
+    } cases[] = {{1, 0, false}, {2, 0, true}, {3, 2, false}, {4, 2, true}, {5, 4, false}, {6, 0, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(lv->parentOf(c.line), c.parent) << "line " << c.line;
+        EXPECT_EQ(lv->hasChildren(c.line), c.children) << "line " << c.line;
+    }
+    EXPECT_EQ(shown(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(Outline, LeftFoldsOrGoesUpRightUnfoldsOrGoesDownAndMovesSkipFoldedLines)
+{
+    lv->setSelectedIndex(2);
+    lv->pressKey(key::Left);
+    EXPECT_EQ(events, (Lines{"Collapse 2"}));
+    EXPECT_EQ(shown(), (std::vector<int>{1, 2, 6}));
+    lv->pressKey(key::Down);
+    EXPECT_EQ(lv->selectedIndex(), 6) << "the folded lines are passed over";
+    lv->pressKey(key::Up);
+    lv->pressKey(key::Right);
+    EXPECT_EQ(events, (Lines{"Collapse 2", "Expand 2"}));
+    EXPECT_EQ(lv->selectedIndex(), 2);
+    lv->pressKey(key::Right);
+    EXPECT_EQ(lv->selectedIndex(), 3) << "an unfolded line: Right goes to its first child";
+    lv->setSelectedIndex(5);
+    lv->pressKey(key::Left);
+    EXPECT_EQ(lv->selectedIndex(), 4) << "a line without children: Left goes to its parent";
+    lv->pressKey(key::Left);
+    EXPECT_EQ(shown(), (std::vector<int>{1, 2, 3, 4, 6}));
+    lv->toggleExpanded(6);
+    EXPECT_EQ(events.back(), "Collapse 4") << "a line without children does not fold";
+}
+
+TEST_F(Outline, TheSelectionLeavesALineThatIsFoldedAwayOrHidden)
+{
+    lv->setSelectedIndex(5);
+    lv->setExpanded(2, false);
+    EXPECT_EQ(lv->selectedIndex(), 2) << "to the nearest shown parent";
+    EXPECT_TRUE(events.empty()) << "folding by code raises nothing";
+    lv->setExpanded(2, true);
+
+    // A filter leaves 1002.02 and the line above it.
+    for (int i : {1, 3, 5, 6})
+        lv->setItemHidden(i, true);
+    lv->setSelectedIndex(2);
+    EXPECT_EQ(shown(), (std::vector<int>{2, 4}));
+    lv->pressKey(key::End);
+    EXPECT_EQ(lv->selectedIndex(), 4);
+    lv->pressKey(key::Home);
+    EXPECT_EQ(lv->selectedIndex(), 2);
+    lv->setItemHidden(2, true);
+    EXPECT_EQ(shown(), (std::vector<int>{})) << "a hidden parent hides its lines";
+    EXPECT_EQ(lv->selectedIndex(), 0);
+    lv->pressKey(key::Down);
+    EXPECT_EQ(lv->selectedIndex(), 0);
+    lv->setItemHidden(6, false);
+    EXPECT_EQ(lv->selectedIndex(), 6) << "the first line shown again is selected";
+}
+
+}  // namespace
+}  // namespace forms::test

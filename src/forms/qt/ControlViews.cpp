@@ -67,7 +67,8 @@ void ControlView::refresh()
 {
     if (!model())
         return;
-    for (Property p : {Property::Geometry, Property::Font, Property::ToolTip, Property::Enabled, Property::Visible})
+    for (Property p : {Property::Geometry, Property::Font, Property::ToolTip, Property::AccessibleName,
+                       Property::Enabled, Property::Visible})
         apply(Change{p});
     applyAll();
 }
@@ -104,6 +105,9 @@ void ControlView::apply(const Change& change)
         break;
     case Property::ToolTip:
         m_widget->setToolTip(toQString(c.toolTip()));
+        break;
+    case Property::AccessibleName:
+        m_widget->setAccessibleName(toQString(c.accessibleName()));
         break;
     default:
         break;

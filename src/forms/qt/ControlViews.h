@@ -23,6 +23,7 @@
 
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "forms/Buttons.h"
 #include "forms/DropDownList.h"
@@ -234,7 +235,11 @@ private:
     void showLines();
     void showLine(int index);
     void showSelection();
+    // The line of a widget item (from 1), 0 for none.
+    static int lineOf(const QTreeWidgetItem* item);
     QTreeWidget* m_tree;
+    // The widget item of every line, in line order: the outline nests them.
+    std::vector<QTreeWidgetItem*> m_lines;
 };
 
 class ToolbarView final : public ControlView {

@@ -132,7 +132,8 @@ ReportListView::ReportListView(WindowView& owner, std::shared_ptr<ListView> mode
 {
     m_tree = static_cast<QTreeWidget*>(widget());
     m_tree->setRootIsDecorated(false);
-    m_tree->setItemsExpandable(false);
+    m_tree->setItemsExpandable(true);
+    m_tree->setExpandsOnDoubleClick(false);
     m_tree->setUniformRowHeights(true);
     m_tree->setAllColumnsShowFocus(true);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -156,7 +157,8 @@ void ReportListView::apply(const Change& change)
         showColumns();
         break;
     case Property::Items:
-        if (change.index >= 1 && change.index <= m_tree->topLevelItemCount())
+        if (change.index >= 1 && change.index <= static_cast<int>(m_lines.size()) &&
+            m_lines.size() == static_cast<std::size_t>(list().count()))
             showLine(change.index);
         else
             showLines();
@@ -184,8 +186,13 @@ void ReportListView::showColumns()
     m_tree->setHeaderLabels(headers);
     for (int c = 1; c <= l.columnCount(); ++c)
         m_tree->setColumnWidth(c - 1, toPixels(l.columnWidth(c)));
-    for (int i = 1; i <= m_tree->topLevelItemCount(); ++i)
+    for (int i = 1; i <= static_cast<int>(m_lines.size()); ++i)
         showLine(i);
+}
+
+int ReportListView::lineOf(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, Qt::UserRole).toInt() : 0;
 }
 
 void ReportListView::showLines()
@@ -193,19 +200,37 @@ void ReportListView::showLines()
     const ApplyGuard guard(m_applying);
     const QSignalBlocker block(m_tree);
     m_tree->clear();
-    for (int i = 1; i <= list().count(); ++i) {
-        m_tree->addTopLevelItem(new QTreeWidgetItem());
-        showLine(i);
+    m_lines.clear();
+    const ListView& l = list();
+    // Each line hangs under the nearest line above it of a smaller level.
+    std::vector<std::pair<int, QTreeWidgetItem*>> parents;
+    bool outline = false;
+    for (int i = 1; i <= l.count(); ++i) {
+        const int level = l.item(i).level;
+        while (!parents.empty() && parents.back().first >= level)
+            parents.pop_back();
+        auto* item = new QTreeWidgetItem();
+        item->setData(0, Qt::UserRole, i);
+        if (parents.empty())
+            m_tree->addTopLevelItem(item);
+        else
+            parents.back().second->addChild(item);
+        outline = outline || level > 0;
+        parents.emplace_back(level, item);
+        m_lines.push_back(item);
     }
+    m_tree->setRootIsDecorated(outline);
+    for (int i = 1; i <= l.count(); ++i)
+        showLine(i);
     showSelection();
 }
 
 void ReportListView::showLine(int index)
 {
     const ListView& l = list();
-    QTreeWidgetItem* item = m_tree->topLevelItem(index - 1);
-    if (!item || index > l.count())
+    if (index < 1 || index > static_cast<int>(m_lines.size()) || index > l.count())
         return;
+    QTreeWidgetItem* item = m_lines[static_cast<std::size_t>(index - 1)];
     const ApplyGuard guard(m_applying);
     const ListItem& line = l.item(index);
     item->setText(0, toQString(line.text));
@@ -216,6 +241,9 @@ void ReportListView::showLine(int index)
         if (const int at = images->find(line.smallIcon); at > 0)
             icon = iconFromSource(images->image(at).source);
     item->setIcon(0, icon);
+    const QSignalBlocker block(m_tree);
+    item->setHidden(line.hidden);
+    item->setExpanded(line.expanded);
 }
 
 void ReportListView::showSelection()
@@ -223,7 +251,9 @@ void ReportListView::showSelection()
     const ApplyGuard guard(m_applying);
     const QSignalBlocker block(m_tree);
     const int selected = list().selectedIndex();
-    if (QTreeWidgetItem* item = selected > 0 ? m_tree->topLevelItem(selected - 1) : nullptr) {
+    if (QTreeWidgetItem* item = selected > 0 && selected <= static_cast<int>(m_lines.size())
+                                    ? m_lines[static_cast<std::size_t>(selected - 1)]
+                                    : nullptr) {
         m_tree->setCurrentItem(item);
         m_tree->scrollToItem(item);
     } else {
@@ -239,7 +269,14 @@ bool ReportListView::mouseEvent(QWidget* receiver, QMouseEvent* event)
     // Qt's own selecting by press, drag and release is the model's here.
     const auto hold = lockModel();
     QTreeWidgetItem* item = m_tree->itemAt(event->position().toPoint());
-    const int index = item ? m_tree->indexOfTopLevelItem(item) + 1 : 0;
+    const int index = lineOf(item);
+    // A press on the fold mark, left of the line's own cell, folds or
+    // unfolds the line.
+    if (index > 0 && event->button() == Qt::LeftButton && event->type() == QEvent::MouseButtonPress &&
+        event->position().x() < m_tree->visualItemRect(item).left() && list().hasChildren(index)) {
+        list().toggleExpanded(index);
+        return true;
+    }
     if (event->button() != Qt::LeftButton || index == 0)
         ControlView::mouseEvent(receiver, event);
     else if (event->type() == QEvent::MouseButtonPress)

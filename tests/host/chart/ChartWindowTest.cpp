@@ -1,0 +1,224 @@
+// The chart window and its picture: the service the editor calls, the
+// measure chosen in the window, the picture written without a display, and
+// the editor's chart tool reaching the real window while the editor runs.
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAbstractButton>
+#include <QChartView>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "chart/BudgetChart.h"
+#include "chart/ChartWindow.h"
+#include "foundation/KeyDict.h"
+#include "support/EditorFixture.h"
+#include "support/AccessibleNames.h"
+#include "support/ErrorExpect.h"
+
+namespace {
+
+using automation::Variant;
+using budget::FrmBudget;
+
+const QColor kBreakRed(208, 33, 43);
+
+// Whether the picture holds pixels of the colour that marks a broken limit.
+int pixelsOf(const QImage& image, const QColor& color)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (image.pixelColor(x, y) == color)
+                ++n;
+    return n;
+}
+
+host::ChartData plan(const std::vector<std::pair<double, double>>& actualAndHighest)
+{
+    host::ChartData d;
+    d.year = 2026;
+    d.hasLowest = true;
+    int period = 0;
+    for (const auto& [actual, highest] : actualAndHighest) {
+        host::ChartPeriod p;
+        p.period = ++period;
+        p.actual = actual;
+        p.lastYear = actual * 0.8;
+        p.highest = highest;
+        p.aboveHighest = highest != 0 && actual > highest;
+        d.periods.push_back(p);
+    }
+    return d;
+}
+
+TEST(ChartPicture, IsWrittenAtTheSizeAskedWithTheBrokenPeriodsInRed)
+{
+    testsupport::TempDir dir("chart-picture");
+    const host::ChartTexts texts("EN");
+    struct Case {
+        const char* name;
+        host::ChartData data;
+        bool red;
+    };
+    const Case cases[] = {
+        {"breaks", plan({{100, 80}, {50, 80}, {120, 0}, {90, 100}}), true},
+        {"within", plan({{70, 80}, {50, 80}, {120, 0}, {90, 100}}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QString::fromStdString((dir.path() / (std::string(c.name) + ".png")).string());
+        ASSERT_TRUE(host::writeChartPng(c.data, "1001 现金 - 人民币 - 2026", texts, file, QSize(900, 560)));
+        QImage image(file);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(900, 560));
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7)
+                colours.insert(image.pixel(x, y));
+        EXPECT_GT(colours.size(), 8u) << "a drawn chart, not a plain picture";
+        EXPECT_EQ(pixelsOf(image, kBreakRed) > 50, c.red);
+    }
+    EXPECT_FALSE(host::writeChartPng(cases[0].data, "x", texts,
+                                     QString::fromStdString((dir.path() / "no" / "such" / "x.png").string()),
+                                     QSize(300, 200)));
+}
+
+// The chart service over a copy of the demo ledger, the editor opened on it
+// with the headless toolkit, the chart window on real widgets.
+class ChartServiceTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        host::registerBudgetChart();
+    }
+    void TearDown() override
+    {
+        host::closeChartWindow();
+        EditorTest::TearDown();
+    }
+
+    static Variant key(int account, int currency)
+    {
+        auto k = std::make_shared<foundation::KeyDict>();
+        k->set("FAccountID", account);
+        k->set("FCurrencyID", currency);
+        return Variant(k);
+    }
+    int accountId(std::string_view number) { return host::ledger()->accountByNumber(number)->id; }
+    int year() { return host::ledger()->fiscal().currentYear; }
+    static Variant service() { return Variant(automation::createObject("Teskel.BudgetChart")); }
+};
+
+TEST_F(ChartServiceTest, ShowsTheRecordInTheSessionLanguageAndFollowsOnlyWhileOpen)
+{
+    signOn("EN");
+    const Variant chart = service();
+    EXPECT_FALSE(
+        automation::call(chart, "FollowChart", testsupport::sessionProps("EN"), key(accountId("1122"), 1), year())
+            .toBool())
+        << "no window yet: nothing opens";
+    EXPECT_EQ(host::chartWindow(), nullptr);
+
+    EXPECT_TRUE(automation::call(chart, "ShowChart", testsupport::sessionProps("EN"), key(accountId("1122"), 1), year())
+                    .toBool());
+    host::ChartWindow* w = host::chartWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("Budget against actual - 1122 ")));
+    EXPECT_EQ(w->data().periods.size(), 12u);
+    EXPECT_EQ(w->data().measure, host::ChartMeasure::Balance);
+
+    // The measure is chosen in the window, and kept across a follow.
+    auto* measure = w->findChild<QComboBox*>(QStringLiteral("cboMeasure"));
+    ASSERT_NE(measure, nullptr);
+    EXPECT_EQ(measure->itemText(1), QStringLiteral("Debit of the period"));
+    measure->setCurrentIndex(1);
+    EXPECT_EQ(w->data().measure, host::ChartMeasure::Debit);
+    const std::string rmb = w->subject();
+
+    // Another service object reaches the same window: a follow to US dollars.
+    const int usd = host::ledger()->currencies().back().id;
+    EXPECT_TRUE(
+        automation::call(service(), "FollowChart", testsupport::sessionProps("EN"), key(accountId("1122"), usd), year())
+            .toBool());
+    EXPECT_EQ(host::chartWindow(), w);
+    EXPECT_NE(w->subject(), rmb);
+    EXPECT_EQ(w->data().measure, host::ChartMeasure::Debit);
+
+    testsupport::TempDir dir("chart-window");
+    const QString file = QString::fromStdString((dir.path() / "window.png").string());
+    ASSERT_TRUE(w->savePng(file));
+    EXPECT_EQ(QImage(file).size(), w->chartView()->size());
+
+    w->close();
+    EXPECT_FALSE(
+        automation::call(chart, "FollowChart", testsupport::sessionProps("EN"), key(accountId("1001"), 1), year())
+            .toBool());
+    EXPECT_NE(w->subject().rfind("1122", 0), std::string::npos) << "a closed window follows nothing";
+}
+
+TEST_F(ChartServiceTest, RefusesAnotherYearAndAnUnknownAccountAsRunTimeErrors)
+{
+    const Variant chart = service();
+    testsupport::expectError(host::err::NotFound,
+                             [&] {
+                                 automation::call(chart, "ShowChart", testsupport::sessionProps("CHS"),
+                                                  key(accountId("1001"), 1), year() - 1);
+                             },
+                             {"current year"});
+    testsupport::expectError(host::err::NotFound,
+                             [&] {
+                                 automation::call(chart, "ShowChart", testsupport::sessionProps("CHS"), key(99999, 1),
+                                                  year());
+                             },
+                             {"99999"});
+}
+
+TEST_F(ChartServiceTest, EveryControlOfTheWindowHasAnAccessibleName)
+{
+    signOn("EN");
+    automation::call(service(), "ShowChart", testsupport::sessionProps("EN"), key(accountId("1001"), 1), year());
+    host::ChartWindow* w = host::chartWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(testsupport::unnamedWidgets(*w), std::vector<std::string>{});
+    EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboMeasure"))->accessibleName(), QStringLiteral("Measure"));
+}
+
+// The editor's tool and key reach the real chart window with what the editor
+// shows, and the window follows the editor's currency.
+TEST_F(ChartServiceTest, TheEditorsToolOpensTheChartOfWhatItShowsAndTheWindowFollows)
+{
+    signOn("EN");
+    open("1122", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        ASSERT_TRUE(e.Bar->clickTool(FrmBudget::ViewBand, FrmBudget::ChartTool));
+        host::ChartWindow* chart = host::chartWindow();
+        ASSERT_NE(chart, nullptr);
+        ASSERT_TRUE(chart->isVisible());
+        EXPECT_EQ(chart->subject().rfind("1122 ", 0), 0u) << chart->subject();
+        const std::string first = chart->subject();
+
+        // Another currency in the editor: the open chart follows.
+        for (int i = 0; i < e.Combcy->listCount(); ++i)
+            if (e.Combcy->itemData(i) != e.CyID) {
+                e.Combcy->choose(i);
+                break;
+            }
+        EXPECT_NE(chart->subject(), first);
+
+        chart->close();
+        w.pressKey(FrmBudget::ChartKey);
+        EXPECT_TRUE(chart->isVisible()) << "F11 opens it again";
+        w.closeBox();
+    });
+}
+
+}  // namespace
