@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -45,46 +46,53 @@ std::filesystem::path RegistryFile::defaultPath()
 
 RegistryFile RegistryFile::load(const std::filesystem::path& path)
 {
-    RegistryFile file;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
-        return file;
+        return RegistryFile{};
     // The registry decides which libraries the process loads.
     requireTrustedFile(path, "class registry file");
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (!in || in.bad())
         throw Error(err::CannotCreateObject, "Class registry file " + path.string() + " cannot be read");
-    std::string line;
+    return parse(content.str(), path.string());
+}
+
+RegistryFile RegistryFile::parse(std::string_view text, const std::string& origin)
+{
+    RegistryFile file;
     int number = 0;
-    while (std::getline(in, line)) {
+    while (!text.empty()) {
+        const std::size_t newline = std::min(text.find('\n'), text.size());
+        const std::string_view t = trim(text.substr(0, newline));
+        text.remove_prefix(std::min(newline + 1, text.size()));
         ++number;
-        const std::string_view t = trim(line);
         if (t.empty() || t.front() == '#' || t.front() == ';')
             continue;
         const auto damaged = [&](const char* why) {
-            return Error(err::CannotCreateObject, "Class registry file " + path.string() + " is damaged at line " +
+            return Error(err::CannotCreateObject, "Class registry file " + origin + " is damaged at line " +
                                                       std::to_string(number) + " (" + why + "): " + std::string(t));
         };
         if (t.front() == '[') {
-            if (t.back() != ']' || t.size() < 3)
+            const std::string_view name = t.size() >= 2 ? trim(t.substr(1, t.size() - 2)) : std::string_view{};
+            if (t.back() != ']' || name.empty())
                 throw damaged("a section name must be written [name]");
-            file.m_sections.push_back(Section{std::string(trim(t.substr(1, t.size() - 2))), {}});
+            file.m_sections.push_back(Section{std::string(name), {}});
             continue;
         }
         const auto eq = t.find('=');
-        if (eq == std::string_view::npos || eq == 0)
+        const std::string_view key = eq == std::string_view::npos ? std::string_view{} : trim(t.substr(0, eq));
+        if (key.empty())
             throw damaged("expected key=value");
         if (file.m_sections.empty())
             throw damaged("a value outside any section");
-        file.m_sections.back().values.emplace_back(std::string(trim(t.substr(0, eq))),
-                                                   std::string(trim(t.substr(eq + 1))));
+        file.m_sections.back().values.emplace_back(std::string(key), std::string(trim(t.substr(eq + 1))));
     }
-    if (in.bad())
-        throw Error(err::CannotCreateObject, "Class registry file " + path.string() + " cannot be read");
     return file;
 }
 
-void RegistryFile::save(const std::filesystem::path& path) const
+std::string RegistryFile::text() const
 {
     std::ostringstream out;
     out << "# Class registry: programmatic identifiers and the libraries that serve them.\n";
@@ -93,12 +101,18 @@ void RegistryFile::save(const std::filesystem::path& path) const
         for (const auto& [k, v] : s.values)
             out << k << '=' << v << '\n';
     }
+    return out.str();
+}
+
+void RegistryFile::save(const std::filesystem::path& path) const
+{
+    const std::string content = text();
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path());
     const std::filesystem::path temp = path.string() + ".tmp" + std::to_string(::getpid());
     {
         std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        f << out.str();
+        f << content;
         f.flush();
         if (!f)
             throw Error(err::CannotCreateObject, "Class registry file " + temp.string() + " cannot be written");
@@ -136,6 +150,22 @@ std::optional<std::string> RegistryFile::value(std::string_view section, std::st
 
 void RegistryFile::set(std::string_view section, std::string_view key, std::string_view value)
 {
+    // Only what the file reads back as written: one line each, no blanks
+    // around (the reader drops them), and a key that no reader takes for a
+    // section, a comment or a key=value split elsewhere.
+    const auto refuse = [&](const char* what, std::string_view text) {
+        return Error(err::CannotCreateObject,
+                     std::string("Class registry: ") + what + " \"" + std::string(text) + "\" cannot be written");
+    };
+    const auto oneLine = [](std::string_view text) {
+        return text.find('\n') == std::string_view::npos && trim(text) == text;
+    };
+    if (section.empty() || !oneLine(section))
+        throw refuse("the section name", section);
+    if (key.empty() || !oneLine(key) || key.find('=') != std::string_view::npos || key.find_first_of("#;[") == 0)
+        throw refuse("the key", key);
+    if (!oneLine(value))
+        throw refuse("the value", value);
     Section* target = const_cast<Section*>(find(section));
     if (!target) {
         m_sections.push_back(Section{std::string(section), {}});

@@ -47,12 +47,20 @@ public:
     // run-time error 429 that names the file and the line, and so does a file
     // that another user could have written (requireTrustedFile).
     static RegistryFile load(const std::filesystem::path& path);
+    // Reads the text of a registry file; origin names it in the message of a
+    // damaged one.
+    static RegistryFile parse(std::string_view text, const std::string& origin);
+    // The text that save writes, which parse reads back as this registry.
+    std::string text() const;
     // Writes the whole file at once (a temporary file renamed over it), so a
     // reader never sees half a file.
     void save(const std::filesystem::path& path) const;
 
     const Section* find(std::string_view section) const;
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    // Raises run-time error 429 for a section, key or value that the file
+    // could not read back as given (a line break, blanks around it, a key
+    // holding "=" or starting like a section or a comment).
     void set(std::string_view section, std::string_view key, std::string_view value);
     bool remove(std::string_view section);
     const std::vector<Section>& sections() const { return m_sections; }

@@ -218,6 +218,17 @@ std::string formatGeneralNumber(double value)
     // 15 significant digits: d.dddddddddddddde[+-]x
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.14e", value);
+    // Next to the largest double, rounding to 15 digits passes it, and the
+    // text would read back as an overflow: such a value keeps its first 15
+    // digits cut instead of rounded.
+    if (std::isinf(std::strtod(buf, nullptr))) {
+        std::snprintf(buf, sizeof buf, "%.16e", value);
+        const std::string_view full(buf);
+        const auto e = full.find('e');
+        std::string cut(full.substr(0, full.find('.') + 15));
+        cut += full.substr(e);
+        std::snprintf(buf, sizeof buf, "%s", cut.c_str());
+    }
     std::string_view s(buf);
     const bool negative = s.front() == '-';
     if (negative)

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "automation/ClassRegistry.h"
 #include "automation/Object.h"
 #include "session/HostObjects.h"
@@ -47,6 +49,16 @@ std::string GetPropsString()
     return GetShareProp("PropsString").toString();
 }
 
+std::optional<std::string> sessionValueOf(std::string_view props, std::string_view name)
+{
+    const std::string key = std::string(name) + "=";
+    const std::size_t at = findEntry(props, key);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t end = std::min(props.find(';', at), props.size());
+    return std::string(props.substr(at + key.size(), end - at - key.size()));
+}
+
 std::string GetSessionValue(std::string_view name)
 {
     std::string result;
@@ -57,16 +69,8 @@ std::string GetSessionValue(std::string_view name)
         props.clear();
     }
 
-    if (!props.empty()) {
-        if (props.back() != ';')
-            props += ';';
-        const std::string key = std::string(name) + "=";
-        const std::size_t at = findEntry(props, key);
-        if (at == std::string::npos)
-            return {};
-        const std::size_t end = props.find(';', at);  // there is one: see above
-        return props.substr(at + key.size(), end - at - key.size());
-    }
+    if (!props.empty())
+        return sessionValueOf(props, name).value_or(std::string());
 
     try {
         result = automation::get(GetLangInfo(), "CurrentLanguage").toString();

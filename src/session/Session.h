@@ -4,6 +4,7 @@
 // through the host's process-wide shared-property store. Nothing of the
 // session is cached here; every value is read when it is needed.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,9 @@ std::string GetPropsString();
 // regard to case; the first such entry wins, and a value may hold "=" but not
 // ";". Never raises: any failure gives what was reached, at worst "".
 std::string GetSessionValue(std::string_view name);
+
+// The value of the entry name in props, read as GetSessionValue reads the
+// session properties string; nothing when no entry matches.
+std::optional<std::string> sessionValueOf(std::string_view props, std::string_view name);
 
 }  // namespace budget

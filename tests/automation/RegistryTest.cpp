@@ -320,3 +320,45 @@ TEST(GlobalObjects, AreFoundByNameAndAMissingOneIsAClearError)
 }
 
 }  // namespace
+
+// Every registry that set() leaves must read back from its text as itself;
+// a value the file could not hold is refused, not written half.
+TEST(RegistryFileText, SetRefusesWhatTheFileCannotReadBack)
+{
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case refused[] = {
+        {"CLSID:{1}", "Library", "/opt/lib.so\n[ProgID:Evil]\nCLSID={1}"},  // a line break injects a section
+        {"CLSID:{1}", "Library", " /opt/lib.so"},                           // blanks around a value
+        {"CLSID:{1}", "Library", "/opt/lib.so\t"},
+        {"CLSID:{1}\n[X]", "Library", "/opt/lib.so"},
+        {" CLSID:{1}", "Library", "/opt/lib.so"},
+        {"", "Library", "/opt/lib.so"},
+        {"CLSID:{1}", "Lib=rary", "/opt/lib.so"},
+        {"CLSID:{1}", "[Library]", "/opt/lib.so"},
+        {"CLSID:{1}", "#Library", "/opt/lib.so"},
+        {"CLSID:{1}", "", "/opt/lib.so"},
+    };
+    for (const Case& c : refused) {
+        automation::RegistryFile file;
+        EXPECT_THROW(file.set(c.section, c.key, c.value), Error) << c.section << " / " << c.key << " / " << c.value;
+        EXPECT_TRUE(file.sections().empty());
+    }
+
+    automation::RegistryFile file;
+    file.set("CLSID:{1}", "Library", "/opt/a b;c=d#.so");
+    file.set("CLSID:{1}", "Version", "");
+    const auto back = automation::RegistryFile::parse(file.text(), "test");
+    EXPECT_EQ(back.value("clsid:{1}", "LIBRARY"), "/opt/a b;c=d#.so");
+    EXPECT_EQ(back.value("CLSID:{1}", "Version"), "");
+}
+
+TEST(RegistryFileText, ASectionOrKeyWithoutANameIsDamaged)
+{
+    for (const char* text : {"[]\n", "[ ]\n", "[\t]\nk=v\n", "[\r]\n", "[a]\n=v\n", "[a]\n \r\r =v\n"})
+        EXPECT_THROW(automation::RegistryFile::parse(text, "test"), Error) << text;
+    EXPECT_EQ(automation::RegistryFile::parse("[a]b]\nk = v \r\n", "test").value("a]b", "k"), "v");
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "automation/Error.h"
@@ -94,7 +95,10 @@ TEST_F(EnglishNumbers, AnotherLocaleSwapsTheSeparators)
 
 TEST_F(EnglishNumbers, FormattedDoublesReadBackToTheSameValue)
 {
-    for (double d : {0.1, 1234.56, 8.27, 1.0 / 7.0, 12345678.9, 1e-7, 9999999999999.99, -0.07}) {
+    // The largest doubles round past the range at 15 digits unless cut.
+    const double largest = std::numeric_limits<double>::max();
+    for (double d : {0.1, 1234.56, 8.27, 1.0 / 7.0, 12345678.9, 1e-7, 9999999999999.99, -0.07, largest, -largest,
+                     std::nextafter(largest, 0.0), std::numeric_limits<double>::denorm_min()}) {
         double back = 0;
         ASSERT_TRUE(automation::parseNumber(automation::formatGeneralNumber(d), back)) << d;
         EXPECT_NEAR(back, d, std::abs(d) * 1e-14) << d;
