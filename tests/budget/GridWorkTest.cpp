@@ -23,19 +23,6 @@ constexpr int CtrlD = key::A + ('D' - 'A');
 constexpr int CtrlZ = key::A + ('Z' - 'A');
 constexpr int CtrlY = key::A + ('Y' - 'A');
 
-// This year's stored limits of an account in a currency, without items.
-std::map<int, store::StoredBudget> storedBudgets(const std::string& account, int currency)
-{
-    auto& ledger = *host::ledger();
-    const int id = ledger.accountByNumber(account)->id;
-    const int year = ledger.fiscal().currentYear;
-    std::map<int, store::StoredBudget> out;
-    for (const auto& b : ledger.budgets())
-        if (b.accountId == id && b.currencyId == currency && b.year == year && b.items.empty())
-            out[b.period] = b;
-    return out;
-}
-
 // Twelve amounts a line, as a spreadsheet puts a column on the clipboard.
 constexpr const char* TwelvePeriods =
     "1000\r\n1,100.50\r\n1200\r\n1300\r\n1400\r\n1500\r\n1600\r\n1700\r\n1800\r\n1900\r\n2000\r\n2100\r\n";

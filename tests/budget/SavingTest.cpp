@@ -13,20 +13,6 @@ namespace {
 using budget::FrmBudget;
 using forms::Confirm;
 
-// This year's stored limits of an account in a currency, without items:
-// period -> (original, local) of each of the eight limits.
-std::map<int, store::StoredBudget> storedBudgets(const std::string& account, int currency)
-{
-    auto& ledger = *host::ledger();
-    const int id = ledger.accountByNumber(account)->id;
-    const int year = ledger.fiscal().currentYear;
-    std::map<int, store::StoredBudget> out;
-    for (const auto& b : ledger.budgets())
-        if (b.accountId == id && b.currencyId == currency && b.year == year && b.items.empty())
-            out[b.period] = b;
-    return out;
-}
-
 TEST_F(EditorTest, SavingWritesEveryPeriodAndClearsTheChange)
 {
     open("6602.03", [&](forms::Window& w) {  // local currency, no items

@@ -11,16 +11,6 @@ namespace {
 
 constexpr double kMax = 9999999999999.99;
 
-// Only the grid's own events, without the key events around them.
-Lines gridEvents(const Lines& all)
-{
-    Lines out;
-    for (const auto& l : all)
-        if (l.find(".Key") == std::string::npos && l.rfind("vaSp1.", 0) == 0)
-            out.push_back(l);
-    return out;
-}
-
 // Columns 1 and 2 are locked reference figures, column 3 is hidden, 4 to 6
 // take entries; four rows.
 class GridBlocks : public HeadlessFixture {

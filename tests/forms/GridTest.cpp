@@ -20,16 +20,6 @@ CellType budgetNumber()
     return CellType::number(-kMax, kMax, 2, true);
 }
 
-// Only the grid's own events, without the key events around them.
-Lines gridEvents(const Lines& all)
-{
-    Lines out;
-    for (const auto& l : all)
-        if (l.find(".Key") == std::string::npos && l.rfind("vaSp1.", 0) == 0)
-            out.push_back(l);
-    return out;
-}
-
 // ---- formatting ----
 
 struct FormatCase {

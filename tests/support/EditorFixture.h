@@ -9,6 +9,7 @@
 
 #include <stdlib.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,20 @@
 #include "support/SignOn.h"
 #include "support/StoreFixture.h"
 #include "support/TempDir.h"
+
+// This year's stored limits of an account in a currency, without items:
+// period -> (original, local) of each of the eight limits.
+inline std::map<int, store::StoredBudget> storedBudgets(const std::string& account, int currency)
+{
+    auto& ledger = *host::ledger();
+    const int id = ledger.accountByNumber(account)->id;
+    const int year = ledger.fiscal().currentYear;
+    std::map<int, store::StoredBudget> out;
+    for (const auto& b : ledger.budgets())
+        if (b.accountId == id && b.currencyId == currency && b.year == year && b.items.empty())
+            out[b.period] = b;
+    return out;
+}
 
 // The editor behind a window that a modal script receives.
 inline budget::FrmBudget& editorOf(forms::Window& w)

@@ -2,6 +2,16 @@
 
 namespace forms::test {
 
+Lines gridEvents(const Lines& all, const std::string& grid)
+{
+    Lines out;
+    const std::string prefix = grid + ".";
+    for (const auto& l : all)
+        if (l.find(".Key") == std::string::npos && l.rfind(prefix, 0) == 0)
+            out.push_back(l);
+    return out;
+}
+
 void EventLog::watch(Window& w)
 {
     const std::string n = w.name();

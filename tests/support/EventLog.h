@@ -18,6 +18,9 @@ namespace forms::test {
 
 using Lines = std::vector<std::string>;
 
+// Only the events of the grid named grid, without the key events around them.
+Lines gridEvents(const Lines& all, const std::string& grid = "vaSp1");
+
 class EventLog {
 public:
     void add(std::string line) { m_lines.push_back(std::move(line)); }

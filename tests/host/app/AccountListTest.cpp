@@ -11,6 +11,7 @@
 
 #include "app/AccountList.h"
 #include "app/Client.h"
+#include "ClientFixture.h"
 #include "automation/ClassRegistry.h"
 #include "forms/HeadlessToolkit.h"
 #include "forms/Keys.h"
@@ -26,15 +27,7 @@ class AccountListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        storetest::copyDemoLedger(m_dir.path() / "ledger.sqlite");
-        const fs::path registry = m_dir.path() / "classes.ini";
-        automation::ClassRegistry::instance().setRegistryPath(registry);
-        const std::string cmd = std::string(REGSVR_PATH) + " --registry '" + registry.string() + "' '" +
-                                BUDGET_COMPONENT_PATH + "' >/dev/null";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-        settings.db = (m_dir.path() / "ledger.sqlite").string();
-        settings.user = "manager";
-        settings.lang = "EN";
+        ASSERT_NO_FATAL_FAILURE(prepareClient(m_dir.path(), settings));
         tk.setProblemHandler([](const std::string& p) { ADD_FAILURE() << p; });
     }
     void TearDown() override { automation::ClassRegistry::instance().setRegistryPath({}); }

@@ -21,6 +21,7 @@
 
 #include "app/AccountList.h"
 #include "app/Client.h"
+#include "ClientFixture.h"
 #include "automation/ClassRegistry.h"
 #include "chart/BudgetChart.h"
 #include "chart/ChartWindow.h"
@@ -44,15 +45,7 @@ protected:
     void SetUp() override
     {
         ::setenv("BUDGET_RESOURCES", BUDGET_SOURCE_RESOURCES, 1);
-        storetest::copyDemoLedger(m_dir.path() / "ledger.sqlite");
-        const fs::path registry = m_dir.path() / "classes.ini";
-        automation::ClassRegistry::instance().setRegistryPath(registry);
-        const std::string cmd = std::string(REGSVR_PATH) + " --registry '" + registry.string() + "' '" +
-                                BUDGET_COMPONENT_PATH + "' >/dev/null";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-        settings.db = (m_dir.path() / "ledger.sqlite").string();
-        settings.user = "manager";
-        settings.lang = "EN";
+        ASSERT_NO_FATAL_FAILURE(prepareClient(m_dir.path(), settings));
     }
     void TearDown() override
     {
