@@ -641,16 +641,14 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                                      (options.where ? options.where(n) + ": " : std::string()) +
                                          "the budget was not saved: " + quoted(current.savedBy) + " saved it at " +
                                          current.savedAt + " (" + current.client +
-                                         ") after it was read; it holds revision " +
-                                         std::to_string(current.revision) + ", not " +
-                                         std::to_string(*record.FRevision) + " as read");
+                                         ") after it was read; it holds revision " + std::to_string(current.revision) +
+                                         ", not " + std::to_string(*record.FRevision) + " as read");
                 const BudgetRevision stamp = reviseBudget(record.FAccountID, record.FCurrencyID, combo, year, userName);
                 const auto old = storedLimits(record.FAccountID, record.FCurrencyID, combo, year);
                 std::vector<PeriodChange> changes;
                 for (const Period& p : checked[n].periods) {
                     const auto it = old.find(p.period);
-                    changes.push_back(
-                        {p.period, it == old.end() ? StoredLimits{} : it->second, {p.original, p.local}});
+                    changes.push_back({p.period, it == old.end() ? StoredLimits{} : it->second, {p.original, p.local}});
                 }
                 storeBudget(year, record.FAccountID, record.FCurrencyID, combo, changes, stamp);
                 revisions[n] = stamp.revision;
@@ -663,7 +661,6 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
     }
     return revisions;
 }
-
 
 // ---- postings checked against their limits ---------------------------------
 

@@ -148,7 +148,8 @@ TEST_F(Commands, InitTakesTheYearAndPeriodsAndNamesTheNextSteps)
     settings.periods = 13;
     ASSERT_EQ(host::runInit(settings, out, err), 0) << err.str();
     EXPECT_NE(out.str().find("the year 2031 has 13 periods"), std::string::npos) << out.str();
-    for (const char* step : {" import DIR", " users add NAME", " users grant NAME budgets", " --user NAME open ACCOUNT"})
+    for (const char* step :
+         {" import DIR", " users add NAME", " users grant NAME budgets", " --user NAME open ACCOUNT"})
         EXPECT_NE(out.str().find("budget-host --db " + settings.db + step), std::string::npos) << out.str();
     const auto fiscal = store::openLedger(settings.db)->fiscal();
     EXPECT_EQ(fiscal.currentYear, 2031);
