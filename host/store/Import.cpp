@@ -258,6 +258,20 @@ public:
         return m_items.emplace(key, i->id).first->second;
     }
 
+    // The item pairs of a field written "class=item;class=item".
+    std::vector<ItemPair> items(const std::string& field)
+    {
+        std::vector<ItemPair> out;
+        for (const auto& pair : splitList(field)) {
+            const auto eq = pair.find('=');
+            if (eq == std::string::npos)
+                throw StoreError(ErrorKind::Invalid, "item \"" + pair + "\" is not written class=item");
+            const int classId = itemClass(pair.substr(0, eq));
+            out.push_back({classId, item(classId, pair.substr(eq + 1))});
+        }
+        return out;
+    }
+
 private:
     Ledger& m_ledger;
     std::map<std::string, int> m_currencies;
@@ -365,13 +379,7 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
             p.side = f[4] == "D" ? Side::Debit : Side::Credit;
             p.amount = amountField(f[5], "amount");
             p.localAmount = amountField(f[6], "local amount");
-            for (const auto& pair : splitList(f[7])) {
-                const auto eq = pair.find('=');
-                if (eq == std::string::npos)
-                    throw StoreError(ErrorKind::Invalid, "item \"" + pair + "\" is not written class=item");
-                const int classId = numbers.itemClass(pair.substr(0, eq));
-                p.items.push_back({classId, numbers.item(classId, pair.substr(eq + 1))});
-            }
+            p.items = numbers.items(f[7]);
             writer.addPosting(p);
             ++summary.postings;
         });
@@ -469,14 +477,7 @@ BudgetImportSummary importBudgets(Ledger& ledger, std::string_view userName, con
             const int period = integerField(f[1], "period");
             const int accountId = numbers.account(f[2]);
             const int currencyId = numbers.currency(f[3]);
-            std::vector<ItemPair> items;
-            for (const auto& pair : splitList(f[4])) {
-                const auto eq = pair.find('=');
-                if (eq == std::string::npos)
-                    throw StoreError(ErrorKind::Invalid, "item \"" + pair + "\" is not written class=item");
-                const int classId = numbers.itemClass(pair.substr(0, eq));
-                items.push_back({classId, numbers.item(classId, pair.substr(eq + 1))});
-            }
+            std::vector<ItemPair> items = numbers.items(f[4]);
             for (std::size_t i = 0; i < kPeriodFields.size(); ++i)
                 (i % 2 == 0 ? original : local)[i / 2] = budgetAmount(f[5 + i], kPeriodFields[i].name);
             key = BudgetKey{year, period, accountId, currencyId, sortedPairs(std::move(items))};

@@ -173,6 +173,20 @@ public:
         return problems;
     }
 
+    // Problems that keep a posting off its account, currency and items, its
+    // year or its period; empty when there are none.
+    std::vector<std::string> checkPostingPlace(const Posting& p)
+    {
+        auto problems = checkTarget(p.accountId, p.currencyId, p.items, "postings");
+        const Fiscal& f = fiscal();
+        if (p.year < 1 || p.year > 9999)
+            problems.push_back("the year " + std::to_string(p.year) + " lies outside 1 to 9999");
+        if (p.period < 0 || p.period > f.periodCount)
+            problems.push_back("period " + std::to_string(p.period) + " lies outside 0 to " +
+                               std::to_string(f.periodCount));
+        return problems;
+    }
+
 private:
     template <class T, class Load>
     const T* find(std::map<int, T>& cache, int id, Load load)
@@ -314,13 +328,7 @@ public:
 
     void addPosting(const Posting& p) override
     {
-        auto problems = m_look.checkTarget(p.accountId, p.currencyId, p.items, "postings");
-        const Fiscal& f = m_look.fiscal();
-        if (p.year < 1 || p.year > 9999)
-            problems.push_back("the year " + std::to_string(p.year) + " lies outside 1 to 9999");
-        if (p.period < 0 || p.period > f.periodCount)
-            problems.push_back("period " + std::to_string(p.period) + " lies outside 0 to " +
-                               std::to_string(f.periodCount));
+        auto problems = m_look.checkPostingPlace(p);
         for (const Cents v : {p.amount, p.localAmount})
             if (!withinFigureRange(v))
                 problems.push_back("the amount " + formatCents(v) + outsideFigureRange());
@@ -667,13 +675,7 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
 PostingCheck SqlLedger::checkPostingIn(Posting& p)
 {
     Lookups look(*this);
-    auto problems = look.checkTarget(p.accountId, p.currencyId, p.items, "postings");
-    const Fiscal& f = look.fiscal();
-    if (p.year < 1 || p.year > 9999)
-        problems.push_back("the year " + std::to_string(p.year) + " lies outside 1 to 9999");
-    if (p.period < 0 || p.period > f.periodCount)
-        problems.push_back("period " + std::to_string(p.period) + " lies outside 0 to " +
-                           std::to_string(f.periodCount));
+    auto problems = look.checkPostingPlace(p);
     if (p.amount <= 0 || !withinFigureRange(p.amount))
         problems.push_back("the amount " + formatCents(p.amount) + " must be more than 0 and at most " +
                            formatCents(kMaxFigure));
