@@ -66,6 +66,8 @@ private:
     void inWrite(const std::function<void()>& work);
     // Runs fill with a writer inside the transaction that creates the ledger.
     void fillWith(const LedgerFill& fill);
+    // Writes the balances that the open writer of this transaction holds back.
+    void writePendingBalances();
     // Runs work in one read transaction unless a transaction is already open.
     template <class Work>
     auto inRead(Work&& work);
@@ -109,6 +111,9 @@ private:
     std::string m_displayUrl;
     std::string m_client;
     bool m_inTransaction = false;
+    // The writer of the open write transaction, which holds back the balances
+    // it changes until the commit or a read of figures.
+    TxWriter* m_openWriter = nullptr;
 };
 
 }  // namespace store::detail

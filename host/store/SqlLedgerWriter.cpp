@@ -213,7 +213,18 @@ private:
 
 class SqlLedger::TxWriter final : public Writer {
 public:
-    explicit TxWriter(SqlLedger& ledger) : m_ledger(ledger), m_look(ledger) {}
+    explicit TxWriter(SqlLedger& ledger) : m_ledger(ledger), m_look(ledger)
+    {
+        if (!m_ledger.m_openWriter)
+            m_ledger.m_openWriter = this;
+    }
+    ~TxWriter() override
+    {
+        if (m_ledger.m_openWriter == this)
+            m_ledger.m_openWriter = nullptr;
+    }
+    TxWriter(const TxWriter&) = delete;
+    TxWriter& operator=(const TxWriter&) = delete;
 
     void setFiscal(const Fiscal& f) override
     {
@@ -342,9 +353,9 @@ public:
         // The period's balance and the sums over every period, from which the
         // figures build balances, must stay exact.
         ComboSums& sums = comboSums(p.accountId, p.currencyId, combo);
-        Sums& row = sums.periods[p.year * 100 + p.period];
+        PeriodSums& row = sums.periods[p.year * 100 + p.period];
         Sums& total = sums.total;
-        const auto newRow = row.plus(posting);
+        const auto newRow = row.sums.plus(posting);
         const auto newTotal = total.plus(posting);
         if (!newRow || !newTotal || !newTotal->netsFit()) {
             const Account* a = m_look.account(p.accountId);
@@ -356,17 +367,34 @@ public:
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                    {p.year, p.period, p.accountId, p.currencyId, debit ? "D" : "C", Param::money(p.amount),
                     Param::money(p.localAmount), combo});
-        db().query("INSERT INTO balances (account_id, currency_id, combo_id, year, period, "
-                   "debit, credit, local_debit, local_credit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                   "ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET "
-                   "debit = balances.debit + excluded.debit, credit = balances.credit + excluded.credit, "
-                   "local_debit = balances.local_debit + excluded.local_debit, "
-                   "local_credit = balances.local_credit + excluded.local_credit",
-                   {p.accountId, p.currencyId, combo, p.year, p.period, Param::money(debit ? p.amount : 0),
-                    Param::money(debit ? 0 : p.amount), Param::money(debit ? p.localAmount : 0),
-                    Param::money(debit ? 0 : p.localAmount)});
-        row = *newRow;
+        row.sums = *newRow;
+        row.changed = true;
         total = *newTotal;
+    }
+
+    // Writes the balance rows the postings of this transaction changed, each
+    // once: a ledger of a million postings has some ten thousand balances,
+    // so an import writes each of them once rather than once per posting.
+    // Runs before the transaction commits and before anything in it reads
+    // balances.
+    void writeBalances()
+    {
+        for (auto& [key, sums] : m_comboSums) {
+            const auto& [accountId, currencyId, combo] = key;
+            for (auto& [yearPeriod, row] : sums.periods) {
+                if (!row.changed)
+                    continue;
+                db().query("INSERT INTO balances (account_id, currency_id, combo_id, year, period, "
+                           "debit, credit, local_debit, local_credit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                           "ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET "
+                           "debit = excluded.debit, credit = excluded.credit, "
+                           "local_debit = excluded.local_debit, local_credit = excluded.local_credit",
+                           {accountId, currencyId, combo, yearPeriod / 100, yearPeriod % 100,
+                            Param::money(row.sums.debit), Param::money(row.sums.credit),
+                            Param::money(row.sums.localDebit), Param::money(row.sums.localCredit)});
+                row.changed = false;
+            }
+        }
     }
 
     void putBudget(const StoredBudget& b) override
@@ -488,12 +516,18 @@ private:
         }
     };
 
+    // A balance row as this transaction has it, and whether it differs from
+    // the stored one.
+    struct PeriodSums {
+        Sums sums;
+        bool changed = false;
+    };
     // The balance rows of an account, currency and combination, by year x 100
     // + period, and their sums over every period: read once per transaction,
     // so that a posting needs no read of its own.
     struct ComboSums {
         Sums total;
-        std::unordered_map<int, Sums> periods;
+        std::unordered_map<int, PeriodSums> periods;
     };
 
     ComboSums& comboSums(int accountId, int currencyId, int combo)
@@ -508,7 +542,7 @@ private:
         const auto money = [&](const Cell& c) { return c ? db().money(*c) : Cents{0}; };
         for (const Row& r : rows) {
             const Sums row{money(r[2]), money(r[3]), money(r[4]), money(r[5])};
-            sums.periods[intOf(r[0]) * 100 + intOf(r[1])] = row;
+            sums.periods[intOf(r[0]) * 100 + intOf(r[1])] = PeriodSums{row, false};
             // Stored sums were checked when written; a ledger that holds more
             // is refused by the first posting that adds to it.
             sums.total = sums.total.plus(row).value_or(Sums{kMaxSum, 0, kMaxSum, 0});
@@ -531,6 +565,7 @@ void SqlLedger::write(const std::function<void(Writer&)>& work)
     inWrite([&] {
         TxWriter writer(*this);
         work(writer);
+        writer.writeBalances();
     });
 }
 
@@ -538,6 +573,13 @@ void SqlLedger::fillWith(const LedgerFill& fill)
 {
     TxWriter writer(*this);
     fill(*this, writer);
+    writer.writeBalances();
+}
+
+void SqlLedger::writePendingBalances()
+{
+    if (m_openWriter)
+        m_openWriter->writeBalances();
 }
 
 // ---- saving ----------------------------------------------------------------
@@ -726,6 +768,7 @@ PostingCheck SqlLedger::post(const Posting& posting, OnExceed onExceed)
             return;
         TxWriter writer(*this);
         writer.addPosting(p);
+        writer.writeBalances();
         check.recorded = true;
     });
     return check;

@@ -233,8 +233,16 @@ TEST_P(FiguresTest, BalancesFollowEveryNewPosting)
     const auto before = ledger->figures(id, store::demo::kJpy, who);
     ledger->write([&](store::Writer& w) {
         w.addPosting({2025, 3, id, store::demo::kJpy, store::Side::Debit, 12345678, 617284, who});
+        // Figures read inside the writing transaction include its postings.
+        EXPECT_EQ(ledger->figures(id, store::demo::kJpy, who).at(9, 3).original - before.at(9, 3).original, 12345678);
         w.addPosting({2024, 12, id, store::demo::kJpy, store::Side::Credit, 100, 5, who});
     });
+    // A transaction that fails keeps none of its postings in the balances.
+    EXPECT_THROW(ledger->write([&](store::Writer& w) {
+        w.addPosting({2025, 3, id, store::demo::kJpy, store::Side::Debit, 999, 50, who});
+        throw std::runtime_error("stopped");
+    }),
+                 std::runtime_error);
     const auto after = reopen()->figures(id, store::demo::kJpy, who);
     EXPECT_EQ(after.at(9, 3).original - before.at(9, 3).original, 12345678);
     EXPECT_EQ(after.at(9, 3).local - before.at(9, 3).local, 617284);
