@@ -400,7 +400,10 @@ void FrmBudget::formResize()
             setHeight(3800);
     });
     step([this] { vaSp1->setWidth(scaleWidth() + ReferenceFrameWidth - 200); });
-    step([this] { vaSp1->setHeight(scaleHeight() + ReferenceFrameHeight - vaSp1->top() - 920); });
+    step([this] {
+        m_gridHeight = scaleHeight() + ReferenceFrameHeight - vaSp1->top() - 920;
+        vaSp1->setHeight(m_gridHeight);
+    });
     step([this] { vaSp2->setWidth(vaSp1->width() - vaSp2->left() + vaSp1->left()); });
     step([this] { cmdAb->setTop(vaSp1->top() + vaSp1->height() + 120); });
     step([this] {
@@ -418,17 +421,29 @@ void FrmBudget::fitStatusLine()
 {
     // The status line reaches to the grid's right edge. A message longer
     // than that wraps into the room between the grid and the window's lower
-    // edge; what does not fit there still shows whole in its tip.
+    // edge; where that room is too small, the grid gives up rows to the
+    // message (keeping at least MinGridHeight) until the line is short
+    // again. What still does not fit shows whole in the line's tip.
     constexpr int LineHeight = 315;
+    constexpr int MinGridHeight = 1800;
     const std::string& text = LBMsg->caption();
     const int needed = text.empty() ? 0 : forms::toolkit().measureText(LBMsg->font(), text, LBMsg->width()).height + 30;
+    const int fullHeight = m_gridHeight > 0 ? m_gridHeight : vaSp1->height();
     if (needed <= LineHeight) {
+        if (vaSp1->height() != fullHeight)
+            vaSp1->setHeight(fullHeight);
         LBMsg->move(LBMsg->left(), cmdAb->top(), LBMsg->width(), LineHeight);
         LBMsg->setToolTip("");
         return;
     }
-    const int top = std::min(cmdAb->top(), vaSp1->top() + vaSp1->height() + 15);
     const int bottom = std::max(cmdAb->top() + LineHeight, scaleHeight());
+    const int fullTop = std::min(cmdAb->top(), vaSp1->top() + fullHeight + 15);
+    const int lacking = needed - (bottom - fullTop);
+    const int gridHeight =
+        lacking > 0 ? std::max(std::min(fullHeight, MinGridHeight), fullHeight - lacking) : fullHeight;
+    if (vaSp1->height() != gridHeight)
+        vaSp1->setHeight(gridHeight);
+    const int top = std::min(cmdAb->top(), vaSp1->top() + gridHeight + 15);
     LBMsg->move(LBMsg->left(), top, LBMsg->width(), bottom - top);
     LBMsg->setToolTip(needed > bottom - top ? text : std::string());
 }

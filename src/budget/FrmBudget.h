@@ -187,6 +187,9 @@ private:
 
     // Set while the exit button closes the window, which has asked already.
     bool m_exiting = false;
+    // The grid's height as the window's size gives it; a long status message
+    // may take some of it.
+    int m_gridHeight = 0;
     // The active cell was edited and has not been left since: its leave
     // reactions are still to run.
     bool m_leavePending = false;

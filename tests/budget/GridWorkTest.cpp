@@ -7,6 +7,7 @@
 
 #include "budget/FrmAuto.h"
 #include "forms/Keys.h"
+#include "forms/Toolkit.h"
 #include "session/LedgerRules.h"
 #include "support/BudgetColumns.h"
 
@@ -291,15 +292,43 @@ TEST_F(EditorTest, TheStatusLineReachesTheGridsEdgeAndGrowsForALongMessage)
     open("1002.02", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
         EXPECT_EQ(e.LBMsg->left() + e.LBMsg->width(), e.vaSp1->left() + e.vaSp1->width());
-        const std::string text =
+        const int gridHeight = e.vaSp1->height();
+        const int buttonsTop = e.cmdAb->top();
+        const auto fitsWhole = [&](const std::string& text) {
+            return forms::toolkit().measureText(e.LBMsg->font(), text, e.LBMsg->width()).height + 30 <=
+                   e.LBMsg->height();
+        };
+
+        // Two lines fit below the grid as the window's size leaves it.
+        const std::string twoLines = std::string(30, 'a') + " " + std::string(30, 'b');
+        e.LBMsg->setCaption(twoLines);
+        if (e.LBMsg->height() > 315) {
+            EXPECT_EQ(e.vaSp1->height(), gridHeight);
+            EXPECT_TRUE(fitsWhole(twoLines));
+        }
+
+        // A longer one takes rows from the grid and is shown whole.
+        const std::string longer =
             std::string(40, 'x') + " " + std::string(40, 'y') + " " + std::string(40, 'z') + " " + std::string(40, 'w');
-        e.LBMsg->setCaption(text);
+        e.LBMsg->setCaption(longer);
         EXPECT_GT(e.LBMsg->height(), 315) << "wrapped into more lines";
+        EXPECT_LT(e.vaSp1->height(), gridHeight) << "the grid gave up rows";
         EXPECT_EQ(e.LBMsg->top(), e.vaSp1->top() + e.vaSp1->height() + 15) << "just below the grid";
-        EXPECT_EQ(e.LBMsg->toolTip(), text) << "more than the room holds: the whole text in the tip";
+        EXPECT_TRUE(fitsWhole(longer));
+        EXPECT_EQ(e.LBMsg->toolTip(), "");
+        EXPECT_EQ(e.cmdAb->top(), buttonsTop) << "the buttons stay";
+
+        // Beyond what the grid can give, the tip holds the whole text.
+        const std::string endless(3000, 'q');
+        e.LBMsg->setCaption(std::string(endless).replace(100, 1, " ").replace(2000, 1, " "));
+        EXPECT_EQ(e.vaSp1->height(), 1800) << "the grid keeps its least height";
+        EXPECT_FALSE(e.LBMsg->toolTip().empty());
+
+        // A short message gives the rows back.
         e.LBMsg->setCaption("");
         EXPECT_EQ(e.LBMsg->top(), e.cmdAb->top());
         EXPECT_EQ(e.LBMsg->height(), 315);
+        EXPECT_EQ(e.vaSp1->height(), gridHeight);
         w.closeBox();
     });
 }
