@@ -16,11 +16,6 @@ namespace host {
 
 namespace {
 
-// A mistake on the command line: exit status 2.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 std::string trimmed(std::string_view text)
 {
     while (!text.empty() && text.front() == ' ')
@@ -36,39 +31,6 @@ store::Account accountOf(store::Ledger& ledger, const std::string& number)
     if (!account)
         throw store::StoreError(store::ErrorKind::NotFound, "there is no account " + number);
     return *account;
-}
-
-// "001=C01;002=D02": item class (number or name) = item number, as
-// export-budgets writes them.
-std::vector<store::ItemPair> itemsOf(store::Ledger& ledger, const std::string& text)
-{
-    std::vector<store::ItemPair> out;
-    const auto classes = ledger.itemClasses();
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find(';');
-        const std::string_view pair = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (trimmed(pair).empty())
-            continue;
-        const std::size_t eq = pair.find('=');
-        if (eq == std::string_view::npos)
-            throw UsageError("--items takes class=item pairs separated by \";\", not \"" + std::string(pair) + "\"");
-        const std::string className = trimmed(pair.substr(0, eq));
-        const std::string itemNumber = trimmed(pair.substr(eq + 1));
-        const store::ItemClass* found = nullptr;
-        for (const auto& c : classes)
-            if (c.number == className || c.name == className)
-                found = &c;
-        if (!found)
-            throw store::StoreError(store::ErrorKind::NotFound, "there is no item class " + className);
-        const auto item = ledger.itemByNumber(found->id, itemNumber);
-        if (!item)
-            throw store::StoreError(store::ErrorKind::NotFound,
-                                    "there is no item " + itemNumber + " of item class " + found->number);
-        out.push_back({found->id, item->id});
-    }
-    return out;
 }
 
 int wholeNumber(const std::string& text, const char* what)
@@ -118,6 +80,37 @@ struct Names {
 };
 
 }  // namespace
+
+std::vector<store::ItemPair> itemsOf(store::Ledger& ledger, const std::string& text)
+{
+    std::vector<store::ItemPair> out;
+    const auto classes = ledger.itemClasses();
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(';');
+        const std::string_view pair = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (trimmed(pair).empty())
+            continue;
+        const std::size_t eq = pair.find('=');
+        if (eq == std::string_view::npos)
+            throw UsageError("--items takes class=item pairs separated by \";\", not \"" + std::string(pair) + "\"");
+        const std::string className = trimmed(pair.substr(0, eq));
+        const std::string itemNumber = trimmed(pair.substr(eq + 1));
+        const store::ItemClass* found = nullptr;
+        for (const auto& c : classes)
+            if (c.number == className || c.name == className)
+                found = &c;
+        if (!found)
+            throw store::StoreError(store::ErrorKind::NotFound, "there is no item class " + className);
+        const auto item = ledger.itemByNumber(found->id, itemNumber);
+        if (!item)
+            throw store::StoreError(store::ErrorKind::NotFound,
+                                    "there is no item " + itemNumber + " of item class " + found->number);
+        out.push_back({found->id, item->id});
+    }
+    return out;
+}
 
 int runHistory(const Settings& s, std::ostream& out, std::ostream& err)
 {

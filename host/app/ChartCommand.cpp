@@ -5,6 +5,7 @@
 
 #include <iostream>
 
+#include "app/Commands.h"
 #include "chart/ChartWindow.h"
 #include "services/ChartData.h"
 #include "services/SharedProperties.h"
@@ -53,6 +54,8 @@ int runChart(const Settings& s, std::ostream& out, std::ostream& err)
         store::KeyRecord key;
         key.FAccountID = account->id;
         key.FCurrencyID = currencyId;
+        for (const store::ItemPair& pair : itemsOf(*ledger, s.items))
+            key.Items.emplace_back(std::to_string(pair.classId), pair.itemId);
         const ChartTexts texts(s.lang.empty() ? LangInfo::currentLanguage() : s.lang);
         const int year = ledger->fiscal().currentYear;
         const std::string subject = chartSubject(*ledger, key, year, texts);
@@ -63,6 +66,9 @@ int runChart(const Settings& s, std::ostream& out, std::ostream& err)
         }
         out << "saved the chart of " << account->number << " to " << s.png << "\n";
         return 0;
+    } catch (const UsageError& e) {
+        err << "budget-host: " << e.what() << "\n";
+        return 2;
     } catch (const std::exception& e) {
         err << "budget-host: " << e.what() << "\n";
         return 1;

@@ -1,10 +1,28 @@
 #pragma once
 
 #include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "app/Settings.h"
+#include "store/Types.h"
+
+namespace store {
+class Ledger;
+}
 
 namespace host {
+
+// A mistake on the command line: exit status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The item pairs an --items text names: "001=C01;002=D02", item class (number
+// or name) = item number, as export-budgets writes them. A text of another
+// shape is a UsageError; an unknown class or item a StoreError.
+std::vector<store::ItemPair> itemsOf(store::Ledger& ledger, const std::string& text);
 
 // The commands of budget-host that need no window. Each answers the process
 // exit code and writes its output to out and its messages to err.

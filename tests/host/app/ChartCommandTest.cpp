@@ -84,6 +84,13 @@ TEST_F(ChartCommand, WritesThePictureWithoutADisplayInEitherLanguage)
     // currency of it.
     EXPECT_EQ(run({"chart", "1122", "--png", (m_dir.path() / "all.png").string()}).status, 0);
     EXPECT_EQ(run({"chart", "1122", "--currency", "USD", "--png", (m_dir.path() / "usd.png").string()}).status, 0);
+    // One customer of the account: its own figures, not the account's.
+    const fs::path customer = m_dir.path() / "customer.png";
+    const fs::path whole = m_dir.path() / "whole.png";
+    ASSERT_EQ(run({"chart", "1122", "--currency", "RMB", "--png", whole.string()}).status, 0);
+    const HostRun r = run({"chart", "1122", "--currency", "RMB", "--items", "001=01.001", "--png", customer.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readFile(customer), readFile(whole));
 }
 
 TEST_F(ChartCommand, AWrongArgumentIsAMessageAndWritesNothing)
@@ -101,6 +108,9 @@ TEST_F(ChartCommand, AWrongArgumentIsAMessageAndWritesNothing)
         {{"chart", "1001", "--png", png, "--currency", "XYZ"}, 1, "there is no currency XYZ"},
         {{"chart", "1001", "--png", png, "--currency", "USD"}, 1, "is not kept in USD"},
         {{"chart", "1001", "--png", (m_dir.path() / "no" / "such" / "x.png").string()}, 1, "cannot write"},
+        {{"chart", "1122", "--png", png, "--items", "01.001"}, 2, "class=item pairs"},
+        {{"chart", "1122", "--png", png, "--items", "001=99.999"}, 1, "there is no item 99.999"},
+        {{"chart", "1122", "--png", png, "--items", "999=01"}, 1, "there is no item class 999"},
     };
     for (const auto& c : cases) {
         const HostRun r = run(c.args);
