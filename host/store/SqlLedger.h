@@ -67,7 +67,7 @@ private:
     // Runs fill with a writer inside the transaction that creates the ledger.
     void fillWith(const LedgerFill& fill);
     // Writes the balances that the open writer of this transaction holds back.
-    void writePendingBalances();
+    void writeHeldByWriter();
     // Runs work in one read transaction unless a transaction is already open.
     template <class Work>
     auto inRead(Work&& work);

@@ -74,7 +74,7 @@ Figures SqlLedger::figures(const KeyRecord& key)
     std::string accountText = "account " + std::to_string(accountId);
     try {
         return inRead([&] {
-            writePendingBalances();
+            writeHeldByWriter();
             const Fiscal f = requireFiscal();
             const auto a = account(accountId);
             if (!a)

@@ -363,22 +363,23 @@ public:
                     " in currency " + std::to_string(p.currencyId) +
                     " would exceed the largest amount the ledger holds (" + formatCents(kMaxSum) + ")");
         }
-        db().query("INSERT INTO postings (year, period, account_id, currency_id, side, amount, local_amount, combo_id) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                   {p.year, p.period, p.accountId, p.currencyId, debit ? "D" : "C", Param::money(p.amount),
-                    Param::money(p.localAmount), combo});
+        m_heldPostings.push_back({p.year, p.period, p.accountId, p.currencyId, debit, p.amount, p.localAmount, combo});
+        if (m_heldPostings.size() == kPostingBatch)
+            writePostings();
         row.sums = *newRow;
         row.changed = true;
         total = *newTotal;
     }
 
-    // Writes the balance rows the postings of this transaction changed, each
-    // once: a ledger of a million postings has some ten thousand balances,
-    // so an import writes each of them once rather than once per posting.
-    // Runs before the transaction commits and before anything in it reads
+    // Writes what the writer holds back: the postings not yet written, and
+    // the balance rows the postings of this transaction changed, each once.
+    // A ledger of a million postings has some ten thousand balances, so an
+    // import writes each of them once rather than once per posting. Runs
+    // before the transaction commits and before anything in it reads
     // balances.
-    void writeBalances()
+    void writeHeld()
     {
+        writePostings();
         for (auto& [key, sums] : m_comboSums) {
             const auto& [accountId, currencyId, combo] = key;
             for (auto& [yearPeriod, row] : sums.periods) {
@@ -550,8 +551,65 @@ private:
         return m_comboSums.emplace(key, std::move(sums)).first->second;
     }
 
+    // A posting as it goes into its table.
+    struct HeldPosting {
+        int year = 0;
+        int period = 0;
+        int accountId = 0;
+        int currencyId = 0;
+        bool debit = false;
+        Cents amount = 0;
+        Cents localAmount = 0;
+        int combo = 0;
+    };
+    // Postings go into the table kPostingBatch at a time, in one statement:
+    // a statement's own cost, and a round trip to a server, once for many
+    // postings.
+    static constexpr std::size_t kPostingBatch = 128;
+
+    static const std::string& postingsInsert(std::size_t rows)
+    {
+        static const auto sql = [](std::size_t n) {
+            std::string text = "INSERT INTO postings (year, period, account_id, currency_id, side, amount, "
+                               "local_amount, combo_id) VALUES ";
+            for (std::size_t i = 0; i < n; ++i)
+                text += i ? ", (?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?)";
+            return text;
+        };
+        static const std::string one = sql(1);
+        static const std::string batch = sql(kPostingBatch);
+        return rows == 1 ? one : batch;
+    }
+
+    void writePostings()
+    {
+        if (m_heldPostings.empty())
+            return;
+        const auto add = [](std::vector<Param>& params, const HeldPosting& h) {
+            params.insert(params.end(), {h.year, h.period, h.accountId, h.currencyId, h.debit ? "D" : "C",
+                                         Param::money(h.amount), Param::money(h.localAmount), h.combo});
+        };
+        std::vector<Param> params;
+        params.reserve(8 * kPostingBatch);
+        if (m_heldPostings.size() == kPostingBatch) {
+            for (const HeldPosting& h : m_heldPostings)
+                add(params, h);
+            db().query(postingsInsert(kPostingBatch), params);
+        } else {
+            // A short batch goes in one by one, so that only two statements
+            // are ever prepared for it.
+            for (const HeldPosting& h : m_heldPostings) {
+                params.clear();
+                add(params, h);
+                db().query(postingsInsert(1), params);
+            }
+        }
+        m_heldPostings.clear();
+    }
+
     SqlLedger& m_ledger;
     Lookups m_look;
+    std::vector<HeldPosting> m_heldPostings;
     std::map<std::vector<ItemPair>, int> m_combos;
     std::map<std::tuple<int, int, int>, ComboSums> m_comboSums;
     std::map<std::tuple<int, int, int, int>, BudgetRevision> m_revised;
@@ -565,7 +623,7 @@ void SqlLedger::write(const std::function<void(Writer&)>& work)
     inWrite([&] {
         TxWriter writer(*this);
         work(writer);
-        writer.writeBalances();
+        writer.writeHeld();
     });
 }
 
@@ -573,13 +631,13 @@ void SqlLedger::fillWith(const LedgerFill& fill)
 {
     TxWriter writer(*this);
     fill(*this, writer);
-    writer.writeBalances();
+    writer.writeHeld();
 }
 
-void SqlLedger::writePendingBalances()
+void SqlLedger::writeHeldByWriter()
 {
     if (m_openWriter)
-        m_openWriter->writeBalances();
+        m_openWriter->writeHeld();
 }
 
 // ---- saving ----------------------------------------------------------------
@@ -768,7 +826,7 @@ PostingCheck SqlLedger::post(const Posting& posting, OnExceed onExceed)
             return;
         TxWriter writer(*this);
         writer.addPosting(p);
-        writer.writeBalances();
+        writer.writeHeld();
         check.recorded = true;
     });
     return check;
