@@ -15,8 +15,8 @@ namespace {
 //   {STRICT} SQLite's column type enforcement
 //
 // balances holds, per account, currency, item combination, year and period,
-// the sums of the postings; it is kept in step by every posting insert, so
-// that figures never read postings. budgets holds the eight limits per
+// the sums of the postings; the transaction that writes postings writes
+// their balances too, so that figures never read postings. budgets holds the eight limits per
 // period, original and local. An item combination is stored once, under its
 // canonical key, with one row per class -> item pair; item_combo_pairs is
 // indexed by item so that "every combination holding these items" is a short
