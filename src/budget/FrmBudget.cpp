@@ -31,6 +31,9 @@ const forms::FontInfo GridFont{"MS Sans Serif", 9, false, false, false, 0};
 
 // The design width of the status line, the least it keeps.
 constexpr int StatusLineWidth = 4635;
+// The account's title under the exchange rate: its design top and bottom.
+constexpr int AccountTitleTop = 870;
+constexpr int AccountTitleBottom = 870 + 615;
 
 std::shared_ptr<FrmBudget>& editorSlot()
 {
@@ -75,6 +78,14 @@ FrmBudget::FrmBudget() : forms::Window("frmBudget")
     LBMsg->propertyChanged.connect([this](const forms::Change& c) {
         if (c.property == forms::Property::Caption)
             step([this] { fitStatusLine(); });
+    });
+    LbRate->propertyChanged.connect([this](const forms::Change& c) {
+        if (c.property == forms::Property::Caption)
+            step([this] { fitRateLine(); });
+    });
+    BtnItemAdd->propertyChanged.connect([this](const forms::Change& c) {
+        if (c.property == forms::Property::Visible)
+            step([this] { fitRateLine(); });
     });
     Combcy->onClick.connect([this] { combcyClick(); });
     BtnSave->onClick.connect([this] { handler([this] { btnSaveClick(); }); });
@@ -156,7 +167,8 @@ void FrmBudget::design()
     LbRate->setTransparent(true);
 
     lbAcct = add<forms::Label>("lbAcct");
-    place(*lbAcct, 90, 870, 2490, 615, forms::FontInfo{"宋体", 9, true, false, false, 134});
+    place(*lbAcct, 90, AccountTitleTop, 2490, AccountTitleBottom - AccountTitleTop,
+          forms::FontInfo{"宋体", 9, true, false, false, 134});
     lbAcct->setCaption("科目名称");
     lbAcct->setAlignment(forms::Alignment::Center);
 
@@ -446,6 +458,22 @@ void FrmBudget::fitStatusLine()
     const int top = std::min(cmdAb->top(), vaSp1->top() + gridHeight + 15);
     LBMsg->move(LBMsg->left(), top, LBMsg->width(), bottom - top);
     LBMsg->setToolTip(needed > bottom - top ? text : std::string());
+}
+
+void FrmBudget::fitRateLine()
+{
+    // The exchange rate is one line. Where the item buttons stand beside it
+    // and the line would run under them (the English "(local bookkeeping
+    // currency)"), it wraps in the room left of them, and the account's
+    // title below moves down by the lines it takes.
+    LbRate->setWordWrap(false);
+    const int room = BtnItemAdd->left() - 60 - LbRate->left();
+    if (BtnItemAdd->visible() && LbRate->width() > room) {
+        LbRate->setWidth(room);
+        LbRate->setWordWrap(true);
+    }
+    const int titleTop = std::max(AccountTitleTop, LbRate->top() + LbRate->height() + 90);
+    lbAcct->move(lbAcct->left(), titleTop, lbAcct->width(), std::max(AccountTitleBottom - titleTop, 240));
 }
 
 void FrmBudget::formUnload(bool& cancel)

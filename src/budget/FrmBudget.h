@@ -96,6 +96,7 @@ private:
     void formKeyDown(int& keyCode, int& shift);
     void formResize();
     void fitStatusLine();
+    void fitRateLine();
     void formUnload(bool& cancel);
 
     void InitTexts();

@@ -284,4 +284,34 @@ TEST_F(EditorWindow, TheLargestAmountAndTheLongestEnglishHeaderShowWhole)
     });
 }
 
+TEST_F(EditorWindow, TheEnglishExchangeRateWrapsBesideTheItemButtons)
+{
+    budget::ReleaseLangObjects();
+    testsupport::signOn("EN");
+    open("6602.02", [&](budget::FrmBudget& e) {
+        QWidget* rate = tk.widgetOf(*e.LbRate);
+        QWidget* title = tk.widgetOf(*e.lbAcct);
+        QWidget* newItem = tk.widgetOf(*e.BtnItemAdd);
+        ASSERT_TRUE(rate && title && newItem);
+        ASSERT_NE(e.LbRate->caption().find("(local bookkeeping currency)"), std::string::npos);
+        const int oneLine = rate->height();
+
+        e.chkItem->setValue(forms::CheckBox::Checked);
+        settle();
+        ASSERT_TRUE(newItem->isVisible());
+        EXPECT_LE(rate->geometry().right(), newItem->geometry().left()) << "no text under the button";
+        EXPECT_GT(rate->height(), oneLine) << "wrapped";
+        const QRect needed = rate->fontMetrics().boundingRect(QRect(0, 0, rate->width(), 1 << 20), Qt::TextWordWrap,
+                                                              QString::fromStdString(e.LbRate->caption()));
+        EXPECT_LE(needed.height(), rate->height()) << "every line shown";
+        EXPECT_LE(needed.width(), rate->width());
+        EXPECT_GE(title->geometry().top(), rate->geometry().bottom()) << "the title below the rate";
+        EXPECT_LE(title->geometry().bottom(), tk.widgetOf(*e.vaSp1)->geometry().top());
+
+        e.chkItem->setValue(forms::CheckBox::Unchecked);
+        settle();
+        EXPECT_EQ(rate->height(), oneLine) << "one line again without the buttons";
+    });
+}
+
 }  // namespace
