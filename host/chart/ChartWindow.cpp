@@ -220,7 +220,6 @@ void ChartWindow::retranslate()
     for (int i = 0; i < kChartMeasureCount; ++i)
         m_measure->setItemText(i, qs(measureName(static_cast<ChartMeasure>(i), m_texts)));
     m_view->setAccessibleName(qs(m_texts("预算执行图")));
-    m_breaks->setAccessibleName(qs(m_texts("超出限额的期间")));
     m_save->setText(qs(m_texts("保存图片(&S)...")));
     m_save->setAccessibleName(qs(m_texts("保存图片")));
     m_close->setText(qs(m_texts("关闭(&C)")));
@@ -272,6 +271,9 @@ void ChartWindow::redraw()
             list += (list.empty() ? "" : ", ") + std::to_string(p);
         m_breaks->setText(qs(m_texts("超出限额的期间：") + list));
     }
+    // A screen reader has the picture's subject and its finding; the line
+    // under the chart is named by its own text.
+    m_view->setAccessibleDescription(qs(m_subject) + QStringLiteral(". ") + m_breaks->text());
 }
 
 bool ChartWindow::savePng(const QString& file) const

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 #include "automation/ClassRegistry.h"
 #include "automation/Object.h"
@@ -247,6 +248,9 @@ void FrmEntry::formLoad()
     step([this] { Label1_3->setCaption(GetLangText("类别名称:")); });
     step([this] { lblItem->setCaption(GetLangText("项目代码:")); });
     step([this] { btnTab->setCaption(GetLangText("Command1")); });
+    // The hidden default button that turns Enter into Tab, for a screen
+    // reader that finds it.
+    step([this] { btnTab->setAccessibleName(GetLangText("下一项")); });
     step([this] { lv->setAccessibleName(GetLangText("核算项目类别")); });
     step([this] { txtItem->setAccessibleName(GetLangText("项目代码")); });
     static const char* const Headers[] = {"类别", "项目", "详细信息"};
@@ -387,7 +391,14 @@ void FrmEntry::selectClass(int line)
     lblItemName->setCaption(entry ? entry->getOr("FName", "").toString() : std::string());
     if (ItemNameList.isObject())
         automation::call(ItemNameList, "SetItemClass", classId);
-    lblItem->setCaption(GetLangText(codeLabel(classId)));
+    const std::string codeText = GetLangText(codeLabel(classId));
+    lblItem->setCaption(codeText);
+    // The box is named as the label beside it reads, without its colon.
+    std::string_view name = codeText;
+    for (const std::string_view colon : {":", "："})
+        if (name.ends_with(colon))
+            name.remove_suffix(colon.size());
+    txtItem->setAccessibleName(std::string(name));
     if (!txtItem->locked() && txtItem->isUsable() && txtItem->isShown())
         txtItem->setFocus();
 }

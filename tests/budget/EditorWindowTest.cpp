@@ -150,6 +150,10 @@ TEST_F(EditorWindow, ARefusedEntryIsNamedInTheStatusLine)
         auto* status = widget<QLabel>(*e.LBMsg);
         ASSERT_NE(status, nullptr);
         EXPECT_EQ(status->text().toStdString(), "第2期“本年最高预算余额”：“abc”不是有效的金额，单元格保留原值。");
+        // A screen reader reads the line's name and its message.
+        EXPECT_EQ(status->accessibleName(), QStringLiteral("状态: ") + status->text());
+        e.LBMsg->setCaption("");
+        EXPECT_EQ(status->accessibleName(), QStringLiteral("状态"));
     });
 }
 
@@ -176,11 +180,14 @@ TEST_F(EditorWindow, ACombinationChosenWithKeysAndClicksReachesTheItemGrid)
             QWidget* window = tk.widgetOf(*d);
             const auto keyboard = [window] { return window->focusWidget() ? window->focusWidget() : window; };
             ASSERT_EQ(d->lv->selectedIndex(), 1);  // customers
+            // The code box is named as its label reads for the class.
+            EXPECT_EQ(tk.widgetOf(*d->txtItem)->accessibleName(), QStringLiteral("客户代码"));
 
             // Down moves to the departments; "03" opens the completion list,
             // and a click on its second line takes 03.02.
             QTest::keyClick(keyboard(), Qt::Key_Down);
             ASSERT_EQ(d->lv->selectedIndex(), 2);
+            EXPECT_EQ(tk.widgetOf(*d->txtItem)->accessibleName(), QStringLiteral("部门代码"));
             QTest::keyClicks(keyboard(), QStringLiteral("03"));
             settle();
             auto& names = *std::dynamic_pointer_cast<host::ItemNameList>(d->ItemNameList.toObject());

@@ -137,6 +137,7 @@ protected:
 
 private:
     Label& label() const { return static_cast<Label&>(*model()); }
+    void applyAccessibleName();
     QLabel* m_label;
 };
 

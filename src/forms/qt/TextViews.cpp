@@ -63,6 +63,10 @@ void LabelView::apply(const Change& change)
     switch (change.property) {
     case Property::Caption:
         m_label->setText(withoutAccessMark(l.caption()));
+        applyAccessibleName();
+        break;
+    case Property::AccessibleName:
+        applyAccessibleName();
         break;
     case Property::WordWrap:
     case Property::AutoSize:
@@ -91,6 +95,16 @@ void LabelView::apply(const Change& change)
         ControlView::apply(change);
         break;
     }
+}
+
+void LabelView::applyAccessibleName()
+{
+    // A screen reader speaks a label by its name, and a name given to a
+    // label would hide what it shows (a status line's message): the name
+    // leads and the text follows, "Status: The figures were saved".
+    const QString name = toQString(label().accessibleName());
+    const QString text = m_label->text();
+    m_label->setAccessibleName(name.isEmpty() || text.isEmpty() ? name : name + QStringLiteral(": ") + text);
 }
 
 bool LabelView::mouseEvent(QWidget* receiver, QMouseEvent* event)

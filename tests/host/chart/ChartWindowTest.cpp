@@ -190,6 +190,14 @@ TEST_F(ChartServiceTest, EveryControlOfTheWindowHasAnAccessibleName)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(testsupport::unnamedWidgets(*w), std::vector<std::string>{});
     EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("cboMeasure"))->accessibleName(), QStringLiteral("Measure"));
+    // The line under the chart is read as it shows; the chart's description
+    // holds its subject and that finding.
+    const auto* breaks = w->findChild<QLabel*>(QStringLiteral("lbBreaks"));
+    ASSERT_NE(breaks, nullptr);
+    EXPECT_TRUE(breaks->accessibleName().isEmpty()) << "named by its text";
+    const QString description = w->findChild<QWidget*>(QStringLiteral("chartView"))->accessibleDescription();
+    EXPECT_TRUE(description.startsWith(QString::fromStdString(w->subject()))) << description.toStdString();
+    EXPECT_TRUE(description.endsWith(breaks->text())) << description.toStdString();
 }
 
 // The editor's tool and key reach the real chart window with what the editor
