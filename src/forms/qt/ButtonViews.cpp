@@ -57,8 +57,14 @@ void ButtonView::apply(const Change& change)
             static_cast<QCheckBox*>(m_button)->setCheckState(k->value() == CheckBox::Checked  ? Qt::Checked
                                                              : k->value() == CheckBox::Grayed ? Qt::PartiallyChecked
                                                                                               : Qt::Unchecked);
-        else if (auto* o = dynamic_cast<OptionButton*>(&c))
+        else if (auto* o = dynamic_cast<OptionButton*>(&c)) {
+            // Qt keeps the one checked button of an exclusive group checked,
+            // and would turn off the others itself; the model's state is
+            // applied as it is, button by button.
+            m_button->setAutoExclusive(false);
             m_button->setChecked(o->value());
+            m_button->setAutoExclusive(true);
+        }
         break;
     default:
         ControlView::apply(change);

@@ -148,8 +148,11 @@ std::unique_ptr<ControlView> makeControlView(WindowView& owner, const std::share
         return std::make_unique<ButtonView>(owner, b, box);
     }
     if (auto b = std::dynamic_pointer_cast<OptionButton>(control)) {
+        // Exclusive, so that a screen reader hears an option button rather
+        // than a check box; the model decides which one is on (see the view's
+        // Value).
         auto* radio = new ModelRadioButton(parent);
-        radio->setAutoExclusive(false);
+        radio->setAutoExclusive(true);
         return std::make_unique<ButtonView>(owner, b, radio);
     }
     if (auto f = std::dynamic_pointer_cast<Frame>(control))

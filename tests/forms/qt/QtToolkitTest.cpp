@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QAccessible>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
@@ -374,6 +375,13 @@ TEST_F(QtBinding, ModelChangesShowInTheWidgets)
         {"option button", [&] { c.opt2->setValue(true); },
          [&] {
              EXPECT_TRUE(widget<QRadioButton>(*c.opt2)->isChecked());
+             EXPECT_FALSE(widget<QRadioButton>(*c.opt1)->isChecked());
+             EXPECT_EQ(QAccessible::queryAccessibleInterface(widget<QRadioButton>(*c.opt2))->role(),
+                       QAccessible::RadioButton);
+         }},
+        {"no option button on", [&] { c.opt2->setValue(false); },
+         [&] {
+             EXPECT_FALSE(widget<QRadioButton>(*c.opt2)->isChecked()) << "as the model has it";
              EXPECT_FALSE(widget<QRadioButton>(*c.opt1)->isChecked());
          }},
         {"drop-down entries and selection",
