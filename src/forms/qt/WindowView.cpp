@@ -1,9 +1,12 @@
 #include "forms/qt/WindowView.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWindow>
+
+#include <mutex>
 
 #include "forms/Label.h"
 #include "forms/Toolbar.h"
@@ -12,6 +15,26 @@
 namespace forms::qt {
 
 namespace {
+
+// A window of the forms is a frame or a dialog to a screen reader, which
+// then speaks its title as it becomes active; a plain widget would be an
+// unnamed area.
+class WindowAccessible final : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+    // As the window's style is now: a style change makes a window a dialog.
+    QAccessible::Role role() const override
+    {
+        return widget()->windowType() == Qt::Dialog ? QAccessible::Dialog : QAccessible::Window;
+    }
+};
+
+QAccessibleInterface* windowAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(WindowView::staticMetaObject.className()))
+        return nullptr;
+    return new WindowAccessible(static_cast<WindowView*>(object));
+}
 
 // Platforms that draw no frame around windows.
 bool undecoratedPlatform()
@@ -25,6 +48,8 @@ bool undecoratedPlatform()
 WindowView::WindowView(QtToolkit& toolkit, const std::shared_ptr<Window>& model)
     : QWidget(nullptr, Qt::Window), m_toolkit(toolkit), m_model(model)
 {
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(windowAccessible); });
     setObjectName(toQString(model->name()));
     setFocusPolicy(Qt::NoFocus);
     m_client = new QWidget(this);

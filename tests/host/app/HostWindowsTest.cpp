@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -80,6 +81,7 @@ TEST_F(HostWindows, TheTreeFoldsFiltersAndEnterOpensTheEditorWhereF11OpensTheCha
         QWidget* window = tk.widgetOf(*list);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(testsupport::unnamedWidgets(*window), std::vector<std::string>{});
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(window)->role(), QAccessible::Window);
         auto* tree = dynamic_cast<QTreeWidget*>(tk.widgetOf(*list->lvAccounts));
         ASSERT_NE(tree, nullptr);
 
@@ -125,6 +127,11 @@ TEST_F(HostWindows, TheTreeFoldsFiltersAndEnterOpensTheEditorWhereF11OpensTheCha
             QWidget* editorWidget = tk.widgetOf(*editor);
             ASSERT_NE(editorWidget, nullptr);
             editorUnnamed = testsupport::unnamedWidgets(*editorWidget);
+            // A screen reader finds a window by its title, not an unnamed area.
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(editorWidget);
+            ASSERT_NE(a, nullptr);
+            EXPECT_TRUE(a->role() == QAccessible::Window || a->role() == QAccessible::Dialog) << a->role();
+            EXPECT_EQ(a->text(QAccessible::Name).toStdString(), editorCaption);
             QTest::keyClick(editorWidget->focusWidget() ? editorWidget->focusWidget() : editorWidget, Qt::Key_F11);
             settle();
             if (host::ChartWindow* chart = host::chartWindow()) {
