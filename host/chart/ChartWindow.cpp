@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QValueAxis>
@@ -281,9 +283,27 @@ bool ChartWindow::savePng(const QString& file) const
     return m_view->grab().save(file, "PNG");
 }
 
+QString ChartWindow::suggestedFile() const
+{
+    // Account names are the ledger's text: no folder separators, control
+    // characters or leading dot reach the name.
+    QString name = qs(m_subject);
+    for (QChar& c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name.trimmed().isEmpty())
+        name = qs(m_texts("预算执行图"));
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(name + QStringLiteral(".png"));
+}
+
 void ChartWindow::saveAs()
 {
-    QString file = QFileDialog::getSaveFileName(this, qs(m_texts("保存图片")), QString(),
+    QString file = QFileDialog::getSaveFileName(this, qs(m_texts("保存图片")), suggestedFile(),
                                                 qs(m_texts("PNG 图片")) + QStringLiteral(" (*.png)"));
     if (file.isEmpty())
         return;

@@ -48,6 +48,9 @@ public:
 
     // Saves the picture as shown; false when the file cannot be written.
     bool savePng(const QString& file) const;
+    // The file the save dialog offers: the chart's subject as a name, in the
+    // user's pictures folder.
+    QString suggestedFile() const;
 
     const ChartData& data() const { return m_data; }
     const std::string& subject() const { return m_subject; }

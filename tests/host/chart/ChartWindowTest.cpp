@@ -8,7 +8,10 @@
 #include <QAbstractButton>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QStandardPaths>
 #include <QLabel>
 
 #include <memory>
@@ -157,12 +160,38 @@ TEST_F(ChartServiceTest, ShowsTheRecordInTheSessionLanguageAndFollowsOnlyWhileOp
     const QString file = QString::fromStdString((dir.path() / "window.png").string());
     ASSERT_TRUE(w->savePng(file));
     EXPECT_EQ(QImage(file).size(), w->chartView()->size());
+    // The save dialog offers the subject as the file's name.
+    const QFileInfo offered(w->suggestedFile());
+    EXPECT_EQ(offered.fileName().toStdString(), w->subject() + ".png");
+    EXPECT_TRUE(offered.dir().exists());
 
     w->close();
     EXPECT_FALSE(
         automation::call(chart, "FollowChart", testsupport::sessionProps("EN"), key(accountId("1001"), 1), year())
             .toBool());
     EXPECT_NE(w->subject().rfind("1122", 0), std::string::npos) << "a closed window follows nothing";
+}
+
+TEST_F(ChartServiceTest, TheOfferedFileNameKeepsAnAccountNameInItsFolder)
+{
+    int id = 0;
+    store::NewAccount account;
+    account.number = "9001";
+    account.name = "../../etc/x\\y";
+    host::ledger()->write([&](store::Writer& w) { id = w.addAccount(account); });
+    automation::call(service(), "ShowChart", testsupport::sessionProps("EN"), key(id, 1), year());
+    host::ChartWindow* w = host::chartWindow();
+    ASSERT_NE(w, nullptr);
+    const QFileInfo offered(w->suggestedFile());
+    // The separators of the name are no folders: the file stays in the
+    // pictures folder (or the home folder where there is none).
+    EXPECT_TRUE(offered.fileName().startsWith(QStringLiteral("9001 .._.._etc_x_y - ")))
+        << offered.fileName().toStdString();
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    EXPECT_TRUE(offered.absolutePath() == QDir(pictures).absolutePath() ||
+                offered.absolutePath() == QDir::home().absolutePath())
+        << offered.absolutePath().toStdString();
+    w->close();
 }
 
 TEST_F(ChartServiceTest, RefusesAnotherYearAndAnUnknownAccountAsRunTimeErrors)
