@@ -431,6 +431,7 @@ std::map<int, std::vector<ItemPair>> SqlLedger::comboPairs(std::string_view comb
 std::vector<Posting> SqlLedger::postings()
 {
     return inRead([&] {
+        writeHeldByWriter();
         const auto pairs = comboPairs("SELECT DISTINCT combo_id FROM postings", {});
         std::vector<Posting> out;
         for (const Row& r : db().query("SELECT year, period, account_id, currency_id, side, amount, local_amount, "

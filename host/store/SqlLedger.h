@@ -66,7 +66,8 @@ private:
     void inWrite(const std::function<void()>& work);
     // Runs fill with a writer inside the transaction that creates the ledger.
     void fillWith(const LedgerFill& fill);
-    // Writes the balances that the open writer of this transaction holds back.
+    // Writes the postings and balances that the open writer of this
+    // transaction holds back; every read of them inside it calls this first.
     void writeHeldByWriter();
     // Runs work in one read transaction unless a transaction is already open.
     template <class Work>

@@ -231,9 +231,12 @@ TEST_P(FiguresTest, BalancesFollowEveryNewPosting)
     const int customer = itemId(*ledger, store::kClassCustomer, "03");
     const std::vector<ItemPair> who{{store::kClassCustomer, customer}};
     const auto before = ledger->figures(id, store::demo::kJpy, who);
+    const std::size_t postingsBefore = ledger->postings().size();
     ledger->write([&](store::Writer& w) {
         w.addPosting({2025, 3, id, store::demo::kJpy, store::Side::Debit, 12345678, 617284, who});
-        // Figures read inside the writing transaction include its postings.
+        // Postings and figures read inside the writing transaction include
+        // its postings.
+        EXPECT_EQ(ledger->postings().size(), postingsBefore + 1);
         EXPECT_EQ(ledger->figures(id, store::demo::kJpy, who).at(9, 3).original - before.at(9, 3).original, 12345678);
         w.addPosting({2024, 12, id, store::demo::kJpy, store::Side::Credit, 100, 5, who});
     });
