@@ -321,4 +321,29 @@ TEST_F(EditorWindow, TheEnglishExchangeRateWrapsBesideTheItemButtons)
     });
 }
 
+TEST_F(EditorWindow, AGridShortenedByALongMessageKeepsItsActiveCellInView)
+{
+    budget::ReleaseLangObjects();
+    testsupport::signOn("EN");
+    open("1002.02", [&](budget::FrmBudget& e) {
+        auto* table = widget<QTableView>(*e.vaSp1);
+        ASSERT_NE(table, nullptr);
+        const int c = col::HighestBalance.original;
+        const auto inView = [&](int row) {
+            return table->viewport()->rect().contains(table->visualRect(table->model()->index(row - 1, c - 1)));
+        };
+        int bottom = 1;
+        while (bottom < e.vaSp1->maxRows() && inView(bottom + 1))
+            ++bottom;
+        e.vaSp1->setActiveCell(c, bottom);
+        settle();
+        ASSERT_TRUE(inView(bottom));
+        const int height = table->height();
+        e.LBMsg->setCaption(std::string(60, 'x') + " " + std::string(60, 'y') + " " + std::string(60, 'z'));
+        settle();
+        ASSERT_LT(table->height(), height) << "the message took rows";
+        EXPECT_TRUE(inView(bottom)) << "period " << bottom;
+    });
+}
+
 }  // namespace

@@ -276,6 +276,16 @@ void GridView::apply(const Change& change)
     case Property::LeftCol:
         showLeftCol();
         break;
+    case Property::Geometry: {
+        // A grid made shorter (a long status message takes rows from it)
+        // keeps its active cell in view, if it was.
+        const QModelIndex current = m_table->currentIndex();
+        const bool shown = current.isValid() && m_table->viewport()->rect().contains(m_table->visualRect(current));
+        ControlView::apply(change);
+        if (shown)
+            m_table->scrollTo(current);
+        break;
+    }
     default:
         ControlView::apply(change);
         break;
