@@ -71,6 +71,13 @@ protected:
         host::setLedger(nullptr);
     }
 
+    // The session signs on again in English.
+    static void signOnInEnglish()
+    {
+        budget::ReleaseLangObjects();
+        testsupport::signOn("EN");
+    }
+
     // LoadBudget with the person's actions run once the editor is on screen.
     void open(const char* account, std::function<void(budget::FrmBudget&)> person)
     {
@@ -266,8 +273,7 @@ TEST_F(EditorWindow, ColumnsCopiedFromASpreadsheetArePastedWithCtrlVAndUndoneWit
 
 TEST_F(EditorWindow, TheLargestAmountAndTheLongestEnglishHeaderShowWhole)
 {
-    budget::ReleaseLangObjects();
-    testsupport::signOn("EN");
+    signOnInEnglish();
     open("1002.02", [&](budget::FrmBudget& e) {
         auto* table = widget<QTableView>(*e.vaSp1);
         ASSERT_NE(table, nullptr);
@@ -293,8 +299,7 @@ TEST_F(EditorWindow, TheLargestAmountAndTheLongestEnglishHeaderShowWhole)
 
 TEST_F(EditorWindow, TheEnglishExchangeRateWrapsBesideTheItemButtons)
 {
-    budget::ReleaseLangObjects();
-    testsupport::signOn("EN");
+    signOnInEnglish();
     open("6602.02", [&](budget::FrmBudget& e) {
         QWidget* rate = tk.widgetOf(*e.LbRate);
         QWidget* title = tk.widgetOf(*e.lbAcct);
@@ -323,8 +328,7 @@ TEST_F(EditorWindow, TheEnglishExchangeRateWrapsBesideTheItemButtons)
 
 TEST_F(EditorWindow, AGridShortenedByALongMessageKeepsItsActiveCellInView)
 {
-    budget::ReleaseLangObjects();
-    testsupport::signOn("EN");
+    signOnInEnglish();
     open("1002.02", [&](budget::FrmBudget& e) {
         auto* table = widget<QTableView>(*e.vaSp1);
         ASSERT_NE(table, nullptr);
