@@ -42,20 +42,6 @@ int wholeNumber(const std::string& text, const char* what)
     return value;
 }
 
-template <class Fn>
-int guardedCommand(std::ostream& err, Fn&& fn)
-{
-    try {
-        return fn();
-    } catch (const UsageError& e) {
-        err << "budget-host: " << e.what() << "\n";
-        return 2;
-    } catch (const std::exception& e) {
-        err << "budget-host: " << e.what() << "\n";
-        return 1;
-    }
-}
-
 // The names the history and the post command show for currencies and items.
 struct Names {
     std::map<int, std::string> currencies, classes, items;

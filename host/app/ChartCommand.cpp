@@ -28,7 +28,7 @@ int runChart(const Settings& s, std::ostream& out, std::ostream& err)
         err << "budget-host: --measure is balance, debit or credit, not " << s.measure << "\n";
         return 2;
     }
-    try {
+    return guardedCommand(err, [&] {
         auto ledger = store::openLedger(s.db);
         const auto account = ledger->accountByNumber(s.args[0]);
         if (!account) {
@@ -66,13 +66,7 @@ int runChart(const Settings& s, std::ostream& out, std::ostream& err)
         }
         out << "saved the chart of " << account->number << " to " << s.png << "\n";
         return 0;
-    } catch (const UsageError& e) {
-        err << "budget-host: " << e.what() << "\n";
-        return 2;
-    } catch (const std::exception& e) {
-        err << "budget-host: " << e.what() << "\n";
-        return 1;
-    }
+    });
 }
 
 }  // namespace host

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <iosfwd>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +23,23 @@ struct UsageError : std::runtime_error {
 // or name) = item number, as export-budgets writes them. A text of another
 // shape is a UsageError; an unknown class or item a StoreError.
 std::vector<store::ItemPair> itemsOf(store::Ledger& ledger, const std::string& text);
+
+// Runs a command's work and answers its exit status: what the work answers,
+// 2 after a UsageError, 1 after any other error, with the error's words on
+// err.
+template <class Fn>
+int guardedCommand(std::ostream& err, Fn&& fn)
+{
+    try {
+        return fn();
+    } catch (const UsageError& e) {
+        err << "budget-host: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        err << "budget-host: " << e.what() << "\n";
+        return 1;
+    }
+}
 
 // The commands of budget-host that need no window. Each answers the process
 // exit code and writes its output to out and its messages to err.
