@@ -57,5 +57,8 @@ int runHistory(const Settings& s, std::ostream& out, std::ostream& err);
 // Checks a posting against its limits and records it; a posting that breaks
 // a limit is refused (exit status 3) unless --on-exceed warn.
 int runPost(const Settings& s, std::ostream& out, std::ostream& err);
+// Adds up the postings of every period again and compares each sum with its
+// period balance: each difference on out and exit status 1, else 0.
+int runCheck(const Settings& s, std::ostream& out, std::ostream& err);
 
 }  // namespace host

@@ -75,6 +75,8 @@ std::string usage()
            "                      check a posting against its budget limits and record it; exit status 3\n"
            "                      when it breaks one (--currency NUMBER, --items class=item;...,\n"
            "                      --year Y, --on-exceed stop|warn)\n"
+           "  check               add up the postings of every period again and compare them with the\n"
+           "                      period balances; exit status 1 when one differs\n"
            "  chart ACCOUNT --png FILE\n"
            "                      write the account's budget-against-actual chart of the current year\n"
            "                      as a PNG picture (no display needed; --currency NUMBER,\n"

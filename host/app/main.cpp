@@ -146,6 +146,8 @@ int main(int argc, char** argv)
         return host::runHistory(settings, std::cout, std::cerr);
     if (c == "post")
         return host::runPost(settings, std::cout, std::cerr);
+    if (c == "check")
+        return host::runCheck(settings, std::cout, std::cerr);
     if (c == "chart") {
         // The picture needs no display: draw off screen unless told otherwise.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -78,6 +78,7 @@ void BudgetInfo::describe(automation::Members<BudgetInfo>& m)
             entry->set("FScope", Variant(b.scope == store::LimitScope::ItemCombination ? "combination" : "account"));
             entry->set("FLimitValue", Variant(store::centsToDouble(b.limitValue)));
             entry->set("FActual", Variant(store::centsToDouble(b.actual)));
+            entry->set("FPeriod", Variant(static_cast<std::int32_t>(b.period)));
             entry->set("FText", Variant(store::describe(b)));
             breaks->add(Variant(entry));
         }

@@ -27,15 +27,18 @@ namespace host {
 //     items this year: a KeyDict "FRevision" (0: never saved), "FUserName",
 //     "FSavedAt" (UTC) and "FClient".
 //   CheckPosting(props, postingRecord)
-//     Checks a posting against the limits of its period without writing it.
+//     Checks a posting against the limits of its period, and the balance
+//     limits of the later periods of its year, without writing it.
 //     postingRecord: "FAccountID", "FCurrencyID", optional "Items" (as in the
 //     key record), optional "FYear" (default: the current year), "FPeriod",
 //     "FSide" ("D" or "C") and "FAmount" (in the posting's currency, a
 //     number or its text). Answers a KeyDict: "FLocalAmount" (double) and
 //     "Breaks", an ObjectList with a KeyDict per broken limit: "FLimit" (the
 //     period record's field, "FSingMaxDebitFor" for the original currency),
-//     "FScope" ("combination" or "account"), "FLimitValue", "FActual"
-//     (doubles) and "FText" (what is broken, in words).
+//     "FScope" ("combination" or "account"), "FPeriod" (the period whose
+//     limit breaks: the posting's, or a later one whose balance it moves),
+//     "FLimitValue", "FActual" (doubles) and "FText" (what is broken, in
+//     words).
 // props is the session's properties string; reading needs no right.
 class BudgetInfo final : public automation::Dispatch<BudgetInfo> {
 public:

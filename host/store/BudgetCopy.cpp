@@ -144,6 +144,9 @@ BudgetCopySummary copyBudgets(Ledger& ledger, std::string_view userName, const B
         return "account " + (a ? a->number : std::to_string(saves[n].record.FAccountID)) + ", " +
                std::to_string(request.toYear);
     };
+    // A period copied onto the same limits is no change: a budget that the
+    // copy leaves as it was keeps its revision and gains no history.
+    options.onlyChanged = true;
     ledger.saveBudgets(userName, saves, options);
     return summary;
 }

@@ -48,8 +48,8 @@ struct HistoryQuery {
 // the same budget and it is checked once.
 enum class LimitScope { ItemCombination, WholeAccount };
 
-// One limit that a posting breaks: the limit, in which currency it was read,
-// and the figure that breaks it (the posting's amount, the period's debit or
+// One limit that a posting breaks: the limit and its period, in which
+// currency it was read, and the figure that breaks it (the posting's amount, the period's debit or
 // credit with the posting, or the balance after it).
 struct LimitBreak {
     LimitScope scope = LimitScope::ItemCombination;
@@ -57,6 +57,7 @@ struct LimitBreak {
     bool local = false;  // the local-currency limit, else the original-currency one
     Cents limitValue = 0;
     Cents actual = 0;
+    int period = 0;  // whose limit: the posting's period, or a later one whose balance it moves
 };
 
 struct PostingCheck {

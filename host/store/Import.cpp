@@ -455,11 +455,6 @@ BudgetImportSummary importBudgets(Ledger& ledger, std::string_view userName, con
         throw StoreError(ErrorKind::Import, "no budget file is named");
     RowSource file(path, budgetHeader());
 
-    std::map<BudgetKey, const StoredBudget*> stored;
-    const auto budgets = ledger.budgets();
-    for (const auto& b : budgets)
-        stored.emplace(BudgetKey{b.year, b.period, b.accountId, b.currencyId, sortedPairs(b.items)}, &b);
-
     Numbers numbers(ledger);
     std::map<BudgetKey, std::size_t> seen;  // -> line
     std::vector<BudgetSave> saves;
@@ -489,13 +484,6 @@ BudgetImportSummary importBudgets(Ledger& ledger, std::string_view userName, con
         if (const auto [it, added] = seen.emplace(key, row.line); !added)
             rowError(path, row.line, "the same budget stands on line " + std::to_string(it->second) + " already");
 
-        // A row that matches the ledger changes nothing and is not saved.
-        const bool zero = std::all_of(original.begin(), original.end(), [](Cents v) { return v == 0; }) &&
-                          std::all_of(local.begin(), local.end(), [](Cents v) { return v == 0; });
-        const auto it = stored.find(key);
-        if (it == stored.end() ? zero : (it->second->original == original && it->second->local == local))
-            continue;
-
         const auto& [year, period, accountId, currencyId, items] = key;
         BudgetSave save{year, {}};
         save.record.FAccountID = accountId;
@@ -513,8 +501,14 @@ BudgetImportSummary importBudgets(Ledger& ledger, std::string_view userName, con
     BudgetSaveOptions options;
     options.where = [&](std::size_t n) { return path + ":" + std::to_string(lines[n]); };
     options.checkOnly = checkOnly;
+    // Whether a row changes the ledger is decided inside the save's
+    // transaction, against what is stored when it writes.
+    options.onlyChanged = true;
+    std::vector<std::vector<int>> changed;
+    options.changedPeriods = &changed;
     ledger.saveBudgets(userName, saves, options);
-    summary.changed = saves.size();
+    summary.changed = static_cast<std::size_t>(
+        std::count_if(changed.begin(), changed.end(), [](const std::vector<int>& periods) { return !periods.empty(); }));
     return summary;
 }
 

@@ -60,6 +60,35 @@ struct User {
     std::vector<std::int32_t> rights;
 };
 
+// The four sums of a period balance: debits and credits in the posting's
+// currency and in local currency.
+struct BalanceSums {
+    Cents debit = 0;
+    Cents credit = 0;
+    Cents localDebit = 0;
+    Cents localCredit = 0;
+    bool operator==(const BalanceSums&) const = default;
+};
+
+// A period balance that differs from the sums of its postings (a balance
+// without postings, or postings without a balance, sums to zero on that
+// side).
+struct BalanceDifference {
+    int accountId = 0;
+    int currencyId = 0;
+    std::vector<ItemPair> items;
+    int year = 0;
+    int period = 0;
+    BalanceSums stored;  // the balance row
+    BalanceSums posted;  // the postings added up
+};
+
+struct BalanceCheck {
+    std::size_t balances = 0;  // balance rows read
+    std::size_t postings = 0;  // postings read
+    std::vector<BalanceDifference> differences;  // by account, currency, combination, year, period
+};
+
 // One key record of a batch of budget saves and the year it is for (0: the
 // ledger's current year).
 struct BudgetSave {
@@ -73,6 +102,13 @@ struct BudgetSaveOptions {
     std::function<std::string(std::size_t)> where;
     // Checks everything a save would, then writes nothing.
     bool checkOnly = false;
+    // Leaves alone every period whose limits equal the stored ones, compared
+    // inside the save's transaction; a budget none of whose periods changes
+    // keeps its revision, and its records answer that revision.
+    bool onlyChanged = false;
+    // When given, receives for each record the periods whose limits differ
+    // from the stored ones (also when only checked).
+    std::vector<std::vector<int>>* changedPeriods = nullptr;
 };
 
 // One connection to a ledger database. Not for use from two threads at once;
@@ -151,10 +187,15 @@ public:
     // Saves many key records in one transaction, each exactly as saveBudget
     // saves one (the same right, the same checks), for the year each names.
     // Every record is checked before anything is written; a refusal names
-    // each refused record and writes nothing. Answers the new revision of
-    // each record's budget (all 0 when only checked).
+    // each refused record and writes nothing. Records of the same budget
+    // make one save of it: its revision rises once. Answers the new revision
+    // of each record's budget (all 0 when only checked).
     virtual std::vector<std::int64_t> saveBudgets(std::string_view userName, const std::vector<BudgetSave>& saves,
                                                   const BudgetSaveOptions& options = {}) = 0;
+
+    // Adds up the postings of every period again and compares each sum with
+    // the period balance the figures are read from, in one consistent read.
+    virtual BalanceCheck checkBalances() = 0;
 
     // Runs work in one transaction: committed when it returns, rolled back when
     // it throws (the exception passes on). Reads of this ledger inside work see

@@ -43,6 +43,7 @@ public:
     std::vector<HistoryEntry> budgetHistory(const HistoryQuery& query) override;
     PostingCheck checkPosting(const Posting& posting) override;
     PostingCheck post(const Posting& posting, OnExceed onExceed) override;
+    BalanceCheck checkBalances() override;
     std::string client() const override { return m_client; }
     void setClient(std::string client) override { m_client = std::move(client); }
     void write(const std::function<void(Writer&)>& work) override;
@@ -105,6 +106,9 @@ private:
     BudgetRevision reviseBudget(int accountId, int currencyId, int comboId, int year, std::string_view userName);
     // Brings a ledger of an earlier schema version up to date.
     void upgradeSchema();
+    // The figures as figures(key) reads them, with year (0: the current
+    // year) as this year and the year before it as last year.
+    Figures figuresOfYear(int accountId, int currencyId, const std::vector<ItemPair>& items, int year);
     // The check of a posting inside an open transaction; fills its local amount.
     PostingCheck checkPostingIn(Posting& posting);
 

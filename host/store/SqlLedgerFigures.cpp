@@ -68,9 +68,11 @@ std::string filters(int currencyId, const std::vector<ItemPair>& items, std::vec
 
 Figures SqlLedger::figures(const KeyRecord& key)
 {
-    const auto items = itemsOrThrow(key);
-    const int accountId = key.FAccountID;
-    const int currencyId = key.FCurrencyID;
+    return figuresOfYear(key.FAccountID, key.FCurrencyID, itemsOrThrow(key), 0);
+}
+
+Figures SqlLedger::figuresOfYear(int accountId, int currencyId, const std::vector<ItemPair>& items, int ofYear)
+{
     std::string accountText = "account " + std::to_string(accountId);
     try {
         return inRead([&] {
@@ -83,7 +85,7 @@ Figures SqlLedger::figures(const KeyRecord& key)
             if (currencyId != kAllCurrencies && !currency(currencyId))
                 throw StoreError(ErrorKind::NotFound, "currency " + std::to_string(currencyId) + " does not exist");
 
-            const int year = f.currentYear;
+            const int year = ofYear != 0 ? ofYear : f.currentYear;
             const int n = f.periodCount;
             Figures out;
             out.year = year;
@@ -170,6 +172,51 @@ Figures SqlLedger::figures(const KeyRecord& key)
                                                  " add up past the largest amount the ledger can show (" +
                                                  formatCents(kMaxSum) + ")");
     }
+}
+
+// ---- balances against their postings ----------------------------------------
+
+BalanceCheck SqlLedger::checkBalances()
+{
+    return inRead([&] {
+        writeHeldByWriter();
+        BalanceCheck out;
+        out.balances = static_cast<std::size_t>(integerOf(db().query("SELECT COUNT(*) FROM balances", {}).at(0).at(0)));
+        out.postings = static_cast<std::size_t>(integerOf(db().query("SELECT COUNT(*) FROM postings", {}).at(0).at(0)));
+        // Both sides in one union, so that a balance without postings and
+        // postings without a balance are found as well as unequal sums.
+        constexpr std::string_view kKeys = "account_id, currency_id, combo_id, year, period";
+        const std::string sql =
+            "SELECT " + std::string(kKeys) +
+            ", SUM(bd), SUM(bc), SUM(bld), SUM(blc), SUM(pd), SUM(pc), SUM(pld), SUM(plc) FROM ("
+            "SELECT " + std::string(kKeys) + ", debit AS bd, credit AS bc, local_debit AS bld, local_credit AS blc, "
+            "0 AS pd, 0 AS pc, 0 AS pld, 0 AS plc FROM balances "
+            "UNION ALL SELECT " + std::string(kKeys) + ", 0, 0, 0, 0, "
+            "SUM(CASE WHEN side = 'D' THEN amount ELSE 0 END), SUM(CASE WHEN side = 'C' THEN amount ELSE 0 END), "
+            "SUM(CASE WHEN side = 'D' THEN local_amount ELSE 0 END), "
+            "SUM(CASE WHEN side = 'C' THEN local_amount ELSE 0 END) FROM postings GROUP BY " + std::string(kKeys) +
+            ") sides GROUP BY " + std::string(kKeys) +
+            " HAVING SUM(bd) <> SUM(pd) OR SUM(bc) <> SUM(pc) OR SUM(bld) <> SUM(pld) OR SUM(blc) <> SUM(plc) "
+            "ORDER BY " + std::string(kKeys);
+        const auto rows = db().query(sql, {});
+        if (rows.empty())
+            return out;
+        const auto pairs = comboPairs("SELECT DISTINCT combo_id FROM balances UNION SELECT DISTINCT combo_id FROM postings", {});
+        const auto money = [&](const Cell& c) { return c ? db().money(*c) : Cents{0}; };
+        for (const Row& r : rows) {
+            BalanceDifference d;
+            d.accountId = intOf(r[0]);
+            d.currencyId = intOf(r[1]);
+            if (const auto it = pairs.find(intOf(r[2])); it != pairs.end())
+                d.items = it->second;
+            d.year = intOf(r[3]);
+            d.period = intOf(r[4]);
+            d.stored = {money(r[5]), money(r[6]), money(r[7]), money(r[8])};
+            d.posted = {money(r[9]), money(r[10]), money(r[11]), money(r[12])};
+            out.differences.push_back(std::move(d));
+        }
+        return out;
+    });
 }
 
 }  // namespace store::detail

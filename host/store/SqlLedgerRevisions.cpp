@@ -47,8 +47,9 @@ std::string describe(const LimitBreak& b)
         figure = "the posting";
         break;
     }
-    return std::string(kLimitFieldNames[k]) + (b.local ? "" : "For") + ": " + std::string(kWhat[k]) + " " +
-           formatCents(b.limitValue) + (b.local ? " (local currency)" : " (original currency)") + " of the " +
+    return std::string(kLimitFieldNames[k]) + (b.local ? "" : "For") + " of period " + std::to_string(b.period) +
+           ": " + std::string(kWhat[k]) + " " + formatCents(b.limitValue) +
+           (b.local ? " (local currency)" : " (original currency)") + " of the " +
            (b.scope == LimitScope::ItemCombination ? "item combination" : "account as a whole") + " is " +
            (lowest ? "not reached" : "exceeded") + ": " + figure + " is " + formatCents(b.actual);
 }
@@ -86,77 +87,76 @@ std::string nowUtc()
 std::vector<LimitBreak> limitBreaks(const Posting& p, const Figures& f, LimitScope scope, bool checkOriginal)
 {
     std::vector<LimitBreak> out;
-    if (p.period < 1 || p.period > f.periodCount)
+    if (p.year != f.year || p.period < 0 || p.period > f.periodCount)
         return out;
-    // The measures of the posting's year: this year's, or last year's when
-    // the posting belongs to the year before.
-    const bool thisYear = p.year == f.year;
-    if (!thisYear && p.year != f.year - 1)
-        return out;
-    const int balanceMeasure = thisYear ? 4 : 1;
-    const int debitMeasure = thisYear ? 9 : 5;
-    const int creditMeasure = thisYear ? 10 : 6;
-    const std::array<int, kLimitCount> limitMeasure = thisYear
-                                                          ? std::array<int, kLimitCount>{15, 16, 17, 18, 19, 20, 21, 22}
-                                                          : std::array<int, kLimitCount>{2, 3, 7, 8, 11, 12, 13, 14};
+    constexpr int kBalance = 4, kDebit = 9, kCredit = 10, kFirstLimit = 15;
     const bool debit = p.side == Side::Debit;
+    const auto add = [](Cents a, Cents b) {
+        Cents sum = 0;
+        return __builtin_add_overflow(a, b, &sum) ? (b < 0 ? LLONG_MIN : LLONG_MAX) : sum;
+    };
 
     for (const bool local : {false, true}) {
         if (!local && !checkOriginal)
             continue;
-        const auto value = [&](int measure) {
-            const Figure& fig = f.at(measure, p.period);
-            return local ? fig.local : fig.original;
-        };
         const Cents amount = local ? p.localAmount : p.amount;
-        const auto add = [](Cents a, Cents b) {
-            Cents sum = 0;
-            return __builtin_add_overflow(a, b, &sum) ? (b < 0 ? LLONG_MIN : LLONG_MAX) : sum;
-        };
-        const Cents balanceAfter = add(value(balanceMeasure), debit ? amount : -amount);
-        for (std::size_t k = 0; k < kLimitCount; ++k) {
-            const Cents limit = value(limitMeasure[k]);
-            if (limit == 0)
-                continue;  // 0 is how a figure is deleted: no limit
-            std::optional<Cents> broken;
-            switch (static_cast<Limit>(k)) {
-            case Limit::Budget:
-                // Only a posting that raises the balance can break its
-                // highest limit; a credit never makes an excess worse.
-                if (debit && balanceAfter > limit)
-                    broken = balanceAfter;
-                break;
-            case Limit::MinBudget:
-                if (!debit && balanceAfter < limit)
-                    broken = balanceAfter;
-                break;
-            case Limit::BudgetDebit:
-                if (debit && add(value(debitMeasure), amount) > limit)
-                    broken = add(value(debitMeasure), amount);
-                break;
-            case Limit::BudgetCredit:
-                if (!debit && add(value(creditMeasure), amount) > limit)
-                    broken = add(value(creditMeasure), amount);
-                break;
-            case Limit::SingMaxDebit:
-                if (debit && amount > limit)
-                    broken = amount;
-                break;
-            case Limit::SingMinDebit:
-                if (debit && amount < limit)
-                    broken = amount;
-                break;
-            case Limit::SingMaxCredit:
-                if (!debit && amount > limit)
-                    broken = amount;
-                break;
-            case Limit::SingMinCredit:
-                if (!debit && amount < limit)
-                    broken = amount;
-                break;
+        // A posting moves the balance of its own period and of every later
+        // period of its year by its amount; an opening entry (period 0) moves
+        // them all.
+        for (int period = std::max(p.period, 1); period <= f.periodCount; ++period) {
+            const auto value = [&](int measure) {
+                const Figure& fig = f.at(measure, period);
+                return local ? fig.local : fig.original;
+            };
+            const bool own = period == p.period;
+            const Cents balanceAfter = add(value(kBalance), debit ? amount : -amount);
+            for (std::size_t k = 0; k < kLimitCount; ++k) {
+                const Limit limit = static_cast<Limit>(k);
+                if (!own && limit != Limit::Budget && limit != Limit::MinBudget)
+                    continue;  // the period's movements and single entries are its own postings'
+                const Cents limitValue = value(kFirstLimit + static_cast<int>(k));
+                if (limitValue == 0)
+                    continue;  // 0 is how a figure is deleted: no limit
+                std::optional<Cents> broken;
+                switch (limit) {
+                case Limit::Budget:
+                    // Only a posting that raises the balance can break its
+                    // highest limit; a credit never makes an excess worse.
+                    if (debit && balanceAfter > limitValue)
+                        broken = balanceAfter;
+                    break;
+                case Limit::MinBudget:
+                    if (!debit && balanceAfter < limitValue)
+                        broken = balanceAfter;
+                    break;
+                case Limit::BudgetDebit:
+                    if (debit && add(value(kDebit), amount) > limitValue)
+                        broken = add(value(kDebit), amount);
+                    break;
+                case Limit::BudgetCredit:
+                    if (!debit && add(value(kCredit), amount) > limitValue)
+                        broken = add(value(kCredit), amount);
+                    break;
+                case Limit::SingMaxDebit:
+                    if (debit && amount > limitValue)
+                        broken = amount;
+                    break;
+                case Limit::SingMinDebit:
+                    if (debit && amount < limitValue)
+                        broken = amount;
+                    break;
+                case Limit::SingMaxCredit:
+                    if (!debit && amount > limitValue)
+                        broken = amount;
+                    break;
+                case Limit::SingMinCredit:
+                    if (!debit && amount < limitValue)
+                        broken = amount;
+                    break;
+                }
+                if (broken)
+                    out.push_back({scope, limit, local, limitValue, *broken, period});
             }
-            if (broken)
-                out.push_back({scope, static_cast<Limit>(k), local, limit, *broken});
         }
     }
     return out;

@@ -9,8 +9,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 
 namespace store::detail {
@@ -363,37 +365,70 @@ public:
                     " in currency " + std::to_string(p.currencyId) +
                     " would exceed the largest amount the ledger holds (" + formatCents(kMaxSum) + ")");
         }
+        const auto newAdded = row.added.plus(posting);
+        if (!newAdded)
+            invalid("the postings of one transaction add up past the largest amount the ledger holds (" +
+                    formatCents(kMaxSum) + ")");
         m_heldPostings.push_back({p.year, p.period, p.accountId, p.currencyId, debit, p.amount, p.localAmount, combo});
         if (m_heldPostings.size() == kPostingBatch)
             writePostings();
         row.sums = *newRow;
-        row.changed = true;
+        row.added = *newAdded;
         total = *newTotal;
     }
 
     // Writes what the writer holds back: the postings not yet written, and
-    // the balance rows the postings of this transaction changed, each once.
-    // A ledger of a million postings has some ten thousand balances, so an
-    // import writes each of them once rather than once per posting. Runs
+    // what the postings of this transaction add to each balance row, each row
+    // once. A ledger of a million postings has some ten thousand balances, so
+    // an import writes each of them once rather than once per posting. Runs
     // before the transaction commits and before anything in it reads
     // balances.
+    //
+    // A balance row is raised by what was added, never overwritten with a sum
+    // read earlier: writers of the same rows at once (two imports, a posting
+    // during an import) each add their own postings, and the database queues
+    // them on the row. Rows are written in key order so that two writers
+    // lock them in the same order.
     void writeHeld()
     {
         writePostings();
+        std::vector<std::pair<int, PeriodSums*>> rows;
         for (auto& [key, sums] : m_comboSums) {
             const auto& [accountId, currencyId, combo] = key;
-            for (auto& [yearPeriod, row] : sums.periods) {
-                if (!row.changed)
-                    continue;
-                db().query("INSERT INTO balances (account_id, currency_id, combo_id, year, period, "
-                           "debit, credit, local_debit, local_credit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                           "ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET "
-                           "debit = excluded.debit, credit = excluded.credit, "
-                           "local_debit = excluded.local_debit, local_credit = excluded.local_credit",
-                           {accountId, currencyId, combo, yearPeriod / 100, yearPeriod % 100,
-                            Param::money(row.sums.debit), Param::money(row.sums.credit),
-                            Param::money(row.sums.localDebit), Param::money(row.sums.localCredit)});
-                row.changed = false;
+            rows.clear();
+            for (auto& [yearPeriod, row] : sums.periods)
+                if (row.added != Sums{})
+                    rows.emplace_back(yearPeriod, &row);
+            std::sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+            for (const auto& [yearPeriod, row] : rows) {
+                const Sums& add = row->added;
+                const auto stored =
+                    db().query("INSERT INTO balances (account_id, currency_id, combo_id, year, period, "
+                               "debit, credit, local_debit, local_credit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                               "ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET "
+                               "debit = balances.debit + excluded.debit, credit = balances.credit + excluded.credit, "
+                               "local_debit = balances.local_debit + excluded.local_debit, "
+                               "local_credit = balances.local_credit + excluded.local_credit "
+                               "RETURNING debit, credit, local_debit, local_credit",
+                               {accountId, currencyId, combo, yearPeriod / 100, yearPeriod % 100,
+                                Param::money(add.debit), Param::money(add.credit), Param::money(add.localDebit),
+                                Param::money(add.localCredit)});
+                // What another writer added meanwhile may take the row past
+                // what a sum holds; the transaction is then refused whole.
+                const auto cents = [&](const Cell& cell) -> Cents {
+                    try {
+                        if (cell)
+                            return db().money(*cell);
+                    } catch (const DatabaseError&) {
+                    }
+                    invalid("the balance of account " + std::to_string(accountId) + " in currency " +
+                            std::to_string(currencyId) + ", " + std::to_string(yearPeriod / 100) + "/" +
+                            std::to_string(yearPeriod % 100) + " would exceed the largest amount the ledger holds (" +
+                            formatCents(kMaxSum) + ")");
+                };
+                const Row& r = stored.at(0);
+                row->sums = Sums{cents(r.at(0)), cents(r.at(1)), cents(r.at(2)), cents(r.at(3))};
+                row->added = Sums{};
             }
         }
     }
@@ -498,6 +533,7 @@ private:
         Cents credit = 0;
         Cents localDebit = 0;
         Cents localCredit = 0;
+        bool operator==(const Sums&) const = default;
 
         std::optional<Sums> plus(const Sums& other) const
         {
@@ -521,7 +557,7 @@ private:
     // the stored one.
     struct PeriodSums {
         Sums sums;
-        bool changed = false;
+        Sums added;  // by the postings of this transaction, not yet written
     };
     // The balance rows of an account, currency and combination, by year x 100
     // + period, and their sums over every period: read once per transaction,
@@ -543,7 +579,7 @@ private:
         const auto money = [&](const Cell& c) { return c ? db().money(*c) : Cents{0}; };
         for (const Row& r : rows) {
             const Sums row{money(r[2]), money(r[3]), money(r[4]), money(r[5])};
-            sums.periods[intOf(r[0]) * 100 + intOf(r[1])] = PeriodSums{row, false};
+            sums.periods[intOf(r[0]) * 100 + intOf(r[1])] = PeriodSums{row, Sums{}};
             // Stored sums were checked when written; a ledger that holds more
             // is refused by the first posting that adds to it.
             sums.total = sums.total.plus(row).value_or(Sums{kMaxSum, 0, kMaxSum, 0});
@@ -739,28 +775,57 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                 for (const int accountId : accounts)
                     db().query("SELECT id FROM accounts WHERE id = ? FOR NO KEY UPDATE", {accountId});
             }
+            if (options.changedPeriods)
+                options.changedPeriods->assign(saves.size(), {});
+            // The revision each budget of this save was raised to, once.
+            std::map<std::tuple<int, int, int, int>, BudgetRevision> revised;
+            std::vector<std::tuple<int, int, int, int>> keys;
             for (std::size_t n = 0; n < checked.size(); ++n) {
                 const KeyRecord& record = saves[n].record;
                 const int year = checked[n].year;
                 const int combo = comboFor(checked[n].items);
-                const BudgetRevision current = revisionOf(record.FAccountID, record.FCurrencyID, combo, year);
-                if (record.FRevision && *record.FRevision != current.revision)
+                const auto key = std::tuple(record.FAccountID, record.FCurrencyID, combo, year);
+                keys.push_back(key);
+                auto stamp = revised.find(key);
+                const BudgetRevision current =
+                    stamp == revised.end() ? revisionOf(record.FAccountID, record.FCurrencyID, combo, year)
+                                           : stamp->second;
+                if (record.FRevision && stamp == revised.end() && *record.FRevision != current.revision)
                     throw StoreError(ErrorKind::Conflict,
                                      (options.where ? options.where(n) + ": " : std::string()) +
                                          "the budget was not saved: " + quoted(current.savedBy) + " saved it at " +
                                          current.savedAt + " (" + current.client +
                                          ") after it was read; it holds revision " + std::to_string(current.revision) +
                                          ", not " + std::to_string(*record.FRevision) + " as read");
-                const BudgetRevision stamp = reviseBudget(record.FAccountID, record.FCurrencyID, combo, year, userName);
                 const auto old = storedLimits(record.FAccountID, record.FCurrencyID, combo, year);
                 std::vector<PeriodChange> changes;
                 for (const Period& p : checked[n].periods) {
                     const auto it = old.find(p.period);
-                    changes.push_back({p.period, it == old.end() ? StoredLimits{} : it->second, {p.original, p.local}});
+                    PeriodChange change{p.period, it == old.end() ? StoredLimits{} : it->second,
+                                        {p.original, p.local}};
+                    const bool differs = !(change.old == change.now);
+                    if (differs && options.changedPeriods)
+                        (*options.changedPeriods)[n].push_back(p.period);
+                    if (differs || !options.onlyChanged)
+                        changes.push_back(change);
                 }
-                storeBudget(year, record.FAccountID, record.FCurrencyID, combo, changes, stamp);
-                revisions[n] = stamp.revision;
+                if (changes.empty() && options.onlyChanged) {
+                    revisions[n] = current.revision;
+                    continue;
+                }
+                if (stamp == revised.end())
+                    stamp = revised
+                                .emplace(key, reviseBudget(record.FAccountID, record.FCurrencyID, combo, year,
+                                                           userName))
+                                .first;
+                storeBudget(year, record.FAccountID, record.FCurrencyID, combo, changes, stamp->second);
+                revisions[n] = stamp->second.revision;
             }
+            // A record that changed nothing answers the revision its budget
+            // holds after the save, also when a later record raised it.
+            for (std::size_t n = 0; n < keys.size(); ++n)
+                if (const auto it = revised.find(keys[n]); it != revised.end())
+                    revisions[n] = it->second.revision;
             if (options.checkOnly)
                 throw CheckedOnly{};
         });
@@ -795,10 +860,12 @@ PostingCheck SqlLedger::checkPostingIn(Posting& p)
     PostingCheck check;
     check.localAmount = p.localAmount;
     const bool local1 = p.currencyId == kLocalCurrency;
-    const Figures own = figures(p.accountId, p.currencyId, p.items);
+    // The figures of the posting's own year, whichever year that is.
+    const Figures own = figuresOfYear(p.accountId, p.currencyId, p.items, p.year);
     check.breaks = limitBreaks(p, own, LimitScope::ItemCombination, !local1);
     if (!look.account(p.accountId)->itemClassIds.empty()) {
-        const auto whole = limitBreaks(p, figures(p.accountId, p.currencyId), LimitScope::WholeAccount, !local1);
+        const auto whole =
+            limitBreaks(p, figuresOfYear(p.accountId, p.currencyId, {}, p.year), LimitScope::WholeAccount, !local1);
         check.breaks.insert(check.breaks.end(), whole.begin(), whole.end());
     }
     return check;

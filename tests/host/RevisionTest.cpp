@@ -469,7 +469,7 @@ TEST_P(PostingCheckTest, PostRecordsOrRefuses)
     ASSERT_EQ(refused.breaks.size(), 1u);
     EXPECT_EQ(refused.breaks[0].actual, debits + 120000);
     EXPECT_EQ(store::describe(refused.breaks[0]),
-              "FBudgetDebitFor: the highest debit of the period " + store::formatCents(debits + 100000) +
+              "FBudgetDebitFor of period 9: the highest debit of the period " + store::formatCents(debits + 100000) +
                   " (original currency) of the item combination is exceeded: the period's debits with the posting "
                   "is " +
                   store::formatCents(debits + 120000));

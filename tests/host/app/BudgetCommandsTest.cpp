@@ -136,10 +136,10 @@ TEST_F(BudgetCommands, PostRefusesRecordsOrWarns)
 
     settings.args = {"1002.02", "9", "D", "300.01"};
     EXPECT_EQ(host::runPost(settings, out, err), 3);
-    EXPECT_NE(err.str().find("refused: FSingMaxDebitFor: the highest single-entry debit 300.00 (original currency)"),
+    EXPECT_NE(err.str().find("refused: FSingMaxDebitFor of period 9: the highest single-entry debit 300.00 (original currency)"),
               std::string::npos)
         << err.str();
-    EXPECT_NE(err.str().find("refused: FSingMaxDebit: the highest single-entry debit 2130.00 (local currency)"),
+    EXPECT_NE(err.str().find("refused: FSingMaxDebit of period 9: the highest single-entry debit 2130.00 (local currency)"),
               std::string::npos)
         << err.str();
     EXPECT_EQ(store::openLedger(settings.db)->postings().size(), postings);
@@ -180,7 +180,7 @@ TEST_F(BudgetCommands, PostOfAnItemCombinationInAForeignCurrency)
     settings.items = "001=01.002";
     settings.args = {"1122", "11", "D", "6000"};
     EXPECT_EQ(host::runPost(settings, out, err), 3);
-    EXPECT_NE(err.str().find("FSingMaxDebitFor: the highest single-entry debit 5000.00 (original currency) of the item "
+    EXPECT_NE(err.str().find("FSingMaxDebitFor of period 11: the highest single-entry debit 5000.00 (original currency) of the item "
                              "combination is exceeded: the posting is 6000.00"),
               std::string::npos)
         << err.str();
