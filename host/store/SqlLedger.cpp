@@ -369,29 +369,35 @@ std::optional<Item> SqlLedger::itemByNumber(int classId, std::string_view number
 std::vector<Account> SqlLedger::loadAccounts(std::string_view where, std::initializer_list<Param> params)
 {
     return inRead([&] {
+        // One statement for the accounts and their item classes: a row per
+        // class, one for an account without any.
+        const std::string sql = "SELECT id, number, name, full_name, parent_id, detail, currency_id, c.ordinal, "
+                                "c.class_id FROM accounts LEFT JOIN account_item_classes c ON c.account_id = id " +
+                                std::string(where);
         std::vector<Account> out;
+        std::vector<std::vector<std::pair<int, int>>> classes;  // (ordinal, class) of each account
         std::map<int, std::size_t> index;
-        const std::string sql =
-            "SELECT id, number, name, full_name, parent_id, detail, currency_id FROM accounts " + std::string(where);
         for (const Row& r : db().query(sql, params)) {
-            index.emplace(intOf(r[0]), out.size());
-            out.push_back({intOf(r[0]),
-                           textOf(r[1]),
-                           textOf(r[2]),
-                           textOf(r[3]),
-                           intOf(r[4]),
-                           intOf(r[5]) != 0,
-                           intOf(r[6]),
-                           {}});
+            const auto [it, added] = index.emplace(intOf(r[0]), out.size());
+            if (added) {
+                out.push_back({intOf(r[0]),
+                               textOf(r[1]),
+                               textOf(r[2]),
+                               textOf(r[3]),
+                               intOf(r[4]),
+                               intOf(r[5]) != 0,
+                               intOf(r[6]),
+                               {}});
+                classes.emplace_back();
+            }
+            if (r[8])
+                classes[it->second].emplace_back(intOf(r[7]), intOf(r[8]));
         }
-        if (out.empty())
-            return out;
-        const std::string classes = "SELECT account_id, class_id FROM account_item_classes WHERE account_id IN "
-                                    "(SELECT id FROM accounts " +
-                                    std::string(where) + ") ORDER BY account_id, ordinal";
-        for (const Row& r : db().query(classes, params))
-            if (const auto it = index.find(intOf(r[0])); it != index.end())
-                out[it->second].itemClassIds.push_back(intOf(r[1]));
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            std::sort(classes[i].begin(), classes[i].end());
+            for (const auto& [ordinal, classId] : classes[i])
+                out[i].itemClassIds.push_back(classId);
+        }
         return out;
     });
 }
@@ -551,9 +557,15 @@ std::vector<Combination> SqlLedger::budgetCombinations(int accountId, int curren
 
 std::optional<int> SqlLedger::findCombo(const std::vector<ItemPair>& items)
 {
+    // The combination without items is made with the ledger and never
+    // changes: read once per connection.
+    if (items.empty() && m_emptyCombo)
+        return m_emptyCombo;
     const auto rows = db().query("SELECT id FROM item_combos WHERE combo_key = ?", {comboKey(canonical(items))});
     if (rows.empty())
         return std::nullopt;
+    if (items.empty())
+        m_emptyCombo = intOf(rows[0][0]);
     return intOf(rows[0][0]);
 }
 

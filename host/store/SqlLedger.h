@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace store::detail {
 
@@ -119,6 +120,8 @@ private:
     // The writer of the open write transaction, which holds back the balances
     // it changes until the commit or a read of figures.
     TxWriter* m_openWriter = nullptr;
+    // The id of the combination without items, once read.
+    std::optional<int> m_emptyCombo;
 };
 
 }  // namespace store::detail

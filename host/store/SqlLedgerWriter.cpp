@@ -693,13 +693,25 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
     struct CheckedOnly {};
     try {
         inWrite([&] {
-            if (!userExists(userName))
+            // The user, the right and the year in one statement: a save
+            // costs a shared ledger's server few round trips.
+            const Row who = db().query("SELECT (SELECT COUNT(*) FROM users WHERE name = ?), "
+                                       "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
+                                       "WHERE u.name = ? AND r.right_code = ?), "
+                                       "(SELECT current_year FROM fiscal WHERE id = 1), "
+                                       "(SELECT period_count FROM fiscal WHERE id = 1)",
+                                       {userName, userName, kRightMaintainBudgets})
+                                .at(0);
+            if (integerOf(who.at(0)) == 0)
                 throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
-            if (!hasRight(userName, kRightMaintainBudgets))
+            if (integerOf(who.at(1)) == 0)
                 throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) +
                                                               " may not maintain account budgets (right " +
                                                               std::to_string(kRightMaintainBudgets) + ")");
-            const Fiscal f = requireFiscal();
+            if (!who.at(2))
+                throw StoreError(ErrorKind::NotFound,
+                                 "the ledger has no fiscal set-up (current year and period count)");
+            const Fiscal f{intOf(who.at(2)), intOf(who.at(3))};
 
             struct Period {
                 int period;
