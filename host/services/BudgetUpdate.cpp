@@ -17,6 +17,9 @@ void refuseNegativeLimits(const store::KeyRecord& record)
     constexpr std::size_t kFirstAmountField = 4;  // FBudgetDebitFor
     std::string problems;
     for (const store::PeriodRecord& p : record.FBudgetFor) {
+        // A period that is none is the ledger's to name.
+        if (p.FPeriod < 1)
+            continue;
         for (std::size_t k = kFirstAmountField; k < store::kPeriodFields.size(); ++k) {
             const std::string& text = p.*store::kPeriodFields[k].member;
             if (const auto value = store::parseAmount(text); value && *value < 0)
