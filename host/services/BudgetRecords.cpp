@@ -1,5 +1,6 @@
 #include "services/BudgetRecords.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -169,6 +170,37 @@ store::KeyRecord keyRecordOf(const Variant& record, bool withPeriods, std::strin
     if (!r.ok())
         r.raise(source);
     return out;
+}
+
+std::optional<store::KeyRecord> movedFromRecordOf(const Variant& record, const store::KeyRecord& saved,
+                                                  std::string_view source)
+{
+    const auto dict = asKeyDict(record);
+    const Variant* from = dict ? dict->find("FMovedFrom") : nullptr;
+    if (!from)
+        return std::nullopt;
+    store::KeyRecord old = keyRecordOf(*from, false, source);
+    if (old.FAccountID != saved.FAccountID || old.FCurrencyID != saved.FCurrencyID) {
+        Reader r;
+        r.fault("\"FMovedFrom\" must name the account and currency saved (" + std::to_string(saved.FAccountID) +
+                ", " + std::to_string(saved.FCurrencyID) + "), not " + std::to_string(old.FAccountID) + ", " +
+                std::to_string(old.FCurrencyID));
+        r.raise(source);
+    }
+    auto sorted = [](std::vector<std::pair<std::string, std::int32_t>> items) {
+        std::sort(items.begin(), items.end());
+        return items;
+    };
+    if (sorted(old.Items) == sorted(saved.Items))
+        return std::nullopt;
+    for (const store::PeriodRecord& p : saved.FBudgetFor) {
+        store::PeriodRecord zero;
+        zero.FPeriod = p.FPeriod;
+        for (const auto& field : store::kPeriodFields)
+            zero.*field.member = "0";
+        old.FBudgetFor.push_back(std::move(zero));
+    }
+    return old;
 }
 
 automation::ObjectRef combinationList(const std::vector<store::Combination>& combinations)

@@ -3,6 +3,7 @@
 // The records the budget services exchange with the editor, turned into the
 // store's terms and back.
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,15 @@ namespace host {
 // wrong type) raises err::BadRecord naming every fault found. Whether the
 // ids and figures make sense is the ledger's to check.
 store::KeyRecord keyRecordOf(const automation::Variant& record, bool withPeriods, std::string_view source);
+
+// The record of the budget that a save moves away from ("FMovedFrom" of
+// record, a key record without periods): the same account and currency as
+// saved, other items, and a period record of zeros for each period of saved,
+// so that saving it removes that budget. Nothing when record moves nothing
+// (no "FMovedFrom", or the same items). Another account or currency, or a
+// record of the wrong shape, raises err::BadRecord.
+std::optional<store::KeyRecord> movedFromRecordOf(const automation::Variant& record, const store::KeyRecord& saved,
+                                                  std::string_view source);
 
 // An ObjectList of combinations, each an ObjectList of KeyDict item records
 // ("FItemClassID", "FItemClassNumber", "FItemID", "FNumber", "FName").

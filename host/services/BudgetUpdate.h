@@ -19,6 +19,11 @@ namespace host {
 //     dictionary) a budget saved by someone else since is not replaced:
 //     err::BudgetChanged is raised and nothing is written. The same
 //     transaction writes the history of every period the save changes.
+//     With "FMovedFrom", a key record without periods naming the same
+//     account and currency and the items the figures were read for (and
+//     "FRevision", the revision read), the figures move: the same
+//     transaction removes the budget of those items for every period of the
+//     record, and history shows both.
 //
 // The session's user ("UserName" in props) must hold the right to maintain
 // account budgets; the ledger checks it again inside the save. A refused

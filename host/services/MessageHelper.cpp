@@ -88,12 +88,25 @@ void MessageHelper::describe(automation::Members<MessageHelper>& m)
         forms::toolkit().showMessage(a.string(0), title(sessionLanguage()));
         return Variant();
     });
-    m.method("AskYesNo", 1, 2, [](MessageHelper&, const Args& a) {
+    m.method("AskYesNo", 1, 3, [](MessageHelper&, const Args& a) {
         const std::string text = a.string(0);
-        const bool yes = forms::toolkit().askYesNo(text, title(sessionLanguage()));
+        const bool defaultNo = a.given(2) && a.boolean(2);
+        const bool yes =
+            forms::toolkit().ask(text, title(sessionLanguage()),
+                                 defaultNo ? forms::Question::YesNoDefaultNo : forms::Question::YesNo) ==
+            forms::Answer::Yes;
         if (a.given(1))
             a[1] = Variant(yes ? kYes : kNo);
         return Variant(yes);
+    });
+    m.method("AskSaveDiscardCancel", 1, 2, [](MessageHelper&, const Args& a) {
+        const std::string text = a.string(0);
+        const forms::Answer answer =
+            forms::toolkit().ask(text, title(sessionLanguage()), forms::Question::SaveDiscardCancel);
+        const std::int16_t code = answer == forms::Answer::Yes ? kYes : answer == forms::Answer::No ? kNo : kCancel;
+        if (a.given(1))
+            a[1] = Variant(code);
+        return Variant(code);
     });
     m.method("ReportError", 1, 2,
              [](MessageHelper&, const Args& a) { return Variant(reportError(a[0], a.valueOr(1, Variant()))); });

@@ -16,9 +16,17 @@ namespace host {
 // Chinese session language and "Notice" in any other.
 //
 //   ShowMessage(text)                a message with an OK button.
-//   AskYesNo(text [, answer])        a Yes/No question; answers true for Yes.
+//   AskYesNo(text [, answer [, defaultNo]])
+//                                    a Yes/No question; answers true for Yes.
 //                                    answer, passed by reference, becomes the
-//                                    16-bit button code: 6 Yes, 7 No.
+//                                    16-bit button code: 6 Yes, 7 No. With
+//                                    defaultNo true, No is the default button
+//                                    (for what cannot be undone).
+//   AskSaveDiscardCancel(text [, answer])
+//                                    a question with Save, Discard and Cancel
+//                                    (Esc and the close box: Cancel); answers
+//                                    the button code: 6 Save, 7 Discard,
+//                                    2 Cancel, and sets answer to it.
 //   ReportError(error [, extra])     shows the error's number, description
 //                                    and source, read late-bound from an
 //                                    error object (Number, Description,
@@ -40,6 +48,7 @@ public:
 
     static constexpr std::int16_t kYes = 6;
     static constexpr std::int16_t kNo = 7;
+    static constexpr std::int16_t kCancel = 2;
 
     // The title of every box in a session language.
     static std::string title(std::string_view language);

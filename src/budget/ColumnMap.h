@@ -21,6 +21,9 @@ inline constexpr int BudgetColumnCount = 2 * MeasureCount;
 inline constexpr int FirstBudgetMeasure = 15;
 inline constexpr int FirstBudgetColumn = 29;
 inline constexpr int LastBudgetColumn = BudgetColumnCount;
+// The first column of the limits that cannot be negative: the debit and
+// credit of the period and the single entries (measures 17 to 22).
+inline constexpr int FirstAmountLimitColumn = 33;
 
 inline constexpr int originalColumn(int measure)
 {

@@ -61,11 +61,23 @@ void FrmBudget::compile(bool fromLastYearActual, std::string_view percentage)
                 continue;
             }
             const double figure = static_cast<double>(*cents) / 100.0;
-            vaSp1->setValue(line.target, r, figure);
+            // A limit that cannot take the figure (a negative debit, say)
+            // keeps its own and is reported.
+            if (!vaSp1->setValue(line.target, r, figure)) {
+                if (refused.count++ == 0)
+                    refused = {line.target, r, 1, figure};
+                continue;
+            }
             if (CyID > 1 && CyRate != 0.0)
                 putFigure(line.target + 1, r, figure * CyRate);
         }
     }
+    // A lowest limit the compile left above its highest (one it did not
+    // write, or last year's own) is lowered as typing it would be, so that
+    // what the compile leaves can always be saved.
+    for (int r = 1; r <= rows; ++r)
+        for (const LimitPair& pair : LimitPairs)
+            checkPair(pair.highest, r);
     markChanged();
     if (refused.count > 0)
         reportOutOfRange(refused.col, refused.row, refused.value, refused.count - 1);

@@ -6,6 +6,7 @@
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
 #include "budget/FrmBudget.h"
+#include "budget/Numbers.h"
 #include "lang/LangText.h"
 
 namespace budget {
@@ -43,8 +44,12 @@ void FrmBudget::vaSp1EditMode(int /*col*/, int /*row*/, int mode, bool changeMad
 
 void FrmBudget::vaSp1EntryRefused(int col, int row, const std::string& text)
 {
-    LBMsg->setCaption(FillIn(GetLangText("第{1}期“{2}”：“{3}”不是有效的金额，单元格保留原值。"),
-                             {std::to_string(row), vaSp1->text(col, 0), text}));
+    const auto typed = readTypedNumber(text);
+    const bool negative = col >= FirstAmountLimitColumn && typed && typed->negative && !typed->digits.empty();
+    LBMsg->setCaption(
+        FillIn(GetLangText(negative ? "第{1}期“{2}”：“{3}”是负数，此限额不能为负数，单元格保留原值。"
+                                    : "第{1}期“{2}”：“{3}”不是有效的金额，单元格保留原值。"),
+               {std::to_string(row), vaSp1->text(col, 0), text}));
     m_keepMessage = true;
 }
 
@@ -64,7 +69,7 @@ void FrmBudget::vaSp1PasteRefused(int kind, int col, int row, const std::string&
 
 void FrmBudget::vaSp1UndoRedo(bool redo, bool activeCellRestored)
 {
-    LBMsg->setCaption("");
+    LBMsg->setCaption(m_statusNote);
     m_keepMessage = false;
     // A redone figure in the active cell is as if just typed there: leaving
     // the cell runs its reactions. An undone one is back as it was left.
@@ -83,7 +88,7 @@ void FrmBudget::cellLeft(int col, int row)
     if (m_keepMessage)
         m_keepMessage = false;
     else
-        LBMsg->setCaption("");
+        LBMsg->setCaption(m_statusNote);
     if (!isBudgetOriginalColumn(col))
         return;
     // A rate of 0 is a rate nobody knows: the local amount stays as typed.
@@ -100,6 +105,10 @@ void FrmBudget::checkPair(int col, int row)
     const double highest = cellNumber(p->highest, row);
     if (highest < cellNumber(p->lowest, row)) {
         putFigure(p->lowest, row, highest);
+        putFigure(p->lowest + 1, row, cellNumber(p->highest + 1, row));
+        LBMsg->setCaption(GetLangText("最低预算金额不能大于最高预算金额"));
+    } else if (CyID > 1 && cellNumber(p->highest + 1, row) < cellNumber(p->lowest + 1, row)) {
+        // The local twins keep the same rule.
         putFigure(p->lowest + 1, row, cellNumber(p->highest + 1, row));
         LBMsg->setCaption(GetLangText("最低预算金额不能大于最高预算金额"));
     }

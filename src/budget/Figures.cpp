@@ -101,19 +101,11 @@ void FrmBudget::combcyClick()
         return;
     step([this] { EndCellEdit(); });
     if (CyID > 0 && BudgetChanged) {
-        bool keepCurrency = false;
-        step([&] {
-            if (AskYesNo(GetLangText("是否要保存已修改的数据？"))) {
-                keepCurrency = !SaveBudget();
-            } else {
-                // The edits go with the figures they were made on, so no
-                // later question offers to save what is no longer shown.
-                BudgetChanged = false;
-                BtnSave->setEnabled(false);
-            }
-        });
+        bool keepCurrency = true;
+        step([&] { keepCurrency = !settleEditsBeforeLeaving(); });
         if (keepCurrency) {
-            // The save failed: the figures stay, and so does their currency.
+            // Cancelled, or the save failed: the figures stay, and so does
+            // their currency.
             step([this] {
                 for (int i = 0; i < Combcy->listCount(); ++i)
                     if (Combcy->itemData(i) == CyID) {
@@ -128,8 +120,8 @@ void FrmBudget::combcyClick()
     if (CyID != 0) {
         step([this] { rateStep(CyID); });
         step([this] {
-            BtnItemAdd->setEnabled(true);
-            BtnItemDel->setEnabled(true);
+            BtnItemAdd->setEnabled(m_mayChange);
+            BtnItemDel->setEnabled(m_mayChange);
         });
     } else {
         step([this] { rateStep(1); });
@@ -173,15 +165,22 @@ std::shared_ptr<foundation::KeyDict> FrmBudget::BalanceKey() const
     if (chkItem->value() == forms::CheckBox::Checked && row > 0) {
         if (!FVDetail || static_cast<int>(FVDetail->count()) < row)
             return nullptr;
-        const auto combination = asObject<foundation::ObjectList>(FVDetail->item(row), "item combination");
-        auto items = std::make_shared<foundation::KeyDict>();
-        for (std::int32_t i = 1; i <= static_cast<std::int32_t>(combination->count()); ++i) {
-            const auto entry = asObject<foundation::KeyDict>(combination->item(i), "item record");
-            items->set(entry->get("FItemClassID").toString(), entry->get("FItemID"));
-        }
-        key->set("Items", items);
+        key->set("Items", itemsOfRow(row));
     }
     return key;
+}
+
+std::shared_ptr<foundation::KeyDict> FrmBudget::itemsOfRow(int row) const
+{
+    if (!FVDetail)
+        throw automation::Error(automation::err::ObjectNotSet, "The item combinations are not loaded");
+    const auto combination = asObject<foundation::ObjectList>(FVDetail->item(row), "item combination");
+    auto items = std::make_shared<foundation::KeyDict>();
+    for (const Variant& v : *combination) {
+        const auto entry = asObject<foundation::KeyDict>(v, "item record");
+        items->set(entry->get("FItemClassID").toString(), entry->get("FItemID"));
+    }
+    return items;
 }
 
 void FrmBudget::LoadBalance()
@@ -190,6 +189,7 @@ void FrmBudget::LoadBalance()
     try {
         const auto key = BalanceKey();
         if (!key) {
+            keepLoadedCombination(nullptr);
             FillGrid(true);
             return;
         }
@@ -203,6 +203,9 @@ void FrmBudget::LoadBalance()
             m_loadedRevision = revision->toInt32();
             m_revisionKey = revisionKeyOf(*key);
         }
+        const Variant items = key->getOr("Items", Variant::nothing());
+        keepLoadedCombination(items.isObject() ? std::dynamic_pointer_cast<foundation::KeyDict>(items.toObject())
+                                               : nullptr);
         FillGrid(false);
         FollowChart();
     } catch (const automation::Error& e) {

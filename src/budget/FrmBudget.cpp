@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "automation/ClassRegistry.h"
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
 #include "budget/FrmAuto.h"
@@ -15,6 +16,7 @@
 #include "foundation/ObjectList.h"
 #include "lang/LangText.h"
 #include "session/HostObjects.h"
+#include "session/LedgerRules.h"
 #include "session/Messages.h"
 #include "session/Session.h"
 
@@ -284,12 +286,32 @@ void FrmBudget::formActivate()
     ShowRate();
     chkItem->setEnabled(automation::get(Account, "DetailID").toInt32() != 0 &&
                         automation::get(Account, "Detail").toBool());
+    step([this] { checkRightToChange(); });
     LoadBudgetItems();
     InitGrid();
     LoadBalance();
     // The limits to enter come into view; the periods stay at the left.
     step([this] { vaSp1->setLeftCol(FirstBudgetColumn); });
     FirstActivate = false;
+}
+
+void FrmBudget::checkRightToChange()
+{
+    const automation::Variant security(automation::createObject("Mirrow.SecurityInfo"));
+    m_mayChange = automation::call(security, "AccessCheck", GetPropsString(), std::int16_t{0}, std::int16_t{0},
+                                   ledger::kRightMaintainBudgets, false, GetLangText("科目预算设置"))
+                      .toBool();
+    if (m_mayChange)
+        return;
+    BtnItemAdd->setEnabled(false);
+    BtnItemDel->setEnabled(false);
+    for (const char* name : {"newrow", "delrow"})
+        for (forms::Band* band : {Bar->band(RowBand), Bar->band(PopRow)})
+            for (int i = 0; band && i < band->toolCount(); ++i)
+                if (band->tool(i).name() == name)
+                    band->tool(i).setEnabled(false);
+    m_statusNote = GetLangText("您可以查看但不能修改预算。");
+    LBMsg->setCaption(m_statusNote);
 }
 
 std::string FrmBudget::GetAccountTitle(std::int32_t accountId)
@@ -329,22 +351,42 @@ void FrmBudget::InitGrid()
 
     for (int i = 1; i <= MeasureCount; ++i) {
         const Measure& m = Measures[static_cast<std::size_t>(i - 1)];
-        for (int col : {2 * i - 1, 2 * i}) {
+        for (int col : {2 * i - 1, 2 * i})
             g.setColWidth(col, (CyID < 2 && col == 2 * i) ? 0 : m.width);
+    }
+    // Debit, credit and single-entry limits are amounts that postings
+    // reach, never below zero; balance limits may be negative.
+    for (int col = FirstAmountLimitColumn; col <= LastBudgetColumn; ++col)
+        g.setCellType(forms::Cells::column(col), forms::CellType::number(0, MaxFigure, 2, true));
+    applyEditable();
+    g.setRedraw(true);
+}
+
+bool FrmBudget::budgetCellsOpen() const
+{
+    // In item mode the figures belong to the active row's combination: with
+    // no row there is none to keep them for.
+    const bool itemMode = chkItem->value() != forms::CheckBox::Unchecked;
+    return BudgetEditable && m_mayChange && !(itemMode && itemRow() == 0);
+}
+
+void FrmBudget::applyEditable()
+{
+    forms::Grid& g = *vaSp1;
+    const bool open = budgetCellsOpen();
+    for (int i = 1; i <= MeasureCount; ++i) {
+        const Measure& m = Measures[static_cast<std::size_t>(i - 1)];
+        for (int col : {2 * i - 1, 2 * i}) {
+            // The comprehensive view adds currencies up: nothing there is a
+            // budget of its own.
             const bool locked = !m.budget || CyID == 0;
             g.setLocked(forms::Cells::column(col), locked);
-            g.setBackColor(forms::Cells::column(col), locked ? Ivory : White);
+            g.setBackColor(forms::Cells::column(col), locked || !open ? Ivory : White);
         }
     }
-
-    cmdAb->setEnabled(BudgetEditable);
-    if (BudgetEditable) {
-        g.setOperationMode(forms::OperationMode::Normal);
-    } else {
-        g.setOperationMode(forms::OperationMode::ReadOnly);
-        g.setBackColor(forms::Cells::all(), Ivory);
-    }
-    g.setRedraw(true);
+    g.setOperationMode(open ? forms::OperationMode::Normal : forms::OperationMode::ReadOnly);
+    // A compile writes budget cells: not where they cannot be typed into.
+    cmdAb->setEnabled(open && CyID != 0);
 }
 
 void FrmBudget::restorePlace()
@@ -479,20 +521,19 @@ void FrmBudget::fitRateLine()
 void FrmBudget::formUnload(bool& cancel)
 {
     // Closing with the close box asks about unsaved edits as the exit button
-    // does, and a save that fails keeps the window open.
+    // does; Cancel, or a save that fails, keeps the window open.
     if (!m_exiting && !FirstActivate) {
         step([this] { EndCellEdit(); });
-        if (BudgetChanged) {
-            bool save = false;
-            try {
-                save = AskYesNo(GetLangText("是否要保存已修改的数据？"));
-            } catch (const automation::Error& e) {
-                ReportError(e, ErrorSentence(e.number()));
-            }
-            if (save && !SaveBudget()) {
-                cancel = true;
-                return;
-            }
+        bool stay = false;
+        try {
+            stay = !settleEditsBeforeLeaving();
+        } catch (const automation::Error& e) {
+            // A question that cannot be asked does not hold the window.
+            ReportError(e, ErrorSentence(e.number()));
+        }
+        if (stay) {
+            cancel = true;
+            return;
         }
     }
     step([this] { keepPlace(); });

@@ -82,6 +82,11 @@ public:
 
     // Lays the budget grid out for CyID, BudgetEditable and FontLanguage.
     void InitGrid();
+    // Whether budget cells take input now: an editable grid, a user who may
+    // change budgets, and in item mode an item row whose figures they are.
+    bool budgetCellsOpen() const;
+    // Locks, colours and the compile button as budgetCellsOpen says.
+    void applyEditable();
 
     // Deletes row Row of grid vaSp (nothing for a row of 0 or less): the rows
     // below move up one place.
@@ -118,9 +123,14 @@ private:
     // The key record of the figures shown: account, currency and the items of
     // the active item row; nothing for a new row without a combination.
     std::shared_ptr<foundation::KeyDict> BalanceKey() const;
+    // The items of the combination of item row row, as a key record holds
+    // them: a new dictionary of item class id (text) -> item id.
+    std::shared_ptr<foundation::KeyDict> itemsOfRow(int row) const;
     void FollowChart();
     void FillGrid(bool zeros);
     void LoadItemClasses();
+    // Writes the item names and ids of combination into row k of the item grid.
+    void fillItemRow(int k, const foundation::ObjectList& combination);
 
     // Accounting-item mode: the check box, the item grid, the row tools.
     void chkItemClick();
@@ -136,9 +146,14 @@ private:
     // The row tools: a new row at the end, or the deletion of the selected row.
     void newRow();
     void deleteItemRow();
-    // Before the figures of another combination replace those shown: asks
-    // whether to save unsaved edits. False when the user chose to save and
-    // the save failed, so that the shown figures and their row stay.
+    // Before the figures shown are left (for another item row, another
+    // currency, the account as a whole, or a closed window): asks whether
+    // to save unsaved edits, offering Save, Discard and Cancel. True when
+    // the editor may go on: nothing was unsaved, the edits were saved (in
+    // itemMode for the active row's combination), or the user dropped them.
+    // False on Cancel (or Esc) and when the save failed: the figures shown,
+    // their edits and where they belong stay as they are.
+    bool settleEditsBeforeLeaving(bool itemMode);
     bool settleEditsBeforeLeaving();
 
     // Cell editing of the budget grid.
@@ -186,6 +201,20 @@ private:
     // saved it when, and on yes reads the budget again, dropping the edits.
     void budgetChangedElsewhere(const automation::Error& refusal, const automation::Variant& key);
 
+    // The items the figures shown were read (or last saved) for, and a copy
+    // of their combination; nothing outside item mode and for a new row. A
+    // combination changed on its row since moves the figures when they are
+    // saved, and comes back when the edits are discarded.
+    std::shared_ptr<foundation::KeyDict> m_loadedItems;
+    std::shared_ptr<foundation::ObjectList> m_loadedCombination;
+    int m_loadedRow = 0;
+    void keepLoadedCombination(const std::shared_ptr<foundation::KeyDict>& items);
+    // The active row holds another combination than the figures shown were
+    // read for.
+    bool combinationMoved() const;
+    // Puts the combination the figures were read for back on the active row.
+    void restoreCombination();
+
     // Set while the exit button closes the window, which has asked already.
     bool m_exiting = false;
     // The grid's height as the window's size gives it; a long status message
@@ -199,6 +228,14 @@ private:
     bool m_keepMessage = false;
     // Set while the check box is put back by code after a failed save.
     bool m_restoringItemMode = false;
+    // The session's user holds the right to maintain budgets, as the
+    // security service answered at the first activation.
+    bool m_mayChange = true;
+    // What the status line says when it has nothing else to say.
+    std::string m_statusNote;
+    // Asks the security service, without a message, whether the user may
+    // change budgets; a service that cannot answer leaves that to the save.
+    void checkRightToChange();
 
 public:
     // Ends the edit of the active budget cell with every reaction that
@@ -208,6 +245,10 @@ public:
     // figure still being typed counts.
     void EndCellEdit();
 };
+
+// A combination taken over entry by entry, so that the copy can change
+// without touching the original's entries.
+std::shared_ptr<foundation::ObjectList> copyOfCombination(const foundation::ObjectList& combination);
 
 // The editor window while one is open (the process-wide editor instance);
 // nothing otherwise.

@@ -3,6 +3,8 @@
 // grid shows and saves the figures of the active row's combination, and the
 // row tools add a row or delete one together with its budget.
 
+#include <algorithm>
+
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
 #include "budget/FrmBudget.h"
@@ -28,6 +30,20 @@ using automation::Variant;
 constexpr double ItemRowNumberWidth = 3.0;
 
 }  // namespace
+
+std::shared_ptr<foundation::ObjectList> copyOfCombination(const foundation::ObjectList& combination)
+{
+    auto copy = std::make_shared<foundation::ObjectList>();
+    for (const Variant& v : combination) {
+        if (const auto entry = std::dynamic_pointer_cast<foundation::KeyDict>(v.toObject())) {
+            auto e = std::make_shared<foundation::KeyDict>();
+            for (const auto& [key, value] : *entry)
+                e->set(key, value);
+            copy->add(Variant(e));
+        }
+    }
+    return copy;
+}
 
 void FrmBudget::LoadItemClasses()
 {
@@ -69,22 +85,69 @@ void FrmBudget::LoadItemClasses()
 
     const int rows = FVDetail ? static_cast<int>(FVDetail->count()) : 0;
     g.setMaxRows(rows);
-    for (int k = 1; k <= rows; ++k) {
-        const auto combination = std::dynamic_pointer_cast<foundation::ObjectList>(FVDetail->item(k).toObject());
-        if (!combination)
-            continue;
-        for (int i = 1; i <= n; ++i) {
-            const auto c = static_cast<std::int32_t>(leadingNumber(g.text(n + i, 0)));
-            for (const Variant& v : *combination) {
-                const auto entry = std::dynamic_pointer_cast<foundation::KeyDict>(v.toObject());
-                if (!entry || entry->getOr("FItemClassID", 0).toInt32() != c)
-                    continue;
-                g.setText(i, k, entry->getOr("FName", "").toString());
-                g.setText(n + i, k, entry->getOr("FItemID", "").toString());
-                break;
-            }
+    for (int k = 1; k <= rows; ++k)
+        if (const auto combination = std::dynamic_pointer_cast<foundation::ObjectList>(FVDetail->item(k).toObject()))
+            fillItemRow(k, *combination);
+}
+
+void FrmBudget::fillItemRow(int k, const foundation::ObjectList& combination)
+{
+    forms::Grid& g = *vaSp2;
+    const int n = g.maxCols() / 2;
+    for (int i = 1; i <= n; ++i) {
+        const auto c = static_cast<std::int32_t>(leadingNumber(g.text(n + i, 0)));
+        g.setText(i, k, "");
+        g.setText(n + i, k, "");
+        for (const Variant& v : combination) {
+            const auto entry = std::dynamic_pointer_cast<foundation::KeyDict>(v.toObject());
+            if (!entry || entry->getOr("FItemClassID", 0).toInt32() != c)
+                continue;
+            g.setText(i, k, entry->getOr("FName", "").toString());
+            g.setText(n + i, k, entry->getOr("FItemID", "").toString());
+            break;
         }
     }
+}
+
+void FrmBudget::keepLoadedCombination(const std::shared_ptr<foundation::KeyDict>& items)
+{
+    m_loadedItems = items;
+    m_loadedCombination.reset();
+    const int row = itemRow();
+    m_loadedRow = row;
+    if (!items || row == 0 || !FVDetail || static_cast<int>(FVDetail->count()) < row)
+        return;
+    if (const auto combination = std::dynamic_pointer_cast<foundation::ObjectList>(FVDetail->item(row).toObject()))
+        m_loadedCombination = copyOfCombination(*combination);
+}
+
+bool FrmBudget::combinationMoved() const
+{
+    const int row = itemRow();
+    // Another row than the one read (the delete tool acts on the selected
+    // row) holds its own combination, not one moved.
+    if (!m_loadedItems || chkItem->value() == forms::CheckBox::Unchecked || row == 0 || row != m_loadedRow || !FVDetail ||
+        static_cast<int>(FVDetail->count()) < row)
+        return false;
+    const auto items = itemsOfRow(row);
+    if (items->count() != m_loadedItems->count())
+        return true;
+    for (const auto& entry : *items) {
+        const Variant* loaded = m_loadedItems->find(entry.key);
+        if (!loaded || loaded->toInt32() != entry.value.toInt32())
+            return true;
+    }
+    return false;
+}
+
+void FrmBudget::restoreCombination()
+{
+    const int row = itemRow();
+    if (!m_loadedCombination || row == 0 || !FVDetail || static_cast<int>(FVDetail->count()) < row)
+        return;
+    const auto combination = copyOfCombination(*m_loadedCombination);
+    FVDetail->replace(row, Variant(combination));
+    fillItemRow(row, *combination);
 }
 
 void FrmBudget::chkItemClick()
@@ -92,25 +155,13 @@ void FrmBudget::chkItemClick()
     if (m_restoringItemMode)
         return;
     const bool ticked = chkItem->value() == forms::CheckBox::Checked;
-    if (!ticked && BudgetChanged) {
-        // The edits are the figures of the active row's combination: saved,
-        // they go there, before the account as a whole replaces them.
-        EndCellEdit();
-        bool keepItemMode = false;
-        step([&] {
-            if (AskYesNo(GetLangText("是否要保存已修改的数据？"))) {
-                keepItemMode = !saveBudget(true);
-            } else {
-                BudgetChanged = false;
-                BtnSave->setEnabled(false);
-            }
-        });
-        if (keepItemMode) {
-            m_restoringItemMode = true;
-            step([this] { chkItem->setValue(forms::CheckBox::Checked); });
-            m_restoringItemMode = false;
-            return;
-        }
+    // The edits are the figures of the active row's combination: saved,
+    // they go there, before the account as a whole replaces them.
+    if (!ticked && !settleEditsBeforeLeaving(true)) {
+        m_restoringItemMode = true;
+        step([this] { chkItem->setValue(forms::CheckBox::Checked); });
+        m_restoringItemMode = false;
+        return;
     }
     vaSp2->setVisible(ticked);
     BtnItemAdd->setVisible(vaSp2->visible());
@@ -127,15 +178,30 @@ void FrmBudget::chkItemClick()
 
 bool FrmBudget::settleEditsBeforeLeaving()
 {
+    return settleEditsBeforeLeaving(chkItem->value() != forms::CheckBox::Unchecked);
+}
+
+bool FrmBudget::settleEditsBeforeLeaving(bool itemMode)
+{
     EndCellEdit();
     if (!BudgetChanged)
         return true;
-    if (AskYesNo(GetLangText("是否要保存已修改的数据？")))
-        return SaveBudget();
-    // The edits go with the figures they were made on.
-    BudgetChanged = false;
-    BtnSave->setEnabled(false);
-    return true;
+    switch (AskSaveDiscardCancel(GetLangText("是否要保存已修改的数据？"))) {
+    case SaveChoice::Save:
+        return saveBudget(itemMode);
+    case SaveChoice::Discard:
+        // The edits go with the figures they were made on, so no later
+        // question offers to save what is no longer shown; a combination
+        // changed on the row goes back to the one the figures belong to.
+        if (combinationMoved())
+            restoreCombination();
+        BudgetChanged = false;
+        BtnSave->setEnabled(false);
+        return true;
+    case SaveChoice::Cancel:
+        break;
+    }
+    return false;
 }
 
 void FrmBudget::vaSp2LeaveCell(int /*col*/, int row, int /*newCol*/, int newRow, bool& cancel)
@@ -170,6 +236,13 @@ void FrmBudget::vaSp2DblClick(int /*col*/, int row)
     const std::shared_ptr<FrmEntry> dialog = frmEntry();
     dialog->showModal();
     dialog->RefreshItems();
+    // The figures shown now stand for the row's new combination: a change
+    // to save, which moves them there.
+    if (combinationMoved()) {
+        markChanged();
+        LBMsg->setCaption(GetLangText("保存后，这些预算将移到新的核算项目组合下。"));
+        m_keepMessage = true;
+    }
 }
 
 void FrmBudget::vaSp2RightClick(int kind, int col, int row)
@@ -204,8 +277,16 @@ void FrmBudget::barToolClick(const forms::Tool& tool)
 void FrmBudget::newRow()
 {
     const int stored = FVDetail ? static_cast<int>(FVDetail->count()) : 0;
-    if (stored == vaSp2->maxRows())
-        vaSp2->setMaxRows(vaSp2->maxRows() + 1);
+    if (stored != vaSp2->maxRows())
+        return;
+    // The new row becomes the active row: the figures shown so far go, as
+    // on a move to any other row.
+    if (vaSp2->maxRows() > 0 && !settleEditsBeforeLeaving())
+        return;
+    vaSp2->setMaxRows(vaSp2->maxRows() + 1);
+    vaSp2->setActiveCell(std::max(vaSp2->activeCol(), 1), vaSp2->maxRows());
+    LoadBalance();
+    applyEditable();
 }
 
 void FrmBudget::deleteItemRow()
@@ -223,13 +304,21 @@ void FrmBudget::deleteItemRow()
     EndCellEdit();
     const int stored = FVDetail ? static_cast<int>(FVDetail->count()) : 0;
     if (r <= stored) {
+        // The row's budget goes for good: asked first, No the default.
+        if (!AskYesNo(GetLangText("是否删除此核算项目组合的预算？"), true))
+            return;
         for (int row = 1; row <= vaSp1->maxRows(); ++row)
             for (int col = FirstBudgetColumn; col <= LastBudgetColumn; ++col)
                 vaSp1->setText(col, row, "0");
         // A zero budget that could not be saved is still stored: the row
-        // stays, as the failure was reported.
-        if (!SaveBudget())
+        // stays, as the failure was reported, and so do its figures, read
+        // back in place of the zeros.
+        if (!SaveBudget()) {
+            LoadBalance();
+            BudgetChanged = false;
+            BtnSave->setEnabled(false);
             return;
+        }
         FVDetail->remove(r);
     } else {
         // A new row's figures go with it.
@@ -240,6 +329,7 @@ void FrmBudget::deleteItemRow()
     // The active row now names another combination (or none): its figures
     // replace the zeros, so that an edit made next is saved where it shows.
     LoadBalance();
+    applyEditable();
 }
 
 void FrmBudget::btnItemAddClick()

@@ -66,15 +66,7 @@ bool FrmBudget::saveBudget(bool itemMode)
                             GetLangText("行 ]的所有下设核算项目明细数据!"));
                 return false;
             }
-            const Variant combination = FVDetail->item(row);
-            auto items = std::make_shared<foundation::KeyDict>();
-            const std::int32_t n = automation::get(combination, "Count").toInt32();
-            for (std::int32_t i = 1; i <= n; ++i) {
-                const Variant entry = automation::get(combination, "Item", i);
-                items->set(automation::get(entry, "Value", "FItemClassID").toString(),
-                           automation::get(entry, "Value", "FItemID"));
-            }
-            key->set("Items", items);
+            key->set("Items", itemsOfRow(row));
         }
 
         auto periods = std::make_shared<foundation::ObjectList>();
@@ -96,6 +88,19 @@ bool FrmBudget::saveBudget(bool itemMode)
             const std::string revisionKey = revisionKeyOf(*key);
             if (m_loadedRevision && revisionKey == m_revisionKey)
                 key->set("FRevision", *m_loadedRevision);
+            // The row's combination changed since its figures were read:
+            // they move, and the budget of the items they were read for
+            // goes in the same transaction.
+            const bool moved = itemMode && combinationMoved();
+            if (moved) {
+                auto from = std::make_shared<foundation::KeyDict>();
+                from->set("FAccountID", AccountID);
+                from->set("FCurrencyID", CyID);
+                from->set("Items", Variant(m_loadedItems));
+                if (m_loadedRevision)
+                    from->set("FRevision", *m_loadedRevision);
+                key->set("FMovedFrom", Variant(from));
+            }
             key->set("FBudgetFor", Variant(periods));
             const Variant update(automation::createObject("Teskel.BudgetUpdate"));
             Variant record(key);
@@ -104,6 +109,10 @@ bool FrmBudget::saveBudget(bool itemMode)
                 if (saved.isNumeric()) {
                     m_loadedRevision = saved.toInt32();
                     m_revisionKey = revisionKey;
+                }
+                if (itemMode) {
+                    const Variant items = key->get("Items");
+                    keepLoadedCombination(std::dynamic_pointer_cast<foundation::KeyDict>(items.toObject()));
                 }
             } catch (const automation::Error& e) {
                 if (e.number() != ledger::kErrBudgetChanged)
@@ -172,9 +181,9 @@ void FrmBudget::btnSaveClick()
 void FrmBudget::btnExitClick()
 {
     EndCellEdit();
-    // A save that failed keeps the editor open, so that the edits the user
-    // chose to keep are not thrown away with the window.
-    if (BudgetChanged && AskYesNo(GetLangText("是否要保存已修改的数据？")) && !SaveBudget())
+    // Cancel, or a save that failed, keeps the editor open, so that the
+    // edits the user chose to keep are not thrown away with the window.
+    if (!settleEditsBeforeLeaving())
         return;
     m_exiting = true;
     unload();

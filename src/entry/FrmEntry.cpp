@@ -57,22 +57,6 @@ std::shared_ptr<foundation::ObjectList> asCombination(const Variant& v)
     return v.isObject() ? std::dynamic_pointer_cast<foundation::ObjectList>(v.toObject()) : nullptr;
 }
 
-// A combination of the editor taken over entry by entry, so that the dialog
-// can change it without touching the row's own.
-std::shared_ptr<foundation::ObjectList> copyOf(const foundation::ObjectList& combination)
-{
-    auto copy = std::make_shared<foundation::ObjectList>();
-    for (const Variant& v : combination) {
-        if (const auto entry = asEntry(v)) {
-            auto e = std::make_shared<foundation::KeyDict>();
-            for (const auto& [key, value] : *entry)
-                e->set(key, value);
-            copy->add(Variant(e));
-        }
-    }
-    return copy;
-}
-
 std::int32_t classIdOfEntry(const foundation::KeyDict& entry)
 {
     return entry.getOr("FItemClassID", 0).toInt32();
@@ -340,7 +324,7 @@ void FrmEntry::RefreshItems(const Variant& itemClassKey)
         std::shared_ptr<foundation::ObjectList> stored;
         if (e.FVDetail && row > 0 && static_cast<int>(e.FVDetail->count()) >= row)
             stored = asCombination(e.FVDetail->item(row));
-        Combination = stored ? copyOf(*stored) : std::make_shared<foundation::ObjectList>();
+        Combination = stored ? copyOfCombination(*stored) : std::make_shared<foundation::ObjectList>();
     }
 
     int selected = 0;

@@ -17,7 +17,12 @@ void HeadlessToolkit::whenShown(std::string windowName, Step step)
 
 void HeadlessToolkit::answerNextQuestion(bool yes)
 {
-    m_answers.push_back(yes);
+    m_answers.push_back(yes ? Answer::Yes : Answer::No);
+}
+
+void HeadlessToolkit::answerNextQuestion(Answer answer)
+{
+    m_answers.push_back(answer);
 }
 
 void HeadlessToolkit::whenPopup(std::string bandName, std::string toolName)
@@ -30,8 +35,9 @@ std::vector<std::string> HeadlessToolkit::problems() const
     std::vector<std::string> out = m_failures;
     for (const auto& [name, step] : m_steps)
         out.push_back("the script's step for window '" + name + "' never ran");
-    for (bool a : m_answers)
-        out.push_back(std::string("the script's answer '") + (a ? "yes" : "no") + "' was never asked for");
+    for (Answer a : m_answers)
+        out.push_back(std::string("the script's answer '") +
+                      (a == Answer::Yes ? "yes" : a == Answer::No ? "no" : "cancel") + "' was never asked for");
     for (const auto& [band, tool] : m_choices)
         out.push_back("the script's choice '" + tool + "' in pop-up band '" + band + "' was never offered");
     return out;
@@ -79,16 +85,23 @@ void HeadlessToolkit::showMessage(std::string_view text, std::string_view title)
     m_messages.push_back(Message{std::string(text), std::string(title), false, false});
 }
 
-bool HeadlessToolkit::askYesNo(std::string_view text, std::string_view title)
+Answer HeadlessToolkit::ask(std::string_view text, std::string_view title, Question kind)
 {
+    Message asked{std::string(text), std::string(title), true, false, kind, Answer::No};
     if (m_answers.empty()) {
-        m_messages.push_back(Message{std::string(text), std::string(title), true, false});
-        fail("question '" + std::string(text) + "' was asked, but the script has no answer for it");
+        m_messages.push_back(asked);
+        fail("question '" + asked.text + "' was asked, but the script has no answer for it");
     }
-    const bool yes = m_answers.front();
+    const Answer answer = m_answers.front();
+    if (answer == Answer::Cancel && kind != Question::SaveDiscardCancel) {
+        m_messages.push_back(asked);
+        fail("question '" + asked.text + "' offers no Cancel, but the script answers it so");
+    }
     m_answers.pop_front();
-    m_messages.push_back(Message{std::string(text), std::string(title), true, yes});
-    return yes;
+    asked.answer = answer == Answer::Yes;
+    asked.reply = answer;
+    m_messages.push_back(asked);
+    return answer;
 }
 
 std::string HeadlessToolkit::popupMenu(Toolbar& /*bar*/, const Band& band, int /*x*/, int /*y*/)

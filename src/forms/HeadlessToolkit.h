@@ -43,7 +43,9 @@ public:
         std::string text;
         std::string title;
         bool question = false;
-        bool answer = false;  // the answer to a question
+        bool answer = false;  // the answer to a question: true for Yes (or Save)
+        Question kind = Question::YesNo;
+        Answer reply = Answer::No;
     };
 
     HeadlessToolkit() = default;
@@ -53,8 +55,10 @@ public:
     // step while the window is modal. Steps for one window run in the order
     // given, one per display; the step must close (hide or unload) the window.
     void whenShown(std::string windowName, Step step);
-    // The answer to the next yes/no question.
+    // The answer to the next question: true for Yes (or Save), false for No
+    // (or Discard). Cancel answers only a question that offers it.
     void answerNextQuestion(bool yes);
+    void answerNextQuestion(Answer answer);
     // The choice at the next pop-up of the band named bandName (any case):
     // the name of a tool, or empty to dismiss the menu. A pop-up without a
     // choice is dismissed.
@@ -75,14 +79,14 @@ public:
     void runModal(Window& window) override;
     void showMousePointer(MousePointer pointer) override;
     void showMessage(std::string_view text, std::string_view title) override;
-    bool askYesNo(std::string_view text, std::string_view title) override;
+    Answer ask(std::string_view text, std::string_view title, Question kind) override;
     std::string popupMenu(Toolbar& bar, const Band& band, int x, int y) override;
 
 private:
     [[noreturn]] void fail(std::string problem);
 
     std::deque<std::pair<std::string, Step>> m_steps;
-    std::deque<bool> m_answers;
+    std::deque<Answer> m_answers;
     std::deque<std::pair<std::string, std::string>> m_choices;
     std::vector<Message> m_messages;
     std::vector<std::string> m_modalWindows;

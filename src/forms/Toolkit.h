@@ -6,12 +6,22 @@
 // script serves, so that a modal window shown by mistake fails at once
 // instead of waiting for a person.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "forms/Types.h"
 
 namespace forms {
+
+// The buttons of a question.
+enum class Question : std::uint8_t {
+    YesNo,              // Yes and No, Yes the default
+    YesNoDefaultNo,     // Yes and No, No the default: for what cannot be undone
+    SaveDiscardCancel,  // Save, Discard and Cancel, Save the default
+};
+// The button that answered a question: Save answers Yes and Discard No.
+enum class Answer : std::uint8_t { Yes, No, Cancel };
 
 class Band;
 class Control;
@@ -43,8 +53,15 @@ public:
     // fault) are kept apart from the text a person reads: the built-in one
     // shows them after the text.
     virtual void showDetailedMessage(std::string_view text, std::string_view details, std::string_view title);
-    // A question with Yes and No buttons; true for Yes.
-    virtual bool askYesNo(std::string_view text, std::string_view title) = 0;
+    // A question with the buttons of kind; Enter gives the default button
+    // (Yes, or No for YesNoDefaultNo, or Save). Esc answers Cancel where the
+    // question offers it, and No otherwise.
+    virtual Answer ask(std::string_view text, std::string_view title, Question kind) = 0;
+    // A question with Yes and No buttons, Yes the default; true for Yes.
+    bool askYesNo(std::string_view text, std::string_view title)
+    {
+        return ask(text, title, Question::YesNo) == Answer::Yes;
+    }
     // Shows band of bar as a pop-up menu at x, y (twips on the screen; -1 for
     // both: at the mouse pointer) and returns when it closes: the name of the
     // tool chosen, or empty when the menu was dismissed.

@@ -21,10 +21,23 @@ void ShowMessage(const std::string& text)
     automation::call(helper(), "ShowMessage", text);
 }
 
-bool AskYesNo(const std::string& text)
+bool AskYesNo(const std::string& text, bool defaultNo)
 {
     automation::Variant answer(std::int16_t{0});
+    if (defaultNo)
+        return automation::call(helper(), "AskYesNo", text, automation::ByRef(answer), true).toBool();
     return automation::call(helper(), "AskYesNo", text, automation::ByRef(answer)).toBool();
+}
+
+SaveChoice AskSaveDiscardCancel(const std::string& text)
+{
+    // The button codes of the host's message boxes.
+    constexpr std::int32_t Yes = 6;
+    constexpr std::int32_t No = 7;
+    automation::Variant answer(std::int16_t{0});
+    const std::int32_t code =
+        automation::call(helper(), "AskSaveDiscardCancel", text, automation::ByRef(answer)).toInt32();
+    return code == Yes ? SaveChoice::Save : code == No ? SaveChoice::Discard : SaveChoice::Cancel;
 }
 
 void ReportError(const automation::Error& error)

@@ -11,8 +11,13 @@
 namespace budget {
 
 void ShowMessage(const std::string& text);
-// True for yes.
-bool AskYesNo(const std::string& text);
+// True for yes. With defaultNo, No is the default button: for what cannot
+// be undone.
+bool AskYesNo(const std::string& text, bool defaultNo = false);
+// What to do with unsaved edits before they would be left: save them, drop
+// them, or stay where they are (Cancel, Esc, the close box).
+enum class SaveChoice { Save, Discard, Cancel };
+SaveChoice AskSaveDiscardCancel(const std::string& text);
 // Puts error into the current-error slot and reports it with an empty list of
 // extra values. Never raises: a report that cannot be made is dropped.
 void ReportError(const automation::Error& error);

@@ -44,9 +44,7 @@ TEST_F(EditorTest, TheCompileWritesEachTargetFromItsSourceRoundedToCents)
     const CompileCase cases[] = {
         {"110 % of 123,456,789.00 exactly", Source::LastYearActual, "110", 123456789.00, 135802467.90},
         {"half a cent rounds away from zero", Source::LastYearBudget, "50", 0.01, 0.01},
-        {"negative half a cent too", Source::LastYearBudget, "50", -0.01, -0.01},
         {"blanks around the percentage", Source::LastYearActual, " 12 ", 1000.00, 120.00},
-        {"a negative percentage", Source::LastYearBudget, "-50", 200.00, -100.00},
         {"an exponent", Source::LastYearActual, "1e3", 2.50, 25.00},
         {"a thousands separator is read as typed", Source::LastYearActual, "1,000", 2.50, 25.00},
         {"a fraction of a percent", Source::LastYearBudget, "12.5", 0.10, 0.01},
@@ -61,7 +59,9 @@ TEST_F(EditorTest, TheCompileWritesEachTargetFromItsSourceRoundedToCents)
                                                                    : Lines(budget::CompileFromLastYearBudget);
             for (const auto& line : lines)
                 ASSERT_TRUE(e.vaSp1->setValue(line.source, 2, c.sourceFigure));
-            ASSERT_TRUE(e.vaSp1->setValue(col::LowestSingleCredit.original, 2, 9.0));  // outside the actual-figures map
+            // Outside the actual-figures map, a pair that keeps its rule.
+            ASSERT_TRUE(e.vaSp1->setValue(col::HighestSingleCredit.original, 2, 20.0));
+            ASSERT_TRUE(e.vaSp1->setValue(col::LowestSingleCredit.original, 2, 9.0));
             const std::size_t messages = tk.messages().size();
             answerCompile(tk, c.source, c.percentage);
             e.cmdAb->click();
@@ -294,6 +294,60 @@ TEST_F(EditorTest, TheDialogsDesignTextsAndHelpKey)
         });
         e.cmdAb->click();
         EXPECT_EQ(budget::frmAuto()->tag(), "CANCEL");
+        w.closeBox();
+    });
+}
+
+// The compile leaves no lowest limit above its highest: after writing its
+// targets it lowers each lowest limit (local twin included) as leaving the
+// cell would, says so in the status line, and what it leaves can be saved.
+TEST_F(EditorTest, TheCompileLowersEveryLowestLimitLeftAboveItsHighestSoThatItCanBeSaved)
+{
+    for (const char* account : {"6602.03", "1002.02"}) {  // local currency, US dollars
+        freshLedger();
+        open(account, [&](forms::Window& w) {
+            FrmBudget& e = editorOf(w);
+            const int rows = e.vaSp1->maxRows();
+            for (int r = 1; r <= rows; ++r) {
+                ASSERT_TRUE(e.vaSp1->setValue(col::LastYearBalance.original, r, 100.0 * r));
+                ASSERT_TRUE(e.vaSp1->setValue(col::LowestBalance.original, r, 26000.0));
+                ASSERT_TRUE(e.vaSp1->setValue(col::LowestBalance.local, r, 184600.0));
+            }
+            answerCompile(tk, Source::LastYearActual, "100");
+            e.cmdAb->click();
+            for (int r = 1; r <= rows; ++r) {
+                EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, r), 100.0 * r) << account << " " << r;
+                EXPECT_EQ(e.vaSp1->number(col::LowestBalance.original, r), 100.0 * r) << account << " " << r;
+                EXPECT_LE(e.vaSp1->number(col::LowestBalance.local, r), e.vaSp1->number(col::HighestBalance.local, r))
+                    << account << " " << r;
+            }
+            EXPECT_EQ(e.LBMsg->caption(), "最低预算金额不能大于最高预算金额") << account;
+            e.BtnSave->click();
+            EXPECT_TRUE(tk.messages().empty()) << account << ": " << tk.messages().front().text;
+            EXPECT_FALSE(e.BudgetChanged) << account;
+            w.closeBox();
+        });
+    }
+}
+
+// A negative percentage gives negative balance limits; the debit, credit and
+// single-entry limits, which cannot be negative, are refused and named.
+TEST_F(EditorTest, ANegativePercentageWritesNegativeBalancesButNoNegativeAmountLimits)
+{
+    open("1001", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        for (const auto& line : budget::CompileFromLastYearBudget)
+            ASSERT_TRUE(e.vaSp1->setValue(line.source, 2, 200.0));
+        ASSERT_TRUE(e.vaSp1->setValue(col::LastYearLowestBalance.original, 2, 0.01));
+        ASSERT_TRUE(e.vaSp1->setValue(col::HighestDebit.original, 2, 7.0));
+        answerCompile(tk, Source::LastYearBudget, "-50");
+        e.cmdAb->click();
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 2), -100.0);
+        EXPECT_EQ(e.vaSp1->number(col::LowestBalance.original, 2), -100.0)
+            << "-0.005 rounds away from zero to -0.01, then the pair check lowers it to the highest";
+        EXPECT_EQ(e.vaSp1->number(col::HighestDebit.original, 2), 7.0) << "refused, the cell keeps its figure";
+        EXPECT_NE(e.LBMsg->caption().find("本期最高预算借方发生额"), std::string::npos) << e.LBMsg->caption();
+        tk.answerNextQuestion(false);
         w.closeBox();
     });
 }

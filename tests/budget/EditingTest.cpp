@@ -50,6 +50,41 @@ TEST_F(EditorTest, WithItemsTickedAndNoItemRowAnEditMarksNothing)
     });
 }
 
+// Debit, credit and single-entry limits cannot be negative: a negative entry
+// is refused as "abc" is, with the period and column named; balance limits
+// may be negative.
+TEST_F(EditorTest, NegativeAmountLimitsAreRefusedOnEntryAndBalanceLimitsMayBeNegative)
+{
+    struct Case {
+        int col;
+        const char* typed;
+        bool taken;
+        const char* says;  // the status line after it
+    };
+    const Case cases[] = {
+        {col::HighestBalance.original, "-500", true, ""},
+        {col::LowestBalance.original, "-600", true, ""},
+        {col::HighestDebit.original, "-5", false, "第3期“本期最高预算借方发生额原币”：“-5”是负数，此限额不能为负数，单元格保留原值。"},
+        {col::HighestDebit.local, "-5", false, "第3期“本期最高预算借方发生额本位币”：“-5”是负数，此限额不能为负数，单元格保留原值。"},
+        {col::LowestSingleCredit.original, "-0.01", false, "第3期“本期单笔最低预算贷方发生额原币”：“-0.01”是负数，此限额不能为负数，单元格保留原值。"},
+        {col::HighestCredit.original, "abc", false, "第3期“本期最高预算贷方发生额原币”：“abc”不是有效的金额，单元格保留原值。"},
+        {col::HighestCredit.original, "0", true, ""},
+    };
+    open("1002.02", [&](forms::Window& w) {  // US dollars: both columns of each figure
+        FrmBudget& e = editorOf(w);
+        for (const Case& c : cases) {
+            ASSERT_TRUE(e.vaSp1->setValue(c.col, 3, 1.0));
+            EXPECT_EQ(e.vaSp1->typeIntoCell(c.col, 3, c.typed, Confirm::Enter), c.taken) << c.typed << " " << c.col;
+            if (!c.taken) {
+                EXPECT_EQ(e.vaSp1->number(c.col, 3), 1.0) << c.typed << " " << c.col;
+                EXPECT_EQ(e.LBMsg->caption(), c.says);
+            }
+        }
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
 struct PairCase {
     const char* what;
     budget::LimitPair pair;
@@ -70,7 +105,7 @@ TEST_F(EditorTest, LeavingEitherCellOfAPairKeepsTheLowestAtOrBelowTheHighest)
         {"single credit pair", SingleCredit, "10", "10.01", false, 10, true},
         {"lower is fine", SingleCredit, "10", "9.99", false, 9.99, false},
         {"highest lowered below the lowest", Balance, "300", "500", true, 300, true},
-        {"highest lowered below the single debit", SingleDebit, "-1", "0", true, -1, true},
+        {"highest lowered below the single debit", SingleDebit, "1", "2", true, 1, true},
         {"highest raised above the lowest", SingleCredit, "20", "10", true, 10, false},
     };
     for (const auto& c : cases) {

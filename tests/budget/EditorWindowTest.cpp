@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -347,6 +348,41 @@ TEST_F(EditorWindow, AGridShortenedByALongMessageKeepsItsActiveCellInView)
         settle();
         ASSERT_LT(table->height(), height) << "the message took rows";
         EXPECT_TRUE(inView(bottom)) << "period " << bottom;
+    });
+}
+
+// The question about unsaved edits, as a person meets it: Save, Discard and
+// Cancel, and Esc keeps the editor open with the figure typed, after the
+// exit button as after the close box.
+TEST_F(EditorWindow, EscOnTheSaveQuestionKeepsTheEditorAndItsEdits)
+{
+    open("6602.03", [&](budget::FrmBudget& e) {
+        typeInto(e, col::HighestBalance.original, 2, "42");
+        QTest::keyClick(tk.widgetOf(e)->focusWidget(), Qt::Key_Return);
+        settle();
+        ASSERT_TRUE(e.BudgetChanged);
+        const std::function<void()> leaves[] = {
+            [&] { QTest::mouseClick(widget<QPushButton>(*e.btnExit), Qt::LeftButton); },
+            [&] { tk.widgetOf(e)->close(); },
+        };
+        for (const auto& leave : leaves) {
+            QStringList buttons;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                for (QAbstractButton* b : box->buttons())
+                    buttons << b->text().remove(QLatin1Char('&'));
+                QTest::keyClick(box, Qt::Key_Escape);
+            });
+            leave();
+            settle();
+            buttons.sort();
+            EXPECT_EQ(buttons.join(QLatin1Char(' ')), QStringLiteral("Cancel Discard Save"));
+            ASSERT_TRUE(e.isLoaded());
+            EXPECT_TRUE(widget<QTableView>(*e.vaSp1)->isVisible());
+            EXPECT_TRUE(e.BudgetChanged);
+            EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 2), 42.0);
+        }
     });
 }
 

@@ -60,6 +60,7 @@ TEST_F(EditorTest, PickingTheComprehensiveViewLocksTheBudgetColumns)
         EXPECT_FALSE(e.vaSp1->canEnter(col::HighestDebit.original, 1));
         EXPECT_FALSE(e.BtnItemAdd->enabled());
         EXPECT_FALSE(e.BtnItemDel->enabled());
+        EXPECT_FALSE(e.cmdAb->enabled()) << "a compile would write budget cells of no currency";
         EXPECT_EQ(e.LbRate->caption(), "汇率：1") << "the local rate without the suffix";
         EXPECT_TRUE(e.vaSp1->columnHidden(2));
 
@@ -67,6 +68,7 @@ TEST_F(EditorTest, PickingTheComprehensiveViewLocksTheBudgetColumns)
         EXPECT_EQ(e.CyID, 2);
         EXPECT_TRUE(e.vaSp1->canEnter(col::HighestDebit.original, 1));
         EXPECT_TRUE(e.BtnItemAdd->enabled());
+        EXPECT_TRUE(e.cmdAb->enabled());
         EXPECT_EQ(e.LbRate->caption(), "汇率：7.1");
         w.closeBox();
     });
@@ -114,9 +116,9 @@ TEST_F(EditorTest, AYesToTheSwitchSavesAndAFailedSaveKeepsTheCurrencyAndItsFigur
     EXPECT_EQ(figures.at(17, 11).original, 1200);
     EXPECT_EQ(figures.at(17, 11).local, 8520);
 
-    signOn("CHS", "clerk");  // may not maintain budgets
     open("1002.02", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
+        takeBudgetRight();  // the next save is refused
         e.vaSp1->typeIntoCell(col::HighestDebit.original, 11, "13", Confirm::Tab);
         const std::size_t before = tk.messages().size();
         tk.answerNextQuestion(true);

@@ -90,12 +90,14 @@ TEST_P(GridLayout, FollowsCurrencyEditableStateAndLanguage)
         EXPECT_EQ(g.backColor(c, 1), p.budgetColor) << c;
     }
     EXPECT_EQ(g.operationMode(), p.editable ? forms::OperationMode::Normal : forms::OperationMode::ReadOnly);
-    EXPECT_EQ(e->cmdAb->enabled(), p.editable);
+    EXPECT_EQ(e->cmdAb->enabled(), p.editable && p.cyId != 0) << "no compile in the comprehensive view";
     EXPECT_EQ(g.canEnter(29, 1), p.editable && !p.budgetLocked);
     EXPECT_FALSE(g.canEnter(1, 1));
 
-    const auto type = g.cellType(33, 5);
-    EXPECT_EQ(type, forms::CellType::number(-9999999999999.99, 9999999999999.99, 2, true));
+    // Balance limits may be negative; debit, credit and single-entry limits not.
+    EXPECT_EQ(g.cellType(31, 5), forms::CellType::number(-9999999999999.99, 9999999999999.99, 2, true));
+    for (int c : {33, 36, 44})
+        EXPECT_EQ(g.cellType(c, 5), forms::CellType::number(0, 9999999999999.99, 2, true)) << c;
     EXPECT_EQ(g.alignment(33, 5), forms::Alignment::Right);
 }
 

@@ -208,10 +208,12 @@ TEST_F(EditorTest, ARefusedSaveIsToldInThePersonsLanguageWithTheDetailsApart)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
         budget::ReleaseLangObjects();
-        signOn(c.language, "clerk");
+        freshLedger();
+        signOn(c.language);
         const std::size_t shown = tk.messages().size();
         open("6602.03", [&](forms::Window& w) {
             FrmBudget& e = editorOf(w);
+            takeBudgetRight();
             e.vaSp1->typeIntoCell(col::HighestBalance.original, 5, "999", Confirm::Enter);
             e.BtnSave->click();
             ASSERT_EQ(tk.messages().size(), shown + 1);
@@ -220,7 +222,7 @@ TEST_F(EditorTest, ARefusedSaveIsToldInThePersonsLanguageWithTheDetailsApart)
             EXPECT_EQ(text.substr(0, text.find("\n\n")), c.sentence);
             EXPECT_NE(text.find("(0x800403EC)"), std::string::npos) << text;
             EXPECT_NE(text.find("Mirrow.SecurityInfo"), std::string::npos) << text;
-            EXPECT_NE(text.find("clerk"), std::string::npos) << "the service's own words: " << text;
+            EXPECT_NE(text.find("manager"), std::string::npos) << "the service's own words: " << text;
             EXPECT_EQ(automation::currentError().number, budget::ledger::kErrAccessDenied);
             tk.answerNextQuestion(false);
             w.closeBox();

@@ -4,6 +4,8 @@
 
 #include "support/ItemModeFixture.h"
 
+#include <functional>
+
 #include "forms/Keys.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
@@ -199,10 +201,10 @@ TEST_F(ItemModeTest, LeavingARowWithUnsavedEditsAsksFirst)
 
 TEST_F(ItemModeTest, AMoveWhoseSaveFailsStaysOnTheRowWithItsEdits)
 {
-    signOn("CHS", "clerk");
     open(Travel, [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
         itemMode(e);
+        takeBudgetRight();
         e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "1234", Confirm::Enter);
         tk.answerNextQuestion(true);
         e.vaSp2->click(1, 2);
@@ -227,8 +229,11 @@ TEST_F(ItemModeTest, DeletingARowStoresItsZeroBudgetAndTheRowsBelowMoveUp)
         FrmBudget& e = editorOf(w);
         itemMode(e);
         e.vaSp2->click(1, 1);
+        tk.answerNextQuestion(true);
         e.BtnItemDel->click();
-        EXPECT_TRUE(tk.messages().empty()) << tk.messages().front().text;
+        ASSERT_EQ(tk.messages().size(), 1u) << "only the question";
+        EXPECT_EQ(tk.messages()[0].text, "是否删除此核算项目组合的预算？");
+        EXPECT_EQ(tk.messages()[0].kind, forms::Question::YesNoDefaultNo);
         ASSERT_EQ(e.vaSp2->maxRows(), 1);
         ASSERT_EQ(e.FVDetail->count(), 1u);
         EXPECT_EQ(rowNames(e, 1), (Names{"销售二部", "李娜", "广州南方电器有限公司"}));
@@ -236,13 +241,14 @@ TEST_F(ItemModeTest, DeletingARowStoresItsZeroBudgetAndTheRowsBelowMoveUp)
             << "the row now active shows its own figures";
         EXPECT_FALSE(e.BudgetChanged);
 
-        // The new row goes without a save.
+        // The new row goes without a question and without a save.
         e.BtnItemAdd->click();
         e.vaSp2->click(1, 2);
         tk.whenPopup("PopRow", "delrow");
         e.vaSp2->rightClick(1, 2);
         EXPECT_EQ(e.vaSp2->maxRows(), 1);
         EXPECT_EQ(e.FVDetail->count(), 1u);
+        EXPECT_EQ(tk.messages().size(), 1u);
         w.closeBox();
     });
     const auto stored = storedCombinations(Travel);
@@ -257,21 +263,52 @@ TEST_F(ItemModeTest, DeletingARowStoresItsZeroBudgetAndTheRowsBelowMoveUp)
     });
 }
 
-TEST_F(ItemModeTest, ADeletionWhoseZeroBudgetCannotBeSavedKeepsTheRow)
+TEST_F(ItemModeTest, DeletingARowAsksFirstAndNoKeepsItAndItsBudget)
 {
-    signOn("CHS", "clerk");
     open(Travel, [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
         itemMode(e);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 2, "1234", Confirm::Enter);
+        tk.answerNextQuestion(false);
         e.BtnItemDel->click();
-        ASSERT_EQ(tk.messages().size(), 1u) << "the refusal is reported";
+        ASSERT_EQ(tk.messages().size(), 1u);
+        EXPECT_EQ(tk.messages()[0].kind, forms::Question::YesNoDefaultNo) << "No is the default";
         EXPECT_EQ(e.vaSp2->maxRows(), 2);
         EXPECT_EQ(e.FVDetail->count(), 2u);
-        EXPECT_EQ(rowNames(e, 1), (Names{"销售一部", "张伟", "上海明达贸易有限公司"}));
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), RowAHighest);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 2), 1234.0) << "the edits stay too";
+        EXPECT_TRUE(e.BudgetChanged);
         tk.answerNextQuestion(false);
         w.closeBox();
     });
+    EXPECT_EQ(storedCombinations(Travel).at(rowA()).highest1, 15600000);
+}
+
+// The right to maintain budgets taken away while the editor is open: the
+// zero budget of the deletion is refused, and the row keeps its budget on
+// screen as in the ledger, never zeros that stand for nothing stored.
+TEST_F(ItemModeTest, ADeletionWhoseZeroBudgetCannotBeSavedKeepsTheRowAndShowsItsStoredFigures)
+{
+    open(Travel, [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        itemMode(e);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 2, "1234", Confirm::Enter);
+        takeBudgetRight();
+        tk.answerNextQuestion(true);
+        e.BtnItemDel->click();
+        ASSERT_EQ(tk.messages().size(), 2u) << "the question, then the refusal";
+        EXPECT_FALSE(tk.messages()[1].question);
+        EXPECT_EQ(e.vaSp2->maxRows(), 2);
+        EXPECT_EQ(e.FVDetail->count(), 2u);
+        EXPECT_EQ(rowNames(e, 1), (Names{"销售一部", "张伟", "上海明达贸易有限公司"}));
+        for (int period = 1; period <= 3; ++period)
+            EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, period), RowAHighest) << period;
+        EXPECT_FALSE(e.BudgetChanged) << "what is shown is what is stored";
+        EXPECT_FALSE(e.BtnSave->enabled());
+        w.closeBox();
+    });
     EXPECT_EQ(storedCombinations(Travel).size(), 2u);
+    EXPECT_EQ(storedCombinations(Travel).at(rowA()).highest1, 15600000);
 }
 
 TEST_F(ItemModeTest, TheDeleteToolActsOnOneSelectedRowWhichBecomesTheActiveRow)
@@ -285,6 +322,7 @@ TEST_F(ItemModeTest, TheDeleteToolActsOnOneSelectedRowWhichBecomesTheActiveRow)
 
         e.vaSp2->click(1, 1);
         e.vaSp2->selectRows(2, 2);
+        tk.answerNextQuestion(true);
         e.BtnItemDel->click();
         EXPECT_EQ(e.vaSp2->maxRows(), 1);
         EXPECT_EQ(rowNames(e, 1), (Names{"销售一部", "张伟", "上海明达贸易有限公司"}));
@@ -333,6 +371,104 @@ TEST_F(ItemModeTest, TheComprehensiveViewDisablesTheButtonsButNotThePopUpTools)
         EXPECT_EQ(e.vaSp2->maxRows(), static_cast<int>(e.FVDetail->count()) + 1);
         w.closeBox();
     });
+}
+
+// Every question about unsaved edits offers Save, Discard and Cancel, and
+// Cancel (what Esc answers) leaves the editor, its currency, item mode and
+// item row as they were, with the edits.
+TEST_F(ItemModeTest, CancelKeepsTheEditsWhereverTheSaveQuestionIsAsked)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FrmBudget&, forms::Window&)> leave;
+    };
+    const Case cases[] = {
+        {"the exit button", [](FrmBudget& e, forms::Window&) { e.btnExit->click(); }},
+        {"the close box", [](FrmBudget&, forms::Window& w) { w.closeBox(); }},
+        {"a currency switch", [](FrmBudget& e, forms::Window&) { e.Combcy->choose(1); }},
+        {"a row switch", [](FrmBudget& e, forms::Window&) { e.vaSp2->click(1, 2); }},
+        {"unticking items", [](FrmBudget& e, forms::Window&) { e.chkItem->click(); }},
+    };
+    for (const Case& c : cases) {
+        open(Travel, [&](forms::Window& w) {
+            FrmBudget& e = editorOf(w);
+            itemMode(e);
+            e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "1234", Confirm::Enter);
+            const std::size_t shown = tk.messages().size();
+            tk.answerNextQuestion(forms::Answer::Cancel);
+            c.leave(e, w);
+            ASSERT_EQ(tk.messages().size(), shown + 1) << c.what;
+            EXPECT_EQ(tk.messages().back().kind, forms::Question::SaveDiscardCancel) << c.what;
+            EXPECT_EQ(tk.messages().back().text, "是否要保存已修改的数据？") << c.what;
+            EXPECT_TRUE(w.isLoaded()) << c.what;
+            EXPECT_EQ(e.CyID, 1) << c.what;
+            EXPECT_EQ(e.Combcy->listIndex(), 0) << c.what;
+            EXPECT_EQ(e.chkItem->value(), forms::CheckBox::Checked) << c.what;
+            EXPECT_EQ(e.vaSp2->activeRow(), 1) << c.what;
+            EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 1234.0) << c.what;
+            EXPECT_TRUE(e.BudgetChanged) << c.what;
+            EXPECT_TRUE(e.BtnSave->enabled()) << c.what;
+            tk.answerNextQuestion(false);
+            w.closeBox();
+        });
+        EXPECT_EQ(storedCombinations(Travel).at(rowA()).highest1, 15600000) << c.what;
+    }
+}
+
+// Budget cells in item mode are always some row's figures: with no item row
+// they take no input (the account's figures shown are no row's), and a new
+// row becomes the active row with its zeros, ready for input.
+TEST_F(ItemModeTest, WithoutAnItemRowTheBudgetCellsTakeNoInput)
+{
+    open(Travel, [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        itemMode(e);
+        for (int row : {2, 1}) {
+            e.vaSp2->click(1, row);
+            tk.answerNextQuestion(true);
+            e.BtnItemDel->click();
+        }
+        ASSERT_EQ(e.vaSp2->maxRows(), 0);
+        EXPECT_EQ(e.vaSp1->operationMode(), forms::OperationMode::ReadOnly);
+        EXPECT_FALSE(e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "500", Confirm::Enter));
+        EXPECT_FALSE(e.cmdAb->enabled());
+        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.BtnSave->enabled());
+
+        e.BtnItemAdd->click();
+        ASSERT_EQ(e.vaSp2->maxRows(), 1);
+        EXPECT_EQ(e.vaSp2->activeRow(), 1);
+        EXPECT_EQ(e.vaSp1->operationMode(), forms::OperationMode::Normal);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 0.0);
+        EXPECT_TRUE(e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "500", Confirm::Enter));
+        EXPECT_TRUE(e.cmdAb->enabled());
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+    EXPECT_TRUE(storedCombinations(Travel).empty());
+}
+
+// A new row is added as the last one and becomes the active row; edits of
+// the row left are settled first, as on any move to another row.
+TEST_F(ItemModeTest, ANewRowBecomesTheActiveRowAfterTheEditsOfTheRowLeftAreSettled)
+{
+    open(Travel, [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        itemMode(e);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "1234", Confirm::Enter);
+        tk.answerNextQuestion(forms::Answer::Cancel);
+        e.BtnItemAdd->click();
+        EXPECT_EQ(e.vaSp2->maxRows(), 2) << "cancelled: no new row";
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 1234.0);
+
+        tk.answerNextQuestion(true);
+        e.BtnItemAdd->click();
+        ASSERT_EQ(e.vaSp2->maxRows(), 3);
+        EXPECT_EQ(e.vaSp2->activeRow(), 3);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 0.0);
+        w.closeBox();
+    });
+    EXPECT_EQ(storedCombinations(Travel).at(rowA()).highest1, 123400);
 }
 
 }  // namespace

@@ -52,16 +52,16 @@ TEST_F(EditorTest, AForeignCurrencySavesTheLocalColumnAsItStands)
 
 TEST_F(EditorTest, ARefusedRightSavesNothingAndKeepsTheEdits)
 {
-    signOn("CHS", "clerk");
     const auto before = storedBudgets("6602.03", 1);
     open("6602.03", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
+        takeBudgetRight();
         e.vaSp1->typeIntoCell(col::HighestBalance.original, 5, "999", Confirm::Enter);
         e.BtnSave->click();
         EXPECT_TRUE(e.BudgetChanged);
         EXPECT_TRUE(e.BtnSave->enabled());
         ASSERT_EQ(tk.messages().size(), 1u) << "the refusal is reported";
-        EXPECT_NE(tk.messages()[0].text.find("clerk"), std::string::npos) << tk.messages()[0].text;
+        EXPECT_NE(tk.messages()[0].text.find("manager"), std::string::npos) << tk.messages()[0].text;
         tk.answerNextQuestion(false);
         w.closeBox();
     });
@@ -105,9 +105,9 @@ TEST_F(EditorTest, TheCloseBoxAsksAboutUnsavedEditsToo)
     });
     EXPECT_EQ(storedBudgets("6602.03", 1).at(9).original[0], 4200);
 
-    signOn("CHS", "clerk");
     open("6602.03", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
+        takeBudgetRight();
         e.vaSp1->typeIntoCell(col::HighestBalance.original, 10, "42", Confirm::Enter);
         tk.answerNextQuestion(true);
         w.closeBox();
@@ -120,9 +120,9 @@ TEST_F(EditorTest, TheCloseBoxAsksAboutUnsavedEditsToo)
 
 TEST_F(EditorTest, AFailedSaveOnExitKeepsTheEditorOpen)
 {
-    signOn("CHS", "clerk");
     open("6602.03", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
+        takeBudgetRight();
         e.vaSp1->typeIntoCell(col::HighestBalance.original, 8, "42", Confirm::Enter);
         tk.answerNextQuestion(true);
         e.btnExit->click();
@@ -394,6 +394,40 @@ struct Colleague {
         ledger->saveBudget("lisi", k);
     }
 };
+
+// A user without the right to maintain budgets is told so at opening, and
+// nothing that changes a budget is offered: not the cells, the compile, the
+// item buttons or the row tools. The note stays as the user moves about.
+TEST_F(EditorTest, AUserWithoutTheBudgetRightIsToldAtOpeningAndGetsNoWayToChangeThem)
+{
+    struct Case {
+        const char* language;
+        const char* note;
+    };
+    for (const Case c : {Case{"CHS", "您可以查看但不能修改预算。"}, Case{"EN", "You may view but not change budgets."}}) {
+        budget::ReleaseLangObjects();
+        signOn(c.language, "clerk");
+        open("6602.02", [&](forms::Window& w) {
+            FrmBudget& e = editorOf(w);
+            EXPECT_EQ(e.LBMsg->caption(), c.note);
+            e.chkItem->click();
+            EXPECT_EQ(e.vaSp1->operationMode(), forms::OperationMode::ReadOnly) << c.language;
+            EXPECT_FALSE(e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "5", Confirm::Enter));
+            EXPECT_FALSE(e.cmdAb->enabled());
+            EXPECT_FALSE(e.BtnItemAdd->enabled());
+            EXPECT_FALSE(e.BtnItemDel->enabled());
+            EXPECT_FALSE(e.Bar->band(FrmBudget::PopRow)->tool(1).enabled());
+            e.vaSp1->click(col::HighestBalance.original, 3);
+            e.vaSp1->click(col::HighestDebit.original, 4);
+            EXPECT_EQ(e.LBMsg->caption(), c.note) << "moving about keeps the note";
+            e.Combcy->choose(1);
+            e.Combcy->choose(0);
+            EXPECT_FALSE(e.BtnItemAdd->enabled()) << "a currency switch does not offer them again";
+            EXPECT_TRUE(tk.messages().empty()) << tk.messages().front().text;
+            w.closeBox();
+        });
+    }
+}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "foundation/ObjectList.h"
 #include "services/ItemNameList.h"
 #include "store/Ledger.h"
+#include "support/BudgetColumns.h"
 
 namespace {
 
@@ -336,6 +337,8 @@ TEST_F(ItemEntryTest, AConfirmedCombinationIsStoredForTheRow)
         [&](FrmBudget& e) {
             EXPECT_EQ(e.FVDetail->count(), 2u);
             EXPECT_EQ(rowNames(e, 2), (Names{"销售二部", "王芳", "广州南方电器有限公司"}));
+            EXPECT_TRUE(e.BudgetChanged) << "the row's budget moves with its items when saved";
+            tk.answerNextQuestion(false);
         });
 }
 
@@ -462,6 +465,88 @@ TEST_F(ItemEntryTest, TheDialogsDesignTextsAndLayout)
             w.closeBox();
         });
     }
+}
+
+// Changing the items of a row that holds a stored budget moves that budget:
+// the save stores the figures under the new combination and removes the old
+// combination's in one transaction, and the history shows both. Discarding
+// instead puts the row's old items back.
+TEST_F(ItemEntryTest, ChangingTheItemsOfAStoredRowMovesItsBudgetWhenSaved)
+{
+    const std::set<int> moved = {itemId("03.01", store::kClassDepartment), itemId("001", store::kClassEmployee),
+                                 itemId("01.002", store::kClassCustomer)};
+    const auto changeCustomer = [&](FrmBudget& e) {
+        tk.whenShown("frmEntry", [&](forms::Window& dialog) {
+            FrmEntry& d = dialogOf(dialog);
+            typeCode(d, CustomerLine, "01.002");
+            d.BtnSave->click();
+        });
+        e.vaSp2->doubleClick(1, 1);
+        EXPECT_EQ(rowNames(e, 1), (Names{"销售一部", "张伟", "杭州恒信科技有限公司"}));
+    };
+
+    open(Travel, [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        itemMode(e);
+        changeCustomer(e);
+        EXPECT_TRUE(e.BudgetChanged) << "a change to save";
+        EXPECT_TRUE(e.BtnSave->enabled());
+        // Discarded on a move to another row: the old items come back.
+        tk.answerNextQuestion(false);
+        e.vaSp2->click(1, 2);
+        EXPECT_EQ(rowNames(e, 1), (Names{"销售一部", "张伟", "上海明达贸易有限公司"}));
+        e.vaSp2->click(1, 1);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 156000.0);
+
+        changeCustomer(e);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 156000.0) << "the figures shown move";
+        e.BtnSave->click();
+        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_EQ(tk.messages().size(), 1u) << "only the question of the discarded move";
+        w.closeBox();
+    });
+    const auto stored = storedCombinations(Travel);
+    EXPECT_EQ(stored.count(rowA()), 0u) << "the old combination's budget is gone";
+    ASSERT_EQ(stored.count(moved), 1u);
+    EXPECT_EQ(stored.at(moved).highest1, 15600000);
+    EXPECT_EQ(stored.at(moved).periods, (std::set<int>{1, 2, 3}));
+    EXPECT_EQ(stored.at(rowB()).highest1, 10800000);
+
+    auto& ledger = *host::ledger();
+    std::set<std::set<int>> inHistory;
+    for (const auto& h : ledger.budgetHistory({ledger.accountByNumber(Travel)->id, 0, {}})) {
+        std::set<int> items;
+        for (const auto& p : h.items)
+            items.insert(p.itemId);
+        if (h.period == 1 && (items == rowA() || items == moved))
+            inHistory.insert(items);
+    }
+    EXPECT_EQ(inHistory, (std::set<std::set<int>>{rowA(), moved}));
+
+    // A later opening lists the moved row once, and the old one no more.
+    open(Travel, [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        itemMode(e);
+        ASSERT_EQ(e.vaSp2->maxRows(), 2);
+        w.closeBox();
+    });
+}
+
+// A combination that another row holds is refused when a stored row is
+// changed to it, and the row keeps its own.
+TEST_F(ItemEntryTest, ChangingAStoredRowToAnotherRowsCombinationIsRefused)
+{
+    onRow(1, [&](FrmBudget& e, FrmEntry& d) {
+        typeCode(d, DepartmentLine, "03.02");
+        typeCode(d, EmployeeLine, "003");
+        typeCode(d, CustomerLine, "03");
+        d.BtnSave->click();
+        ASSERT_EQ(tk.messages().size(), 1u);
+        EXPECT_EQ(tk.messages()[0].text, "该核算组合已经录入，请重新录入。");
+        EXPECT_TRUE(d.isShown());
+        EXPECT_EQ(rowNames(e, 1), (Names{"销售一部", "张伟", "上海明达贸易有限公司"}));
+    });
+    EXPECT_EQ(storedCombinations(Travel).size(), 2u);
 }
 
 }  // namespace

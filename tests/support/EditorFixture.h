@@ -90,6 +90,17 @@ protected:
         automation::call(automation::Variant(std::make_shared<budget::BudgetSet>()), "LoadBudget", key);
     }
 
+    // Takes the right to maintain budgets from a user while an editor is
+    // open: the editor opened as one who may change budgets, and its next
+    // save is refused.
+    static void takeBudgetRight(const std::string& user = "manager")
+    {
+        auto& ledger = *host::ledger();
+        for (const auto& u : ledger.users())
+            if (u.name == user)
+                ledger.write([&](store::Writer& writer) { writer.revokeRight(u.id, store::kRightMaintainBudgets); });
+    }
+
     testsupport::TempDir m_directory{"editor-test"};
     forms::HeadlessToolkit tk;
     forms::ScopedToolkit useToolkit{tk};

@@ -248,11 +248,27 @@ void QtToolkit::showMessage(std::string_view text, std::string_view title)
     runMessageBox(box);
 }
 
-bool QtToolkit::askYesNo(std::string_view text, std::string_view title)
+Answer QtToolkit::ask(std::string_view text, std::string_view title, Question kind)
 {
+    if (kind == Question::SaveDiscardCancel) {
+        QMessageBox box(QMessageBox::Question, toQString(title), toQString(text),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Save);
+        // Esc and the close box keep everything as it was.
+        box.setEscapeButton(QMessageBox::Cancel);
+        switch (runMessageBox(box)) {
+        case QMessageBox::Save:
+            return Answer::Yes;
+        case QMessageBox::Discard:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
+        }
+    }
     QMessageBox box(QMessageBox::Question, toQString(title), toQString(text), QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    return runMessageBox(box) == QMessageBox::Yes;
+    box.setDefaultButton(kind == Question::YesNoDefaultNo ? QMessageBox::No : QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return runMessageBox(box) == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 bool QtToolkit::useLanguage(bool chinese)

@@ -71,7 +71,7 @@ public:
     void runModal(Window& window) override;
     void showMousePointer(MousePointer pointer) override;
     void showMessage(std::string_view text, std::string_view title) override;
-    bool askYesNo(std::string_view text, std::string_view title) override;
+    Answer ask(std::string_view text, std::string_view title, Question kind) override;
     void showDetailedMessage(std::string_view text, std::string_view details, std::string_view title) override;
     std::string clipboardText() const override;
     void setClipboardText(std::string_view text) override;

@@ -360,6 +360,17 @@ TEST_P(BudgetUpdateTest, BadRecordsSayWhatIsWrongAndWriteNothing)
         {"no item at all", keyRecord(receivable, 1, {}, {good(1)}), host::err::InvalidData, "needs an item"},
         {"figure that is no number", keyRecord(usd, 2, {}, {good(1), withFigure(2, 4, Variant("12,5x"))}),
          host::err::InvalidData, "period 2, FBudgetDebitFor: \"12,5x\" is not a number"},
+        {"negative debit limit", keyRecord(usd, 2, {}, {good(1), withFigure(2, 4, Variant("-5"))}),
+         host::err::InvalidData, "cannot be negative: period 2, FBudgetDebitFor: -5 is below zero"},
+        {"negative single-entry limit in local currency", keyRecord(usd, 2, {}, {withFigure(1, 15, Variant("-0.01"))}),
+         host::err::InvalidData, "period 1, FSingMinCredit: -0.01 is below zero"},
+        {"a move from another account",
+         [&] {
+             auto r = keyRecord(usd, 2, {}, {good(1)});
+             r->set("FMovedFrom", Variant(keyRecord(travel, 2, sales1, {})));
+             return r;
+         }(),
+         host::err::BadRecord, "\"FMovedFrom\" must name the account and currency saved"},
         {"figure too large", keyRecord(usd, 2, {}, {withFigure(1, 1, Variant("10000000000000"))}),
          host::err::InvalidData, "FBudget: 10000000000000 lies outside"},
         {"figure as a number", keyRecord(usd, 2, {}, {withFigure(1, 0, Variant(12.5))}), host::err::BadRecord,

@@ -74,6 +74,32 @@ TEST_F(MessageHelperTest, AYesNoQuestionAnswersAsScriptedAndWritesTheButtonCode)
     EXPECT_TRUE(automation::call(helper(), "AskYesNo", "继续？").toBool());
 }
 
+// The save question offers three buttons and answers each with its code;
+// a question about what cannot be undone makes No the default button.
+TEST_F(MessageHelperTest, TheSaveQuestionAnswersSaveDiscardOrCancelAndYesNoMayDefaultToNo)
+{
+    struct Case {
+        forms::Answer scripted;
+        std::int16_t code;
+    };
+    for (const Case c : {Case{forms::Answer::Yes, 6}, Case{forms::Answer::No, 7}, Case{forms::Answer::Cancel, 2}}) {
+        m_tk->answerNextQuestion(c.scripted);
+        Variant answer(std::int16_t{0});
+        const Variant result = automation::call(helper(), "AskSaveDiscardCancel", "是否要保存已修改的数据？", ByRef(answer));
+        EXPECT_EQ(result.toInt32(), c.code);
+        EXPECT_EQ(answer, Variant(c.code));
+        EXPECT_EQ(m_tk->messages().back().kind, forms::Question::SaveDiscardCancel);
+    }
+
+    m_tk->answerNextQuestion(false);
+    Variant answer(std::int16_t{0});
+    EXPECT_FALSE(automation::call(helper(), "AskYesNo", "删除？", ByRef(answer), true).toBool());
+    EXPECT_EQ(m_tk->messages().back().kind, forms::Question::YesNoDefaultNo);
+    m_tk->answerNextQuestion(true);
+    EXPECT_TRUE(automation::call(helper(), "AskYesNo", "继续？", ByRef(answer), false).toBool());
+    EXPECT_EQ(m_tk->messages().back().kind, forms::Question::YesNo);
+}
+
 TEST_F(MessageHelperTest, AnErrorReportShowsNumberDescriptionAndSource)
 {
     struct Case {
