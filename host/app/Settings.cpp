@@ -51,9 +51,21 @@ int wholeNumber(const char* option, const std::string& text)
 }
 }  // namespace
 
+namespace {
+// "-250", "-3.5", "-.5": what a person means as a negative number.
+bool looksNegative(const std::string& word)
+{
+    const std::size_t digit = word.size() > 2 && word[1] == '.' ? 2 : 1;
+    return word.size() > digit && word[0] == '-' && word[digit] >= '0' && word[digit] <= '9';
+}
+}  // namespace
+
 std::string usage()
 {
-    return "usage: budget-host [--db URL] [--user NAME] [--lang CODE] [COMMAND [ARGS]]\n"
+    return "usage: budget-host [--db URL] [--user NAME] [--lang CODE] [OPTIONS] [COMMAND [ARGS]] [-- ARGS]\n"
+           "\n"
+           "Every word after -- is an argument, never an option: write it before a negative amount or period\n"
+           "or an account number that starts with \"-\" (budget-host post -- -100 1 D 5).\n"
            "\n"
            "commands:\n"
            "  (none)              the account list; a double click opens an account's budget\n"
@@ -109,8 +121,16 @@ Settings parseArguments(int argc, char** argv)
         s.db = db;
     if (const char* u = std::getenv("BUDGET_USER"); u && *u)
         s.user = u;
+    bool onlyArguments = false;  // after "--"
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (onlyArguments || a.size() < 2 || a[0] != '-') {
+            if (s.command.empty())
+                s.command = a;
+            else
+                s.args.push_back(a);
+            continue;
+        }
         const auto value = [&](const char* option) -> std::string {
             if (i + 1 >= argc)
                 throw std::invalid_argument(std::string(option) + " needs a value");
@@ -156,12 +176,17 @@ Settings parseArguments(int argc, char** argv)
             s.force = true;
         else if (a == "-h" || a == "--help")
             s.command = "help";
-        else if (a.size() > 1 && a[0] == '-')
-            throw std::invalid_argument("unknown option " + a);
-        else if (s.command.empty())
-            s.command = a;
+        else if (a == "--")
+            onlyArguments = true;
+        else if (looksNegative(a))
+            throw std::invalid_argument(
+                "\"" + a + "\" is read as an option; to pass a negative number or an account number that " +
+                "starts with \"-\", write -- before the command's arguments, e.g. budget-host post -- ACCOUNT " +
+                "PERIOD D|C " + a);
         else
-            s.args.push_back(a);
+            throw std::invalid_argument("unknown option " + a +
+                                        " (budget-host --help lists the options; write -- before an argument "
+                                        "that starts with \"-\")");
     }
     if (s.db.empty())
         s.db = defaultLedgerPath().value_or("");

@@ -162,11 +162,14 @@ TEST_F(Commands, InitTakesTheYearAndPeriodsAndNamesTheNextSteps)
     EXPECT_NE(err.str().find("12 or 13 periods, not 14"), std::string::npos) << err.str();
 }
 
-// A fresh ledger gets its users from the command line; the right they are
-// given is the one the budget editor's save asks for.
+// A fresh ledger gets its users from the command line, from the user who
+// created it on: the next steps that init prints work as printed, and the
+// right granted is the one the budget editor's save asks for.
 TEST_F(Commands, UsersAreAddedGrantedRevokedAndRemoved)
 {
+    settings.user = "owner";
     ASSERT_EQ(host::runInit(settings, out, err), 0);
+    EXPECT_NE(out.str().find("the user owner may manage the ledger's users"), std::string::npos) << out.str();
     const auto run = [&](std::vector<std::string> args) {
         settings.args = std::move(args);
         out.str("");
@@ -174,21 +177,29 @@ TEST_F(Commands, UsersAreAddedGrantedRevokedAndRemoved)
         return host::runUsers(settings, out, err);
     };
     EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(out.str(), "");
-    EXPECT_NE(err.str().find("users add NAME"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "owner\tusers\n") << "rights by name";
 
     EXPECT_EQ(run({"add", "anna"}), 0) << err.str();
     EXPECT_EQ(run({"add", "bo"}), 0) << err.str();
     EXPECT_EQ(run({"grant", "anna", "budgets"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "anna may now maintain account budgets\n");
+    EXPECT_EQ(run({"grant", "bo", "users"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "bo may now manage the users and their rights\n");
+    EXPECT_EQ(run({"grant", "bo", "budgets"}), 0) << err.str();
     EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(out.str(), "anna\tbudgets\nbo\t\n");
+    EXPECT_EQ(out.str(), "anna\tbudgets\nbo\tbudgets,users\nowner\tusers\n");
     EXPECT_TRUE(store::openLedger(settings.db)->hasRight("anna", store::kRightMaintainBudgets));
 
+    settings.user = "anna";
+    EXPECT_EQ(run({"grant", "anna", "users"}), 1);
+    EXPECT_NE(err.str().find("user \"anna\" may not manage the users of this ledger"), std::string::npos)
+        << err.str();
+    settings.user = "owner";
     EXPECT_EQ(run({"revoke", "anna", "budgets"}), 0) << err.str();
     EXPECT_FALSE(store::openLedger(settings.db)->hasRight("anna", store::kRightMaintainBudgets));
     EXPECT_EQ(run({"remove", "bo"}), 0) << err.str();
     EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(out.str(), "anna\t\n");
+    EXPECT_EQ(out.str(), "anna\t\nowner\tusers\n");
 
     struct Refusal {
         std::vector<std::string> args;
@@ -200,9 +211,15 @@ TEST_F(Commands, UsersAreAddedGrantedRevokedAndRemoved)
         {{"add", "a;b"}, 1, "holds \";\" or \"=\""},
         {{"add", "role=admin"}, 1, "holds \";\" or \"=\""},
         {{"add", ""}, 1, "a user needs a name"},
+        {{"add", " anna"}, 1, "starts or ends with a blank"},
+        {{"add", "\xFF"}, 1, "is not valid UTF-8 text"},
+        {{"revoke", "owner", "users"}, 1, "user \"owner\" is the last who may manage users"},
+        {{"remove", "owner"}, 1, "user \"owner\" is the last who may manage users"},
         {{"grant", "nobody", "budgets"}, 1, "\"nobody\" is not a user of this ledger"},
         {{"remove", "nobody"}, 1, "\"nobody\" is not a user of this ledger"},
-        {{"grant", "anna", "everything"}, 2, "unknown right \"everything\""},
+        {{"grant", "anna", "everything"}, 2,
+         "unknown right \"everything\"; the rights are: budgets (maintain account budgets), users (manage the users "
+         "and their rights)"},
         {{"grant", "anna"}, 2, "users takes no arguments, or one of"},
         {{"delete", "anna"}, 2, "users takes no arguments, or one of"},
     };
@@ -211,7 +228,7 @@ TEST_F(Commands, UsersAreAddedGrantedRevokedAndRemoved)
         EXPECT_NE(err.str().find(r.message), std::string::npos) << err.str();
     }
     EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(out.str(), "anna\t\n") << "no refusal changed the users";
+    EXPECT_EQ(out.str(), "anna\t\nowner\tusers\n") << "no refusal changed the users";
 }
 
 TEST_F(Commands, BudgetsGoInAndAreCopied)
