@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -267,11 +268,27 @@ TEST_F(Commands, BudgetsGoInAndAreCopied)
     EXPECT_EQ(host::runCopyBudgets(settings, out, err), 2);
     EXPECT_NE(err.str().find("--percent \"1,5\" is no percentage"), std::string::npos) << err.str();
 
+    for (const char* percent : {"0", "-5"}) {
+        settings.percent = percent;
+        err.str("");
+        EXPECT_EQ(host::runCopyBudgets(settings, out, err), 2) << percent;
+        const std::string said = err.str();
+        EXPECT_EQ(said.rfind("budget-host: --percent must be more than 0: ", 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one sentence: " << said;
+    }
+
     settings.percent = "110";
     settings.toYear = 2026;
     out.str("");
     EXPECT_EQ(host::runCopyBudgets(settings, out, err), 0) << err.str();
-    EXPECT_NE(out.str().find("copied "), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().rfind("copied ", 0), 0u) << out.str();
+    EXPECT_EQ(out.str().find("removed"), std::string::npos) << "nothing was removed: " << out.str();
+    const std::string copied = out.str().substr(7, out.str().find(' ', 7) - 7);
+    // The same copy again changes nothing and says so.
+    settings.replace = true;
+    out.str("");
+    EXPECT_EQ(host::runCopyBudgets(settings, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), "changed nothing in 2026; " + copied + " periods held the copied limits already\n");
     out.str("");
     ASSERT_EQ(host::runExportBudgets(settings, out, err), 0);
     EXPECT_NE(out.str().find("\n2026,"), std::string::npos);
