@@ -129,6 +129,9 @@ Settings parseArguments(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (onlyArguments || a.size() < 2 || a[0] != '-') {
+            // An empty word would vanish as a command and shift the arguments.
+            if (a.empty())
+                throw std::invalid_argument("an empty word (\"\") is no command or argument");
             if (s.command.empty())
                 s.command = a;
             else

@@ -311,6 +311,15 @@ TEST(Arguments, OptionsAndSettings)
     EXPECT_THROW(host::parseArguments(2, const_cast<char**>(bad)), std::invalid_argument);
     const char* unknown[] = {"budget-host", "--frobnicate"};
     EXPECT_THROW(host::parseArguments(2, const_cast<char**>(unknown)), std::invalid_argument);
+
+    // After "--" every word is an argument; an empty word would vanish as the
+    // command and shift the arguments.
+    const char* dashes[] = {"budget-host", "post", "--", "-1002", "-1", "D", "--user"};
+    const auto d = host::parseArguments(7, const_cast<char**>(dashes));
+    EXPECT_EQ(d.command, "post");
+    EXPECT_EQ(d.args, (std::vector<std::string>{"-1002", "-1", "D", "--user"}));
+    const char* empty[] = {"budget-host", "--", "", "post"};
+    EXPECT_THROW(host::parseArguments(4, const_cast<char**>(empty)), std::invalid_argument);
     ::unsetenv("BUDGET_DB");
     ::unsetenv("BUDGET_USER");
 }
