@@ -3,6 +3,7 @@
 
 #include "app/Commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <map>
@@ -10,26 +11,19 @@
 #include <string_view>
 
 #include "store/Csv.h"
+#include "store/FileFields.h"
 #include "store/Ledger.h"
+#include "store/Text.h"
 
 namespace host {
 
 namespace {
 
-std::string trimmed(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return std::string(text);
-}
-
 store::Account accountOf(store::Ledger& ledger, const std::string& number)
 {
     auto account = ledger.accountByNumber(number);
     if (!account)
-        throw store::StoreError(store::ErrorKind::NotFound, "there is no account " + number);
+        throw store::StoreError(store::ErrorKind::NotFound, "there is no account " + store::excerpt(number));
     return *account;
 }
 
@@ -38,7 +32,7 @@ int wholeNumber(const std::string& text, const char* what)
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        throw UsageError(std::string(what) + " must be a whole number, not \"" + text + "\"");
+        throw UsageError(std::string(what) + " must be a whole number, not " + store::quotedExcerpt(text));
     return value;
 }
 
@@ -69,30 +63,24 @@ struct Names {
 
 std::vector<store::ItemPair> itemsOf(store::Ledger& ledger, const std::string& text)
 {
+    std::vector<store::ItemText> pairs;
+    try {
+        pairs = store::readItemPairs(text);
+    } catch (const store::StoreError& e) {
+        throw UsageError(std::string("--items takes class=item pairs separated by \";\": ") + e.what());
+    }
     std::vector<store::ItemPair> out;
     const auto classes = ledger.itemClasses();
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find(';');
-        const std::string_view pair = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (trimmed(pair).empty())
-            continue;
-        const std::size_t eq = pair.find('=');
-        if (eq == std::string_view::npos)
-            throw UsageError("--items takes class=item pairs separated by \";\", not \"" + std::string(pair) + "\"");
-        const std::string className = trimmed(pair.substr(0, eq));
-        const std::string itemNumber = trimmed(pair.substr(eq + 1));
-        const store::ItemClass* found = nullptr;
-        for (const auto& c : classes)
-            if (c.number == className || c.name == className)
-                found = &c;
-        if (!found)
-            throw store::StoreError(store::ErrorKind::NotFound, "there is no item class " + className);
-        const auto item = ledger.itemByNumber(found->id, itemNumber);
+    for (const auto& pair : pairs) {
+        const auto found = std::find_if(classes.begin(), classes.end(), [&](const store::ItemClass& c) {
+            return c.number == pair.itemClass || c.name == pair.itemClass;
+        });
+        if (found == classes.end())
+            throw store::StoreError(store::ErrorKind::NotFound, "there is no item class " + store::excerpt(pair.itemClass));
+        const auto item = ledger.itemByNumber(found->id, pair.item);
         if (!item)
-            throw store::StoreError(store::ErrorKind::NotFound,
-                                    "there is no item " + itemNumber + " of item class " + found->number);
+            throw store::StoreError(store::ErrorKind::NotFound, "there is no item " + store::excerpt(pair.item) +
+                                                                    " of item class " + store::excerpt(pair.itemClass));
         out.push_back({found->id, item->id});
     }
     return out;
@@ -149,10 +137,11 @@ int runPost(const Settings& s, std::ostream& out, std::ostream& err)
         if (s.args[2] != "D" && s.args[2] != "C" && s.args[2] != "d" && s.args[2] != "c")
             throw UsageError("the side is D (debit) or C (credit), not \"" + s.args[2] + "\"");
         p.side = (s.args[2] == "D" || s.args[2] == "d") ? store::Side::Debit : store::Side::Credit;
-        const auto amount = store::parseAmount(s.args[3]);
-        if (!amount)
-            throw UsageError("the amount \"" + s.args[3] + "\" is not a number");
-        p.amount = *amount;
+        const auto amount = store::readAmount(s.args[3]);
+        if (!amount.cents)
+            throw UsageError("the amount " + store::quotedExcerpt(s.args[3]) + " " + amount.problem + ": " +
+                             std::string(store::kAmountRule));
+        p.amount = *amount.cents;
         p.year = s.year != 0 ? s.year : ledger->fiscal().currentYear;
         if (!s.currency.empty()) {
             std::optional<int> id;

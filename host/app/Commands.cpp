@@ -17,6 +17,8 @@
 #include "store/DemoLedger.h"
 #include "store/Import.h"
 #include "store/Ledger.h"
+#include "store/Text.h"
+#include "store/Users.h"
 
 namespace host {
 
@@ -166,26 +168,21 @@ private:
     std::size_t m_width = 0;
 };
 
-// The right a command names, by the word users type.
-std::optional<std::int32_t> rightNamed(const std::string& word)
-{
-    if (word == "budgets")
-        return store::kRightMaintainBudgets;
-    return std::nullopt;
-}
-
-std::string rightName(std::int32_t right)
-{
-    return right == store::kRightMaintainBudgets ? std::string("budgets") : std::to_string(right);
-}
-
 }  // namespace
 
 int runInit(const Settings& s, std::ostream& out, std::ostream& err)
 {
     const store::Fiscal fiscal{s.year ? s.year : currentYear(), s.periods ? s.periods : 12};
-    const int status =
-        runCreate(s, out, err, "an empty ledger", [&](store::Ledger&, store::Writer& w) { w.setFiscal(fiscal); });
+    if (s.user.empty()) {
+        err << "budget-host: init makes the user who signs on the one who manages the ledger's users, and there "
+               "is no login name; name the user with --user NAME\n";
+        return 2;
+    }
+    // The user who creates the ledger manages its users, so that someone may.
+    const int status = runCreate(s, out, err, "an empty ledger", [&](store::Ledger&, store::Writer& w) {
+        w.setFiscal(fiscal);
+        w.grantRight(w.addUser(s.user), store::kRightManageUsers);
+    });
     if (status != 0)
         return status;
     // The options that name this ledger again, unless it is the default one.
@@ -193,6 +190,7 @@ int runInit(const Settings& s, std::ostream& out, std::ostream& err)
     if (s.db != defaultLedgerPath().value_or(""))
         db = " --db " + (store::isPostgresAddress(s.db) ? store::maskPassword(s.db) : s.db);
     out << "the year " << fiscal.currentYear << " has " << fiscal.periodCount << " periods\n"
+        << "the user " << s.user << " may manage the ledger's users (budget-host users lists them)\n"
         << "next steps: import your books (currencies.csv, accounts.csv, items.csv, postings.csv in one folder;\n"
         << "the first currency is the local one), add a user who may maintain budgets, open an account:\n"
         << "  budget-host" << db << " import DIR\n"
@@ -307,8 +305,12 @@ int runCopyBudgets(const Settings& s, std::ostream& out, std::ostream& err)
     if (!s.percent.empty()) {
         request.percent = store::readPercent(s.percent);
         if (!request.percent) {
-            err << "budget-host: --percent \"" << s.percent
-                << "\" is no percentage; write a number with \".\" as the decimal point, e.g. 110 or 97.5\n";
+            err << "budget-host: --percent " << store::quotedExcerpt(s.percent)
+                << " is no percentage; write a number with \".\" as the decimal point, e.g. 110 or 97.5\n";
+            return 2;
+        }
+        if (const std::string refusal = store::percentRefusal(*request.percent); !refusal.empty()) {
+            err << "budget-host: " << refusal << "\n";
             return 2;
         }
     }
@@ -316,10 +318,21 @@ int runCopyBudgets(const Settings& s, std::ostream& out, std::ostream& err)
         auto ledger = store::openLedger(s.db);
         try {
             const auto summary = store::copyBudgets(*ledger, s.user, request);
-            out << "copied " << summary.copied << " periods of budgets from " << s.fromYear << " into " << s.toYear;
+            const auto periods = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " period" : " periods"); };
+            std::string done;
+            if (summary.copied > 0)
+                done = "copied " + periods(summary.copied) + " of budgets from " + std::to_string(s.fromYear) +
+                       " into " + std::to_string(s.toYear);
             if (summary.removed > 0)
-                out << " and removed " << summary.removed << " periods that " << s.fromYear << " has no budget for";
-            out << "\n";
+                done += (done.empty() ? "removed " : " and removed ") + periods(summary.removed) + " of " +
+                        std::to_string(s.toYear) + " that the copy leaves without a budget";
+            if (done.empty())
+                done = "changed nothing in " + std::to_string(s.toYear);
+            if (summary.unchanged > 0)
+                done += "; " + periods(summary.unchanged) + " held the copied limits already";
+            if (summary.zero > 0)
+                done += "; " + periods(summary.zero) + " scaled to zero and were left out";
+            out << done << "\n";
         } catch (const store::BudgetsExist& e) {
             err << "budget-host: " << e.what() << "; use --replace to overwrite them\n";
             return 1;
@@ -334,9 +347,24 @@ int runUsers(const Settings& s, std::ostream& out, std::ostream& err)
     const std::size_t wanted = verb.empty() ? 1 : (verb == "grant" || verb == "revoke") ? 3 : 2;
     if ((!verb.empty() && verb != "add" && verb != "remove" && verb != "grant" && verb != "revoke") ||
         s.args.size() != (verb.empty() ? 0 : wanted)) {
-        err << "budget-host: users takes no arguments, or one of: add NAME, remove NAME, grant NAME budgets, "
-               "revoke NAME budgets\n";
+        err << "budget-host: users takes no arguments, or one of: add NAME, remove NAME, grant NAME RIGHT, "
+               "revoke NAME RIGHT (RIGHT: budgets or users)\n";
         return 2;
+    }
+    std::int32_t right = 0;
+    std::string_view allows;
+    if (wanted == 3) {
+        const auto r = std::find_if(store::kRightNames.begin(), store::kRightNames.end(),
+                                    [&](const store::RightName& n) { return n.word == s.args[2]; });
+        if (r == store::kRightNames.end()) {
+            err << "budget-host: unknown right " << store::quotedExcerpt(s.args[2]) << "; the rights are:";
+            for (const auto& n : store::kRightNames)
+                err << (&n == store::kRightNames.data() ? " " : ", ") << n.word << " (" << n.allows << ")";
+            err << "\n";
+            return 2;
+        }
+        right = r->right;
+        allows = r->allows;
     }
     return guarded(err, [&] {
         auto ledger = store::openLedger(s.db);
@@ -345,7 +373,7 @@ int runUsers(const Settings& s, std::ostream& out, std::ostream& err)
             for (const auto& u : users) {
                 std::string rights;
                 for (const auto r : u.rights)
-                    rights += (rights.empty() ? "" : ",") + rightName(r);
+                    rights += (rights.empty() ? "" : ",") + store::rightWord(r);
                 out << u.name << '\t' << rights << '\n';
             }
             if (users.empty())
@@ -353,36 +381,17 @@ int runUsers(const Settings& s, std::ostream& out, std::ostream& err)
             return 0;
         }
         const std::string& name = s.args[1];
-        if (verb == "add") {
-            ledger->write([&](store::Writer& w) { w.addUser(name); });
+        const auto change = verb == "add"      ? store::UserChange::Add
+                            : verb == "remove" ? store::UserChange::Remove
+                            : verb == "grant"  ? store::UserChange::Grant
+                                               : store::UserChange::Revoke;
+        store::changeUsers(*ledger, s.user, change, name, right);
+        if (change == store::UserChange::Add)
             out << "added the user " << name << "\n";
-            return 0;
-        }
-        const auto users = ledger->users();
-        const auto user =
-            std::find_if(users.begin(), users.end(), [&](const store::User& u) { return u.name == name; });
-        if (user == users.end()) {
-            err << "budget-host: \"" << name << "\" is not a user of this ledger (budget-host users lists them)\n";
-            return 1;
-        }
-        if (verb == "remove") {
-            ledger->write([&](store::Writer& w) { w.removeUser(user->id); });
+        else if (change == store::UserChange::Remove)
             out << "removed the user " << name << "\n";
-            return 0;
-        }
-        const auto right = rightNamed(s.args[2]);
-        if (!right) {
-            err << "budget-host: unknown right \"" << s.args[2]
-                << "\"; the right a user can be given is: budgets (maintain account budgets)\n";
-            return 2;
-        }
-        if (verb == "grant") {
-            ledger->write([&](store::Writer& w) { w.grantRight(user->id, *right); });
-            out << name << " may now maintain account budgets\n";
-        } else {
-            ledger->write([&](store::Writer& w) { w.revokeRight(user->id, *right); });
-            out << name << " may no longer maintain account budgets\n";
-        }
+        else
+            out << name << (change == store::UserChange::Grant ? " may now " : " may no longer ") << allows << "\n";
         return 0;
     });
 }

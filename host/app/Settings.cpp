@@ -51,13 +51,26 @@ int wholeNumber(const char* option, const std::string& text)
 }
 }  // namespace
 
+namespace {
+// "-250", "-3.5", "-.5": what a person means as a negative number.
+bool looksNegative(const std::string& word)
+{
+    const std::size_t digit = word.size() > 2 && word[1] == '.' ? 2 : 1;
+    return word.size() > digit && word[0] == '-' && word[digit] >= '0' && word[digit] <= '9';
+}
+}  // namespace
+
 std::string usage()
 {
-    return "usage: budget-host [--db URL] [--user NAME] [--lang CODE] [COMMAND [ARGS]]\n"
+    return "usage: budget-host [--db URL] [--user NAME] [--lang CODE] [OPTIONS] [COMMAND [ARGS]] [-- ARGS]\n"
+           "\n"
+           "Every word after -- is an argument, never an option: write it before a negative amount or period\n"
+           "or an account number that starts with \"-\" (budget-host post -- -100 1 D 5).\n"
            "\n"
            "commands:\n"
            "  (none)              the account list; a double click opens an account's budget\n"
-           "  init                create an empty ledger (--year Y, --periods 12|13)\n"
+           "  init                create an empty ledger (--year Y, --periods 12|13) whose first user, the\n"
+           "                      one signed on, may manage its users\n"
            "  demo                create the demo ledger\n"
            "  import DIR          import currencies.csv, accounts.csv, items.csv, postings.csv from DIR\n"
            "  accounts            list the accounts: number, full name, currency, kind, item classes\n"
@@ -67,14 +80,16 @@ std::string usage()
            "  copy-budgets        copy budgets: --from YEAR --to YEAR [--account NUM] [--percent P]\n"
            "                      [--replace]\n"
            "  users               list the users and their rights\n"
-           "  users add NAME      add a user; users remove NAME removes one\n"
-           "  users grant NAME budgets   give the right to maintain account budgets (users revoke takes it)\n"
+           "  users add NAME      add a user; users remove NAME removes one (needs the right users)\n"
+           "  users grant NAME RIGHT     give a right (users revoke takes it): budgets, to maintain\n"
+           "                      account budgets, or users, to manage the users and their rights\n"
            "  open ACCOUNT        open the budget editor for the account with that number\n"
            "  history ACCOUNT     the changes of the account's budgets as CSV (--year Y, --items ...)\n"
            "  post ACCOUNT PERIOD D|C AMOUNT\n"
            "                      check a posting against its budget limits and record it; exit status 3\n"
            "                      when it breaks one (--currency NUMBER, --items class=item;...,\n"
-           "                      --year Y, --on-exceed stop|warn)\n"
+           "                      --year Y, --on-exceed stop|warn); AMOUNT has \".\" before at most two\n"
+           "                      decimals, no exponent and no thousands separators\n"
            "  check               add up the postings of every period again and compare them with the\n"
            "                      period balances; exit status 1 when one differs\n"
            "  chart ACCOUNT --png FILE\n"
@@ -96,7 +111,8 @@ std::string usage()
            "  --dry-run           import-budgets: check every row, write nothing\n"
            "  --from Y, --to Y    copy-budgets: the year to copy from and the year to copy into\n"
            "  --account NUM       copy-budgets: only this account\n"
-           "  --percent P         copy-budgets: scale every amount to P percent (110: ten percent more)\n"
+           "  --percent P         copy-budgets: scale every amount to P percent (110: ten percent more;\n"
+           "                      more than 0)\n"
            "  --replace           copy-budgets: overwrite budgets the target year holds\n"
            "  --screenshot FILE   open and the account list: save a picture (PNG) of the window once it\n"
            "                      has opened, then close it\n"
@@ -111,8 +127,19 @@ Settings parseArguments(int argc, char** argv)
         s.db = db;
     if (const char* u = std::getenv("BUDGET_USER"); u && *u)
         s.user = u;
+    bool onlyArguments = false;  // after "--"
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (onlyArguments || a.size() < 2 || a[0] != '-') {
+            // An empty word would vanish as a command and shift the arguments.
+            if (a.empty())
+                throw std::invalid_argument("an empty word (\"\") is no command or argument");
+            if (s.command.empty())
+                s.command = a;
+            else
+                s.args.push_back(a);
+            continue;
+        }
         const auto value = [&](const char* option) -> std::string {
             if (i + 1 >= argc)
                 throw std::invalid_argument(std::string(option) + " needs a value");
@@ -158,12 +185,17 @@ Settings parseArguments(int argc, char** argv)
             s.force = true;
         else if (a == "-h" || a == "--help")
             s.command = "help";
-        else if (a.size() > 1 && a[0] == '-')
-            throw std::invalid_argument("unknown option " + a);
-        else if (s.command.empty())
-            s.command = a;
+        else if (a == "--")
+            onlyArguments = true;
+        else if (looksNegative(a))
+            throw std::invalid_argument(
+                "\"" + a + "\" is read as an option; to pass a negative number or an account number that " +
+                "starts with \"-\", write -- before the command's arguments, e.g. budget-host post -- ACCOUNT " +
+                "PERIOD D|C " + a);
         else
-            s.args.push_back(a);
+            throw std::invalid_argument("unknown option " + a +
+                                        " (budget-host --help lists the options; write -- before an argument "
+                                        "that starts with \"-\")");
     }
     if (s.db.empty())
         s.db = defaultLedgerPath().value_or("");

@@ -114,6 +114,39 @@ std::optional<Cents> parseAmount(std::string_view text)
     return negative ? -value : value;
 }
 
+AmountReading readAmount(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    const auto refused = [](std::string problem) { return AmountReading{std::nullopt, std::move(problem)}; };
+    if (text.find(',') != std::string_view::npos)
+        return refused("holds a comma (a decimal comma or a thousands separator)");
+    std::size_t k = !text.empty() && text[0] == '-' ? 1 : 0;
+    const std::size_t digitsStart = k;
+    while (k < text.size() && isDigit(text[k]))
+        ++k;
+    bool wellFormed = k > digitsStart;
+    std::size_t decimals = 0;
+    if (wellFormed && k < text.size() && text[k] == '.') {
+        ++k;
+        while (k < text.size() && isDigit(text[k])) {
+            ++k;
+            ++decimals;
+        }
+        wellFormed = decimals > 0;
+    }
+    if (!wellFormed || k != text.size())
+        return refused("is not an amount");
+    if (decimals > 2)
+        return refused("has more than two decimals (is \".\" a thousands separator?)");
+    const auto value = parseAmount(text);
+    if (!value)
+        return refused("is too large for any amount");
+    return {value, {}};
+}
+
 std::string formatCents(Cents value)
 {
     // Work on the magnitude as unsigned so that the smallest value has one too.

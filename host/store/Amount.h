@@ -27,6 +27,20 @@ inline constexpr Cents kMaxSum = std::numeric_limits<Cents>::max();
 // nothing for text that is not a number or does not fit 18 digits of cents.
 std::optional<Cents> parseAmount(std::string_view text);
 
+// The amount rule of every command and file a person writes amounts in:
+// digits with "." before at most two decimals and a leading "-" for a negative
+// amount; blanks around it are dropped. No exponent, no thousands separator,
+// no decimal comma: such text is refused rather than read as another amount,
+// and a third decimal is refused rather than rounded.
+struct AmountReading {
+    std::optional<Cents> cents;  // nothing when the text breaks the rule
+    std::string problem;         // why, in words that follow the quoted text
+};
+AmountReading readAmount(std::string_view text);
+// What readAmount's problems end with: how to write an amount.
+inline constexpr std::string_view kAmountRule =
+    "write amounts with \".\" as the decimal point, at most two decimals, no exponent and no thousands separators";
+
 // "-1234.50": the fixed form with two decimals, no thousands separators.
 std::string formatCents(Cents value);
 

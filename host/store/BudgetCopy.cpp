@@ -37,9 +37,24 @@ std::optional<budget::DecimalNumber> readPercent(std::string_view text)
     return n;
 }
 
+std::string percentRefusal(const budget::DecimalNumber& percent)
+{
+    if (!percent.negative && !percent.digits.empty())
+        return {};
+    return "--percent must be more than 0: a copy scales every limit to that percent of itself (100 copies it as "
+           "it is), and 0 or less would remove the budgets or turn every limit over";
+}
+
 namespace {
 
 using Target = std::tuple<int, int, std::vector<ItemPair>>;  // account, currency, items
+
+bool isZero(const std::pair<Limits, Limits>& limits)
+{
+    const auto zero = [](Cents v) { return v == 0; };
+    return std::all_of(limits.first.begin(), limits.first.end(), zero) &&
+           std::all_of(limits.second.begin(), limits.second.end(), zero);
+}
 
 std::vector<ItemPair> sorted(std::vector<ItemPair> items)
 {
@@ -61,18 +76,21 @@ BudgetCopySummary copyBudgets(Ledger& ledger, std::string_view userName, const B
             throw StoreError(ErrorKind::NotFound, "account " + request.account + " does not exist");
         accountId = a->id;
     }
+    if (request.percent)
+        if (const std::string refusal = percentRefusal(*request.percent); !refusal.empty())
+            invalid(refusal);
     const std::string which = request.account.empty() ? std::string() : " of account " + request.account;
 
     // Periods by target (account, currency, items) -> limits.
     std::map<Target, std::map<int, std::pair<Limits, Limits>>> copies;
-    std::map<Target, std::set<int>> existing;
+    std::map<Target, std::map<int, std::pair<Limits, Limits>>> existing;
     std::size_t existingCount = 0;
     for (const auto& b : ledger.budgets()) {
         if (accountId && b.accountId != *accountId)
             continue;
         const Target target{b.accountId, b.currencyId, sorted(b.items)};
         if (b.year == request.toYear) {
-            existing[target].insert(b.period);
+            existing[target][b.period] = {b.original, b.local};
             ++existingCount;
         }
         if (b.year != request.fromYear)
@@ -114,29 +132,33 @@ BudgetCopySummary copyBudgets(Ledger& ledger, std::string_view userName, const B
         save.record.FCurrencyID = currency;
         for (const ItemPair& p : items)
             save.record.Items.emplace_back(std::to_string(p.classId), p.itemId);
-        const auto copied = copies.find(t);
-        std::set<int> periods;
-        if (copied != copies.end())
-            for (const auto& [period, limits] : copied->second)
-                periods.insert(period);
+        // Every period of the target's budget, with the limits the source
+        // gives it (none: zero) and those it holds (none: zero). A period
+        // whose limits stay as they are is not written, so that a copy that
+        // changes nothing writes no revision and no history.
+        std::map<int, std::pair<std::pair<Limits, Limits>, std::pair<Limits, Limits>>> periods;
+        if (const auto it = copies.find(t); it != copies.end())
+            for (const auto& [period, limits] : it->second)
+                periods[period].first = limits;
         if (const auto it = existing.find(t); it != existing.end())
-            periods.insert(it->second.begin(), it->second.end());
-        for (const int period : periods) {
+            for (const auto& [period, limits] : it->second)
+                periods[period].second = limits;
+        for (const auto& [period, change] : periods) {
+            const auto& [now, before] = change;
+            const auto& [original, local] = now;
+            if (now == before) {
+                ++(isZero(now) ? summary.zero : summary.unchanged);
+                continue;
+            }
+            ++(isZero(now) ? summary.removed : summary.copied);
             PeriodRecord p;
             p.FPeriod = period;
-            Limits original{};
-            Limits local{};
-            if (copied != copies.end())
-                if (const auto it = copied->second.find(period); it != copied->second.end())
-                    std::tie(original, local) = it->second;
-            const bool zero = std::all_of(original.begin(), original.end(), [](Cents v) { return v == 0; }) &&
-                              std::all_of(local.begin(), local.end(), [](Cents v) { return v == 0; });
-            ++(zero ? summary.removed : summary.copied);
             for (std::size_t i = 0; i < kPeriodFields.size(); ++i)
                 p.*kPeriodFields[i].member = formatCents((i % 2 == 0 ? original : local)[i / 2]);
             save.record.FBudgetFor.push_back(std::move(p));
         }
-        saves.push_back(std::move(save));
+        if (!save.record.FBudgetFor.empty())
+            saves.push_back(std::move(save));
     }
     BudgetSaveOptions options;
     options.where = [&](std::size_t n) {

@@ -47,6 +47,14 @@ bool CsvReader::next(CsvRecord& record)
     bool wasQuoted = false;     // the current field was quoted (text after it is an error)
     bool fieldStarted = false;  // anything of the current record has been read
     record.line = m_line;
+    // The bytes of the record so far: a record past kMaxCsvRecord is refused
+    // before it can fill memory.
+    std::size_t size = 0;
+    const auto grow = [&] {
+        if (++size > kMaxCsvRecord)
+            throw CsvError(record.line, "the row is longer than " + std::to_string(kMaxCsvRecord) +
+                                            " bytes; no row of a ledger file is that long");
+    };
 
     const auto endField = [&] {
         record.fields.push_back(std::move(field));
@@ -64,6 +72,7 @@ bool CsvReader::next(CsvRecord& record)
             return true;
         }
         if (quoted) {
+            grow();
             if (c == '"') {
                 if (peek() == '"') {
                     field.push_back('"');
@@ -79,6 +88,8 @@ bool CsvReader::next(CsvRecord& record)
             }
             continue;
         }
+        if (c != '\r' && c != '\n')
+            grow();
         switch (c) {
         case ',':
             endField();

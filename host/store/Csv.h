@@ -26,9 +26,15 @@ private:
     std::size_t m_line;
 };
 
+// The longest record a reader takes, in bytes of the text: fields, quotes and
+// separators. A record of a ledger or budget file is a few hundred bytes; one
+// mebibyte leaves room for any name and keeps the reader's memory small.
+inline constexpr std::size_t kMaxCsvRecord = 1 << 20;
+
 // Reads comma-separated records from a stream one at a time, in memory that
-// does not grow with the stream (only with the longest record), by the rules
-// of parseCsv.
+// does not grow with the stream, by the rules of parseCsv. A record longer
+// than kMaxCsvRecord is refused (CsvError) as soon as it gets there, so that
+// the memory stays the same whatever a file holds.
 class CsvReader final {
 public:
     explicit CsvReader(std::istream& in);

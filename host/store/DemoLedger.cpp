@@ -253,10 +253,8 @@ private:
     {
         const int manager = m_w.addUser(demo::kManager);
         m_w.grantRight(manager, kRightMaintainBudgets);
-        // The clerk holds other rights, just not the budget one.
-        const int clerk = m_w.addUser(demo::kClerk);
-        m_w.grantRight(clerk, 1);
-        m_w.grantRight(clerk, 2);
+        m_w.grantRight(manager, kRightManageUsers);
+        m_w.addUser(demo::kClerk);
     }
 
     Ledger& m_ledger;

@@ -1,6 +1,8 @@
 #include "store/Import.h"
 
 #include "store/Csv.h"
+#include "store/FileFields.h"
+#include "store/Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -28,46 +30,6 @@ std::string join(const std::vector<std::string_view>& names)
     for (const auto name : names)
         text += (text.empty() ? "" : ",") + std::string(name);
     return text;
-}
-
-// True when text is well-formed UTF-8: no overlong forms, no surrogates,
-// nothing past U+10FFFF.
-bool validUtf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        std::uint32_t code = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 std::string trimmedBlanks(std::string text)
@@ -121,10 +83,16 @@ public:
         m_size = std::filesystem::file_size(m_path, ec);
         if (ec)
             m_size = 0;
+        refuseUtf16();
         m_reader.emplace(m_in);
         CsvRecord first;
         if (!read(first))
             rowError(m_path, 1, "the header line is missing; expected " + join(m_header));
+        // UTF-16 without a byte order mark: every other byte of the header's
+        // letters is NUL.
+        for (const auto& f : first.fields)
+            if (f.find('\0') != std::string::npos)
+                refuseAsUtf16("its header line holds NUL bytes");
         for (auto& f : first.fields)
             while (!f.empty() && f.back() == ' ')
                 f.pop_back();
@@ -150,6 +118,27 @@ public:
     }
 
 private:
+    [[noreturn]] void refuseAsUtf16(const std::string& sign) const
+    {
+        throw StoreError(ErrorKind::Import, m_path + ": the file must be UTF-8 text, and this one is UTF-16 (" + sign +
+                                                "); save it as UTF-8");
+    }
+
+    // A UTF-16 byte order mark (FF FE or FE FF) starts no UTF-8 file; the
+    // bytes FF and FE stand nowhere in UTF-8 text. Read without seeking, so
+    // that a file can come through a pipe.
+    void refuseUtf16()
+    {
+        const auto first = m_in.peek();
+        if (first != 0xFF && first != 0xFE)
+            return;
+        m_in.get();
+        if (m_in.peek() == (first == 0xFF ? 0xFE : 0xFF))
+            refuseAsUtf16("it starts with a UTF-16 byte order mark");
+        throw StoreError(ErrorKind::Import, m_path + ": the file must be UTF-8 text, and its first byte is no UTF-8; "
+                                                     "save it as UTF-8");
+    }
+
     bool read(CsvRecord& row)
     {
         try {
@@ -165,23 +154,6 @@ private:
     std::optional<CsvReader> m_reader;
     std::uint64_t m_size = 0;
 };
-
-int integerField(const std::string& text, std::string_view what)
-{
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        throw StoreError(ErrorKind::Invalid, std::string(what) + " \"" + text + "\" is not a whole number");
-    return value;
-}
-
-Cents amountField(const std::string& text, std::string_view what)
-{
-    const auto value = parseAmount(text);
-    if (!value)
-        throw StoreError(ErrorKind::Invalid, std::string(what) + " \"" + text + "\" is not an amount");
-    return *value;
-}
 
 bool kindField(const std::string& text)
 {
@@ -223,7 +195,7 @@ public:
     {
         const auto it = m_currencies.find(number);
         if (it == m_currencies.end())
-            throw StoreError(ErrorKind::Invalid, "currency " + number + " does not exist");
+            throw StoreError(ErrorKind::Invalid, "currency " + excerpt(number) + " does not exist");
         return it->second;
     }
     void addCurrency(const std::string& number, int id) { m_currencies.emplace(number, id); }
@@ -232,7 +204,7 @@ public:
     {
         const auto it = m_classes.find(number);
         if (it == m_classes.end())
-            throw StoreError(ErrorKind::Invalid, "item class " + number + " does not exist");
+            throw StoreError(ErrorKind::Invalid, "item class " + excerpt(number) + " does not exist");
         return it->second;
     }
 
@@ -242,11 +214,13 @@ public:
             return it->second;
         const auto a = m_ledger.accountByNumber(number);
         if (!a)
-            throw StoreError(ErrorKind::Invalid, "account " + number + " does not exist");
+            throw StoreError(ErrorKind::Invalid, "account " + excerpt(number) + " does not exist");
         return m_accounts.emplace(number, a->id).first->second;
     }
 
-    int item(int classId, const std::string& number)
+    // The item of a class as a file names them: a refusal names the class
+    // by the number written, never by the ledger's own id.
+    int item(int classId, const std::string& classNumber, const std::string& number)
     {
         const auto key = std::pair(classId, number);
         if (const auto it = m_items.find(key); it != m_items.end())
@@ -254,20 +228,17 @@ public:
         const auto i = m_ledger.itemByNumber(classId, number);
         if (!i)
             throw StoreError(ErrorKind::Invalid,
-                             "item " + number + " of item class " + std::to_string(classId) + " does not exist");
+                             "item " + excerpt(number) + " of item class " + excerpt(classNumber) + " does not exist");
         return m_items.emplace(key, i->id).first->second;
     }
 
     // The item pairs of a field written "class=item;class=item".
-    std::vector<ItemPair> items(const std::string& field)
+    std::vector<ItemPair> items(const std::vector<ItemText>& pairs)
     {
         std::vector<ItemPair> out;
-        for (const auto& pair : splitList(field)) {
-            const auto eq = pair.find('=');
-            if (eq == std::string::npos)
-                throw StoreError(ErrorKind::Invalid, "item \"" + pair + "\" is not written class=item");
-            const int classId = itemClass(pair.substr(0, eq));
-            out.push_back({classId, item(classId, pair.substr(eq + 1))});
+        for (const auto& pair : pairs) {
+            const int classId = itemClass(pair.itemClass);
+            out.push_back({classId, item(classId, pair.itemClass, pair.item)});
         }
         return out;
     }
@@ -363,23 +334,23 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
             i.number = f[1];
             i.name = f[2];
             i.detail = kindField(f[3]);
-            i.parentId = f[4].empty() ? 0 : numbers.item(i.classId, f[4]);
+            i.parentId = f[4].empty() ? 0 : numbers.item(i.classId, f[0], f[4]);
             writer.addItem(i);
             ++summary.items;
         });
 
         eachRow(*files[3], [&](const std::vector<std::string>& f) {
             Posting p;
-            p.year = integerField(f[0], "year");
-            p.period = integerField(f[1], "period");
+            p.year = readWholeNumber(f[0], "the year");
+            p.period = readWholeNumber(f[1], "the period");
             p.accountId = numbers.account(f[2]);
             p.currencyId = numbers.currency(f[3]);
             if (f[4] != "D" && f[4] != "C")
                 throw StoreError(ErrorKind::Invalid, "side \"" + f[4] + "\" is neither D nor C");
             p.side = f[4] == "D" ? Side::Debit : Side::Credit;
-            p.amount = amountField(f[5], "amount");
-            p.localAmount = amountField(f[6], "local amount");
-            p.items = numbers.items(f[7]);
+            p.amount = readAmountField(f[5], "the amount");
+            p.localAmount = readAmountField(f[6], "the local amount");
+            p.items = numbers.items(readItemPairs(f[7]));
             writer.addPosting(p);
             ++summary.postings;
         });
@@ -389,43 +360,19 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
 
 namespace {
 
-// An amount of a budget file exactly as exportBudgets writes it: digits with
-// "." before at most two decimals, a leading "-" for a negative one. A
-// thousands separator or a decimal comma would be misread as another amount,
-// so either is refused with what to write instead.
-Cents budgetAmount(const std::string& text, std::string_view name)
+// In the local currency a limit has one value, which the editor shows once
+// and keeps in both fields; a file that gives the two fields different values
+// would store a hidden local limit that postings are checked against.
+void requireOneLocalLimit(const BudgetRow& row, int currencyId)
 {
-    const std::string where = std::string(name) + " \"" + text + "\"";
-    const std::string rule = ": write amounts with \".\" as the decimal point, at most two decimals and no "
-                             "thousands separators";
-    if (text.empty())
-        return 0;
-    if (text.find(',') != std::string::npos)
-        throw StoreError(ErrorKind::Invalid,
-                         where + " holds a comma (a decimal comma or a thousands separator)" + rule);
-    std::size_t k = text[0] == '-' ? 1 : 0;
-    const std::size_t digitsStart = k;
-    while (k < text.size() && text[k] >= '0' && text[k] <= '9')
-        ++k;
-    bool wellFormed = k > digitsStart;
-    std::size_t decimals = 0;
-    if (wellFormed && k < text.size() && text[k] == '.') {
-        ++k;
-        while (k < text.size() && text[k] >= '0' && text[k] <= '9') {
-            ++k;
-            ++decimals;
-        }
-        wellFormed = decimals > 0;
-    }
-    if (!wellFormed || k != text.size())
-        throw StoreError(ErrorKind::Invalid, where + " is not an amount" + rule);
-    if (decimals > 2)
-        throw StoreError(ErrorKind::Invalid,
-                         where + " has more than two decimals (is \".\" a thousands separator?)" + rule);
-    const auto value = parseAmount(text);
-    if (!value)
-        throw StoreError(ErrorKind::Invalid, where + " is too large for any figure");
-    return *value;
+    if (currencyId != kLocalCurrency)
+        return;
+    for (std::size_t k = 0; k < kLimitCount; ++k)
+        if (row.original[k] != row.local[k])
+            throw StoreError(ErrorKind::Invalid, std::string(kLimitFieldNames[k]) + " " + formatCents(row.local[k]) +
+                                                     " differs from " + std::string(kLimitFieldNames[k]) + "For " +
+                                                     formatCents(row.original[k]) + "; in the local currency " +
+                                                     row.currency + " both must hold the same limit");
 }
 
 // The header of a budget file, as exportBudgets writes it.
@@ -468,14 +415,13 @@ BudgetImportSummary importBudgets(Ledger& ledger, std::string_view userName, con
         Limits original{};
         Limits local{};
         try {
-            const int year = integerField(f[0], "year");
-            const int period = integerField(f[1], "period");
-            const int accountId = numbers.account(f[2]);
-            const int currencyId = numbers.currency(f[3]);
-            std::vector<ItemPair> items = numbers.items(f[4]);
-            for (std::size_t i = 0; i < kPeriodFields.size(); ++i)
-                (i % 2 == 0 ? original : local)[i / 2] = budgetAmount(f[5 + i], kPeriodFields[i].name);
-            key = BudgetKey{year, period, accountId, currencyId, sortedPairs(std::move(items))};
+            const BudgetRow r = readBudgetRow(f);
+            const int currencyId = numbers.currency(r.currency);
+            requireOneLocalLimit(r, currencyId);
+            original = r.original;
+            local = r.local;
+            key = BudgetKey{r.year, r.period, numbers.account(r.account), currencyId,
+                            sortedPairs(numbers.items(r.items))};
         } catch (const StoreError& e) {
             if (e.kind() == ErrorKind::Import || e.kind() == ErrorKind::Database)
                 throw;

@@ -1,5 +1,7 @@
 #include "store/Schema.h"
 
+#include "store/Types.h"
+
 #include <array>
 #include <string_view>
 
@@ -224,6 +226,13 @@ std::string upgradeScript(int fromVersion, Dialect dialect)
     std::string script;
     if (fromVersion < 2)
         script += typed(std::string(kRevisionTables), dialect);
+    // Version 3 gives managing users a right of its own. Before, whoever could
+    // open a ledger managed its users; from now on the users who maintain
+    // budgets do, so that a ledger keeps someone who may.
+    if (fromVersion < 3)
+        script += "INSERT INTO user_rights (user_id, right_code) SELECT user_id, " +
+                  std::to_string(kRightManageUsers) + " FROM user_rights WHERE right_code = " +
+                  std::to_string(kRightMaintainBudgets) + " ON CONFLICT DO NOTHING;\n";
     script += "UPDATE meta SET value = '" + std::to_string(kSchemaVersion) + "' WHERE name = 'schema_version';\n";
     return script;
 }

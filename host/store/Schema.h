@@ -6,8 +6,9 @@
 
 namespace store::detail {
 
-// 1: the ledger; 2: budget revisions and history.
-inline constexpr int kSchemaVersion = 2;
+// 1: the ledger; 2: budget revisions and history; 3: the right to manage
+// users.
+inline constexpr int kSchemaVersion = 3;
 
 // The statements that create an empty ledger in the database's own types.
 std::string schemaScript(Dialect dialect);

@@ -2,6 +2,7 @@
 
 #include "store/Schema.h"
 #include "store/SqlLedgerDetail.h"
+#include "store/Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -45,7 +46,7 @@ std::string textOf(const Cell& cell)
 
 std::string quoted(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    return quotedExcerpt(text);
 }
 
 std::string describe(const Account& a)

@@ -4,6 +4,7 @@
 #include "store/SqlLedger.h"
 
 #include "store/SqlLedgerDetail.h"
+#include "store/Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -117,7 +118,7 @@ public:
     std::string classText(int id)
     {
         const ItemClass* c = itemClass(id);
-        return "item class " + std::to_string(id) + (c ? " " + c->name : std::string());
+        return c ? "item class " + c->number + " " + c->name : "item class id " + std::to_string(id);
     }
 
     // Problems that keep a posting or a budget ("what") off the account,
@@ -469,6 +470,10 @@ public:
         if (std::any_of(name.begin(), name.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
             invalid("the user name " + quoted(name) + " holds a control character");
+        if (!validUtf8(name))
+            invalid("the user name " + quoted(name) + " is not valid UTF-8 text");
+        if (blankAtAnEnd(name))
+            invalid("the user name " + quoted(name) + " starts or ends with a blank, which a sign-on would not match");
         if (m_ledger.userExists(name))
             invalid("user " + quoted(name) + " already exists");
         const auto rows = db().query("INSERT INTO users (name) VALUES (?) RETURNING id", {name});
@@ -486,18 +491,38 @@ public:
     void revokeRight(int userId, std::int32_t right) override
     {
         requireUser(userId);
+        if (right == kRightManageUsers)
+            keepAHolderOfUsers(userId);
         db().query("DELETE FROM user_rights WHERE user_id = ? AND right_code = ?", {userId, right});
     }
 
     void removeUser(int userId) override
     {
         requireUser(userId);
+        keepAHolderOfUsers(userId);
         db().query("DELETE FROM user_rights WHERE user_id = ?", {userId});
         db().query("DELETE FROM users WHERE id = ?", {userId});
     }
 
 private:
     [[noreturn]] static void invalid(const std::string& message) { throw StoreError(ErrorKind::Invalid, message); }
+
+    // A ledger that has a holder of the right users keeps one: the last may
+    // neither lose it nor be removed. The holders are locked first, so that
+    // two clients taking it from the last two holders at once cannot both
+    // pass the count.
+    void keepAHolderOfUsers(int userId)
+    {
+        const auto holders =
+            db().query(std::string("SELECT user_id FROM user_rights WHERE right_code = ?") +
+                           (m_ledger.dialect() == Dialect::Postgres ? " FOR UPDATE" : ""),
+                       {kRightManageUsers});
+        if (holders.size() == 1 && intOf(holders[0].at(0)) == userId) {
+            const auto name = db().query("SELECT name FROM users WHERE id = ?", {userId});
+            invalid("user " + quoted(textOf(name.at(0).at(0))) +
+                    " is the last who may manage users (the right users); grant it to another user first");
+        }
+    }
 
     void requireUser(int userId)
     {
@@ -706,8 +731,8 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                 throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
             if (integerOf(who.at(1)) == 0)
                 throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) +
-                                                              " may not maintain account budgets (right " +
-                                                              std::to_string(kRightMaintainBudgets) + ")");
+                                                              " may not maintain account budgets (the right "
+                                                              "\"budgets\" is not granted)");
             if (!who.at(2))
                 throw StoreError(ErrorKind::NotFound,
                                  "the ledger has no fiscal set-up (current year and period count)");

@@ -11,6 +11,10 @@ namespace budget::ledger {
 
 // The right that lets a user maintain account budgets.
 inline constexpr std::int32_t kRightMaintainBudgets = 67108864;
+// The right that lets a user manage the ledger's users and their rights
+// (hexadecimal 8000000, the bit beside the budget right). The component never
+// asks for it; the host's user commands do.
+inline constexpr std::int32_t kRightManageUsers = 134217728;
 
 // The run-time error number with which the host refuses to save a budget
 // that another save changed after the editor read it (0x80040000 + 1008,

@@ -8,6 +8,7 @@
 #include "store/Csv.h"
 #include "store/Import.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -37,11 +38,9 @@ protected:
         return path;
     }
 
-    // The exported text with the first data line's field (0-based) replaced.
-    std::string withField(const std::string& text, std::size_t field, const std::string& value)
+    // The records as CSV text again.
+    static std::string csvText(const std::vector<store::CsvRecord>& rows)
     {
-        auto rows = store::parseCsv(text);
-        rows.at(1).fields.at(field) = value;
         std::string out;
         for (const auto& r : rows) {
             std::string line;
@@ -50,6 +49,14 @@ protected:
             out += line + "\n";
         }
         return out;
+    }
+
+    // The exported text with the first data line's field (0-based) replaced.
+    std::string withField(const std::string& text, std::size_t field, const std::string& value)
+    {
+        auto rows = store::parseCsv(text);
+        rows.at(1).fields.at(field) = value;
+        return csvText(rows);
     }
 
     // The message of the StoreError that work throws (of the kind given).
@@ -113,14 +120,7 @@ TEST_P(BudgetFileTest, ADamagedFileIsRefusedByItsLine)
     const auto damaged = [&](std::size_t field, const std::string& value) {
         auto r = store::parseCsv(good);
         r.at(2).fields.at(field) = value;
-        std::string out;
-        for (const auto& row : r) {
-            std::string line;
-            for (const auto& f : row.fields)
-                line += (line.empty() ? "" : ",") + store::csvField(f);
-            out += line + "\n";
-        }
-        return out;
+        return csvText(r);
     };
     struct Case {
         const char* what;
@@ -134,7 +134,18 @@ TEST_P(BudgetFileTest, ADamagedFileIsRefusedByItsLine)
         {"no number", damaged(6, "12a"), ":3: FBudget \"12a\" is not an amount"},
         {"an unknown account", damaged(2, "9999"), ":3: account 9999 does not exist"},
         {"lowest above highest", damaged(8, "99999999.00"), ":3: period"},
-        {"a year past the range", damaged(0, "10000"), ":3: the year 10000 lies outside 1 to 9999"},
+        // A year is four digits: "0" would be saved into the current year
+        // and slip past the check for a budget given twice.
+        {"year 0", damaged(0, "0"), ":3: the year \"0\" is no year of the ledger"},
+        {"year 0000", damaged(0, "0000"), ":3: the year \"0000\" is no year of the ledger"},
+        {"a year of two digits", damaged(0, "25"), ":3: the year \"25\" is no year of the ledger"},
+        {"a year past the range", damaged(0, "10000"), ":3: the year \"10000\" is no year of the ledger"},
+        {"an exponent", damaged(6, "1e3"), ":3: FBudget \"1e3\" is not an amount"},
+        {"a huge field", damaged(6, std::string(60000, 'x')),
+         ":3: FBudget \"" + std::string(40, 'x') + "…\" is not an amount"},
+        {"a field past the longest row", damaged(6, std::string(2'000'000, '9')),
+         ":3: the row is longer than 1048576 bytes"},
+        {"UTF-16", std::string("\xFF\xFEy\0e\0a\0r\0", 10), ": the file must be UTF-8 text, and this one is UTF-16"},
         {"a wrong header", "year,period,account\n" + good, ":1: the header line must read year,period,account,"},
         {"too few fields", good + "2025,1,1001\n",
          ":" + std::to_string(rows.size() + 1) + ": expected 21 fields, found 3"},
@@ -143,6 +154,7 @@ TEST_P(BudgetFileTest, ADamagedFileIsRefusedByItsLine)
         const auto path = file("damaged.csv", c.text);
         const std::string message = refusal([&] { store::importBudgets(*m_ledger, store::demo::kManager, path); });
         EXPECT_NE(message.find(path + c.message), std::string::npos) << c.what << ": " << message;
+        EXPECT_LT(message.size(), 600u) << c.what << ": a message quotes the start of a field at most";
         EXPECT_EQ(exported(), before) << c.what << ": nothing is kept";
     }
     const auto path = file("damaged.csv", damaged(8, "99999999.00"));
@@ -152,14 +164,35 @@ TEST_P(BudgetFileTest, ADamagedFileIsRefusedByItsLine)
               std::string::npos);
 }
 
+// In the local currency the editor shows one limit and keeps both fields
+// equal; a row that gives them different values would store a hidden local
+// limit that postings are checked against.
+TEST_P(BudgetFileTest, ALocalCurrencyRowHoldsOneLimit)
+{
+    const std::string before = exported();
+    auto rows = store::parseCsv(before);
+    const std::string local = m_ledger->currency(store::kLocalCurrency)->number;
+    const auto row = std::find_if(rows.begin() + 1, rows.end(), [&](const auto& r) { return r.fields[3] == local; });
+    ASSERT_NE(row, rows.end()) << before;
+    row->fields[9] = "12.00";   // FBudgetDebitFor
+    row->fields[10] = "99.00";  // FBudgetDebit
+    const auto path = file("local.csv", csvText(rows));
+    EXPECT_NE(refusal([&] { store::importBudgets(*m_ledger, store::demo::kManager, path); }, ErrorKind::Import)
+                  .find(path + ":" + std::to_string(row->line) +
+                        ": FBudgetDebit 99.00 differs from FBudgetDebitFor 12.00; in the local currency " + local +
+                        " both must hold the same limit"),
+              std::string::npos);
+    EXPECT_EQ(exported(), before);
+
+    row->fields[10] = "12.00";
+    EXPECT_EQ(store::importBudgets(*m_ledger, store::demo::kManager, file("local.csv", csvText(rows))).changed, 1u);
+}
+
 TEST_P(BudgetFileTest, ARowGivenTwiceIsRefused)
 {
     const std::string before = exported();
     const auto rows = store::parseCsv(before);
-    std::string line;
-    for (const auto& f : rows.at(1).fields)
-        line += (line.empty() ? "" : ",") + store::csvField(f);
-    const auto path = file("twice.csv", before + line + "\n");
+    const auto path = file("twice.csv", before + csvText({rows.at(1)}));
     EXPECT_NE(refusal([&] {
                   store::importBudgets(*m_ledger, store::demo::kManager, path);
               }).find("twice.csv:" + std::to_string(rows.size() + 1) + ": the same budget stands on line 2"),
@@ -246,6 +279,58 @@ TEST_P(BudgetFileTest, CopyKeepsATargetYearUnlessToldToReplaceIt)
             current[{b.accountId, b.currencyId, b.items, b.period}] = b.local;
     }
     EXPECT_EQ(current, previous);
+}
+
+// A copy writes only what it changes: copied again, it writes no revision
+// and no history; scaled to zero into an empty year, it writes nothing at all.
+TEST_P(BudgetFileTest, ACopyThatChangesNothingWritesNothing)
+{
+    const int year = m_ledger->fiscal().currentYear;
+    const auto historyRows = [&](int onlyYear) {
+        std::size_t n = 0;
+        for (const auto& a : m_ledger->accounts())
+            for (const auto& e : m_ledger->budgetHistory({a.id, onlyYear, {}}))
+                n += e.year == onlyYear;
+        return n;
+    };
+    const auto first = store::copyBudgets(*m_ledger, store::demo::kManager, {year - 1, year, "", std::nullopt, true});
+    EXPECT_GT(first.copied + first.removed, 0u);
+    const std::string copied = exported();
+    const std::size_t history = historyRows(year);
+
+    const auto again = store::copyBudgets(*m_ledger, store::demo::kManager, {year - 1, year, "", std::nullopt, true});
+    EXPECT_EQ(again.copied, 0u);
+    EXPECT_EQ(again.removed, 0u);
+    EXPECT_EQ(again.unchanged, first.copied + first.unchanged) << "every period holds the copied limits already";
+    EXPECT_EQ(historyRows(year), history) << "no history for a copy that changes nothing";
+    EXPECT_EQ(exported(), copied);
+
+    // 0.00000001 percent scales every limit of the demo to zero.
+    const auto tiny = store::copyBudgets(*m_ledger, store::demo::kManager,
+                                         {year - 1, year + 3, "", store::readPercent("0.00000001"), false});
+    EXPECT_EQ(tiny.copied + tiny.removed, 0u);
+    EXPECT_GT(tiny.zero, 0u);
+    EXPECT_EQ(historyRows(year + 3), 0u) << "no history of budgets that never existed";
+    EXPECT_EQ(exported(), copied);
+}
+
+// A percentage of 0 or less is refused with one sentence before anything is
+// scaled, not with a refusal per limit turned over.
+TEST_P(BudgetFileTest, ACopyScalesToMoreThanZeroPercent)
+{
+    const int year = m_ledger->fiscal().currentYear;
+    const std::string before = exported();
+    for (const char* percent : {"0", "0.00", "-0", "-5", "-100"}) {
+        const std::string message = refusal(
+            [&] {
+                store::copyBudgets(*m_ledger, store::demo::kManager,
+                                   {year - 1, year, "", store::readPercent(percent), true});
+            },
+            ErrorKind::Invalid);
+        EXPECT_EQ(message.rfind("--percent must be more than 0", 0), 0u) << percent << ": " << message;
+        EXPECT_EQ(message.find(';'), std::string::npos) << "one sentence: " << message;
+        EXPECT_EQ(exported(), before);
+    }
 }
 
 TEST(Percent, ReadsPlainDecimalsOnly)

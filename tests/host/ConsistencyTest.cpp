@@ -7,8 +7,6 @@
 #include "store/BudgetCopy.h"
 #include "store/Import.h"
 
-#include <libpq-fe.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -26,27 +24,6 @@ using store::Cents;
 using store::KeyRecord;
 using store::PeriodRecord;
 using store::Side;
-
-// Runs one statement straight on the ledger's database, as a damaged
-// program or an administrator would.
-void runSql(Backend backend, const std::string& url, const std::string& sql)
-{
-    if (backend == Backend::Sqlite) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(url.c_str(), &db), SQLITE_OK);
-        char* message = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
-        sqlite3_free(message);
-        sqlite3_close(db);
-        return;
-    }
-    PGconn* conn = PQconnectdb(url.c_str());
-    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
-    PGresult* r = PQexec(conn, sql.c_str());
-    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
-    PQclear(r);
-    PQfinish(conn);
-}
 
 class ConsistencyTest : public StoreTest {
 protected:

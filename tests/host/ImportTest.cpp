@@ -131,11 +131,11 @@ const BadImport kBadImports[] = {
     {"wrong currency", "postings.csv", std::string(kPostings) + "2025,4,1002.01,EUR,D,5,39,\n",
      "postings.csv:8: account 1002.01 招商银行 is kept in currency 1 (RMB 人民币), not in currency 2 (EUR 欧元)"},
     {"missing item", "postings.csv", std::string(kPostings) + "2025,4,6602.01,RMB,D,5,5,002=D1.1\n",
-     "postings.csv:8: account 6602.01 差旅费 needs an item of item class 3 职员"},
+     "postings.csv:8: account 6602.01 差旅费 needs an item of item class 003 职员"},
     {"summary item", "postings.csv", std::string(kPostings) + "2025,4,6602.01,RMB,D,5,5,002=D1;003=E01\n",
      "postings.csv:8: item D1 市场部 is a summary item"},
     {"bad amount", "postings.csv", std::string(kPostings) + "2025,4,1002.01,RMB,D,5;00,5,\n",
-     "postings.csv:8: amount \"5;00\" is not an amount"},
+     "postings.csv:8: the amount \"5;00\" is not an amount"},
     {"bad side", "postings.csv", std::string(kPostings) + "2025,4,1002.01,RMB,借,5,5,\n",
      "postings.csv:8: side \"借\" is neither D nor C"},
     {"period out of the year", "postings.csv", std::string(kPostings) + "2025,13,1002.01,RMB,D,5,5,\n",
@@ -167,7 +167,31 @@ const BadImport kBadImports[] = {
     {"overlong UTF-8", "accounts.csv", std::string(kAccounts) + "1003,\xC0\xAF,,detail,RMB,\n",
      "accounts.csv:8: the field name is not valid UTF-8 text"},
     {"class twice", "postings.csv", std::string(kPostings) + "2025,4,1122,RMB,D,5,5,001=C01;001=C02\n",
-     "postings.csv:8: item class 1 客户 is given twice"},
+     "postings.csv:8: item class 001 客户 is given twice"},
+    // One amount rule for every file and command: no exponent, no third
+    // decimal, refused rather than rounded.
+    {"exponent", "postings.csv", std::string(kPostings) + "2025,4,1002.01,RMB,D,1e3,1000.00,\n",
+     "postings.csv:8: the amount \"1e3\" is not an amount: write amounts with \".\" as the decimal point"},
+    {"third decimal", "postings.csv", std::string(kPostings) + "2025,4,1002.01,RMB,D,100.004,100.00,\n",
+     "postings.csv:8: the amount \"100.004\" has more than two decimals"},
+    // An item class named by the number the file gives, never by an id.
+    {"unknown item", "postings.csv", std::string(kPostings) + "2025,4,1122,RMB,D,5,5,001=C99\n",
+     "postings.csv:8: item C99 of item class 001 does not exist"},
+    {"item pair without =", "postings.csv", std::string(kPostings) + "2025,4,1122,RMB,D,5,5,001 C01\n",
+     "postings.csv:8: the item pair \"001 C01\" is not written class=item"},
+    // A text editor's "Unicode" is UTF-16, with or without a byte order mark.
+    {"UTF-16 LE with its mark", "currencies.csv", std::string("\xFF\xFEn\0u\0m\0", 8),
+     "currencies.csv: the file must be UTF-8 text, and this one is UTF-16"},
+    {"UTF-16 BE with its mark", "currencies.csv", std::string("\xFE\xFF\0n\0u\0m", 8),
+     "currencies.csv: the file must be UTF-8 text, and this one is UTF-16"},
+    {"UTF-16 without a mark", "currencies.csv", std::string("n\0u\0m\0b\0e\0r\0,\0n\0\n\0", 18),
+     "currencies.csv: the file must be UTF-8 text, and this one is UTF-16 (its header line holds NUL bytes); save it "
+     "as UTF-8"},
+    // A field of any length is refused once its row passes the longest a
+    // reader takes, and the message quotes none of it.
+    {"endless field", "postings.csv",
+     std::string(kPostings) + "2025,4,1002.01,RMB,D," + std::string(2'000'000, '7') + ",5,\n",
+     "postings.csv:8: the row is longer than 1048576 bytes"},
 };
 
 TEST_P(ImportTest, ABadRowNamesFileAndLineAndNothingIsKept)
@@ -184,6 +208,7 @@ TEST_P(ImportTest, ABadRowNamesFileAndLineAndNothingIsKept)
             const std::string text = e.what();
             EXPECT_EQ(text.rfind(path.substr(0, path.size() - std::string(bad.file).size()), 0), 0u) << text;
             EXPECT_NE(text.find(bad.says), std::string::npos) << text;
+            EXPECT_LT(text.size(), 600u) << "a message quotes the start of a field at most";
         }
         // Not even the rows before the bad one stay.
         auto ledger = reopen();
@@ -208,10 +233,11 @@ TEST_P(ImportTest, ReadsFilesAsOtherProgramsWriteThem)
                                                   "'=HYPERLINK(1),公式户,,detail,RMB,\n"
                                                   "''=x,撇号户,,detail,RMB,\n"
                                                   "'s,撇号户二,,detail,RMB,\n");
-    file("postings.csv", std::string(kPostings) + " 2025 , 4 , 1003 , RMB , D , 5 , 5 , \n");
+    file("postings.csv", std::string(kPostings) + " 2025 , 4 , 1003 , RMB , D , 5 , 5 , \n" +
+                             "2025,4,6602.01,RMB,D,7.25,7.25, 003 = E01 ; 002\t=\tD1.1 ;\n");
     const auto summary = store::importLedger(*m_ledger, files);
     EXPECT_EQ(summary.currencies, 3u);
-    EXPECT_EQ(summary.postings, 7u);
+    EXPECT_EQ(summary.postings, 8u) << "blanks around \"=\" and \";\" are dropped";
     auto ledger = reopen();
     const auto cash = ledger->accountByNumber("1003");
     ASSERT_TRUE(cash) << "blanks around a number are no part of it";

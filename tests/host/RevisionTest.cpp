@@ -5,9 +5,6 @@
 
 #include "store/DemoLedger.h"
 
-#include <libpq-fe.h>
-#include <sqlite3.h>
-
 #include <cmath>
 #include <set>
 
@@ -31,27 +28,6 @@ PeriodRecord periodRecord(int period, const std::string& highest, const std::str
         r.*store::kPeriodFields[i].member = isLowest ? lowest : highest;
     }
     return r;
-}
-
-// Runs statements straight on the ledger's database, as an older program or
-// an administrator would.
-void runSql(Backend backend, const std::string& url, const std::string& sql)
-{
-    if (backend == Backend::Sqlite) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(url.c_str(), &db), SQLITE_OK);
-        char* message = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
-        sqlite3_free(message);
-        sqlite3_close(db);
-        return;
-    }
-    PGconn* conn = PQconnectdb(url.c_str());
-    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
-    PGresult* r = PQexec(conn, sql.c_str());
-    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
-    PQclear(r);
-    PQfinish(conn);
 }
 
 class RevisionTest : public StoreTest {
@@ -247,12 +223,12 @@ TEST_P(RevisionTest, ALedgerOfTheEarlierVersionIsBroughtUpToDate)
     ASSERT_EQ(history.size(), 12u);
     EXPECT_EQ(history[0].oldOriginal[0], before.at(15, 1).original) << "the old figure of the earlier ledger";
 
-    runSql(GetParam(), m_place->url(), "UPDATE meta SET value = '3' WHERE name = 'schema_version';");
+    runSql(GetParam(), m_place->url(), "UPDATE meta SET value = '99' WHERE name = 'schema_version';");
     try {
         store::openLedger(m_place->url());
         FAIL() << "a newer ledger is refused";
     } catch (const store::StoreError& e) {
-        EXPECT_NE(std::string(e.what()).find("another version (3)"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("another version (99)"), std::string::npos) << e.what();
     }
 }
 

@@ -199,18 +199,18 @@ const BadSave kBadSaves[] = {
     {"unknown account", [](auto&, KeyRecord& k, auto&) { k.FAccountID = 4711; }, ErrorKind::Invalid,
      "account 4711 does not exist"},
     {"an item class missing", [](auto&, KeyRecord& k, auto&) { k.Items.pop_back(); }, ErrorKind::Invalid,
-     "account 6602.02 差旅费 needs an item of item class 1 客户"},
+     "account 6602.02 差旅费 needs an item of item class 001 客户"},
     {"no items on an item account", [](auto&, KeyRecord& k, auto&) { k.Items.clear(); }, ErrorKind::Invalid,
-     "needs an item of item class 2 部门"},
+     "needs an item of item class 002 部门"},
     {"a class the account does not carry",
      [](SaveTest& t, KeyRecord& k, auto&) {
          k.FAccountID = static_cast<SaveRefusalTest&>(t).account("6602.01");
          k.Items.erase(k.Items.begin() + 2);  // department and employee remain
      },
-     ErrorKind::Invalid, "account 6602.01 工资 does not carry item class 3 职员"},
+     ErrorKind::Invalid, "account 6602.01 工资 does not carry item class 003 职员"},
     {"items on an account without classes",
      [](SaveTest& t, KeyRecord& k, auto&) { k.FAccountID = static_cast<SaveRefusalTest&>(t).account("6602.03"); },
-     ErrorKind::Invalid, "account 6602.03 办公费 does not carry item class 2 部门"},
+     ErrorKind::Invalid, "account 6602.03 办公费 does not carry item class 002 部门"},
     {"a summary item",
      [](SaveTest& t, KeyRecord& k, auto&) {
          k.Items[0].second = static_cast<SaveRefusalTest&>(t).item(store::kClassDepartment, "03");
@@ -220,9 +220,9 @@ const BadSave kBadSaves[] = {
      [](SaveTest& t, KeyRecord& k, auto&) {
          k.Items[0].second = static_cast<SaveRefusalTest&>(t).item(store::kClassEmployee, "002");
      },
-     ErrorKind::Invalid, "item 002 王芳 belongs to item class 3 职员, not to item class 2 部门"},
+     ErrorKind::Invalid, "item 002 王芳 belongs to item class 003 职员, not to item class 002 部门"},
     {"an unknown item", [](auto&, KeyRecord& k, auto&) { k.Items[1].second = 99999; }, ErrorKind::Invalid,
-     "item 99999 of item class 3 职员 does not exist"},
+     "item 99999 of item class 003 职员 does not exist"},
     {"an item key that is no class id", [](auto&, KeyRecord& k, auto&) { k.Items[1].first = "职员"; },
      ErrorKind::Invalid, "the item key \"职员\" is not an item class id"},
     {"a class given twice", [](auto&, KeyRecord& k, auto&) { k.Items[1].first = "2"; }, ErrorKind::Invalid,
@@ -246,7 +246,7 @@ const BadSave kBadSaves[] = {
      "period 12: the lowest single-entry credit 88.86 exceeds the highest single-entry credit -5.00 (original "
      "currency)"},
     {"a user without the budget right", [](auto&, auto&, std::string& user) { user = store::demo::kClerk; },
-     ErrorKind::AccessDenied, "user \"clerk\" may not maintain account budgets (right 67108864)"},
+     ErrorKind::AccessDenied, "user \"clerk\" may not maintain account budgets (the right \"budgets\" is not granted)"},
     {"an unknown user", [](auto&, auto&, std::string& user) { user = "nobody"; }, ErrorKind::AccessDenied,
      "user \"nobody\" is not a user of this ledger"},
 };
@@ -292,7 +292,7 @@ TEST_P(SaveRefusalTest, EveryProblemOfARecordIsNamed)
     } catch (const store::StoreError& e) {
         const std::string text = e.what();
         EXPECT_EQ(text.rfind("the budget was not saved: ", 0), 0u) << text;
-        EXPECT_NE(text.find("needs an item of item class 1"), std::string::npos) << text;
+        EXPECT_NE(text.find("needs an item of item class 001"), std::string::npos) << text;
         EXPECT_NE(text.find("period 20 lies outside"), std::string::npos) << text;
         EXPECT_NE(text.find("period 2, FBudget: \"x\""), std::string::npos) << text;
     }

@@ -3,6 +3,7 @@
 #include "store/DemoLedger.h"
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -69,6 +70,25 @@ std::string backendName(Backend backend)
 std::string backendParamName(const ::testing::TestParamInfo<Backend>& info)
 {
     return backendName(info.param);
+}
+
+void runSql(Backend backend, const std::string& url, const std::string& sql)
+{
+    if (backend == Backend::Sqlite) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(url.c_str(), &db), SQLITE_OK);
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(db);
+        return;
+    }
+    PGconn* conn = PQconnectdb(url.c_str());
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+    PGresult* r = PQexec(conn, sql.c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
+    PQclear(r);
+    PQfinish(conn);
 }
 
 std::string pgServerUrl()

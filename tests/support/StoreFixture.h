@@ -76,6 +76,10 @@ protected:
     std::unique_ptr<LedgerPlace> m_place;
 };
 
+// Runs statements straight on the ledger's database at url, as an older
+// program or an administrator would.
+void runSql(Backend backend, const std::string& url, const std::string& sql);
+
 std::string backendParamName(const ::testing::TestParamInfo<Backend>& info);
 
 }  // namespace storetest

@@ -169,6 +169,64 @@ TEST_F(BudgetCommands, PostRefusesRecordsOrWarns)
     EXPECT_NE(err.str().find("must be more than 0"), std::string::npos) << err.str();
 }
 
+// post's words as a person types them: one amount rule with the budget
+// files, and "--" before a word that starts with "-". Nothing refused is
+// recorded.
+TEST_F(BudgetCommands, PostReadsItsArgumentsByOneRule)
+{
+    const auto postings = store::openLedger(settings.db)->postings().size();
+    const auto run = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), {"budget-host", "--db", settings.db, "--user", "manager"});
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back(w.data());
+        out.str("");
+        err.str("");
+        try {
+            const host::Settings parsed = host::parseArguments(static_cast<int>(argv.size()), argv.data());
+            return host::runPost(parsed, out, err);
+        } catch (const std::invalid_argument& e) {
+            err << e.what();
+            return 2;
+        }
+    };
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"post", "1002.02", "9", "D", "1e3"}, 2,
+         "the amount \"1e3\" is not an amount: write amounts with \".\" as the decimal point, at most two decimals, no "
+         "exponent and no thousands separators"},
+        {{"post", "1002.02", "9", "D", "100.004"}, 2, "the amount \"100.004\" has more than two decimals"},
+        {{"post", "1002.02", "9", "D", "1,5"}, 2, "the amount \"1,5\" holds a comma"},
+        {{"post", "1002.02", "9", "D", "-250"}, 2,
+         "\"-250\" is read as an option; to pass a negative number or an account number that starts with \"-\", "
+         "write -- before the command's arguments"},
+        {{"post", "1002.02", "-1", "D", "5"}, 2, "\"-1\" is read as an option"},
+        {{"post", "1002.02", "9", "D", "5", "--frobnicate"}, 2,
+         "unknown option --frobnicate (budget-host --help lists the options; write -- before an argument that "
+         "starts with \"-\")"},
+        {{"post", "--", "1002.02", "9", "D", "-250"}, 1, "the amount -250.00 must be more than 0"},
+        {{"post", "--", "1002.02", "-1", "D", "5"}, 1, "period -1 lies outside 0 to 12"},
+        {{"post", "--", "-1002.02", "9", "D", "5"}, 1, "there is no account -1002.02"},
+        {{"post", "--items", "客户=99", "1122", "11", "D", "5"}, 1, "there is no item 99 of item class 客户"},
+        {{"post", "--items", "001 01.002", "1122", "11", "D", "5"}, 2,
+         "--items takes class=item pairs separated by \";\": the item pair \"001 01.002\" is not written class=item"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.words), c.status) << c.says << ": " << err.str();
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(store::openLedger(settings.db)->postings().size(), postings);
+
+    // Blanks around "=" and ";" are no part of a class or an item.
+    EXPECT_EQ(run({"post", "--currency", "JPY", "--items", " 001 = 01.002 ; ", "1122", "11", "D", "40.5"}), 0)
+        << err.str();
+    EXPECT_EQ(out.str(), "posted 1122 2025/11 D 40.50 JPY (local 2.03) 001=01.002\n");
+}
+
 // A posting of an item combination in a foreign currency on an account kept
 // in every currency.
 TEST_F(BudgetCommands, PostOfAnItemCombinationInAForeignCurrency)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -162,11 +163,14 @@ TEST_F(Commands, InitTakesTheYearAndPeriodsAndNamesTheNextSteps)
     EXPECT_NE(err.str().find("12 or 13 periods, not 14"), std::string::npos) << err.str();
 }
 
-// A fresh ledger gets its users from the command line; the right they are
-// given is the one the budget editor's save asks for.
+// A fresh ledger gets its users from the command line, from the user who
+// created it on: the next steps that init prints work as printed, and the
+// right granted is the one the budget editor's save asks for.
 TEST_F(Commands, UsersAreAddedGrantedRevokedAndRemoved)
 {
+    settings.user = "owner";
     ASSERT_EQ(host::runInit(settings, out, err), 0);
+    EXPECT_NE(out.str().find("the user owner may manage the ledger's users"), std::string::npos) << out.str();
     const auto run = [&](std::vector<std::string> args) {
         settings.args = std::move(args);
         out.str("");
@@ -174,21 +178,29 @@ TEST_F(Commands, UsersAreAddedGrantedRevokedAndRemoved)
         return host::runUsers(settings, out, err);
     };
     EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(out.str(), "");
-    EXPECT_NE(err.str().find("users add NAME"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "owner\tusers\n") << "rights by name";
 
     EXPECT_EQ(run({"add", "anna"}), 0) << err.str();
     EXPECT_EQ(run({"add", "bo"}), 0) << err.str();
     EXPECT_EQ(run({"grant", "anna", "budgets"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "anna may now maintain account budgets\n");
+    EXPECT_EQ(run({"grant", "bo", "users"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "bo may now manage the users and their rights\n");
+    EXPECT_EQ(run({"grant", "bo", "budgets"}), 0) << err.str();
     EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(out.str(), "anna\tbudgets\nbo\t\n");
+    EXPECT_EQ(out.str(), "anna\tbudgets\nbo\tbudgets,users\nowner\tusers\n");
     EXPECT_TRUE(store::openLedger(settings.db)->hasRight("anna", store::kRightMaintainBudgets));
 
+    settings.user = "anna";
+    EXPECT_EQ(run({"grant", "anna", "users"}), 1);
+    EXPECT_NE(err.str().find("user \"anna\" may not manage the users of this ledger"), std::string::npos)
+        << err.str();
+    settings.user = "owner";
     EXPECT_EQ(run({"revoke", "anna", "budgets"}), 0) << err.str();
     EXPECT_FALSE(store::openLedger(settings.db)->hasRight("anna", store::kRightMaintainBudgets));
     EXPECT_EQ(run({"remove", "bo"}), 0) << err.str();
     EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(out.str(), "anna\t\n");
+    EXPECT_EQ(out.str(), "anna\t\nowner\tusers\n");
 
     struct Refusal {
         std::vector<std::string> args;
@@ -200,9 +212,15 @@ TEST_F(Commands, UsersAreAddedGrantedRevokedAndRemoved)
         {{"add", "a;b"}, 1, "holds \";\" or \"=\""},
         {{"add", "role=admin"}, 1, "holds \";\" or \"=\""},
         {{"add", ""}, 1, "a user needs a name"},
+        {{"add", " anna"}, 1, "starts or ends with a blank"},
+        {{"add", "\xFF"}, 1, "is not valid UTF-8 text"},
+        {{"revoke", "owner", "users"}, 1, "user \"owner\" is the last who may manage users"},
+        {{"remove", "owner"}, 1, "user \"owner\" is the last who may manage users"},
         {{"grant", "nobody", "budgets"}, 1, "\"nobody\" is not a user of this ledger"},
         {{"remove", "nobody"}, 1, "\"nobody\" is not a user of this ledger"},
-        {{"grant", "anna", "everything"}, 2, "unknown right \"everything\""},
+        {{"grant", "anna", "everything"}, 2,
+         "unknown right \"everything\"; the rights are: budgets (maintain account budgets), users (manage the users "
+         "and their rights)"},
         {{"grant", "anna"}, 2, "users takes no arguments, or one of"},
         {{"delete", "anna"}, 2, "users takes no arguments, or one of"},
     };
@@ -211,7 +229,7 @@ TEST_F(Commands, UsersAreAddedGrantedRevokedAndRemoved)
         EXPECT_NE(err.str().find(r.message), std::string::npos) << err.str();
     }
     EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(out.str(), "anna\t\n") << "no refusal changed the users";
+    EXPECT_EQ(out.str(), "anna\t\nowner\tusers\n") << "no refusal changed the users";
 }
 
 TEST_F(Commands, BudgetsGoInAndAreCopied)
@@ -250,11 +268,27 @@ TEST_F(Commands, BudgetsGoInAndAreCopied)
     EXPECT_EQ(host::runCopyBudgets(settings, out, err), 2);
     EXPECT_NE(err.str().find("--percent \"1,5\" is no percentage"), std::string::npos) << err.str();
 
+    for (const char* percent : {"0", "-5"}) {
+        settings.percent = percent;
+        err.str("");
+        EXPECT_EQ(host::runCopyBudgets(settings, out, err), 2) << percent;
+        const std::string said = err.str();
+        EXPECT_EQ(said.rfind("budget-host: --percent must be more than 0: ", 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "one sentence: " << said;
+    }
+
     settings.percent = "110";
     settings.toYear = 2026;
     out.str("");
     EXPECT_EQ(host::runCopyBudgets(settings, out, err), 0) << err.str();
-    EXPECT_NE(out.str().find("copied "), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().rfind("copied ", 0), 0u) << out.str();
+    EXPECT_EQ(out.str().find("removed"), std::string::npos) << "nothing was removed: " << out.str();
+    const std::string copied = out.str().substr(7, out.str().find(' ', 7) - 7);
+    // The same copy again changes nothing and says so.
+    settings.replace = true;
+    out.str("");
+    EXPECT_EQ(host::runCopyBudgets(settings, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), "changed nothing in 2026; " + copied + " periods held the copied limits already\n");
     out.str("");
     ASSERT_EQ(host::runExportBudgets(settings, out, err), 0);
     EXPECT_NE(out.str().find("\n2026,"), std::string::npos);
@@ -277,6 +311,15 @@ TEST(Arguments, OptionsAndSettings)
     EXPECT_THROW(host::parseArguments(2, const_cast<char**>(bad)), std::invalid_argument);
     const char* unknown[] = {"budget-host", "--frobnicate"};
     EXPECT_THROW(host::parseArguments(2, const_cast<char**>(unknown)), std::invalid_argument);
+
+    // After "--" every word is an argument; an empty word would vanish as the
+    // command and shift the arguments.
+    const char* dashes[] = {"budget-host", "post", "--", "-1002", "-1", "D", "--user"};
+    const auto d = host::parseArguments(7, const_cast<char**>(dashes));
+    EXPECT_EQ(d.command, "post");
+    EXPECT_EQ(d.args, (std::vector<std::string>{"-1002", "-1", "D", "--user"}));
+    const char* empty[] = {"budget-host", "--", "", "post"};
+    EXPECT_THROW(host::parseArguments(4, const_cast<char**>(empty)), std::invalid_argument);
     ::unsetenv("BUDGET_DB");
     ::unsetenv("BUDGET_USER");
 }

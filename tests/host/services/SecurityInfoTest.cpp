@@ -44,8 +44,13 @@ TEST_P(SecurityInfoTest, TheBudgetRightIsGrantedOnlyToItsHolder)
 {
     EXPECT_EQ(accessCheck(sessionOf("manager"), kBudgetRight), Variant(true));
     EXPECT_EQ(accessCheck("UserName=manager", kBudgetRight), Variant(true)) << "no ';' at the end";
-    // The clerk holds rights 1 and 2, just not this one.
-    EXPECT_EQ(accessCheck(sessionOf("clerk"), 1), Variant(true));
+    // A clerk who holds another right (here: users) still lacks this one.
+    ledger().write([&](store::Writer& w) {
+        for (const auto& u : ledger().users())
+            if (u.name == "clerk")
+                w.grantRight(u.id, store::kRightManageUsers);
+    });
+    EXPECT_EQ(accessCheck(sessionOf("clerk"), store::kRightManageUsers), Variant(true));
 
     const std::pair<std::string, std::vector<std::string>> refused[] = {
         {sessionOf("clerk"), {"\"clerk\"", "67108864", "\"科目预算设置\""}},

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "store/Ledger.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace store {
+
+// The word of a right; a code no right of this ledger has reads
+// "unknown right N".
+std::string rightWord(std::int32_t right);
+
+enum class UserChange { Add, Remove, Grant, Revoke };
+
+// Changes the users of a ledger in the name of the signed-on user, in one
+// transaction: adds or removes the user name, grants or revokes the right
+// (Grant and Revoke only). The signed-on user needs the right users
+// (StoreError AccessDenied), except on a ledger where nobody holds it. The
+// ledger keeps at least one holder of users once it has one (Writer says
+// how). An unknown user is NotFound; a bad name Invalid.
+void changeUsers(Ledger& ledger, std::string_view signedOn, UserChange change, std::string_view name,
+                 std::int32_t right = 0);
+
+}  // namespace store
