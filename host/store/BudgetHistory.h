@@ -46,7 +46,10 @@ struct HistoryQuery {
 // and those of the account as a whole (the sums the editor shows for the
 // account without items). For an account without item classes the two are
 // the same budget and it is checked once.
-enum class LimitScope { ItemCombination, WholeAccount };
+// Whose limit a posting breaks: its item combination's, the account's as a
+// whole (the sums over its combinations), or the own limit of an account
+// that carries no items.
+enum class LimitScope { ItemCombination, WholeAccount, Account };
 
 // One limit that a posting breaks: the limit and its period, in which
 // currency it was read, and the figure that breaks it (the posting's amount, the period's debit or

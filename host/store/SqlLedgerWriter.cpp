@@ -899,8 +899,9 @@ PostingCheck SqlLedger::checkPostingIn(Posting& p)
     const bool local1 = p.currencyId == kLocalCurrency;
     // The figures of the posting's own year, whichever year that is.
     const Figures own = figuresOfYear(p.accountId, p.currencyId, p.items, p.year);
-    check.breaks = limitBreaks(p, own, LimitScope::ItemCombination, !local1);
-    if (!look.account(p.accountId)->itemClassIds.empty()) {
+    const bool withItems = !look.account(p.accountId)->itemClassIds.empty();
+    check.breaks = limitBreaks(p, own, withItems ? LimitScope::ItemCombination : LimitScope::Account, !local1);
+    if (withItems) {
         const auto whole =
             limitBreaks(p, figuresOfYear(p.accountId, p.currencyId, {}, p.year), LimitScope::WholeAccount, !local1);
         check.breaks.insert(check.breaks.end(), whole.begin(), whole.end());

@@ -290,6 +290,7 @@ void FrmBudget::formActivate()
     LoadBudgetItems();
     InitGrid();
     LoadBalance();
+    showStatusNote();
     // The limits to enter come into view; the periods stay at the left.
     step([this] { vaSp1->setLeftCol(FirstBudgetColumn); });
     FirstActivate = false;
@@ -310,7 +311,20 @@ void FrmBudget::checkRightToChange()
             for (int i = 0; band && i < band->toolCount(); ++i)
                 if (band->tool(i).name() == name)
                     band->tool(i).setEnabled(false);
-    m_statusNote = GetLangText("您可以查看但不能修改预算。");
+    showStatusNote();
+}
+
+void FrmBudget::showStatusNote()
+{
+    if (!m_mayChange)
+        m_statusNote = GetLangText("您可以查看但不能修改预算。");
+    else if (chkItem->enabled() && chkItem->value() == forms::CheckBox::Unchecked)
+        // The figures shown are the account's as a whole, read-only: its
+        // budgets belong to the item combinations.
+        m_statusNote = GetLangText("此科目的预算按核算项目组合保存，勾选“核算项目”即可编辑。");
+    else
+        m_statusNote.clear();
+    m_keepMessage = false;
     LBMsg->setCaption(m_statusNote);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "automation/Variant.h"
 #include "forms/Buttons.h"
@@ -185,6 +186,13 @@ private:
     bool saveBudget(bool itemMode);
     void btnSaveClick();
     void btnExitClick();
+    // What in the figures shown the ledger refuses to save, one sentence each
+    // in the session language, naming the period, the measure and the rule
+    // with the figures as the grid shows them; empty when nothing is wrong.
+    std::vector<std::string> saveProblems() const;
+    // Reports a save the security or update service refused: what is wrong
+    // first, the service's number and words under the details.
+    void reportRefusedSave(const automation::Error& e);
 
     // The automatic compile.
     void cmdAbClick();
@@ -236,6 +244,10 @@ private:
     // Asks the security service, without a message, whether the user may
     // change budgets; a service that cannot answer leaves that to the save.
     void checkRightToChange();
+    // Puts what the status line says when it has nothing else to say: that
+    // the user may not change budgets, or that an account with items keeps
+    // its budgets per item combination while item mode is off.
+    void showStatusNote();
 
 public:
     // Ends the edit of the active budget cell with every reaction that

@@ -174,6 +174,7 @@ void FrmBudget::chkItemClick()
     }
     InitGrid();
     LoadBalance();
+    showStatusNote();
 }
 
 bool FrmBudget::settleEditsBeforeLeaving()

@@ -3,6 +3,10 @@
 // service.
 
 #include <array>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include "automation/ClassRegistry.h"
 #include "automation/Object.h"
@@ -30,7 +34,116 @@ constexpr std::array<const char*, 8> LimitFields = {
     "FSingMaxDebit", "FSingMinDebit", "FSingMaxCredit", "FSingMinCredit",
 };
 
+// The pairs of limits the ledger keeps in order, in the words of a refusal:
+// {1} the period, {2} the lowest limit, {3} the highest.
+struct PairRule {
+    int highest;
+    int lowest;
+    const char* original;
+    const char* local;
+};
+constexpr PairRule PairRules[] = {
+    {29, 31, "第{1}期：最低余额 {2} 高于最高余额 {3}。", "第{1}期：本位币最低余额 {2} 高于本位币最高余额 {3}。"},
+    {37, 39, "第{1}期：单笔最低借方发生额 {2} 高于单笔最高借方发生额 {3}。",
+     "第{1}期：本位币单笔最低借方发生额 {2} 高于本位币单笔最高借方发生额 {3}。"},
+    {41, 43, "第{1}期：单笔最低贷方发生额 {2} 高于单笔最高贷方发生额 {3}。",
+     "第{1}期：本位币单笔最低贷方发生额 {2} 高于本位币单笔最高贷方发生额 {3}。"},
+};
+
+// A time the ledger keeps in UTC ("2025-03-04T05:06:07.089Z") as a person
+// reads it: the local date and time to the minute. A text of another shape
+// is shown as it came.
+std::string localTimeOf(const std::string& utc)
+{
+    std::tm t{};
+    if (utc.size() < 19 || utc[10] != 'T' ||
+        std::sscanf(utc.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                    &t.tm_sec) != 6)
+        return utc;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    const std::time_t when = ::timegm(&t);
+    std::tm local{};
+    if (when == -1 || !::localtime_r(&when, &local))
+        return utc;
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+// The local time of day now, to the minute.
+std::string localTimeNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[8];
+    std::strftime(text, sizeof text, "%H:%M", &local);
+    return text;
+}
+
+bool chineseSession()
+{
+    return automation::equalsNoCase(GetSessionValue("Language"), "CHS");
+}
+
 }  // namespace
+
+std::vector<std::string> FrmBudget::saveProblems() const
+{
+    std::vector<std::string> problems;
+    if (CyID == 0) {
+        problems.push_back(GetLangText("综合本位币视图中的预算不能保存，请选择一种币别。"));
+        return problems;
+    }
+    for (int r = 1; r <= vaSp1->maxRows(); ++r) {
+        const std::string period = std::to_string(r);
+        for (const PairRule& rule : PairRules) {
+            // The local twins are columns of their own only in a foreign
+            // currency; otherwise the save copies the original figures.
+            for (const bool local : {false, true}) {
+                if (local && CyID < 2)
+                    continue;
+                const int shift = local ? 1 : 0;
+                if (cellNumber(rule.lowest + shift, r) > cellNumber(rule.highest + shift, r))
+                    problems.push_back(FillIn(GetLangText(local ? rule.local : rule.original),
+                                              {period, vaSp1->text(rule.lowest + shift, r),
+                                               vaSp1->text(rule.highest + shift, r)}));
+            }
+        }
+        for (int col = FirstAmountLimitColumn; col <= LastBudgetColumn; ++col) {
+            if ((col % 2 == 0 && CyID < 2) || cellNumber(col, r) >= 0)
+                continue;
+            problems.push_back(FillIn(GetLangText("第{1}期“{2}”：{3} 是负数，此限额不能为负数。"),
+                                      {period, vaSp1->text(col, 0), vaSp1->text(col, r)}));
+        }
+    }
+    return problems;
+}
+
+void FrmBudget::reportRefusedSave(const automation::Error& e)
+{
+    if (e.number() == ledger::kErrAccessDenied) {
+        // The service names the right by its number: the person reads its name.
+        ReportError(e, GetLangText("您不能修改预算（权限：维护科目预算）。"),
+                    {FillIn(GetLangText("用户“{1}”没有“维护科目预算”的权限，请系统管理员在账套中授予。"),
+                            {GetSessionValue("UserName")})});
+        return;
+    }
+    if (e.number() == ledger::kErrInvalidData || e.number() == ledger::kErrBadRecord) {
+        std::vector<std::string> details = saveProblems();
+        if (!details.empty()) {
+            const std::string sentence = details.front();
+            // The ledger's own words are in its language; a Chinese dialog
+            // carries the same facts in the lines above.
+            if (!chineseSession() && !e.description().empty())
+                details.push_back(e.description());
+            ReportError(e, sentence, details);
+            return;
+        }
+    }
+    ReportError(e, ErrorSentence(e.number()));
+}
 
 bool FrmBudget::SaveBudget()
 {
@@ -124,10 +237,14 @@ bool FrmBudget::saveBudget(bool itemMode)
         BudgetChanged = false;
         BtnSave->setEnabled(false);
         vaSp1->clearUndo();
+        // What the status line said before is over with this save.
+        m_keepMessage = false;
+        LBMsg->setCaption(m_loadedRevision ? FillIn(GetLangText("已于 {1} 保存，修订号 {2}。"),
+                                                    {localTimeNow(), std::to_string(*m_loadedRevision)})
+                                           : FillIn(GetLangText("已于 {1} 保存。"), {localTimeNow()}));
         return true;
     } catch (const automation::Error& e) {
-        ReportError(e, e.number() == ledger::kErrAccessDenied ? GetLangText("您不能修改预算（权限：维护科目预算）。")
-                                                              : ErrorSentence(e.number()));
+        reportRefusedSave(e);
         return false;
     }
 }
@@ -150,10 +267,7 @@ void FrmBudget::budgetChangedElsewhere(const automation::Error& refusal, const V
         Variant record = key;
         const Variant saved = automation::call(BudgetInfoSvc, "GetBudgetRevision", GetPropsString(), ByRef(record));
         who = automation::get(saved, "Value", "FUserName").toString();
-        when = automation::get(saved, "Value", "FSavedAt").toString();
-        // "2025-03-04T05:06:07.089Z" as "2025-03-04 05:06:07 UTC".
-        if (when.size() >= 19 && when[10] == 'T')
-            when = when.substr(0, 10) + " " + when.substr(11, 8) + " UTC";
+        when = localTimeOf(automation::get(saved, "Value", "FSavedAt").toString());
     } catch (const automation::Error&) {
         // The refusal's own words say who and when.
         ReportError(refusal);

@@ -147,6 +147,15 @@ struct Confirm {
 inline const Confirm Confirm::Enter{Confirm::Kind::Enter, 0, 0};
 inline const Confirm Confirm::Tab{Confirm::Kind::Tab, 0, 0};
 
+// Reads a figure pasted into a number cell as accountants and spreadsheets
+// write it: "(500.00)" for -500, a currency sign before or after the digits,
+// blanks around it, and digits grouped in threes by the user's thousands
+// separator or by blanks ("1,234.50", "1 234.50"). Answers the figure in the
+// user's number format without grouping ("-500.00", "1234.50"), "" for a
+// blank text, and nothing for a text that is no figure or that could be read
+// two ways ("12,5", "1.234": groups of other sizes, more than two decimals).
+std::optional<std::string> readPastedFigure(std::string_view text);
+
 class Grid final : public Bound<Grid, Control> {
 public:
     static constexpr std::string_view className = "Grid";

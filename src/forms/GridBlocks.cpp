@@ -3,12 +3,59 @@
 
 #include <algorithm>
 
+#include "automation/NumberLocale.h"
 #include "forms/Grid.h"
 #include "forms/Text.h"
 
 namespace forms {
 
 namespace {
+
+// Blanks around and inside a pasted figure: space, tab, no-break space and
+// the narrow no-break space some spreadsheets group digits with.
+constexpr std::string_view PasteBlanks[] = {" ", "\t", "\u00A0", "\u202F"};
+// Currency signs a pasted figure may carry before or after its digits.
+constexpr std::string_view CurrencySigns[] = {"US$", "HK$", "$", "\u00A5", "\uFFE5", "\u20AC", "\u00A3"};
+
+bool takePrefix(std::string_view& text, std::string_view prefix)
+{
+    if (!text.starts_with(prefix))
+        return false;
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+bool takeSuffix(std::string_view& text, std::string_view suffix)
+{
+    if (!text.ends_with(suffix))
+        return false;
+    text.remove_suffix(suffix.size());
+    return true;
+}
+
+void trimBlanks(std::string_view& text)
+{
+    for (bool more = true; more;) {
+        more = false;
+        for (const std::string_view blank : PasteBlanks)
+            more = takePrefix(text, blank) || takeSuffix(text, blank) || more;
+    }
+}
+
+bool takeCurrencySign(std::string_view& text)
+{
+    for (const std::string_view sign : CurrencySigns)
+        if (takePrefix(text, sign) || takeSuffix(text, sign)) {
+            trimBlanks(text);
+            return true;
+        }
+    return false;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The rows of a clipboard text and the cells of each: tabs part cells, line
 // breaks (LF or CR LF) end rows, and a last line break ends the text. A cell
@@ -104,6 +151,79 @@ void Grid::enterCells(const std::vector<CellEdit>& cells, int firstCol, int firs
     gridNotify(Property::SelectedRows);
 }
 
+std::optional<std::string> readPastedFigure(std::string_view text)
+{
+    const automation::NumberLocale& loc = automation::numberLocale();
+    trimBlanks(text);
+    if (text.empty())
+        return std::string();
+    bool negative = false;
+    if (text.starts_with("(") && text.ends_with(")")) {
+        text = text.substr(1, text.size() - 2);
+        trimBlanks(text);
+        negative = true;
+    }
+    takeCurrencySign(text);
+    if (text.starts_with("-") || text.starts_with("+")) {
+        // "(-500)" says minus twice: which one is meant is anybody's guess.
+        if (negative)
+            return std::nullopt;
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+        trimBlanks(text);
+        takeCurrencySign(text);
+    }
+
+    // The integer part in groups: the first of one to three digits, every
+    // other of three, all parted by the same separator (the user's thousands
+    // separator or a blank). Anything else might be read two ways.
+    std::string digits;
+    std::string separator;
+    std::size_t group = 0;
+    bool grouped = false;
+    while (!text.empty()) {
+        if (isDigit(text.front())) {
+            digits += text.front();
+            ++group;
+            text.remove_prefix(1);
+            continue;
+        }
+        if (!loc.decimal.empty() && text.starts_with(loc.decimal))
+            break;
+        std::string_view found;
+        if (!loc.thousands.empty() && text.starts_with(loc.thousands))
+            found = loc.thousands;
+        for (const std::string_view blank : PasteBlanks)
+            if (found.empty() && text.starts_with(blank))
+                found = blank;
+        if (found.empty() || group == 0 || (grouped ? group != 3 : group > 3))
+            return std::nullopt;
+        if (grouped && separator != found)
+            return std::nullopt;
+        separator = found;
+        grouped = true;
+        group = 0;
+        text.remove_prefix(found.size());
+    }
+    if (grouped && group != 3)
+        return std::nullopt;
+    std::string fraction;
+    if (!loc.decimal.empty() && takePrefix(text, loc.decimal))
+        while (!text.empty() && isDigit(text.front())) {
+            fraction += text.front();
+            text.remove_prefix(1);
+        }
+    // A figure of cents has at most two decimals: "1.234" is more likely a
+    // thousand written with another point than a figure to round.
+    if (!text.empty() || (digits.empty() && fraction.empty()) || fraction.size() > 2)
+        return std::nullopt;
+    std::string plain = negative ? "-" : "";
+    plain += digits.empty() ? "0" : digits;
+    if (!fraction.empty())
+        plain += loc.decimal + fraction;
+    return plain;
+}
+
 bool Grid::pasteText(std::string_view text)
 {
     if (m_editing || m_rows == 0 || m_cols == 0)
@@ -152,11 +272,15 @@ bool Grid::pasteText(std::string_view text)
         onPasteRefused.emit(PasteNoCell, left, top, std::string());
         return false;
     }
-    for (const CellEdit& e : cells)
-        if (!contentFor(e.col, e.row, e.after)) {
+    for (CellEdit& e : cells) {
+        const auto figure =
+            cellType(e.col, e.row).kind == CellKind::Text ? std::optional(e.after) : readPastedFigure(e.after);
+        if (!figure || !contentFor(e.col, e.row, *figure)) {
             onPasteRefused.emit(PasteNotTaken, e.col, e.row, e.after);
             return false;
         }
+        e.after = *figure;
+    }
     enterCells(cells, left, top, lastCol, lastRow);
     return true;
 }

@@ -57,12 +57,21 @@ void ReportError(const automation::Error& error, const std::string& sentence)
         ReportError(error);
         return;
     }
+    std::vector<std::string> details;
+    if (!error.description().empty())
+        details.push_back(error.description());
+    ReportError(error, sentence, details);
+}
+
+void ReportError(const automation::Error& error, const std::string& sentence, const std::vector<std::string>& details)
+{
     try {
         automation::setCurrentError(
             automation::Error(error.number(), sentence, error.source(), error.helpFile(), error.helpContext()));
         auto extra = std::make_shared<foundation::ObjectList>();
-        if (!error.description().empty())
-            extra->add(automation::Variant(error.description()));
+        for (const std::string& line : details)
+            if (!line.empty() && line != sentence)
+                extra->add(automation::Variant(line));
         automation::call(helper(), "ReportError", automation::errObject(), extra);
     } catch (const std::exception&) {
         // As above: nothing else can show it.

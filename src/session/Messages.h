@@ -4,6 +4,7 @@
 // yes/no questions and error reports, shown the host's way.
 
 #include <string>
+#include <vector>
 
 #include "automation/Error.h"
 #include "automation/Variant.h"
@@ -26,6 +27,11 @@ void ReportError(const automation::Error& error);
 // extra value, so that the host shows it with the number and the source.
 // The current-error slot keeps error as raised.
 void ReportError(const automation::Error& error, const std::string& sentence);
+// The same with details in a person's words in place of the service's own
+// description: for a refusal the component can explain itself, in the
+// session language (the service speaks the ledger's language and names
+// rights by number).
+void ReportError(const automation::Error& error, const std::string& sentence, const std::vector<std::string>& details);
 // Selects the whole text of a text box that gets the focus.
 void SelectAllText(automation::Variant& textBox);
 

@@ -29,8 +29,11 @@ TEST_F(ItemModeTest, TickingShowsTheCombinationsAndTheFiguresOfTheActiveRow)
         EXPECT_FALSE(e.BudgetEditable) << "an account with items is read only until item mode";
         const double accountAsAWhole = e.vaSp1->number(col::HighestBalance.original, 1).value_or(0);
         EXPECT_EQ(accountAsAWhole, RowAHighest + RowBHighest);
+        const std::string perCombination = "此科目的预算按核算项目组合保存，勾选“核算项目”即可编辑。";
+        EXPECT_EQ(e.LBMsg->caption(), perCombination) << "the status line says why the figures are read only";
 
         itemMode(e);
+        EXPECT_EQ(e.LBMsg->caption(), "");
         EXPECT_TRUE(e.vaSp2->visible());
         EXPECT_TRUE(e.BtnItemAdd->visible());
         EXPECT_TRUE(e.BtnItemDel->visible());
@@ -64,6 +67,7 @@ TEST_F(ItemModeTest, TickingShowsTheCombinationsAndTheFiguresOfTheActiveRow)
         EXPECT_EQ(e.vaSp1->operationMode(), forms::OperationMode::ReadOnly);
         EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), RowAHighest + RowBHighest);
         EXPECT_EQ(e.vaSp2->maxRows(), 2) << "unticking only hides the rows";
+        EXPECT_EQ(e.LBMsg->caption(), perCombination);
         w.closeBox();
     });
 }

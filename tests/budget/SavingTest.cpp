@@ -1,7 +1,12 @@
 #include "support/EditorFixture.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <functional>
+#include <vector>
 
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
@@ -13,17 +18,54 @@ namespace {
 using budget::FrmBudget;
 using forms::Confirm;
 
+// The process's local time zone for the life of a test.
+class LocalTimeZone final {
+public:
+    explicit LocalTimeZone(const char* zone)
+    {
+        if (const char* was = std::getenv("TZ"))
+            m_was = was;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~LocalTimeZone()
+    {
+        if (m_was)
+            ::setenv("TZ", m_was->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    LocalTimeZone(const LocalTimeZone&) = delete;
+    LocalTimeZone& operator=(const LocalTimeZone&) = delete;
+
+private:
+    std::optional<std::string> m_was;
+};
+
 TEST_F(EditorTest, SavingWritesEveryPeriodAndClearsTheChange)
 {
     open("6602.03", [&](forms::Window& w) {  // local currency, no items
         FrmBudget& e = editorOf(w);
         e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "1234.56", Confirm::Tab);
         e.vaSp1->typeIntoCell(col::HighestDebit.original, 12, "80", Confirm::Enter);
+        e.vaSp1->typeIntoCell(col::HighestCredit.original, 3, "abc", Confirm::Enter);
+        ASSERT_NE(e.LBMsg->caption().find("abc"), std::string::npos) << "a refused entry is reported";
         ASSERT_TRUE(e.BtnSave->enabled());
         e.BtnSave->click();
         EXPECT_FALSE(e.BudgetChanged);
         EXPECT_FALSE(e.BtnSave->enabled());
         EXPECT_TRUE(tk.messages().empty()) << tk.messages().front().text;
+        // The save says so in place of the older message, with the local
+        // time of day and the budget's revision.
+        const std::string said = e.LBMsg->caption();
+        EXPECT_EQ(said.substr(0, std::string("已于 ").size()), "已于 ") << said;
+        store::KeyRecord office;
+        office.FAccountID = host::ledger()->accountByNumber("6602.03")->id;
+        office.FCurrencyID = store::kLocalCurrency;
+        const std::int64_t revision = host::ledger()->budgetRevision(office).revision;
+        EXPECT_NE(said.find(" 保存，修订号 " + std::to_string(revision) + "。"), std::string::npos) << said;
+        EXPECT_EQ(said.find("abc"), std::string::npos) << said;
         w.closeBox();
     });
     const auto stored = storedBudgets("6602.03", 1);
@@ -438,6 +480,7 @@ TEST_F(EditorTest, AUserWithoutTheBudgetRightIsToldAtOpeningAndGetsNoWayToChange
 TEST_F(EditorTest, ASaveOverAColleaguesSaveIsRefusedAndOffersToReadAgain)
 {
     Colleague colleague((m_directory / "ledger.sqlite").string());
+    const LocalTimeZone eastOfUtc("XST-8");
     open("6602.03", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
         e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "111", Confirm::Enter);
@@ -448,14 +491,22 @@ TEST_F(EditorTest, ASaveOverAColleaguesSaveIsRefusedAndOffersToReadAgain)
             k.FCurrencyID = store::kLocalCurrency;
             return k;
         }());
-        const std::string when = saved.savedAt.substr(0, 10) + " " + saved.savedAt.substr(11, 8) + " UTC";
+        // The colleague's time as a person here reads it: eight hours east
+        // of the ledger's UTC, to the minute.
+        const int utcHour = std::stoi(saved.savedAt.substr(11, 2));
+        char hourMinute[8];
+        std::snprintf(hourMinute, sizeof hourMinute, "%02d:%s", (utcHour + 8) % 24, saved.savedAt.substr(14, 2).c_str());
 
         tk.answerNextQuestion(false);
         e.BtnSave->click();
         ASSERT_EQ(tk.messages().size(), 1u);
         EXPECT_TRUE(tk.messages()[0].question);
-        EXPECT_EQ(tk.messages()[0].text, "此预算在读取后已由 lisi 于 " + when +
-                                             " 保存，您的修改没有保存。是否重新读取此预算？（将放弃您的修改）");
+        const std::string& asked = tk.messages()[0].text;
+        EXPECT_EQ(asked.substr(0, asked.find(" 于 ")), "此预算在读取后已由 lisi") << asked;
+        EXPECT_NE(asked.find(std::string(" ") + hourMinute + " 保存，您的修改没有保存。是否重新读取此预算？（将放弃您的修改）"),
+                  std::string::npos)
+            << asked;
+        EXPECT_EQ(asked.find("UTC"), std::string::npos) << asked;
         EXPECT_TRUE(e.BudgetChanged) << "answered no, the edits stay";
         EXPECT_TRUE(e.BtnSave->enabled());
         EXPECT_EQ(e.vaSp1->value(col::HighestBalance.original, 1), "111");
@@ -487,3 +538,69 @@ TEST_F(EditorTest, ASaveOverAColleaguesSaveIsRefusedAndOffersToReadAgain)
     EXPECT_EQ(history.back().saved.savedBy, "manager");
     EXPECT_EQ(history.back().period, 3);
 }
+
+namespace {
+
+// A save the ledger refuses says first what is wrong: the period, the
+// measure and the rule, with the figures as the grid shows them. The
+// service's number stays under the details; in a Chinese session no English
+// words of the service and in no language the right's number reach the
+// person.
+struct RefusedSaveCase {
+    const char* language;
+    bool rightTaken;  // else the limits of period 4 break a rule
+    const char* firstLine;
+    std::vector<const char*> inDetails;
+    std::vector<const char*> nowhere;
+};
+
+class RefusedSaveTest : public EditorTest, public ::testing::WithParamInterface<RefusedSaveCase> {};
+
+TEST_P(RefusedSaveTest, SaysWhyInItsFirstSentence)
+{
+    const RefusedSaveCase& c = GetParam();
+    signOn(c.language);
+    const auto before = storedBudgets("1002.02", 2);
+    open("1002.02", [&](forms::Window& w) {  // a foreign currency: the local twins are typed by hand
+        FrmBudget& e = editorOf(w);
+        if (c.rightTaken)
+            takeBudgetRight();
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 4, "9000", Confirm::Tab);
+        e.vaSp1->typeIntoCell(col::LowestBalance.original, 4, "3000", Confirm::Tab);
+        e.vaSp1->typeIntoCell(col::HighestBalance.local, 4, "5763.42", Confirm::Tab);
+        e.vaSp1->typeIntoCell(col::LowestBalance.local, 4, "26000", Confirm::Enter);
+        e.BtnSave->click();
+        EXPECT_TRUE(e.BudgetChanged) << "the edits stay for a correction";
+        ASSERT_EQ(tk.messages().size(), 1u);
+        const std::string& text = tk.messages()[0].text;
+        EXPECT_EQ(text.substr(0, text.find('\n')), c.firstLine) << text;
+        for (const char* part : c.inDetails)
+            EXPECT_NE(text.find(part), std::string::npos) << "lacks \"" << part << "\" in " << text;
+        for (const char* part : c.nowhere)
+            EXPECT_EQ(text.find(part), std::string::npos) << "shows \"" << part << "\" in " << text;
+        tk.answerNextQuestion(forms::Answer::No);
+        w.closeBox();
+    });
+    EXPECT_EQ(storedBudgets("1002.02", 2).size(), before.size()) << "nothing was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothLanguages, RefusedSaveTest,
+    ::testing::Values(
+        RefusedSaveCase{"CHS", false, "第4期：本位币最低余额 26,000.00 高于本位币最高余额 5,763.42。",
+                        {"错误 ", "0x800403EA"},
+                        {"exceeds", "period", "Error", "26000"}},
+        RefusedSaveCase{"EN", false, "Period 4, lowest balance in local currency 26,000.00 is above the highest 5,763.42.",
+                        {"Error ", "0x800403EA", "exceeds the highest balance 5763.42 (local currency)"},
+                        {"错误", "本位币"}},
+        RefusedSaveCase{"CHS", true, "您不能修改预算（权限：维护科目预算）。",
+                        {"用户“manager”没有“维护科目预算”的权限"},
+                        {"67108864", "lacks", "Error"}},
+        RefusedSaveCase{"EN", true, "You may not change budgets (right: maintain account budgets).",
+                        {"User \"manager\" lacks the right to maintain account budgets"},
+                        {"67108864", "用户"}}),
+    [](const auto& p) {
+        return std::string(p.param.language) + (p.param.rightTaken ? "_Right" : "_Limits");
+    });
+
+}  // namespace

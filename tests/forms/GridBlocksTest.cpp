@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
+#include "automation/NumberLocale.h"
 #include "forms/Forms.h"
 #include "support/EventLog.h"
 
@@ -114,6 +118,67 @@ TEST_F(GridBlocks, PasteFillsTheCellsThatTakeEntriesOrNothing)
         EXPECT_EQ(entries(), c.entries);
         EXPECT_EQ(refusals, c.refusal[0] ? std::vector<std::string>{c.refusal} : std::vector<std::string>{});
     }
+}
+
+// Figures as accountants and spreadsheets write them are read; what could be
+// read two ways is refused rather than guessed.
+TEST(PastedFigure, AccountingFormatsAreReadAndAmbiguousOnesRefused)
+{
+    const automation::NumberLocale was = automation::numberLocale();
+    automation::setNumberLocale({".", ","});
+    const struct {
+        const char* text;
+        std::optional<std::string> figure;
+    } cases[] = {
+        {"1234.5", "1234.5"},
+        {" -12 ", "-12"},
+        {"", ""},
+        {"(500.00)", "-500.00"},
+        {"( 1,234.50 )", "-1234.50"},
+        {"$1,234.50", "1234.50"},
+        {"-$75", "-75"},
+        {"$-75", "-75"},
+        {"($75.10)", "-75.10"},
+        {"\u00A5 2,000", "2000"},
+        {"2,000.00 \u20AC", "2000.00"},
+        {"US$9.99", "9.99"},
+        {"1 234 567.80", "1234567.80"},
+        {"1\u00A0234.5", "1234.5"},
+        {"1,234,567", "1234567"},
+        {".5", "0.5"},
+        {"12,5", std::nullopt},
+        {"1.234", std::nullopt},
+        {"1,23,456", std::nullopt},
+        {"1234,567", std::nullopt},
+        {"1,234 567", std::nullopt},
+        {"(-500)", std::nullopt},
+        {"(500", std::nullopt},
+        {"500-", std::nullopt},
+        {"1E+3", std::nullopt},
+        {"abc", std::nullopt},
+        {"$", std::nullopt},
+        {"--5", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readPastedFigure(c.text), c.figure) << c.text;
+
+    // Where the comma is the decimal point, it is the point of a pasted figure too.
+    automation::setNumberLocale({",", "."});
+    EXPECT_EQ(readPastedFigure("(1.234,50)"), std::optional<std::string>("-1234,50"));
+    EXPECT_EQ(readPastedFigure("12.5"), std::nullopt);
+    automation::setNumberLocale(was);
+}
+
+TEST_F(GridBlocks, APastedAccountingFigureIsEnteredAsItsNumber)
+{
+    grid->setActiveCell(4, 1);
+    grid->selectBlock(4, 1, 4, 1);
+    EXPECT_TRUE(grid->pasteText("(500.00)\t$1,234.50\n"));
+    EXPECT_EQ(grid->value(4, 1), "-500");
+    EXPECT_EQ(grid->value(5, 1), "1234.5");
+    EXPECT_FALSE(grid->pasteText("7\t12,5\n"));
+    EXPECT_EQ(refusals, std::vector<std::string>{"1 5 1 12,5"});
+    EXPECT_EQ(grid->value(4, 1), "-500") << "nothing of a refused paste is entered";
 }
 
 TEST_F(GridBlocks, APasteEntersEachCellAsTypedAndEndsOnTheFirstWithTheBlockSelected)

@@ -224,7 +224,7 @@ TEST_P(ConsistencyTest, APostingMeetsTheBalanceLimitsOfEveryLaterPeriod)
     ASSERT_EQ(refused.breaks.size(), 1u);
     EXPECT_EQ(store::describe(refused.breaks[0]),
               "FBudget of period 6: the highest balance " + store::formatCents(roomIn6) +
-                  " (local currency) of the item combination is exceeded: the balance after the posting is " +
+                  " (local currency) of the account is exceeded: the balance after the posting is " +
                   store::formatCents(roomIn6 + 1));
 }
 

@@ -366,7 +366,7 @@ TEST_P(PostingCheckTest, EachLimitKindBrokenAndKept)
         for (const auto& b : check.breaks) {
             got.insert(std::string(store::kLimitFieldNames[static_cast<std::size_t>(b.limit)]) +
                        (b.local ? "" : "For"));
-            EXPECT_EQ(b.scope, store::LimitScope::ItemCombination) << "an account without items is checked once";
+            EXPECT_EQ(b.scope, store::LimitScope::Account) << "an account without items is checked once, as itself";
         }
         EXPECT_EQ(got, c.broken);
     }
@@ -446,7 +446,7 @@ TEST_P(PostingCheckTest, PostRecordsOrRefuses)
     EXPECT_EQ(refused.breaks[0].actual, debits + 120000);
     EXPECT_EQ(store::describe(refused.breaks[0]),
               "FBudgetDebitFor of period 9: the highest debit of the period " + store::formatCents(debits + 100000) +
-                  " (original currency) of the item combination is exceeded: the period's debits with the posting "
+                  " (original currency) of the account is exceeded: the period's debits with the posting "
                   "is " +
                   store::formatCents(debits + 120000));
     EXPECT_EQ(reopen()->postings().size(), postings + 1) << "the refused posting was not written";

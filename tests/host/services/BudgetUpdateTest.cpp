@@ -284,7 +284,7 @@ TEST_P(BudgetUpdateTest, CheckPostingNamesTheBrokenLimits)
     ASSERT_EQ(get(breaks, "Count").toInt32(), 2);
     const Variant first = get(breaks, "Item", 1);
     EXPECT_EQ(get(first, "Value", "FLimit").toString(), "FSingMaxDebitFor");
-    EXPECT_EQ(get(first, "Value", "FScope").toString(), "combination");
+    EXPECT_EQ(get(first, "Value", "FScope").toString(), "account");
     EXPECT_EQ(get(first, "Value", "FLimitValue").toDouble(), 300.0);
     EXPECT_EQ(get(first, "Value", "FActual").toDouble(), 300.01);
     EXPECT_EQ(get(get(breaks, "Item", 2), "Value", "FLimit").toString(), "FSingMaxDebit");
