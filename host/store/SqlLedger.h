@@ -34,6 +34,7 @@ public:
     bool hasRight(std::string_view userName, std::int32_t right) override;
     std::vector<User> users() override;
     std::vector<Combination> budgetCombinations(int accountId, int currencyId) override;
+    std::vector<RangeTotals> rangeTotals(const RangeQuery& query) override;
     using Ledger::figures;
     Figures figures(const KeyRecord& key) override;
     std::int64_t saveBudget(std::string_view userName, const KeyRecord& record) override;
@@ -77,6 +78,9 @@ private:
     std::vector<Account> loadAccounts(std::string_view where, std::initializer_list<Param> params);
     std::map<int, std::vector<ItemPair>> comboPairs(std::string_view comboIdsQuery,
                                                     std::initializer_list<Param> params);
+    // The items of every combination whose id comboIdsQuery answers, in class
+    // id order.
+    std::map<int, Combination> namedCombos(std::string_view comboIdsQuery, std::span<const Param> params);
     std::optional<int> findCombo(const std::vector<ItemPair>& items);
     int comboFor(const std::vector<ItemPair>& items);
     // The limits stored for a budget, by period (only the period given, or

@@ -1,0 +1,171 @@
+// The figures of a range of periods for every account of the ledger at once:
+// each table is read in one statement that adds up by account (or by account
+// and item combination) and then over the account tree.
+
+#include "store/SqlLedger.h"
+
+#include "store/SqlLedgerDetail.h"
+
+#include <map>
+#include <utility>
+
+namespace store::detail {
+
+namespace {
+
+// The statement that adds up the per-account sums of `inner` (their first
+// column the account id) over account_tree, so that each account gets its own
+// sums and those of every account below it.
+std::string overTree(const std::string& inner, int sumCount)
+{
+    std::string sql = "SELECT t.ancestor_id";
+    for (int k = 1; k <= sumCount; ++k)
+        sql += ", SUM(x.s" + std::to_string(k) + ")";
+    return sql + " FROM (" + inner +
+           ") x JOIN account_tree t ON t.descendant_id = x.account_id GROUP BY t.ancestor_id";
+}
+
+}  // namespace
+
+std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
+{
+    return inRead([&] {
+        writeHeldByWriter();
+        const Fiscal f = requireFiscal();
+        const int y = query.year == 0 ? f.currentYear : query.year;
+        const int last = query.lastPeriod == 0 ? f.periodCount : query.lastPeriod;
+        const int first = query.firstPeriod;
+        if (y < 1 || y > 9999)
+            throw StoreError(ErrorKind::Invalid, "year " + std::to_string(y) + " is outside 1 .. 9999");
+        if (first < 1 || first > last || last > f.periodCount)
+            throw StoreError(ErrorKind::Invalid, "periods " + std::to_string(first) + " .. " + std::to_string(last) +
+                                                     " are no range within 1 .. " + std::to_string(f.periodCount));
+        const bool allCurrencies = query.currencyId == kAllCurrencies;
+        if (!allCurrencies && !currency(query.currencyId))
+            throw StoreError(ErrorKind::NotFound, "currency " + std::to_string(query.currencyId) + " does not exist");
+
+        // Every currency adds up in local amounts; one currency in its own.
+        const std::string debit = allCurrencies ? "b.local_debit" : "b.debit";
+        const std::string credit = allCurrencies ? "b.local_credit" : "b.credit";
+        const std::string limit = allCurrencies ? "" : "_for";
+        const std::string currencyFilter = allCurrencies ? "" : " AND b.currency_id = ?";
+
+        const auto actualSums = [&](std::vector<Param>& params) {
+            std::string sql;
+            for (const int year : {y, y - 1}) {
+                sql += ", SUM(CASE WHEN b.year < ? OR (b.year = ? AND b.period <= ?) THEN " + debit + " - " + credit +
+                       " ELSE 0 END) AS s" + std::to_string(year == y ? 1 : 4);
+                sql += ", SUM(CASE WHEN b.year = ? AND b.period BETWEEN ? AND ? THEN " + debit + " ELSE 0 END) AS s" +
+                       std::to_string(year == y ? 2 : 5);
+                sql += ", SUM(CASE WHEN b.year = ? AND b.period BETWEEN ? AND ? THEN " + credit +
+                       " ELSE 0 END) AS s" + std::to_string(year == y ? 3 : 6);
+                for (const Param& p : {Param(year), Param(year), Param(last), Param(year), Param(first), Param(last),
+                                       Param(year), Param(first), Param(last)})
+                    params.push_back(p);
+            }
+            return sql;
+        };
+        // s1..s6 in the order balance, debit, credit of this year, then of the
+        // year before; the ordering of the CASE columns above follows it.
+        const auto actualsOf = [&](const Row& r, std::size_t at, RangeTotals& t) {
+            Cents* into[] = {&t.balance, &t.debit, &t.credit, &t.lastYearBalance, &t.lastYearDebit, &t.lastYearCredit};
+            for (std::size_t k = 0; k < 6; ++k)
+                *into[k] = db().money(textOf(r[at + k]));
+        };
+        const auto limitSums = [&](std::vector<Param>& params) {
+            const std::string sql =
+                ", SUM(CASE WHEN b.period = ? THEN b.budget" + limit + " ELSE 0 END) AS s1" +
+                ", SUM(CASE WHEN b.period = ? THEN b.min_budget" + limit + " ELSE 0 END) AS s2" +
+                ", SUM(CASE WHEN b.period BETWEEN ? AND ? THEN b.budget_debit" + limit + " ELSE 0 END) AS s3" +
+                ", SUM(CASE WHEN b.period BETWEEN ? AND ? THEN b.budget_credit" + limit + " ELSE 0 END) AS s4" +
+                ", COUNT(*) AS s5";
+            for (const Param& p : {Param(last), Param(last), Param(first), Param(last), Param(first), Param(last)})
+                params.push_back(p);
+            return sql;
+        };
+        const auto limitsOf = [&](const Row& r, std::size_t at, RangeTotals& t) {
+            t.highestBalance = db().money(textOf(r[at]));
+            t.lowestBalance = db().money(textOf(r[at + 1]));
+            t.highestDebit = db().money(textOf(r[at + 2]));
+            t.highestCredit = db().money(textOf(r[at + 3]));
+            t.hasBudget = integerOf(r[at + 4]) > 0;
+        };
+        const auto withCurrency = [&](std::vector<Param>& params) {
+            if (!allCurrencies)
+                params.emplace_back(query.currencyId);
+        };
+
+        // The accounts, each with every account below it.
+        std::map<int, RangeTotals> accounts;
+        const auto entry = [&](int accountId) -> RangeTotals& {
+            RangeTotals& t = accounts[accountId];
+            t.accountId = accountId;
+            return t;
+        };
+        {
+            std::vector<Param> params;
+            std::string inner = "SELECT b.account_id" + actualSums(params) + " FROM balances b WHERE b.year <= ?";
+            params.emplace_back(y);
+            withCurrency(params);
+            inner += currencyFilter + " GROUP BY b.account_id";
+            for (const Row& r : db().query(overTree(inner, 6), params))
+                actualsOf(r, 1, entry(intOf(r[0])));
+        }
+        {
+            std::vector<Param> params;
+            std::string inner = "SELECT b.account_id" + limitSums(params) + " FROM budgets b WHERE b.year = ?";
+            params.emplace_back(y);
+            withCurrency(params);
+            inner += currencyFilter + " GROUP BY b.account_id";
+            for (const Row& r : db().query(overTree(inner, 5), params))
+                limitsOf(r, 1, entry(intOf(r[0])));
+        }
+        std::vector<RangeTotals> out;
+        out.reserve(accounts.size());
+        for (auto& [id, t] : accounts)
+            out.push_back(std::move(t));
+        if (!query.byCombination)
+            return out;
+
+        // The item combinations of the accounts with item classes, each on its
+        // own: nothing adds up over the tree, as only detail accounts post.
+        std::map<std::pair<int, int>, RangeTotals> combos;  // by account, combination
+        const std::string itemAccounts = " AND b.account_id IN (SELECT account_id FROM account_item_classes)";
+        {
+            std::vector<Param> params;
+            std::string sql = "SELECT b.account_id, b.combo_id" + actualSums(params) +
+                              " FROM balances b WHERE b.year <= ?" + itemAccounts;
+            params.emplace_back(y);
+            withCurrency(params);
+            sql += currencyFilter + " GROUP BY b.account_id, b.combo_id";
+            for (const Row& r : db().query(sql, params))
+                actualsOf(r, 2, combos[{intOf(r[0]), intOf(r[1])}]);
+        }
+        {
+            std::vector<Param> params;
+            std::string sql = "SELECT b.account_id, b.combo_id" + limitSums(params) +
+                              " FROM budgets b WHERE b.year = ?" + itemAccounts;
+            params.emplace_back(y);
+            withCurrency(params);
+            sql += currencyFilter + " GROUP BY b.account_id, b.combo_id";
+            for (const Row& r : db().query(sql, params))
+                limitsOf(r, 2, combos[{intOf(r[0]), intOf(r[1])}]);
+        }
+        auto named = namedCombos("SELECT id FROM item_combos", {});
+        std::map<int, std::vector<int>> classOrder;
+        for (const Row& r : db().query("SELECT account_id, class_id FROM account_item_classes ORDER BY account_id, "
+                                       "ordinal",
+                                       {}))
+            classOrder[intOf(r[0])].push_back(intOf(r[1]));
+        for (auto& [key, t] : combos) {
+            t.accountId = key.first;
+            t.combination = true;
+            t.items = named[key.second];
+            inClassOrder(t.items, classOrder[key.first]);
+            out.push_back(std::move(t));
+        }
+        return out;
+    });
+}
+
+}  // namespace store::detail
