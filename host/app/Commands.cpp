@@ -183,6 +183,10 @@ std::string rightName(std::int32_t right)
 
 int runInit(const Settings& s, std::ostream& out, std::ostream& err)
 {
+    if (!s.periodRange.empty()) {
+        err << "budget-host: init needs --periods 12 or 13, not a range\n";
+        return 2;
+    }
     const store::Fiscal fiscal{s.year ? s.year : currentYear(), s.periods ? s.periods : 12};
     const int status =
         runCreate(s, out, err, "an empty ledger", [&](store::Ledger&, store::Writer& w) { w.setFiscal(fiscal); });

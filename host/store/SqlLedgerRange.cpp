@@ -1,6 +1,6 @@
 // The figures of a range of periods for every account of the ledger at once:
-// each table is read in one statement that adds up by account (or by account
-// and item combination) and then over the account tree.
+// each table is read in one statement that adds up by account, currency and
+// item combination and then over the account tree.
 
 #include "store/SqlLedger.h"
 
@@ -11,21 +11,6 @@
 
 namespace store::detail {
 
-namespace {
-
-// The statement that adds up the per-account sums of `inner` (their first
-// column the account id) over account_tree, so that each account gets its own
-// sums and those of every account below it.
-std::string overTree(const std::string& inner, int sumCount)
-{
-    std::string sql = "SELECT t.ancestor_id";
-    for (int k = 1; k <= sumCount; ++k)
-        sql += ", SUM(x.s" + std::to_string(k) + ")";
-    return sql + " FROM (" + inner +
-           ") x JOIN account_tree t ON t.descendant_id = x.account_id GROUP BY t.ancestor_id";
-}
-
-}  // namespace
 
 std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
 {
@@ -95,62 +80,61 @@ std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
                 params.emplace_back(query.currencyId);
         };
 
-        // The accounts, each with every account below it.
+        // One statement per table reads it once, in the order of its key: the
+        // sums by account, currency and combination, added up over the
+        // account tree for each account and, when asked, by combination for
+        // the accounts with item classes (nothing adds up over the tree
+        // there, as only detail accounts post).
         std::map<int, RangeTotals> accounts;
-        const auto entry = [&](int accountId) -> RangeTotals& {
-            RangeTotals& t = accounts[accountId];
-            t.accountId = accountId;
-            return t;
+        std::map<std::pair<int, int>, RangeTotals> combos;  // by account, combination
+        const auto entryOf = [&](const Row& r) -> RangeTotals& {
+            if (intOf(r[0]) == 0) {
+                RangeTotals& t = accounts[intOf(r[1])];
+                t.accountId = intOf(r[1]);
+                return t;
+            }
+            return combos[{intOf(r[1]), intOf(r[2])}];
+        };
+        const auto bothLevels = [&](const std::string& sums, std::string_view table, std::string_view yearTest,
+                                    int sumCount) {
+            std::string outer;
+            for (int k = 1; k <= sumCount; ++k)
+                outer += ", SUM(x.s" + std::to_string(k) + ")";
+            std::string sql = "WITH x AS MATERIALIZED (SELECT b.account_id, b.currency_id, b.combo_id" + sums +
+                              " FROM " + std::string(table) + " b WHERE b.year " + std::string(yearTest) + " ?" +
+                              currencyFilter +
+                              " GROUP BY b.account_id, b.currency_id, b.combo_id) "
+                              "SELECT 0, t.ancestor_id, 0" +
+                              outer +
+                              " FROM x JOIN account_tree t ON t.descendant_id = x.account_id GROUP BY t.ancestor_id";
+            if (query.byCombination)
+                sql += " UNION ALL SELECT 1, x.account_id, x.combo_id" + outer +
+                       " FROM x WHERE x.account_id IN (SELECT account_id FROM account_item_classes) "
+                       "GROUP BY x.account_id, x.combo_id";
+            return sql;
         };
         {
             std::vector<Param> params;
-            std::string inner = "SELECT b.account_id" + actualSums(params) + " FROM balances b WHERE b.year <= ?";
+            const std::string sums = actualSums(params);
             params.emplace_back(y);
             withCurrency(params);
-            inner += currencyFilter + " GROUP BY b.account_id";
-            for (const Row& r : db().query(overTree(inner, 6), params))
-                actualsOf(r, 1, entry(intOf(r[0])));
+            for (const Row& r : db().query(bothLevels(sums, "balances", "<=", 6), params))
+                actualsOf(r, 3, entryOf(r));
         }
         {
             std::vector<Param> params;
-            std::string inner = "SELECT b.account_id" + limitSums(params) + " FROM budgets b WHERE b.year = ?";
+            const std::string sums = limitSums(params);
             params.emplace_back(y);
             withCurrency(params);
-            inner += currencyFilter + " GROUP BY b.account_id";
-            for (const Row& r : db().query(overTree(inner, 5), params))
-                limitsOf(r, 1, entry(intOf(r[0])));
+            for (const Row& r : db().query(bothLevels(sums, "budgets", "=", 5), params))
+                limitsOf(r, 3, entryOf(r));
         }
         std::vector<RangeTotals> out;
-        out.reserve(accounts.size());
+        out.reserve(accounts.size() + combos.size());
         for (auto& [id, t] : accounts)
             out.push_back(std::move(t));
         if (!query.byCombination)
             return out;
-
-        // The item combinations of the accounts with item classes, each on its
-        // own: nothing adds up over the tree, as only detail accounts post.
-        std::map<std::pair<int, int>, RangeTotals> combos;  // by account, combination
-        const std::string itemAccounts = " AND b.account_id IN (SELECT account_id FROM account_item_classes)";
-        {
-            std::vector<Param> params;
-            std::string sql = "SELECT b.account_id, b.combo_id" + actualSums(params) +
-                              " FROM balances b WHERE b.year <= ?" + itemAccounts;
-            params.emplace_back(y);
-            withCurrency(params);
-            sql += currencyFilter + " GROUP BY b.account_id, b.combo_id";
-            for (const Row& r : db().query(sql, params))
-                actualsOf(r, 2, combos[{intOf(r[0]), intOf(r[1])}]);
-        }
-        {
-            std::vector<Param> params;
-            std::string sql = "SELECT b.account_id, b.combo_id" + limitSums(params) +
-                              " FROM budgets b WHERE b.year = ?" + itemAccounts;
-            params.emplace_back(y);
-            withCurrency(params);
-            sql += currencyFilter + " GROUP BY b.account_id, b.combo_id";
-            for (const Row& r : db().query(sql, params))
-                limitsOf(r, 2, combos[{intOf(r[0]), intOf(r[1])}]);
-        }
         auto named = namedCombos("SELECT id FROM item_combos", {});
         std::map<int, std::vector<int>> classOrder;
         for (const Row& r : db().query("SELECT account_id, class_id FROM account_item_classes ORDER BY account_id, "
