@@ -140,31 +140,11 @@ void AccountList::fill()
     std::map<int, std::string> classes;
     for (const auto& c : l.itemClasses())
         classes[c.id] = c.name;
-    // Each account below its summary account, siblings by number (the
-    // ledger answers the accounts by number).
     const std::vector<store::Account> accounts = l.accounts();
-    std::set<int> ids;
-    for (const auto& a : accounts)
-        ids.insert(a.id);
-    std::map<int, std::vector<const store::Account*>> children;  // by parent; 0: the top
-    for (const auto& a : accounts)
-        children[ids.count(a.parentId) ? a.parentId : 0].push_back(&a);
-    std::vector<std::pair<const store::Account*, int>> pending;  // account, level
-    const auto push = [&](int parent, int level) {
-        const auto& list = children[parent];
-        for (auto it = list.rbegin(); it != list.rend(); ++it)
-            pending.emplace_back(*it, level);
-    };
-    push(0, 0);
-    std::set<int> placed;
-    while (!pending.empty()) {
-        const auto [account, level] = pending.back();
-        pending.pop_back();
-        const store::Account& a = *account;
-        if (!placed.insert(a.id).second)
-            continue;
+    for (const report::TreePlace& place : report::treeOrder(accounts)) {
+        const store::Account& a = *place.account;
         const int line = lvAccounts->addItem("A" + a.number, a.number);
-        lvAccounts->setItemLevel(line, level);
+        lvAccounts->setItemLevel(line, place.level);
         lvAccounts->setSubItem(line, Name - 1, a.name);
         lvAccounts->setSubItem(line, Currency - 1,
                                a.currencyId == store::kAllCurrencies ? text("所有币别", "all")
@@ -175,7 +155,6 @@ void AccountList::fill()
             items += (items.empty() ? "" : "; ") + classes[id];
         lvAccounts->setSubItem(line, Items - 1, items);
         m_lines.push_back(Line{a.id, a.parentId, a.number, a.name, a.fullName});
-        push(a.id, level + 1);
     }
     showBudgets();
     if (lvAccounts->count() > 0)

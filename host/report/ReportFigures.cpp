@@ -95,6 +95,35 @@ bool numbersBefore(const store::Combination& x, const store::Combination& y)
 
 }  // namespace
 
+std::vector<TreePlace> treeOrder(const std::vector<store::Account>& accounts)
+{
+    std::set<int> ids;
+    for (const auto& a : accounts)
+        ids.insert(a.id);
+    std::map<int, std::vector<const store::Account*>> children;  // by parent; 0: the top
+    for (const auto& a : accounts)
+        children[ids.count(a.parentId) ? a.parentId : 0].push_back(&a);
+    std::vector<TreePlace> out;
+    out.reserve(accounts.size());
+    std::vector<TreePlace> pending;
+    const auto push = [&](int parentId, int level, int parentPlace) {
+        const auto& list = children[parentId];
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            pending.push_back({*it, level, parentPlace});
+    };
+    push(0, 0, -1);
+    std::set<int> placed;
+    while (!pending.empty()) {
+        const TreePlace p = pending.back();
+        pending.pop_back();
+        if (!placed.insert(p.account->id).second)
+            continue;
+        out.push_back(p);
+        push(p.account->id, p.level + 1, static_cast<int>(out.size()) - 1);
+    }
+    return out;
+}
+
 Report buildReport(store::Ledger& ledger, const Options& options)
 {
     const store::Fiscal fiscal = ledger.fiscal();
@@ -133,46 +162,25 @@ Report buildReport(store::Ledger& ledger, const Options& options)
     for (auto& [id, list] : combosOf)
         std::sort(list.begin(), list.end(), [](const auto* x, const auto* y) { return numbersBefore(x->items, y->items); });
 
-    // Each account below its summary account, siblings by number (the
-    // ledger answers the accounts by number).
     const std::vector<store::Account> accounts = ledger.accounts();
-    std::set<int> ids;
-    for (const auto& a : accounts)
-        ids.insert(a.id);
-    std::map<int, std::vector<const store::Account*>> children;  // by parent; 0: the top
-    for (const auto& a : accounts)
-        children[ids.count(a.parentId) ? a.parentId : 0].push_back(&a);
-    struct Pending {
-        const store::Account* account;
-        int level;
-        int parent;
-    };
-    std::vector<Pending> pending;
-    const auto push = [&](int parentId, int level, int parentRow) {
-        const auto& list = children[parentId];
-        for (auto it = list.rbegin(); it != list.rend(); ++it)
-            pending.push_back({*it, level, parentRow});
-    };
-    push(0, 0, -1);
-    std::set<int> placed;
+    const std::vector<TreePlace> places = treeOrder(accounts);
+    std::vector<int> rowOfPlace(places.size(), -1);
     report.rows.reserve(accounts.size());
-    while (!pending.empty()) {
-        const Pending p = pending.back();
-        pending.pop_back();
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const TreePlace& p = places[i];
         const store::Account& a = *p.account;
-        if (!placed.insert(a.id).second)
-            continue;
         Row row;
         row.accountId = a.id;
         row.number = a.number;
         row.name = a.name;
         row.fullName = a.fullName;
         row.level = p.level;
-        row.parent = p.parent;
+        row.parent = p.parent >= 0 ? rowOfPlace[static_cast<std::size_t>(p.parent)] : -1;
         row.summary = !a.detail;
         if (const auto it = ofAccount.find(a.id); it != ofAccount.end())
             takeFigures(row, *it->second, options.measure);
         const int at = static_cast<int>(report.rows.size());
+        rowOfPlace[i] = at;
         report.rows.push_back(row);
         if (const auto it = combosOf.find(a.id); it != combosOf.end())
             for (const auto* t : it->second) {
@@ -186,7 +194,6 @@ Report buildReport(store::Ledger& ledger, const Options& options)
                 takeFigures(item, *t, options.measure);
                 report.rows.push_back(std::move(item));
             }
-        push(a.id, p.level + 1, at);
     }
     return report;
 }

@@ -84,6 +84,17 @@ struct Report {
     bool hasLowest() const { return measure == Measure::Balance; }
 };
 
+// An account's place in the account tree: each account below its summary
+// account, siblings by number.
+struct TreePlace {
+    const store::Account* account = nullptr;
+    int level = 0;
+    int parent = -1;  // the place of the account above it; -1 at the top
+};
+// The accounts (as the ledger answers them, by number) in tree order; an
+// account whose parent is missing stands at the top.
+std::vector<TreePlace> treeOrder(const std::vector<store::Account>& accounts);
+
 // The report of the ledger for the options. Bad options (a year or range the
 // ledger cannot have, an unknown currency): store::StoreError.
 Report buildReport(store::Ledger& ledger, const Options& options);

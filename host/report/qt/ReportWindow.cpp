@@ -76,7 +76,7 @@ void ReportWindow::build()
 {
     setWindowTitle(text("预算执行情况表") + QStringLiteral(" - ") + q(m_ledger.displayUrl()));
     setAccessibleName(text("预算执行情况表"));
-    resize(1180, 640);
+    resize(1340, 660);
     const store::Fiscal fiscal = m_ledger.fiscal();
 
     const auto labelled = [this](QHBoxLayout* row, const char* caption, QWidget* control, const char* name) {
@@ -183,7 +183,12 @@ void ReportWindow::build()
     connect(m_over, &QCheckBox::toggled, this, [this] { applyFilter(); });
     connect(m_withBudget, &QCheckBox::toggled, this, [this] { applyFilter(); });
     connect(m_find, &QLineEdit::textChanged, this, [this] { applyFilter(); });
-    connect(m_tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { openBudgetOf(rowOf(item)); });
+    // The editor runs a modal loop of its own: it opens once the double
+    // click (or Enter) that asked for it has been handled, not inside it.
+    connect(m_tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        const int row = rowOf(item);
+        QMetaObject::invokeMethod(this, [this, row] { openBudgetOf(row); }, Qt::QueuedConnection);
+    });
     connect(m_chart, &QPushButton::clicked, this, [this] { openChartOf(selectedRow()); });
     connect(m_export, &QPushButton::clicked, this, [this] { exportAsked(); });
     connect(m_print, &QPushButton::clicked, this, [this] { printAsked(); });
@@ -282,6 +287,7 @@ void ReportWindow::fill()
                 line->setFont(c, boldFont);
     }
     m_tree->addTopLevelItems(top);
+    m_tree->setColumnHidden(Items, !m_items->isChecked());
     m_tree->expandAll();
     m_tree->setSortingEnabled(true);
     m_tree->sortByColumn(sortColumn, order);

@@ -159,6 +159,7 @@ TEST_F(ReportWindowTest, OpensFromTheListFiltersSortsAndReadsAgainAfterTheEditor
         tree->scrollToItem(office);
         settle();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(office).center());
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(office).center());
         whenShown([&] {
             forms::Window* editor = forms::activeWindow();
             ASSERT_NE(editor, nullptr);
@@ -175,7 +176,6 @@ TEST_F(ReportWindowTest, OpensFromTheListFiltersSortsAndReadsAgainAfterTheEditor
             });
             editor->unload();
         });
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(office).center());
         settle();
         const auto& after = w->report().rows[static_cast<std::size_t>(w->rowOf(lineOf(*w, "6602.03")))];
         EXPECT_EQ(after.highest, before + 1000000);
