@@ -198,6 +198,27 @@ Report buildReport(store::Ledger& ledger, const Options& options)
     return report;
 }
 
+std::vector<store::Posting> postingsBehind(store::Ledger& ledger, const Report& report, const Row& row,
+                                           std::size_t limit)
+{
+    store::PostingQuery q;
+    q.accountId = row.accountId;
+    q.year = report.year;
+    q.firstPeriod = report.firstPeriod;
+    q.lastPeriod = report.lastPeriod;
+    q.currencyId = report.currencyId;
+    if (row.itemRow) {
+        std::vector<store::ItemPair> pairs;
+        for (const auto& item : row.items)
+            pairs.push_back({item.classId, item.itemId});
+        q.combination = pairs;
+    }
+    if (report.measure != Measure::Balance)
+        q.side = report.measure == Measure::Debit ? store::Side::Debit : store::Side::Credit;
+    q.limit = limit;
+    return ledger.postingsOf(q);
+}
+
 bool accountMatches(std::string_view find, std::string_view number, std::string_view name, std::string_view fullName)
 {
     if (find.empty())

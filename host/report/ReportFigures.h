@@ -99,6 +99,13 @@ std::vector<TreePlace> treeOrder(const std::vector<store::Account>& accounts);
 // ledger cannot have, an unknown currency): store::StoreError.
 Report buildReport(store::Ledger& ledger, const Options& options);
 
+// The postings behind a row's figure: those of its account (and the accounts
+// below it) or of its item combination, in the report's currency, over the
+// range's periods, only the side of a debit or credit measure; at most
+// limit of them, the first written.
+std::vector<store::Posting> postingsBehind(store::Ledger& ledger, const Report& report, const Row& row,
+                                           std::size_t limit = 10000);
+
 // What a reader narrows the report to. A row stays when it matches every
 // choice made, and so does every row above a row that stays, so that the
 // tree keeps its shape.

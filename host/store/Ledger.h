@@ -123,6 +123,9 @@ public:
     // set-up, or periods outside 1 .. period count: StoreError Invalid;
     // an unknown currency: StoreError NotFound.
     virtual std::vector<RangeTotals> rangeTotals(const RangeQuery& query) = 0;
+    // The postings a query names, in the order written (at most its limit),
+    // with their accounts as written. Bad ranges as rangeTotals.
+    virtual std::vector<Posting> postingsOf(const PostingQuery& query) = 0;
     Figures figures(int accountId, int currencyId, const std::vector<ItemPair>& items = {});
 
     // Replaces the current year's budgets of the record's account, currency and

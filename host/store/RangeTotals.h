@@ -2,6 +2,7 @@
 
 #include "store/Types.h"
 
+#include <optional>
 #include <vector>
 
 namespace store {
@@ -44,6 +45,20 @@ struct RangeTotals {
     Cents highestCredit = 0;
     // Whether the year holds a stored budget here, in any period.
     bool hasBudget = false;
+};
+
+// The postings behind a figure of the report: those of an account and every
+// account below it, in a range of periods of one year.
+struct PostingQuery {
+    int accountId = 0;
+    int year = 0;  // 0: the ledger's current year
+    int firstPeriod = 1;
+    int lastPeriod = 0;  // 0: the last period of the year
+    int currencyId = kAllCurrencies;
+    // Only the postings of exactly this item combination; none: every one.
+    std::optional<std::vector<ItemPair>> combination;
+    std::optional<Side> side;  // only debits or only credits
+    std::size_t limit = 10000;  // at most this many, the first written
 };
 
 }  // namespace store

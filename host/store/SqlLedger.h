@@ -35,6 +35,7 @@ public:
     std::vector<User> users() override;
     std::vector<Combination> budgetCombinations(int accountId, int currencyId) override;
     std::vector<RangeTotals> rangeTotals(const RangeQuery& query) override;
+    std::vector<Posting> postingsOf(const PostingQuery& query) override;
     using Ledger::figures;
     Figures figures(const KeyRecord& key) override;
     std::int64_t saveBudget(std::string_view userName, const KeyRecord& record) override;
@@ -78,6 +79,12 @@ private:
     std::vector<Account> loadAccounts(std::string_view where, std::initializer_list<Param> params);
     std::map<int, std::vector<ItemPair>> comboPairs(std::string_view comboIdsQuery,
                                                     std::initializer_list<Param> params);
+    // The year and periods of a range after checking them against the fiscal
+    // set-up: StoreError Invalid outside it.
+    struct Range {
+        int year, first, last;
+    };
+    Range checkedRange(int year, int first, int last);
     // The items of every combination whose id comboIdsQuery answers, in class
     // id order.
     std::map<int, Combination> namedCombos(std::string_view comboIdsQuery, std::span<const Param> params);

@@ -12,19 +12,74 @@
 namespace store::detail {
 
 
+SqlLedger::Range SqlLedger::checkedRange(int year, int first, int last)
+{
+    const Fiscal f = requireFiscal();
+    const int y = year == 0 ? f.currentYear : year;
+    const int l = last == 0 ? f.periodCount : last;
+    if (y < 1 || y > 9999)
+        throw StoreError(ErrorKind::Invalid, "year " + std::to_string(y) + " is outside 1 .. 9999");
+    if (first < 1 || first > l || l > f.periodCount)
+        throw StoreError(ErrorKind::Invalid, "periods " + std::to_string(first) + " .. " + std::to_string(l) +
+                                                 " are no range within 1 .. " + std::to_string(f.periodCount));
+    return {y, first, l};
+}
+
+std::vector<Posting> SqlLedger::postingsOf(const PostingQuery& query)
+{
+    return inRead([&] {
+        writeHeldByWriter();
+        const Range range = checkedRange(query.year, query.firstPeriod, query.lastPeriod);
+        std::string sql = "SELECT p.year, p.period, p.account_id, p.currency_id, p.side, p.amount, p.local_amount, "
+                          "p.combo_id FROM postings p JOIN account_tree t ON t.descendant_id = p.account_id "
+                          "WHERE t.ancestor_id = ? AND p.year = ? AND p.period BETWEEN ? AND ?";
+        std::vector<Param> params{query.accountId, range.year, range.first, range.last};
+        if (query.currencyId != kAllCurrencies) {
+            sql += " AND p.currency_id = ?";
+            params.emplace_back(query.currencyId);
+        }
+        if (query.side) {
+            sql += " AND p.side = ?";
+            params.emplace_back(*query.side == Side::Debit ? "D" : "C");
+        }
+        if (query.combination) {
+            const auto combo = findCombo(*query.combination);
+            if (!combo)
+                return std::vector<Posting>{};
+            sql += " AND p.combo_id = ?";
+            params.emplace_back(*combo);
+        }
+        sql += " ORDER BY p.id LIMIT ?";
+        params.emplace_back(static_cast<std::int64_t>(query.limit));
+        std::vector<Posting> out;
+        std::map<int, std::vector<ItemPair>> pairs;
+        for (const Row& r : db().query(sql, params)) {
+            Posting p{intOf(r[0]),
+                      intOf(r[1]),
+                      intOf(r[2]),
+                      intOf(r[3]),
+                      textOf(r[4]) == "D" ? Side::Debit : Side::Credit,
+                      db().money(textOf(r[5])),
+                      db().money(textOf(r[6])),
+                      {}};
+            const int comboId = intOf(r[7]);
+            if (!pairs.count(comboId))
+                pairs[comboId] = comboPairs("?", {comboId})[comboId];
+            p.items = pairs[comboId];
+            out.push_back(std::move(p));
+        }
+        return out;
+    });
+}
+
 std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
 {
     return inRead([&] {
         writeHeldByWriter();
-        const Fiscal f = requireFiscal();
-        const int y = query.year == 0 ? f.currentYear : query.year;
-        const int last = query.lastPeriod == 0 ? f.periodCount : query.lastPeriod;
-        const int first = query.firstPeriod;
-        if (y < 1 || y > 9999)
-            throw StoreError(ErrorKind::Invalid, "year " + std::to_string(y) + " is outside 1 .. 9999");
-        if (first < 1 || first > last || last > f.periodCount)
-            throw StoreError(ErrorKind::Invalid, "periods " + std::to_string(first) + " .. " + std::to_string(last) +
-                                                     " are no range within 1 .. " + std::to_string(f.periodCount));
+        const Range range = checkedRange(query.year, query.firstPeriod, query.lastPeriod);
+        const int y = range.year;
+        const int first = range.first;
+        const int last = range.last;
         const bool allCurrencies = query.currencyId == kAllCurrencies;
         if (!allCurrencies && !currency(query.currencyId))
             throw StoreError(ErrorKind::NotFound, "currency " + std::to_string(query.currencyId) + " does not exist");

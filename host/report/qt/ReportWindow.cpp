@@ -15,10 +15,13 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 #include "report/ReportFiles.h"
@@ -151,6 +154,7 @@ void ReportWindow::build()
         buttons->addWidget(b);
         return b;
     };
+    m_postingsButton = button("凭证明细(F8)", "凭证明细");
     m_chart = button("预算图(F11)", "预算图");
     m_export = button("导出(&E)…", "导出");
     m_print = button("打印(&R)…", "打印");
@@ -190,6 +194,7 @@ void ReportWindow::build()
         QMetaObject::invokeMethod(this, [this, row] { openBudgetOf(row); }, Qt::QueuedConnection);
     });
     connect(m_chart, &QPushButton::clicked, this, [this] { openChartOf(selectedRow()); });
+    connect(m_postingsButton, &QPushButton::clicked, this, [this] { listPostingsOf(selectedRow()); });
     connect(m_export, &QPushButton::clicked, this, [this] { exportAsked(); });
     connect(m_print, &QPushButton::clicked, this, [this] { printAsked(); });
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
@@ -360,10 +365,84 @@ void ReportWindow::openChartOf(int row)
     }
 }
 
+void ReportWindow::listPostingsOf(int row)
+{
+    if (row < 0)
+        return;
+    const Row& r = m_report.rows[static_cast<std::size_t>(row)];
+    constexpr std::size_t kShown = 10000;
+    std::vector<store::Posting> postings;
+    try {
+        postings = postingsBehind(m_ledger, m_report, r, kShown + 1);
+    } catch (const std::exception& e) {
+        QMessageBox::warning(this, windowTitle(), q(e.what()));
+        return;
+    }
+    std::map<int, std::string> accounts;
+    std::map<int, std::string> currencies;
+    for (const auto& a : m_ledger.accounts())
+        accounts[a.id] = a.number + " " + a.name;
+    for (const auto& c : m_ledger.currencies())
+        currencies[c.id] = c.number;
+    std::map<int, std::string> items;  // item id -> number
+    delete m_postings.data();
+    auto* list = new QWidget(this, Qt::Window);
+    m_postings = list;
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    const QString subject = q(r.number + " " + r.name + (r.itemRow ? " - " + r.itemsText() : std::string()));
+    list->setWindowTitle(text("凭证明细") + QStringLiteral(" - ") + subject);
+    list->setAccessibleName(text("凭证明细"));
+    auto* table = new QTableWidget(list);
+    table->setAccessibleName(text("凭证明细"));
+    table->setColumnCount(7);
+    table->setHorizontalHeaderLabels({text("期间"), text("科目"), text("币别"), text("方向"), text("原币金额"),
+                                      text("本位币金额"), text("核算项目")});
+    const std::size_t shown = std::min(postings.size(), kShown);
+    table->setRowCount(static_cast<int>(shown));
+    for (std::size_t i = 0; i < shown; ++i) {
+        const store::Posting& p = postings[i];
+        std::string itemText;
+        for (const auto& pair : p.items) {
+            if (!items.count(pair.itemId))
+                if (const auto item = m_ledger.item(pair.itemId))
+                    items[pair.itemId] = item->number + " " + item->name;
+            itemText += (itemText.empty() ? "" : "; ") + items[pair.itemId];
+        }
+        const QString cells[] = {QString::number(p.period),
+                                 q(accounts[p.accountId]),
+                                 q(currencies[p.currencyId]),
+                                 p.side == store::Side::Debit ? text("借") : text("贷"),
+                                 q(groupedAmount(p.amount)),
+                                 q(groupedAmount(p.localAmount)),
+                                 q(itemText)};
+        for (int c = 0; c < 7; ++c) {
+            auto* cell = new QTableWidgetItem(cells[c]);
+            cell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+            if (c == 0 || c == 4 || c == 5)
+                cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(static_cast<int>(i), c, cell);
+        }
+    }
+    table->resizeColumnsToContents();
+    auto* note = new QLabel(list);
+    note->setAccessibleName(text("凭证笔数"));
+    note->setText(text("凭证笔数：") + QString::number(shown) +
+                  (postings.size() > kShown ? QStringLiteral(" ") + text("（只显示前 10000 笔）") : QString()));
+    auto* layout = new QVBoxLayout(list);
+    layout->addWidget(table, 1);
+    layout->addWidget(note);
+    list->resize(900, 480);
+    list->show();
+}
+
 void ReportWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F11) {
         openChartOf(selectedRow());
+        return;
+    }
+    if (event->key() == Qt::Key_F8) {
+        listPostingsOf(selectedRow());
         return;
     }
     if (event->key() == Qt::Key_Escape) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -37,7 +38,8 @@ struct WindowActions {
 // box, the account tree with one column per figure, sortable by any column;
 // broken limits red, summary rows bold. A double click (or Enter) opens the
 // budget editor of the row's account and reads the report again when it
-// closes; F11 opens the chart of the row. Export… writes CSV, XLSX or PDF;
+// closes; F11 opens the chart of the row and F8 lists the postings behind
+// its figure. Export… writes CSV, XLSX or PDF;
 // Print… prints. The choices and column widths are kept per ledger user.
 class ReportWindow final : public QWidget {
     Q_OBJECT
@@ -73,6 +75,8 @@ public:
     QCheckBox* budgetBox() const { return m_withBudget; }
     QLineEdit* findBox() const { return m_find; }
     QTreeWidget* tree() const { return m_tree; }
+    // The list of the postings behind the last row asked for; null before.
+    QWidget* postingsList() const { return m_postings; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -84,6 +88,7 @@ private:
     void applyFilter();
     void openBudgetOf(int row);
     void openChartOf(int row);
+    void listPostingsOf(int row);
     void exportAsked();
     void printAsked();
     void restoreChoices();
@@ -111,6 +116,8 @@ private:
     QTreeWidget* m_tree = nullptr;
     QLabel* m_summary = nullptr;
     QPushButton* m_chart = nullptr;
+    QPushButton* m_postingsButton = nullptr;
+    QPointer<QWidget> m_postings;
     QPushButton* m_export = nullptr;
     QPushButton* m_print = nullptr;
     QPushButton* m_close = nullptr;

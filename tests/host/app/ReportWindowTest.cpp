@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -38,6 +39,14 @@ void settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// Saves a picture of a window into the folder BUDGET_TEST_PICTURES names,
+// for a person to look at; nothing without it.
+void picture(QWidget& window, const char* name)
+{
+    if (const char* dir = std::getenv("BUDGET_TEST_PICTURES"); dir && *dir)
+        window.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/") + QString::fromLatin1(name));
 }
 
 void whenShown(std::function<void()> person)
@@ -112,6 +121,7 @@ TEST_F(ReportWindowTest, OpensFromTheListFiltersSortsAndReadsAgainAfterTheEditor
         // Over budget only: what stays breaks a limit or holds a line that does.
         QTest::mouseClick(w->overBox(), Qt::LeftButton, {}, QPoint(5, w->overBox()->height() / 2));
         EXPECT_TRUE(w->overBox()->isChecked());
+        picture(*w, "report-over.png");
         const auto shown = w->shownRows();
         ASSERT_FALSE(shown.empty());
         EXPECT_LT(shown.size(), w->report().rows.size());
@@ -151,6 +161,24 @@ TEST_F(ReportWindowTest, OpensFromTheListFiltersSortsAndReadsAgainAfterTheEditor
         ASSERT_EQ(charts.size(), 1);
         EXPECT_EQ(charts[0]->subject().rfind("6602.03 ", 0), 0u) << charts[0]->subject();
         charts[0]->close();
+
+        // F8 on 6602.03: the postings of periods 1 to 3 behind its balance.
+        QTest::keyClick(tree, Qt::Key_F8);
+        settle();
+        QWidget* postings = w->postingsList();
+        ASSERT_NE(postings, nullptr);
+        EXPECT_TRUE(postings->isVisible());
+        EXPECT_EQ(testsupport::unnamedWidgets(*postings), std::vector<std::string>{});
+        auto* table = postings->findChild<QTableWidget*>();
+        ASSERT_NE(table, nullptr);
+        int behind = 0;
+        const int officeId = client.ledger().accountByNumber("6602.03")->id;
+        for (const auto& p : client.ledger().postings())
+            behind += p.accountId == officeId && p.year == 2025 && p.period >= 1 && p.period <= 3;
+        EXPECT_GT(behind, 0);
+        EXPECT_EQ(table->rowCount(), behind);
+        picture(*postings, "report-postings.png");
+        postings->close();
 
         // A double click opens the editor of 6602.03; another client saves a
         // budget for it meanwhile; the report shows it once the editor closes.

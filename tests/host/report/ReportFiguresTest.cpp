@@ -236,6 +236,49 @@ TEST_P(ReportFiguresTest, EveryRowMatchesSumsWorkedOutFromThePostings)
     }
 }
 
+TEST_P(ReportFiguresTest, ThePostingsBehindARowAreThoseItsFigureCounts)
+{
+    auto ledger = demoLedger();
+    const auto all = ledger->postings();
+    for (const Measure measure : {Measure::Debit, Measure::Credit, Measure::Balance}) {
+        SCOPED_TRACE(std::string(report::measureKey(measure)));
+        const report::Options o{0, 2, 4, measure, store::kAllCurrencies, true};
+        const report::Report r = report::buildReport(*ledger, o);
+        const Sums sums(*ledger, o);
+        int withPostings = 0;
+        for (const auto& row : r.rows) {
+            SCOPED_TRACE(row.number + " " + row.itemsText());
+            const auto under = sums.under(row.accountId);
+            const auto combo = pairsOf(row.items);
+            std::vector<const store::Posting*> want;
+            for (const auto& p : all)
+                if (under.count(p.accountId) && p.year == kThisYear && p.period >= 2 && p.period <= 4 &&
+                    (!row.itemRow || sorted(p.items) == combo) &&
+                    (measure == Measure::Balance || (p.side == store::Side::Debit) == (measure == Measure::Debit)))
+                    want.push_back(&p);
+            const auto got = report::postingsBehind(*ledger, r, row);
+            ASSERT_EQ(got.size(), want.size());
+            Cents sum = 0;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].accountId, want[i]->accountId);
+                EXPECT_EQ(got[i].period, want[i]->period);
+                EXPECT_EQ(got[i].localAmount, want[i]->localAmount);
+                EXPECT_EQ(sorted(got[i].items), sorted(want[i]->items));
+                sum += got[i].localAmount;
+            }
+            // A movement is exactly the postings behind it.
+            if (measure != Measure::Balance) {
+                EXPECT_EQ(sum, row.actual);
+            }
+            withPostings += !got.empty();
+        }
+        EXPECT_GE(withPostings, 10);
+    }
+    // The limit keeps the first ones written.
+    const report::Report r = report::buildReport(*ledger, {});
+    EXPECT_EQ(report::postingsBehind(*ledger, r, r.rows.front(), 3).size(), 3u);
+}
+
 // A ledger of its own whose figures show each rule of the limits: above the
 // highest, below the lowest, a limit of 0, a debit limit over a range.
 class ReportRulesTest : public StoreTest {
