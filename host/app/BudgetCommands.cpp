@@ -33,14 +33,6 @@ store::Account accountOf(store::Ledger& ledger, const std::string& number)
     return *account;
 }
 
-int wholeNumber(const std::string& text, const char* what)
-{
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        throw UsageError(std::string(what) + " must be a whole number, not \"" + text + "\"");
-    return value;
-}
 
 // The names the history and the post command show for currencies and items.
 struct Names {
@@ -183,6 +175,15 @@ int runPost(const Settings& s, std::ostream& out, std::ostream& err)
         out << "posted " << what << (check.breaks.empty() ? "" : " over its limits") << "\n";
         return 0;
     });
+}
+
+int wholeNumber(const std::string& text, const char* what)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        throw UsageError(std::string(what) + " must be a whole number, not \"" + text + "\"");
+    return value;
 }
 
 }  // namespace host

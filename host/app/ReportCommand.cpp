@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <charconv>
 #include <fstream>
 
 #include "app/Commands.h"
@@ -15,15 +14,6 @@
 namespace host {
 
 namespace {
-
-int number(const std::string& text, const char* what)
-{
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        throw UsageError(std::string(what) + " needs whole numbers, not \"" + text + "\"");
-    return value;
-}
 
 std::string endingOf(const std::string& file)
 {
@@ -50,8 +40,8 @@ int runReport(const Settings& s, std::ostream& out, std::ostream& err)
             throw UsageError("report takes --periods A-B or --to P, not both");
         if (!s.periodRange.empty()) {
             const auto dash = s.periodRange.find('-');
-            options.firstPeriod = number(s.periodRange.substr(0, dash), "--periods");
-            options.lastPeriod = number(s.periodRange.substr(dash + 1), "--periods");
+            options.firstPeriod = wholeNumber(s.periodRange.substr(0, dash), "--periods");
+            options.lastPeriod = wholeNumber(s.periodRange.substr(dash + 1), "--periods");
         } else if (s.toYear != 0) {
             options.lastPeriod = s.toYear;
         }

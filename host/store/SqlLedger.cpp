@@ -428,23 +428,26 @@ std::map<int, std::vector<ItemPair>> SqlLedger::comboPairs(std::string_view comb
     return pairs;
 }
 
+Posting SqlLedger::postingOf(const Row& r)
+{
+    return Posting{intOf(r[0]),
+                   intOf(r[1]),
+                   intOf(r[2]),
+                   intOf(r[3]),
+                   textOf(r[4]) == "D" ? Side::Debit : Side::Credit,
+                   db().money(textOf(r[5])),
+                   db().money(textOf(r[6])),
+                   {}};
+}
+
 std::vector<Posting> SqlLedger::postings()
 {
     return inRead([&] {
         writeHeldByWriter();
         const auto pairs = comboPairs("SELECT DISTINCT combo_id FROM postings", {});
         std::vector<Posting> out;
-        for (const Row& r : db().query("SELECT year, period, account_id, currency_id, side, amount, local_amount, "
-                                       "combo_id FROM postings ORDER BY id",
-                                       {})) {
-            Posting p{intOf(r[0]),
-                      intOf(r[1]),
-                      intOf(r[2]),
-                      intOf(r[3]),
-                      textOf(r[4]) == "D" ? Side::Debit : Side::Credit,
-                      db().money(textOf(r[5])),
-                      db().money(textOf(r[6])),
-                      {}};
+        for (const Row& r : db().query("SELECT " + std::string(kPostingColumns) + " FROM postings ORDER BY id", {})) {
+            Posting p = postingOf(r);
             if (const auto it = pairs.find(intOf(r[7])); it != pairs.end())
                 p.items = it->second;
             out.push_back(std::move(p));

@@ -85,6 +85,12 @@ private:
         int year, first, last;
     };
     Range checkedRange(int year, int first, int last);
+    // The columns a posting is read from (kPostingColumns, "p." before each
+    // where the statement names the table p), and the posting of a row of
+    // them (its combination id in column 7, its items left empty).
+    static constexpr std::string_view kPostingColumns =
+        "year, period, account_id, currency_id, side, amount, local_amount, combo_id";
+    Posting postingOf(const Row& r);
     // The items of every combination whose id comboIdsQuery answers, in class
     // id order.
     std::map<int, Combination> namedCombos(std::string_view comboIdsQuery, std::span<const Param> params);

@@ -54,14 +54,7 @@ std::vector<Posting> SqlLedger::postingsOf(const PostingQuery& query)
         std::vector<Posting> out;
         std::map<int, std::vector<ItemPair>> pairs;
         for (const Row& r : db().query(sql, params)) {
-            Posting p{intOf(r[0]),
-                      intOf(r[1]),
-                      intOf(r[2]),
-                      intOf(r[3]),
-                      textOf(r[4]) == "D" ? Side::Debit : Side::Credit,
-                      db().money(textOf(r[5])),
-                      db().money(textOf(r[6])),
-                      {}};
+            Posting p = postingOf(r);
             const int comboId = intOf(r[7]);
             if (!pairs.count(comboId))
                 pairs[comboId] = comboPairs("?", {comboId})[comboId];

@@ -171,7 +171,7 @@ TEST_F(ReportCommand, AWrongArgumentIsAMessageAndWritesNothing)
         {{"report", "--format", "ods", "-o", out}, 2, "csv, xlsx or pdf"},
         {{"report", "-o", (m_dir.path() / "x.txt").string()}, 2, "csv, xlsx or pdf"},
         {{"report", "--measure", "profit"}, 2, "balance, debit or credit"},
-        {{"report", "--periods", "a-3"}, 2, "whole numbers"},
+        {{"report", "--periods", "a-3"}, 2, "must be a whole number"},
         {{"report", "--periods", "1-3", "--to", "5"}, 2, "not both"},
         {{"report", "1001"}, 2, "no account number"},
         {{"report", "--periods", "5-3", "-o", out}, 1, "no range within 1 .. 12"},
