@@ -7,6 +7,7 @@
 #include "app/Client.h"
 #include "forms/Keys.h"
 #include "forms/Toolkit.h"
+#include "report/ReportFigures.h"
 #include "store/Ledger.h"
 
 namespace host {
@@ -49,6 +50,13 @@ AccountList::AccountList(Client& client) : forms::Window("frmAccounts"), m_clien
     lvAccounts->addColumn(text("核算项目", "Accounting items"), 2000);
     lvAccounts->addColumn(text("本年预算", "Budget this year"), 1600);
 
+    btnReport = add<forms::CommandButton>("btnReport");
+    btnReport->move(120, 5580, 2000, 375);
+    btnReport->setFont(font);
+    btnReport->setCaption(text("预算执行表(&R) F9", "Budget &report F9"));
+    btnReport->setToolTip(text("所有科目的预算执行情况", "Budget against actual for every account"));
+    btnReport->setVisible(false);
+
     btnOpen = add<forms::CommandButton>("btnOpen");
     btnOpen->move(6600, 5580, 1500, 375);
     btnOpen->setFont(font);
@@ -74,6 +82,14 @@ AccountList::AccountList(Client& client) : forms::Window("frmAccounts"), m_clien
     lvAccounts->onDblClick.connect([this](int) { openSelected(); });
     btnOpen->onClick.connect([this] { openSelected(); });
     btnClose->onClick.connect([this] { unload(); });
+    btnReport->onClick.connect([this] { openReport(); });
+    setKeyPreview(true);
+    onKeyDown.connect([this](int& key, int&) {
+        if (key == forms::key::F9 && m_reportTool) {
+            key = 0;
+            openReport();
+        }
+    });
     onResize.connect([this] {
         const int w = scaleWidth();
         const int h = scaleHeight();
@@ -83,6 +99,7 @@ AccountList::AccountList(Client& client) : forms::Window("frmAccounts"), m_clien
         lvAccounts->move(120, 555, std::max(1000, w - 240), std::max(1000, h - 1155));
         btnClose->move(std::max(0, w - 1620), std::max(0, h - 495));
         btnOpen->move(std::max(0, w - 3360), std::max(0, h - 495));
+        btnReport->move(120, std::max(0, h - 495));
     });
 }
 
@@ -94,17 +111,24 @@ std::string AccountList::text(const char* chinese, const char* english) const
 bool AccountList::matches(const std::string& filter, const std::string& number, const std::string& name,
                           const std::string& fullName)
 {
-    if (filter.empty())
-        return true;
-    const auto lower = [](std::string s) {
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return s;
-    };
-    const std::string f = lower(filter);
-    return lower(number).rfind(f, 0) == 0 || lower(name).find(f) != std::string::npos ||
-           lower(fullName).find(f) != std::string::npos;
+    return report::accountMatches(filter, number, name, fullName);
+}
+
+void AccountList::setReportTool(std::function<void()> open)
+{
+    m_reportTool = std::move(open);
+    btnReport->setVisible(static_cast<bool>(m_reportTool));
+}
+
+void AccountList::openReport()
+{
+    if (!m_reportTool)
+        return;
+    try {
+        m_reportTool();
+    } catch (const std::exception& e) {
+        forms::toolkit().showMessage(e.what(), caption());
+    }
 }
 
 void AccountList::fill()
@@ -116,31 +140,11 @@ void AccountList::fill()
     std::map<int, std::string> classes;
     for (const auto& c : l.itemClasses())
         classes[c.id] = c.name;
-    // Each account below its summary account, siblings by number (the
-    // ledger answers the accounts by number).
     const std::vector<store::Account> accounts = l.accounts();
-    std::set<int> ids;
-    for (const auto& a : accounts)
-        ids.insert(a.id);
-    std::map<int, std::vector<const store::Account*>> children;  // by parent; 0: the top
-    for (const auto& a : accounts)
-        children[ids.count(a.parentId) ? a.parentId : 0].push_back(&a);
-    std::vector<std::pair<const store::Account*, int>> pending;  // account, level
-    const auto push = [&](int parent, int level) {
-        const auto& list = children[parent];
-        for (auto it = list.rbegin(); it != list.rend(); ++it)
-            pending.emplace_back(*it, level);
-    };
-    push(0, 0);
-    std::set<int> placed;
-    while (!pending.empty()) {
-        const auto [account, level] = pending.back();
-        pending.pop_back();
-        const store::Account& a = *account;
-        if (!placed.insert(a.id).second)
-            continue;
+    for (const report::TreePlace& place : report::treeOrder(accounts)) {
+        const store::Account& a = *place.account;
         const int line = lvAccounts->addItem("A" + a.number, a.number);
-        lvAccounts->setItemLevel(line, level);
+        lvAccounts->setItemLevel(line, place.level);
         lvAccounts->setSubItem(line, Name - 1, a.name);
         lvAccounts->setSubItem(line, Currency - 1,
                                a.currencyId == store::kAllCurrencies ? text("所有币别", "all")
@@ -151,7 +155,6 @@ void AccountList::fill()
             items += (items.empty() ? "" : "; ") + classes[id];
         lvAccounts->setSubItem(line, Items - 1, items);
         m_lines.push_back(Line{a.id, a.parentId, a.number, a.name, a.fullName});
-        push(a.id, level + 1);
     }
     showBudgets();
     if (lvAccounts->count() > 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ class Client;
 // the current year has a budget for the account (for a summary account: for
 // it or any account under it). The caption names the ledger and the year.
 // A double click on a line, Enter, or the open button opens that account's
-// budget.
+// budget. The report button, or F9, opens the whole-ledger budget report
+// where the client has given the list a way to show it.
 class AccountList final : public forms::Window {
 public:
     explicit AccountList(Client& client);
@@ -29,6 +31,7 @@ public:
     std::shared_ptr<forms::Label> lbFilter;
     std::shared_ptr<forms::TextBox> txtFilter;
     std::shared_ptr<forms::ListView> lvAccounts;
+    std::shared_ptr<forms::CommandButton> btnReport;
     std::shared_ptr<forms::CommandButton> btnOpen;
     std::shared_ptr<forms::CommandButton> btnClose;
 
@@ -37,6 +40,12 @@ public:
 
     // The account number of the selected line; empty without one.
     std::string selectedAccount() const;
+
+    // What the report button and F9 do; without it the button is hidden.
+    void setReportTool(std::function<void()> open);
+    void openReport();
+    // Reads the budget column anew (another window may have saved budgets).
+    void refreshBudgets() { showBudgets(); }
 
     // Whether an account matches a filter text: its number starts with it, or
     // its name or full name holds it (letters of A to Z in any case); an
@@ -61,6 +70,7 @@ private:
     };
     std::vector<Line> m_lines;  // by list line, from 0
     Client& m_client;
+    std::function<void()> m_reportTool;
 };
 
 }  // namespace host

@@ -27,14 +27,6 @@ store::Account accountOf(store::Ledger& ledger, const std::string& number)
     return *account;
 }
 
-int wholeNumber(const std::string& text, const char* what)
-{
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        throw UsageError(std::string(what) + " must be a whole number, not " + store::quotedExcerpt(text));
-    return value;
-}
 
 // The names the history and the post command show for currencies and items.
 struct Names {
@@ -172,6 +164,15 @@ int runPost(const Settings& s, std::ostream& out, std::ostream& err)
         out << "posted " << what << (check.breaks.empty() ? "" : " over its limits") << "\n";
         return 0;
     });
+}
+
+int wholeNumber(const std::string& text, const char* what)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        throw UsageError(std::string(what) + " must be a whole number, not " + store::quotedExcerpt(text));
+    return value;
 }
 
 }  // namespace host

@@ -172,6 +172,10 @@ private:
 
 int runInit(const Settings& s, std::ostream& out, std::ostream& err)
 {
+    if (!s.periodRange.empty()) {
+        err << "budget-host: init needs --periods 12 or 13, not a range\n";
+        return 2;
+    }
     const store::Fiscal fiscal{s.year ? s.year : currentYear(), s.periods ? s.periods : 12};
     if (s.user.empty()) {
         err << "budget-host: init makes the user who signs on the one who manages the ledger's users, and there "

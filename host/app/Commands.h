@@ -24,6 +24,10 @@ struct UsageError : std::runtime_error {
 // shape is a UsageError; an unknown class or item a StoreError.
 std::vector<store::ItemPair> itemsOf(store::Ledger& ledger, const std::string& text);
 
+// The whole number of a command-line text; another text is a UsageError
+// naming what (an option or argument).
+int wholeNumber(const std::string& text, const char* what);
+
 // Runs a command's work and answers its exit status: what the work answers,
 // 2 after a UsageError, 1 after any other error, with the error's words on
 // err.

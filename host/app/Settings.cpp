@@ -96,6 +96,11 @@ std::string usage()
            "                      write the account's budget-against-actual chart of the current year\n"
            "                      as a PNG picture (no display needed; --currency NUMBER,\n"
            "                      --items class=item;..., --measure NAME)\n"
+           "  report              budget against actual for every account: actual, last year's actual,\n"
+           "                      highest and lowest limits, what remains, the share used, broken limits\n"
+           "                      [--year Y] [--periods A-B | --to P] [--measure balance|debit|credit]\n"
+           "                      [--currency NUMBER] [--items] [--over] [--account PREFIX]\n"
+           "                      [--format csv|xlsx|pdf] [-o FILE] (default: CSV to standard output)\n"
            "\n"
            "options:\n"
            "  --db URL            the ledger: an SQLite file (sqlite:PATH or a path) or postgresql://...\n"
@@ -106,7 +111,8 @@ std::string usage()
            "  --lang CODE         the session language, e.g. CHS or EN (default: from the locale)\n"
            "  --force             init and demo: replace an existing SQLite ledger file\n"
            "  --if-missing        init and demo: keep an existing SQLite ledger file and succeed\n"
-           "  --year Y            init: the current year of the ledger (default: this year)\n"
+           "  --year Y            init: the current year of the ledger (default: this year); report: the\n"
+           "                      year shown (default: the current year)\n"
            "  --periods N         init: 12 or 13 accounting periods a year (default: 12)\n"
            "  --dry-run           import-budgets: check every row, write nothing\n"
            "  --from Y, --to Y    copy-budgets: the year to copy from and the year to copy into\n"
@@ -116,8 +122,16 @@ std::string usage()
            "  --replace           copy-budgets: overwrite budgets the target year holds\n"
            "  --screenshot FILE   open and the account list: save a picture (PNG) of the window once it\n"
            "                      has opened, then close it\n"
-           "  --measure NAME      chart: balance (default), debit or credit\n"
-           "  --currency NUMBER   post and chart: the currency (default: the account's)\n";
+           "  --measure NAME      chart and report: balance (default), debit or credit\n"
+           "  --currency NUMBER   post and chart: the currency (default: the account's); report: only\n"
+           "                      that currency, in its own amounts (default: all, in local currency)\n"
+           "  --periods A-B, --to P\n"
+           "                      report: the range of periods, or periods 1 to P (default: the year)\n"
+           "  --items             report: a row per item combination under each account with items\n"
+           "  --over              report: only the rows that break a limit (with the accounts above them)\n"
+           "  --account PREFIX    report: only the accounts whose number starts with PREFIX\n"
+           "  --format FORMAT     report: csv, xlsx or pdf (default: from the -o file's ending, else csv)\n"
+           "  -o FILE             report: the file to write (csv also goes to standard output)\n";
 }
 
 Settings parseArguments(int argc, char** argv)
@@ -155,8 +169,14 @@ Settings parseArguments(int argc, char** argv)
             s.screenshot = value("--screenshot");
         else if (a == "--year")
             s.year = wholeNumber("--year", value("--year"));
-        else if (a == "--periods")
-            s.periods = wholeNumber("--periods", value("--periods"));
+        else if (a == "--periods") {
+            // A range A-B is the report's; a single number is init's count.
+            const std::string text = value("--periods");
+            if (text.find('-') != std::string::npos)
+                s.periodRange = text;
+            else
+                s.periods = wholeNumber("--periods", text);
+        }
         else if (a == "--from")
             s.fromYear = wholeNumber("--from", value("--from"));
         else if (a == "--to")
@@ -169,8 +189,18 @@ Settings parseArguments(int argc, char** argv)
             s.dryRun = true;
         else if (a == "--replace")
             s.replace = true;
-        else if (a == "--items")
-            s.items = value("--items");
+        else if (a == "--items") {
+            // The report's --items is a switch; elsewhere it names item pairs.
+            if (s.command == "report" || i + 1 >= argc || argv[i + 1][0] == '-')
+                s.itemRows = true;
+            else
+                s.items = value("--items");
+        } else if (a == "--over")
+            s.over = true;
+        else if (a == "--format")
+            s.format = value("--format");
+        else if (a == "-o")
+            s.output = value("-o");
         else if (a == "--currency")
             s.currency = value("--currency");
         else if (a == "--on-exceed")

@@ -20,17 +20,23 @@ struct Settings {
     int year = 0;                   // --year Y: init's current year, or the year of history and post
                                     // (0: this calendar year, every year, the current year)
     int periods = 0;                // --periods 12|13: init's periods of a year (0: 12)
+    std::string periodRange;        // --periods A-B: report's range of periods ("" when a number was given)
     bool dryRun = false;            // --dry-run: import-budgets checks and writes nothing
     int fromYear = 0;               // --from YEAR: copy-budgets copies this year's budgets
-    int toYear = 0;                 // --to YEAR: into this year
-    std::string account;            // --account NUM: copy-budgets copies this account only
+    int toYear = 0;                 // --to YEAR: into this year; report: --to P, the periods 1 to P
+    std::string account;            // --account NUM: copy-budgets copies this account only; report: the
+                                    // accounts whose number starts with it
     std::string percent;            // --percent P: copy-budgets scales every amount to P percent
     bool replace = false;           // --replace: copy-budgets overwrites the target year's budgets
     std::string items;              // --items class=item;...: history and post
+    bool itemRows = false;          // --items: report shows a row per item combination
     std::string currency;           // --currency NUMBER: post and chart (default: the account's currency)
     std::string onExceed;           // --on-exceed stop|warn: post ("" = stop)
     std::string png;                // --png FILE: chart writes its picture there
-    std::string measure;            // --measure NAME: chart's measure (balance, debit, credit)
+    std::string measure;            // --measure NAME: chart's and report's measure (balance, debit, credit)
+    bool over = false;              // --over: report keeps the rows that break a limit
+    std::string format;             // --format csv|xlsx|pdf: report's file (default: from -o, else csv)
+    std::string output;             // -o FILE: report writes there (default: CSV to standard output)
 };
 
 // The per-user ledger file: $XDG_DATA_HOME/budget/ledger.sqlite, else

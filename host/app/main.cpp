@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QString>
@@ -15,6 +16,8 @@
 
 #include "app/AccountList.h"
 #include "app/ChartCommand.h"
+#include "app/ReportCommand.h"
+#include "app/ReportTool.h"
 #include "app/Client.h"
 #include "app/Commands.h"
 #include "app/Settings.h"
@@ -91,6 +94,7 @@ int runWindows(const host::Settings& settings, int argc, char** argv)
             client.openBudget(settings.args[0]);
         } else {
             auto list = std::make_shared<host::AccountList>(client);
+            host::installReportTool(*list, client, tk);
             list->showModal();
         }
         return answeredMessage && *answeredMessage ? 1 : 0;
@@ -154,6 +158,13 @@ int main(int argc, char** argv)
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         return host::runChart(settings, std::cout, std::cerr);
+    }
+    if (c == "report") {
+        // The PDF is drawn off screen; CSV and XLSX need no Qt at all.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return host::runReport(settings, std::cout, std::cerr);
     }
     if (c == "open" || c.empty())
         return runWindows(settings, argc, argv);

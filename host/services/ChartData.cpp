@@ -73,8 +73,9 @@ ChartData chartData(const store::Figures& figures, ChartMeasure measure)
 namespace {
 
 // The translation file of a language; the language reaches the file name only
-// as the upper-cased letters of a short code, never as a path.
-std::shared_ptr<const Catalog> chartCatalog(std::string_view language)
+// as the upper-cased letters of a short code, never as a path. textFile is
+// one of the client's own names, never outside input.
+std::shared_ptr<const Catalog> textCatalog(std::string_view textFile, std::string_view language)
 {
     if (isChineseLanguage(language) || language.size() > 8)
         return nullptr;
@@ -88,22 +89,26 @@ std::shared_ptr<const Catalog> chartCatalog(std::string_view language)
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<const Catalog>> loaded;
     std::lock_guard lock(mutex);
-    if (const auto it = loaded.find(code); it != loaded.end())
+    const std::string key = std::string(textFile) + "." + code;
+    if (const auto it = loaded.find(key); it != loaded.end())
         return it->second;
-    std::filesystem::path file = resourceDir() / "lang" / ("chart." + code + ".po");
+    std::filesystem::path file = resourceDir() / "lang" / (key + ".po");
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
-        file = resourceDir() / "lang" / "chart.EN.po";  // a language without texts of its own reads English
+    if (!std::filesystem::exists(file, ec))  // a language without texts of its own reads English
+        file = resourceDir() / "lang" / (std::string(textFile) + ".EN.po");
     std::shared_ptr<const Catalog> catalog;
     if (std::filesystem::exists(file, ec))
         catalog = Catalog::load(file);
-    loaded[code] = catalog;
+    loaded[key] = catalog;
     return catalog;
 }
 
 }  // namespace
 
-ChartTexts::ChartTexts(std::string_view language) : m_catalog(chartCatalog(language)) {}
+ChartTexts::ChartTexts(std::string_view language, std::string_view textFile)
+    : m_catalog(textCatalog(textFile, language))
+{
+}
 
 std::string ChartTexts::operator()(std::string_view chinese) const
 {

@@ -60,10 +60,12 @@ ChartData chartData(const store::Figures& figures, ChartMeasure measure);
 
 // The texts of the chart in a session language: the Chinese source texts,
 // or their translations from <resources>/lang/chart.<language>.po. A text
-// without a translation is shown in Chinese.
+// without a translation is shown in Chinese. The client's other windows and
+// files read their texts the same way from a file of their own (textFile
+// "report": report.<language>.po).
 class ChartTexts final {
 public:
-    explicit ChartTexts(std::string_view language);
+    explicit ChartTexts(std::string_view language, std::string_view textFile = "chart");
     std::string operator()(std::string_view chinese) const;
     bool chinese() const { return !m_catalog; }
 

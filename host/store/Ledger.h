@@ -2,6 +2,7 @@
 
 #include "store/BudgetHistory.h"
 #include "store/BudgetRecord.h"
+#include "store/RangeTotals.h"
 #include "store/StoreError.h"
 #include "store/Types.h"
 
@@ -149,6 +150,18 @@ public:
     // every class -> item pair given). Reads period balances only, never the
     // postings. Unknown account or currency: StoreError NotFound.
     virtual Figures figures(const KeyRecord& key) = 0;
+
+    // The figures of a range of periods for every account at once (and, when
+    // asked, for every item combination of the accounts with item classes),
+    // read from the period balances and stored budgets in a few statements
+    // whatever the number of accounts. An account or combination without any
+    // balance or budget up to the year has no entry. A year without a fiscal
+    // set-up, or periods outside 1 .. period count: StoreError Invalid;
+    // an unknown currency: StoreError NotFound.
+    virtual std::vector<RangeTotals> rangeTotals(const RangeQuery& query) = 0;
+    // The postings a query names, in the order written (at most its limit),
+    // with their accounts as written. Bad ranges as rangeTotals.
+    virtual std::vector<Posting> postingsOf(const PostingQuery& query) = 0;
     Figures figures(int accountId, int currencyId, const std::vector<ItemPair>& items = {});
 
     // Replaces the current year's budgets of the record's account, currency and

@@ -435,23 +435,26 @@ std::map<int, std::vector<ItemPair>> SqlLedger::comboPairs(std::string_view comb
     return pairs;
 }
 
+Posting SqlLedger::postingOf(const Row& r)
+{
+    return Posting{intOf(r[0]),
+                   intOf(r[1]),
+                   intOf(r[2]),
+                   intOf(r[3]),
+                   textOf(r[4]) == "D" ? Side::Debit : Side::Credit,
+                   db().money(textOf(r[5])),
+                   db().money(textOf(r[6])),
+                   {}};
+}
+
 std::vector<Posting> SqlLedger::postings()
 {
     return inRead([&] {
         writeHeldByWriter();
         const auto pairs = comboPairs("SELECT DISTINCT combo_id FROM postings", {});
         std::vector<Posting> out;
-        for (const Row& r : db().query("SELECT year, period, account_id, currency_id, side, amount, local_amount, "
-                                       "combo_id FROM postings ORDER BY id",
-                                       {})) {
-            Posting p{intOf(r[0]),
-                      intOf(r[1]),
-                      intOf(r[2]),
-                      intOf(r[3]),
-                      textOf(r[4]) == "D" ? Side::Debit : Side::Credit,
-                      db().money(textOf(r[5])),
-                      db().money(textOf(r[6])),
-                      {}};
+        for (const Row& r : db().query("SELECT " + std::string(kPostingColumns) + " FROM postings ORDER BY id", {})) {
+            Posting p = postingOf(r);
             if (const auto it = pairs.find(intOf(r[7])); it != pairs.end())
                 p.items = it->second;
             out.push_back(std::move(p));
@@ -516,34 +519,46 @@ std::vector<User> SqlLedger::users()
     });
 }
 
+std::map<int, Combination> SqlLedger::namedCombos(std::string_view comboIdsQuery, std::span<const Param> params)
+{
+    const std::string sql = "SELECT p.combo_id, p.class_id, p.item_id, c.number, i.number, i.name "
+                            "FROM item_combo_pairs p JOIN items i ON i.id = p.item_id "
+                            "JOIN item_classes c ON c.id = p.class_id WHERE p.combo_id IN (" +
+                            std::string(comboIdsQuery) + ")";
+    std::map<int, Combination> combos;
+    for (const Row& r : db().query(sql, params))
+        combos[intOf(r[0])].push_back({intOf(r[1]), intOf(r[2]), textOf(r[3]), textOf(r[4]), textOf(r[5])});
+    return combos;
+}
+
+void inClassOrder(Combination& combo, const std::vector<int>& classOrder)
+{
+    const auto rank = [&](int classId) {
+        const auto it = std::find(classOrder.begin(), classOrder.end(), classId);
+        return std::pair(it - classOrder.begin(), classId);
+    };
+    std::sort(combo.begin(), combo.end(),
+              [&](const ComboItem& x, const ComboItem& y) { return rank(x.classId) < rank(y.classId); });
+}
+
 std::vector<Combination> SqlLedger::budgetCombinations(int accountId, int currencyId)
 {
     return inRead([&] {
         const auto a = account(accountId);
         if (!a)
             throw StoreError(ErrorKind::NotFound, "account " + std::to_string(accountId) + " does not exist");
-        std::string sql = "SELECT p.combo_id, p.class_id, p.item_id, c.number, i.number, i.name "
-                          "FROM item_combo_pairs p JOIN items i ON i.id = p.item_id "
-                          "JOIN item_classes c ON c.id = p.class_id "
-                          "WHERE p.combo_id IN (SELECT combo_id FROM budgets WHERE account_id = ? AND year = ?";
         const int year = requireFiscal().currentYear;
-        const auto rows = currencyId == kAllCurrencies
-                              ? db().query(sql + ")", {accountId, year})
-                              : db().query(sql + " AND currency_id = ?)", {accountId, year, currencyId});
-        std::map<int, Combination> combos;
-        for (const Row& r : rows)
-            combos[intOf(r[0])].push_back({intOf(r[1]), intOf(r[2]), textOf(r[3]), textOf(r[4]), textOf(r[5])});
+        const std::string sql = "SELECT combo_id FROM budgets WHERE account_id = ? AND year = ?";
+        std::vector<Param> params{accountId, year};
+        if (currencyId != kAllCurrencies)
+            params.emplace_back(currencyId);
+        auto combos = namedCombos(currencyId == kAllCurrencies ? sql : sql + " AND currency_id = ?", params);
 
         // Entries follow the account's class order; combinations sort by the
         // item numbers read in that order.
-        const auto rank = [&](int classId) {
-            const auto it = std::find(a->itemClassIds.begin(), a->itemClassIds.end(), classId);
-            return std::pair(it - a->itemClassIds.begin(), classId);
-        };
         std::vector<Combination> out;
         for (auto& [id, combo] : combos) {
-            std::sort(combo.begin(), combo.end(),
-                      [&](const ComboItem& x, const ComboItem& y) { return rank(x.classId) < rank(y.classId); });
+            inClassOrder(combo, a->itemClassIds);
             out.push_back(std::move(combo));
         }
         std::sort(out.begin(), out.end(), [](const Combination& x, const Combination& y) {

@@ -35,6 +35,8 @@ public:
     bool hasRight(std::string_view userName, std::int32_t right) override;
     std::vector<User> users() override;
     std::vector<Combination> budgetCombinations(int accountId, int currencyId) override;
+    std::vector<RangeTotals> rangeTotals(const RangeQuery& query) override;
+    std::vector<Posting> postingsOf(const PostingQuery& query) override;
     using Ledger::figures;
     Figures figures(const KeyRecord& key) override;
     std::int64_t saveBudget(std::string_view userName, const KeyRecord& record) override;
@@ -79,6 +81,21 @@ private:
     std::vector<Account> loadAccounts(std::string_view where, std::initializer_list<Param> params);
     std::map<int, std::vector<ItemPair>> comboPairs(std::string_view comboIdsQuery,
                                                     std::initializer_list<Param> params);
+    // The year and periods of a range after checking them against the fiscal
+    // set-up: StoreError Invalid outside it.
+    struct Range {
+        int year, first, last;
+    };
+    Range checkedRange(int year, int first, int last);
+    // The columns a posting is read from (kPostingColumns, "p." before each
+    // where the statement names the table p), and the posting of a row of
+    // them (its combination id in column 7, its items left empty).
+    static constexpr std::string_view kPostingColumns =
+        "year, period, account_id, currency_id, side, amount, local_amount, combo_id";
+    Posting postingOf(const Row& r);
+    // The items of every combination whose id comboIdsQuery answers, in class
+    // id order.
+    std::map<int, Combination> namedCombos(std::string_view comboIdsQuery, std::span<const Param> params);
     std::optional<int> findCombo(const std::vector<ItemPair>& items);
     int comboFor(const std::vector<ItemPair>& items);
     // The limits stored for a budget, by period (only the period given, or

@@ -33,6 +33,8 @@ std::vector<ItemPair> canonical(std::vector<ItemPair> items);
 std::string comboKey(const std::vector<ItemPair>& sorted);
 std::vector<ItemPair> itemsOf(const KeyRecord& key, std::vector<std::string>& problems);
 std::vector<ItemPair> itemsOrThrow(const KeyRecord& key);
+// Puts the items of a combination in an account's class order.
+void inClassOrder(Combination& combo, const std::vector<int>& classOrder);
 
 // ---- budget columns ------------------------------------------------------
 

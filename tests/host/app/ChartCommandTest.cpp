@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "HostRun.h"
 #include "support/StoreFixture.h"
 #include "support/TempDir.h"
 
@@ -20,19 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct HostRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using hosttest::HostRun;
+using hosttest::readFile;
 
 // Width and height from a PNG file's header; 0, 0 for a file that is no PNG.
 std::pair<std::uint32_t, std::uint32_t> pngSize(const fs::path& file)
@@ -53,18 +43,9 @@ class ChartCommand : public ::testing::Test {
 protected:
     void SetUp() override { storetest::copyDemoLedger(m_dir.path() / "demo.sqlite"); }
 
-    // budget-host with neither a display nor a Qt platform named.
     HostRun run(const std::vector<std::string>& args)
     {
-        std::string cmd = "timeout -k 5 120 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM BUDGET_RESOURCES='" +
-                          std::string(BUDGET_SOURCE_RESOURCES) + "' " + BUDGET_HOST_PATH + " --db '" +
-                          (m_dir.path() / "demo.sqlite").string() + "' --user manager";
-        for (const auto& a : args)
-            cmd += " '" + a + "'";
-        cmd += " >'" + (m_dir.path() / "out").string() + "' 2>'" + (m_dir.path() / "err").string() + "'";
-        const int status = std::system(cmd.c_str());
-        return HostRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(m_dir.path() / "out"),
-                       readFile(m_dir.path() / "err")};
+        return hosttest::runHost(m_dir.path(), m_dir.path() / "demo.sqlite", args);
     }
 
     testsupport::TempDir m_dir{"chart-command"};

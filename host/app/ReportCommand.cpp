@@ -1,0 +1,98 @@
+#include "app/ReportCommand.h"
+
+#include <QString>
+
+#include <fstream>
+
+#include "app/Commands.h"
+#include "report/ReportFiles.h"
+#include "report/qt/ReportPdf.h"
+#include "services/ChartData.h"
+#include "services/SharedProperties.h"
+#include "store/Ledger.h"
+
+namespace host {
+
+namespace {
+
+std::string endingOf(const std::string& file)
+{
+    const auto dot = file.rfind('.');
+    if (dot == std::string::npos || file.find('/', dot) != std::string::npos)
+        return {};
+    std::string ending = file.substr(dot + 1);
+    for (char& c : ending)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return ending;
+}
+
+}  // namespace
+
+int runReport(const Settings& s, std::ostream& out, std::ostream& err)
+{
+    return guardedCommand(err, [&] {
+        if (!s.args.empty())
+            throw UsageError("report takes no account number (--account PREFIX narrows it)");
+        report::Options options;
+        options.year = s.year;
+        if (!s.periodRange.empty() && s.toYear != 0)
+            throw UsageError("report takes --periods A-B or --to P, not both");
+        if (!s.periodRange.empty()) {
+            const auto dash = s.periodRange.find('-');
+            options.firstPeriod = wholeNumber(s.periodRange.substr(0, dash), "--periods");
+            options.lastPeriod = wholeNumber(s.periodRange.substr(dash + 1), "--periods");
+        } else if (s.toYear != 0) {
+            options.lastPeriod = s.toYear;
+        }
+        const auto measure = report::measureNamed(s.measure.empty() ? "balance" : s.measure);
+        if (!measure)
+            throw UsageError("--measure is balance, debit or credit, not " + s.measure);
+        options.measure = *measure;
+        options.items = s.itemRows;
+        const std::string format = !s.format.empty() ? s.format : (s.output.empty() ? "csv" : endingOf(s.output));
+        if (format != "csv" && format != "xlsx" && format != "pdf")
+            throw UsageError("--format is csv, xlsx or pdf" +
+                             (s.format.empty() ? std::string(" (or -o names a file ending in one)") : ", not " + format));
+        if (format != "csv" && s.output.empty())
+            throw UsageError("report --format " + format + " needs -o FILE, the file to write");
+
+        auto ledger = store::openLedger(s.db);
+        if (!s.currency.empty()) {
+            options.currencyId = -1;
+            for (const auto& c : ledger->currencies())
+                if (c.number == s.currency)
+                    options.currencyId = c.id;
+            if (options.currencyId < 0)
+                throw store::StoreError(store::ErrorKind::NotFound,
+                                        "there is no currency " + s.currency + " in the ledger");
+        }
+        report::Filter filter;
+        filter.overOnly = s.over;
+        filter.accountPrefix = s.account;
+        const report::Report shown = report::filtered(report::buildReport(*ledger, options), filter);
+
+        const ChartTexts texts(s.lang.empty() ? LangInfo::currentLanguage() : s.lang, "report");
+        const report::Translate tr = [&texts](std::string_view chinese) { return texts(chinese); };
+        const std::string printed = report::printTime();
+        if (format == "xlsx") {
+            report::writeXlsx(shown, tr, s.output, printed);
+        } else if (format == "pdf") {
+            if (!report::writePdf(shown, tr, printed, QString::fromStdString(s.output)))
+                throw report::FileError("cannot write " + s.output);
+        } else if (s.output.empty()) {
+            report::writeCsv(shown, out);
+            return 0;
+        } else {
+            std::ofstream file(s.output, std::ios::binary);
+            report::writeCsv(shown, file);
+            file.close();
+            if (!file)
+                throw report::FileError("cannot write " + s.output);
+        }
+        out << "wrote the budget report of " << shown.rows.size() << " rows to " << s.output << "\n";
+        return 0;
+    });
+}
+
+}  // namespace host

@@ -1,0 +1,148 @@
+#pragma once
+
+// The figures of the whole-ledger budget report: budget against actual for
+// every account of a year's range of periods, worked out without any display
+// so that the window, the files and the command line show the same numbers.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/Types.h"
+
+namespace store {
+class Ledger;
+}
+
+namespace report {
+
+// What a row compares: the balance at the end of the range, or the debit or
+// credit amount over the range.
+enum class Measure { Balance = 0, Debit = 1, Credit = 2 };
+
+// "balance", "debit" or "credit" (any case).
+std::optional<Measure> measureNamed(std::string_view name);
+std::string_view measureKey(Measure measure);
+
+struct Options {
+    int year = 0;         // 0: the ledger's current year
+    int firstPeriod = 1;  // the range of periods
+    int lastPeriod = 0;   // 0: the last period of the year
+    Measure measure = Measure::Balance;
+    // store::kAllCurrencies: every currency in local amounts; else that
+    // currency's own amounts only.
+    int currencyId = store::kAllCurrencies;
+    // A row per stored item combination below each account with item classes.
+    bool items = false;
+};
+
+// One line of the report: an account (a summary account with every account
+// below it) or one item combination of an account. A limit of 0 is no limit,
+// as in the check of a posting.
+struct Row {
+    int accountId = 0;
+    std::string number;
+    std::string name;
+    std::string fullName;
+    int level = 0;       // depth in the account tree; an item row one below its account
+    int parent = -1;     // the index of the row above it in the tree; -1 at the top
+    bool summary = false;
+    bool itemRow = false;
+    store::Combination items;  // of an item row, in the account's class order
+
+    store::Cents actual = 0;
+    store::Cents lastYear = 0;  // the same range of the year before
+    store::Cents highest = 0;
+    store::Cents lowest = 0;  // only the balance has a lowest limit
+    bool aboveHighest = false;
+    bool belowLowest = false;
+    bool hasBudget = false;  // the year holds a stored budget here, in any period
+
+    bool broken() const { return aboveHighest || belowLowest; }
+    // highest − actual, where a highest limit is set.
+    std::optional<store::Cents> remains() const;
+    // actual / highest in per cent, where a highest limit is set.
+    std::optional<double> sharePercent() const;
+    // The items as "number name; number name".
+    std::string itemsText() const;
+};
+
+struct Report {
+    std::string ledger;  // the ledger's address, fit to be shown
+    int year = 0;
+    int firstPeriod = 1;
+    int lastPeriod = 1;
+    int periodCount = 12;
+    Measure measure = Measure::Balance;
+    int currencyId = store::kAllCurrencies;
+    std::string currencyNumber;  // of the one currency shown; else of the local currency
+    std::string currencyName;
+    std::vector<Row> rows;  // in tree order: each account before the accounts below it, siblings by number
+
+    bool hasLowest() const { return measure == Measure::Balance; }
+};
+
+// An account's place in the account tree: each account below its summary
+// account, siblings by number.
+struct TreePlace {
+    const store::Account* account = nullptr;
+    int level = 0;
+    int parent = -1;  // the place of the account above it; -1 at the top
+};
+// The accounts (as the ledger answers them, by number) in tree order; an
+// account whose parent is missing stands at the top.
+std::vector<TreePlace> treeOrder(const std::vector<store::Account>& accounts);
+
+// The report of the ledger for the options. Bad options (a year or range the
+// ledger cannot have, an unknown currency): store::StoreError.
+Report buildReport(store::Ledger& ledger, const Options& options);
+
+// The postings behind a row's figure: those of its account (and the accounts
+// below it) or of its item combination, in the report's currency, over the
+// range's periods, only the side of a debit or credit measure; at most
+// limit of them, the first written.
+std::vector<store::Posting> postingsBehind(store::Ledger& ledger, const Report& report, const Row& row,
+                                           std::size_t limit = 10000);
+
+// What a reader narrows the report to. A row stays when it matches every
+// choice made, and so does every row above a row that stays, so that the
+// tree keeps its shape.
+struct Filter {
+    bool overOnly = false;    // rows that break a limit
+    bool withBudget = false;  // rows with a stored budget this year
+    std::string accountPrefix;  // accounts whose number starts with it
+    std::string find;           // as the account list's find box: see accountMatches
+};
+std::vector<bool> keptRows(const Report& report, const Filter& filter);
+// The report with only the rows the filter keeps (their parents re-pointed).
+Report filtered(const Report& report, const Filter& filter);
+
+// Whether an account matches a find text: its number starts with it, or its
+// name or full name holds it (letters A to Z in any case); an empty text
+// matches every account.
+bool accountMatches(std::string_view find, std::string_view number, std::string_view name,
+                    std::string_view fullName);
+
+// The texts a file or window shows, from their Chinese source texts: a
+// translation, or the text itself.
+using Translate = std::function<std::string(std::string_view chinese)>;
+
+// The column headings, in column order: account number, name, items, actual,
+// last year, highest, lowest, remains, share used (%), limit broken.
+enum Column { Number, Name, Items, Actual, LastYear, Highest, Lowest, Remains, Share, Broken, ColumnCount };
+std::vector<std::string> columnTitles(const Translate& tr);
+
+// The lines of the title block: the report's name, the ledger, the year and
+// range with the measure and currency, and the time of printing.
+std::vector<std::string> titleLines(const Report& report, const Translate& tr, std::string_view printedAt);
+// An amount as a reader sees it: "-1,234,567.89".
+std::string groupedAmount(store::Cents value);
+// A share as "85.3%"; "" without one.
+std::string shareText(const std::optional<double>& percent);
+
+// The current local time as "2026-03-04 05:06".
+std::string printTime();
+
+}  // namespace report

@@ -1,0 +1,151 @@
+#include "report/ReportFiles.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "store/Csv.h"
+
+namespace report {
+
+namespace {
+
+const char* kindOf(const Row& r)
+{
+    return r.itemRow ? "items" : (r.summary ? "summary" : "detail");
+}
+
+const char* brokenOf(const Row& r)
+{
+    return r.aboveHighest ? "highest" : (r.belowLowest ? "lowest" : "");
+}
+
+}  // namespace
+
+void writeCsv(const Report& report, std::ostream& out)
+{
+    out << "account,name,level,kind,items,actual,last_year,highest,lowest,remains,share,broken\n";
+    for (const Row& r : report.rows) {
+        out << store::csvTextField(r.number) << ',' << store::csvTextField(r.name) << ',' << r.level << ','
+            << kindOf(r) << ',' << store::csvTextField(r.itemsText()) << ',' << store::formatCents(r.actual) << ','
+            << store::formatCents(r.lastYear) << ',' << store::formatCents(r.highest) << ','
+            << store::formatCents(r.lowest) << ',';
+        if (const auto remains = r.remains())
+            out << store::formatCents(*remains);
+        out << ',';
+        if (const auto share = r.sharePercent()) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.2f", *share);
+            out << text;
+        }
+        out << ',' << brokenOf(r) << '\n';
+    }
+}
+
+namespace {
+
+// The formats of the sheet, made once for each look a cell can have.
+class Formats final {
+public:
+    explicit Formats(lxw_workbook* book) : m_book(book) {}
+
+    enum class Kind { Text, Amount, Share };
+    lxw_format* get(Kind kind, bool bold, bool red, int indent)
+    {
+        auto& f = m_made[{kind, bold, red, indent}];
+        if (f)
+            return f;
+        f = workbook_add_format(m_book);
+        if (kind == Kind::Amount)
+            format_set_num_format(f, "#,##0.00;-#,##0.00");
+        if (kind == Kind::Share)
+            format_set_num_format(f, "0.0%");
+        if (bold)
+            format_set_bold(f);
+        if (red)
+            format_set_font_color(f, LXW_COLOR_RED);
+        if (indent > 0)
+            format_set_indent(f, static_cast<uint8_t>(indent));
+        return f;
+    }
+
+private:
+    lxw_workbook* m_book;
+    std::map<std::tuple<Kind, bool, bool, int>, lxw_format*> m_made;
+};
+
+}  // namespace
+
+void writeXlsx(const Report& report, const Translate& tr, const std::string& file, std::string_view printedAt)
+{
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;  // rows go out in order: memory stays flat
+    lxw_workbook* book = workbook_new_opt(file.c_str(), &options);
+    if (!book)
+        throw FileError("cannot write " + file);
+    const std::string sheetName = tr("预算执行情况表");
+    lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.c_str());
+    Formats formats(book);
+    using K = Formats::Kind;
+
+    lxw_format* titleFormat = workbook_add_format(book);
+    format_set_bold(titleFormat);
+    format_set_font_size(titleFormat, 14);
+    lxw_format* headFormat = workbook_add_format(book);
+    format_set_bold(headFormat);
+    format_set_bottom(headFormat, LXW_BORDER_THIN);
+    format_set_bg_color(headFormat, 0xDDE4EE);
+
+    // The title block, one line per row; the header row below it.
+    const auto lines = titleLines(report, tr, printedAt);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        worksheet_write_string(sheet, static_cast<lxw_row_t>(i), 0, lines[i].c_str(), i == 0 ? titleFormat : nullptr);
+    const auto titles = columnTitles(tr);
+    for (std::size_t c = 0; c < titles.size(); ++c)
+        worksheet_write_string(sheet, kXlsxHeaderRow, static_cast<lxw_col_t>(c), titles[c].c_str(), headFormat);
+    worksheet_freeze_panes(sheet, kXlsxHeaderRow + 1, 0);
+    worksheet_outline_settings(sheet, LXW_TRUE, LXW_FALSE, LXW_TRUE, LXW_FALSE);
+    const double widths[ColumnCount] = {16, 24, 30, 16, 16, 16, 16, 16, 10, 8};
+    for (int c = 0; c < ColumnCount; ++c)
+        worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c], nullptr);
+    worksheet_set_landscape(sheet);
+    worksheet_repeat_rows(sheet, kXlsxHeaderRow, kXlsxHeaderRow);
+
+    const std::string mark = tr("是");
+    lxw_row_t at = kXlsxHeaderRow + 1;
+    for (const Row& r : report.rows) {
+        lxw_row_col_options level{};
+        level.level = static_cast<uint8_t>(std::min(r.level, 7));
+        worksheet_set_row_opt(sheet, at, LXW_DEF_ROW_HEIGHT, nullptr, &level);
+        const bool bold = r.summary;
+        const bool red = r.broken();
+        const int indent = std::min(r.level, 15);
+        worksheet_write_string(sheet, at, Number, r.number.c_str(), formats.get(K::Text, bold, false, indent));
+        worksheet_write_string(sheet, at, Name, r.name.c_str(), formats.get(K::Text, bold, false, indent));
+        if (r.itemRow)
+            worksheet_write_string(sheet, at, Items, r.itemsText().c_str(), formats.get(K::Text, bold, false, 0));
+        const auto amount = [&](Column c, store::Cents value, bool redCell) {
+            worksheet_write_number(sheet, at, c, store::centsToDouble(value), formats.get(K::Amount, bold, redCell, 0));
+        };
+        amount(Actual, r.actual, red);
+        amount(LastYear, r.lastYear, false);
+        amount(Highest, r.highest, r.aboveHighest);
+        amount(Lowest, r.lowest, r.belowLowest);
+        if (const auto remains = r.remains())
+            amount(Remains, *remains, red);
+        if (const auto share = r.sharePercent())
+            worksheet_write_number(sheet, at, Share, *share / 100.0, formats.get(K::Share, bold, red, 0));
+        if (red)
+            worksheet_write_string(sheet, at, Broken, mark.c_str(), formats.get(K::Text, true, true, 0));
+        ++at;
+    }
+    const lxw_error closed = workbook_close(book);
+    if (closed != LXW_NO_ERROR)
+        throw FileError("cannot write " + file + ": " + lxw_strerror(closed));
+}
+
+}  // namespace report

@@ -1,0 +1,154 @@
+#include "report/qt/ReportPdf.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <array>
+
+namespace report {
+
+namespace {
+
+// Latin texts in DejaVu Sans, Chinese in WenQuanYi Micro Hei: both are
+// TrueType fonts that the PDF embeds (as subsets).
+QFont reportFont(double points, bool bold = false)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+bool paintReport(const Report& report, const Translate& tr, std::string_view printedAt, QPagedPaintDevice& device)
+{
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 10, 12, 10),
+                                     QPageLayout::Millimeter));
+    QPainter p;
+    if (!p.begin(&device))
+        return false;
+    const QRect page = p.viewport();
+    const QFont body = reportFont(8);
+    const QFont bold = reportFont(8, true);
+    const QFont title = reportFont(13, true);
+    p.setFont(body);
+    const int line = QFontMetrics(body, &device).height() * 13 / 10;
+    const int titleLine = QFontMetrics(title, &device).height() * 13 / 10;
+    const auto lines = titleLines(report, tr, printedAt);
+
+    // Column shares of the page width, in the order of Column.
+    constexpr std::array<int, ColumnCount> shares = {11, 17, 17, 10, 10, 10, 10, 10, 6, 4};
+    std::array<int, ColumnCount + 1> left{};
+    int total = 0;
+    for (const int s : shares)
+        total += s;
+    for (int c = 0, at = 0; c < ColumnCount; ++c) {
+        left[static_cast<std::size_t>(c)] = page.left() + page.width() * at / total;
+        at += shares[static_cast<std::size_t>(c)];
+    }
+    left[ColumnCount] = page.right();
+    const int pad = line / 4;
+    const auto cell = [&](int column, int y) {
+        return QRect(left[static_cast<std::size_t>(column)] + pad, y,
+                     left[static_cast<std::size_t>(column) + 1] - left[static_cast<std::size_t>(column)] - 2 * pad,
+                     line);
+    };
+
+    // Every page: a short title and the headings at the top, the page number
+    // at the foot; the first page adds the whole title block.
+    const int firstTop = page.top() + titleLine + line * static_cast<int>(lines.size() - 1) + line / 2;
+    const int otherTop = page.top() + line * 2;
+    const int bottom = page.bottom() - line * 2;
+    const int firstRows = std::max(1, (bottom - firstTop - line) / line);
+    const int otherRows = std::max(1, (bottom - otherTop - line) / line);
+    const int rowCount = static_cast<int>(report.rows.size());
+    const int pages = rowCount <= firstRows ? 1 : 1 + (rowCount - firstRows + otherRows - 1) / otherRows;
+    const auto titles = columnTitles(tr);
+    const int indentStep = line;
+
+    int row = 0;
+    for (int pageNo = 1; pageNo <= pages; ++pageNo) {
+        if (pageNo > 1)
+            device.newPage();
+        int y = page.top();
+        p.setPen(Qt::black);
+        if (pageNo == 1) {
+            p.setFont(title);
+            p.drawText(QRect(page.left(), y, page.width(), titleLine), Qt::AlignLeft | Qt::AlignVCenter, q(lines[0]));
+            y += titleLine;
+            p.setFont(body);
+            for (std::size_t i = 1; i < lines.size(); ++i, y += line)
+                p.drawText(QRect(page.left(), y, page.width(), line), Qt::AlignLeft | Qt::AlignVCenter, q(lines[i]));
+            y += line / 2;
+        } else {
+            p.setFont(bold);
+            p.drawText(QRect(page.left(), y, page.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                       q(lines[0] + " - " + lines[2]));
+            y += line * 2;
+        }
+        // The headings on a grey band.
+        p.fillRect(QRect(page.left(), y, page.width(), line), QColor(0xDD, 0xE4, 0xEE));
+        p.setFont(bold);
+        for (int c = 0; c < ColumnCount; ++c)
+            p.drawText(cell(c, y), (c >= Actual ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                       q(titles[static_cast<std::size_t>(c)]));
+        y += line;
+        p.drawLine(page.left(), y, page.right(), y);
+
+        const int capacity = pageNo == 1 ? firstRows : otherRows;
+        for (int k = 0; k < capacity && row < rowCount; ++k, ++row, y += line) {
+            const Row& r = report.rows[static_cast<std::size_t>(row)];
+            p.setFont(r.summary ? bold : body);
+            const auto text = [&](int c, const std::string& value, bool red, int indent = 0) {
+                p.setPen(red ? QColor(0xC0, 0, 0) : QColor(Qt::black));
+                QRect box = cell(c, y);
+                box.setLeft(box.left() + indent);
+                p.drawText(box, (c >= Actual ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                           QFontMetrics(p.font(), &device).elidedText(q(value), Qt::ElideRight, box.width()));
+            };
+            const int indent = std::min(r.level, 6) * indentStep / 2;
+            text(Number, r.itemRow ? std::string() : r.number, false, indent);
+            text(Name, r.itemRow ? std::string() : r.name, false, indent);
+            text(Items, r.itemsText(), false);
+            const bool red = r.broken();
+            text(Actual, groupedAmount(r.actual), red);
+            text(LastYear, groupedAmount(r.lastYear), false);
+            text(Highest, r.highest ? groupedAmount(r.highest) : std::string(), r.aboveHighest);
+            text(Lowest, r.lowest ? groupedAmount(r.lowest) : std::string(), r.belowLowest);
+            const auto remains = r.remains();
+            text(Remains, remains ? groupedAmount(*remains) : std::string(), red);
+            text(Share, shareText(r.sharePercent()), red);
+            text(Broken, red ? tr("是") : std::string(), red);
+        }
+        p.setPen(Qt::black);
+        p.setFont(body);
+        p.drawText(QRect(page.left(), page.bottom() - line, page.width(), line), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(pageNo) + QStringLiteral(" / ") + QString::number(pages));
+    }
+    return p.end();
+}
+
+bool writePdf(const Report& report, const Translate& tr, std::string_view printedAt, const QString& file)
+{
+    QPdfWriter writer(file);
+    if (!writer.setPageSize(QPageSize(QPageSize::A4)))
+        return false;
+    writer.setResolution(300);
+    writer.setTitle(QString::fromStdString(titleLines(report, tr, printedAt).front()));
+    writer.setCreator(QStringLiteral("budget-host"));
+    return paintReport(report, tr, printedAt, writer);
+}
+
+}  // namespace report

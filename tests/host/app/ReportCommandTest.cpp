@@ -1,0 +1,191 @@
+// budget-host report as a person runs it: CSV on standard output narrowed as
+// asked, the XLSX and the PDF where -o says, the PDF's pages read back with
+// pdftotext and its fonts with pdffonts, and every wrong argument a message.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "HostRun.h"
+#include "store/Csv.h"
+#include "store/Ledger.h"
+#include "support/StoreFixture.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using hosttest::HostRun;
+using hosttest::readFile;
+
+class ReportCommand : public ::testing::Test {
+protected:
+    void SetUp() override { storetest::copyDemoLedger(ledger()); }
+
+    fs::path ledger() const { return m_dir.path() / "demo.sqlite"; }
+    HostRun run(const std::vector<std::string>& args) { return hosttest::runHost(m_dir.path(), ledger(), args); }
+
+    // The text of a PDF, one entry per page.
+    std::vector<std::string> pdfPages(const fs::path& pdf)
+    {
+        const fs::path text = m_dir.path() / "pdf.txt";
+        const std::string cmd = "pdftotext -layout '" + pdf.string() + "' '" + text.string() + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::vector<std::string> pages;
+        std::string all = readFile(text);
+        for (std::size_t at = 0, next = 0; at < all.size(); at = next + 1) {
+            next = all.find('\f', at);
+            if (next == std::string::npos)
+                next = all.size();
+            if (all.find_first_not_of(" \n", at) < next)
+                pages.push_back(all.substr(at, next - at));
+        }
+        return pages;
+    }
+    std::string toolOutput(const std::string& tool, const fs::path& pdf)
+    {
+        const fs::path out = m_dir.path() / (tool + ".txt");
+        const std::string cmd = tool + " '" + pdf.string() + "' > '" + out.string() + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        return readFile(out);
+    }
+
+    testsupport::TempDir m_dir{"report-command"};
+};
+
+std::vector<store::CsvRecord> rowsOf(const HostRun& r)
+{
+    auto records = store::parseCsv(r.out);
+    if (!records.empty())
+        records.erase(records.begin());  // the header
+    return records;
+}
+
+TEST_F(ReportCommand, CsvGoesToStandardOutputNarrowedAsAsked)
+{
+    const HostRun all = run({"report", "--periods", "1-3"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.out.rfind("account,name,level,kind,items,actual,", 0), 0u) << all.out;
+    EXPECT_EQ(rowsOf(all).size(), 11u) << "one row per account of the demo ledger";
+
+    // Over budget only: every row breaks a limit or stands above one that does.
+    const HostRun over = run({"report", "--periods", "1-3", "--over", "--items"});
+    ASSERT_EQ(over.status, 0) << over.err;
+    const auto overRows = rowsOf(over);
+    ASSERT_FALSE(overRows.empty());
+    for (std::size_t i = 0; i < overRows.size(); ++i) {
+        const auto& f = overRows[i].fields;
+        const bool below = i + 1 < overRows.size() && std::stoi(overRows[i + 1].fields[2]) > std::stoi(f[2]);
+        EXPECT_TRUE(!f[11].empty() || below) << f[0] << " " << f[4];
+    }
+
+    // One account with its item rows; --to P is the range 1 to P.
+    const HostRun travel = run({"report", "--account", "6602.02", "--items", "--to", "3", "--measure", "debit"});
+    ASSERT_EQ(travel.status, 0) << travel.err;
+    const auto travelRows = rowsOf(travel);
+    ASSERT_GE(travelRows.size(), 4u);
+    EXPECT_EQ(travelRows[0].fields[0], "6602") << "the summary account above stays";
+    EXPECT_EQ(travelRows[1].fields[3], "detail");
+    for (std::size_t i = 2; i < travelRows.size(); ++i) {
+        EXPECT_EQ(travelRows[i].fields[0], "6602.02");
+        EXPECT_EQ(travelRows[i].fields[3], "items");
+    }
+    EXPECT_EQ(run({"report", "--account", "6602.02", "--items", "--periods", "1-3", "--measure", "debit"}).out,
+              travel.out);
+}
+
+TEST_F(ReportCommand, ThePdfRepeatsItsHeadingsAndNumbersItsPagesInEitherLanguage)
+{
+    // Enough accounts for several pages.
+    {
+        auto l = store::openLedger(ledger().string());
+        l->write([](store::Writer& w) {
+            for (int i = 0; i < 90; ++i)
+                w.addAccount({"7" + std::to_string(100 + i), "Account " + std::to_string(i), 0, true,
+                              store::kLocalCurrency, {}});
+        });
+    }
+    const struct {
+        const char* lang;
+        const char* heading;
+        const char* title;
+    } languages[] = {{"EN", "Highest limit", "Budget report"}, {"CHS", "最高限额", "预算执行情况表"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.lang);
+        const fs::path pdf = m_dir.path() / (std::string("report-") + l.lang + ".pdf");
+        const HostRun r = run({"report", "--format", "pdf", "-o", pdf.string(), "--lang", l.lang});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("101 rows"), std::string::npos) << r.out;
+        const auto pages = pdfPages(pdf);
+        ASSERT_GE(pages.size(), 3u);
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            EXPECT_NE(pages[p].find(l.heading), std::string::npos) << "page " << p + 1;
+            EXPECT_NE(pages[p].find(l.title), std::string::npos) << "page " << p + 1;
+            std::string packed = pages[p];
+            packed.erase(std::remove(packed.begin(), packed.end(), ' '), packed.end());
+            EXPECT_NE(packed.find(std::to_string(p + 1) + "/" + std::to_string(pages.size()) + "\n"), std::string::npos)
+                << "page " << p + 1 << " numbered";
+        }
+        EXPECT_NE(pages[0].find("2025"), std::string::npos) << "the year in the title block";
+        EXPECT_NE(pages[0].find(ledger().string()), std::string::npos) << "the ledger in the title block";
+        EXPECT_NE(pages[0].find("6602.02"), std::string::npos);
+        EXPECT_NE(pages.back().find("7189"), std::string::npos) << "the last account on the last page";
+
+        const std::string info = toolOutput("pdfinfo", pdf);
+        EXPECT_NE(info.find("842 x 595 pts (A4)"), std::string::npos) << "A4 landscape: " << info;
+        // Both fonts embedded (the column "emb" says yes).
+        const std::string fonts = toolOutput("pdffonts", pdf);
+        for (const char* family : {"DejaVuSans", "WenQuanYi"}) {
+            const auto at = fonts.find(family);
+            ASSERT_NE(at, std::string::npos) << fonts;
+            const std::string line = fonts.substr(at, fonts.find('\n', at) - at);
+            EXPECT_NE(line.find(" yes "), std::string::npos) << line;
+        }
+    }
+}
+
+TEST_F(ReportCommand, TheSpreadsheetIsWrittenWhereTheFileNameSays)
+{
+    const fs::path xlsx = m_dir.path() / "r.XLSX";
+    const HostRun r = run({"report", "-o", xlsx.string(), "--items"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(xlsx).rfind("PK", 0), 0u) << "a zip file, as XLSX is";
+    const fs::path csv = m_dir.path() / "r.csv";
+    ASSERT_EQ(run({"report", "-o", csv.string()}).status, 0);
+    EXPECT_EQ(readFile(csv), run({"report"}).out);
+}
+
+TEST_F(ReportCommand, AWrongArgumentIsAMessageAndWritesNothing)
+{
+    const std::string out = (m_dir.path() / "x.pdf").string();
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"report", "--format", "pdf"}, 2, "needs -o FILE"},
+        {{"report", "--format", "ods", "-o", out}, 2, "csv, xlsx or pdf"},
+        {{"report", "-o", (m_dir.path() / "x.txt").string()}, 2, "csv, xlsx or pdf"},
+        {{"report", "--measure", "profit"}, 2, "balance, debit or credit"},
+        {{"report", "--periods", "a-3"}, 2, "must be a whole number"},
+        {{"report", "--periods", "1-3", "--to", "5"}, 2, "not both"},
+        {{"report", "1001"}, 2, "no account number"},
+        {{"report", "--periods", "5-3", "-o", out}, 1, "no range within 1 .. 12"},
+        {{"report", "--to", "13", "-o", out}, 1, "no range within 1 .. 12"},
+        {{"report", "--currency", "XYZ", "-o", out}, 1, "there is no currency XYZ"},
+        {{"report", "-o", (m_dir.path() / "no" / "such" / "x.pdf").string()}, 1, "cannot write"},
+        {{"init", "--periods", "1-3"}, 2, "not a range"},
+    };
+    for (const auto& c : cases) {
+        const HostRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.says << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out)) << c.says;
+    }
+}
+
+}  // namespace

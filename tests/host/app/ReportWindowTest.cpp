@@ -1,0 +1,232 @@
+// The whole-ledger report window on real widgets, offscreen, as a person
+// meets it: F9 in the account list opens it beside the list; the filters,
+// the find box and the column sort work on the tree; a double click opens
+// the budget editor and the report reads the ledger again when it closes;
+// F11 opens the chart; the choices and column widths come back for the same
+// user; every control has a name a screen reader can say.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "ClientFixture.h"
+#include "app/AccountList.h"
+#include "app/Client.h"
+#include "app/ReportTool.h"
+#include "chart/ChartWindow.h"
+#include "forms/qt/QtToolkit.h"
+#include "report/qt/ReportWindow.h"
+#include "store/Ledger.h"
+#include "support/AccessibleNames.h"
+#include "support/TempDir.h"
+
+namespace {
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// Saves a picture of a window into the folder BUDGET_TEST_PICTURES names,
+// for a person to look at; nothing without it.
+void picture(QWidget& window, const char* name)
+{
+    if (const char* dir = std::getenv("BUDGET_TEST_PICTURES"); dir && *dir)
+        window.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/") + QString::fromLatin1(name));
+}
+
+void whenShown(std::function<void()> person)
+{
+    QTimer::singleShot(0, [person] {
+        settle();
+        person();
+    });
+}
+
+class ReportWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("BUDGET_RESOURCES", BUDGET_SOURCE_RESOURCES, 1);
+        ::setenv("XDG_CONFIG_HOME", (m_dir.path() / "config").c_str(), 1);
+        ASSERT_NO_FATAL_FAILURE(prepareClient(m_dir.path(), settings));
+    }
+    void TearDown() override { automation::ClassRegistry::instance().setRegistryPath({}); }
+
+    // The tree line of an account (not an item row).
+    static QTreeWidgetItem* lineOf(report::ReportWindow& w, const std::string& number)
+    {
+        for (std::size_t i = 0; i < w.report().rows.size(); ++i)
+            if (w.report().rows[i].number == number && !w.report().rows[i].itemRow)
+                return w.itemOfRow(static_cast<int>(i));
+        return nullptr;
+    }
+
+    testsupport::TempDir m_dir{"report-window"};
+    host::Settings settings;
+    forms::qt::QtToolkit tk;
+    forms::ScopedToolkit use{tk};
+};
+
+TEST_F(ReportWindowTest, OpensFromTheListFiltersSortsAndReadsAgainAfterTheEditor)
+{
+    host::Client client(settings);
+    auto list = std::make_shared<host::AccountList>(client);
+    host::installReportTool(*list, client, tk);
+    std::string editorCaption;
+    whenShown([&] {
+        QWidget* listWidget = tk.widgetOf(*list);
+        ASSERT_NE(listWidget, nullptr);
+        QTest::keyClick(listWidget->focusWidget() ? listWidget->focusWidget() : listWidget, Qt::Key_F9);
+        settle();
+        report::ReportWindow* w = host::reportWindowOf(*list);
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->isWindow());
+        EXPECT_EQ(w->windowModality(), Qt::NonModal);
+        EXPECT_EQ(testsupport::unnamedWidgets(*w), std::vector<std::string>{});
+        EXPECT_EQ(w->windowTitle().toStdString().rfind("Budget report - ", 0), 0u);
+        QTreeWidget* tree = w->tree();
+        EXPECT_EQ(tree->headerItem()->text(report::Highest), QStringLiteral("Highest limit"));
+
+        // Periods 1 to 3: summary rows bold, broken figures red.
+        w->toBox()->setValue(3);
+        QTreeWidgetItem* admin = lineOf(*w, "6602");
+        ASSERT_NE(admin, nullptr);
+        EXPECT_TRUE(admin->font(report::Actual).bold());
+        EXPECT_EQ(admin->childCount(), 3);
+        int red = 0;
+        for (std::size_t i = 0; i < w->report().rows.size(); ++i) {
+            QTreeWidgetItem* line = w->itemOfRow(static_cast<int>(i));
+            const bool isRed = line->foreground(report::Actual).color() == QColor(0xC0, 0, 0);
+            EXPECT_EQ(isRed, w->report().rows[i].broken()) << w->report().rows[i].number;
+            red += isRed;
+        }
+        EXPECT_GE(red, 1);
+
+        // Over budget only: what stays breaks a limit or holds a line that does.
+        QTest::mouseClick(w->overBox(), Qt::LeftButton, {}, QPoint(5, w->overBox()->height() / 2));
+        EXPECT_TRUE(w->overBox()->isChecked());
+        picture(*w, "report-over.png");
+        const auto shown = w->shownRows();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_LT(shown.size(), w->report().rows.size());
+        for (int row : shown) {
+            bool holdsBroken = w->report().rows[static_cast<std::size_t>(row)].broken();
+            for (int other : shown)
+                for (int p = w->report().rows[static_cast<std::size_t>(other)].parent; p >= 0;
+                     p = w->report().rows[static_cast<std::size_t>(p)].parent)
+                    holdsBroken |= p == row && w->report().rows[static_cast<std::size_t>(other)].broken();
+            EXPECT_TRUE(holdsBroken) << w->report().rows[static_cast<std::size_t>(row)].number;
+        }
+        QTest::mouseClick(w->overBox(), Qt::LeftButton, {}, QPoint(5, w->overBox()->height() / 2));
+
+        // The find box of the account list: the start of a number.
+        QTest::keyClicks(w->findBox(), QStringLiteral("6602.0"));
+        EXPECT_TRUE(lineOf(*w, "1001")->isHidden());
+        EXPECT_FALSE(lineOf(*w, "6602.03")->isHidden());
+        EXPECT_FALSE(lineOf(*w, "6602")->isHidden()) << "the summary account above stays";
+        w->findBox()->clear();
+
+        // A click on a heading sorts the top lines by that figure.
+        tree->header()->setSortIndicatorShown(true);
+        QTest::mouseClick(tree->header()->viewport(), Qt::LeftButton, {},
+                          QPoint(tree->header()->sectionViewportPosition(report::Actual) + 10,
+                                 tree->header()->height() / 2));
+        std::vector<double> actual;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            actual.push_back(tree->topLevelItem(i)->data(report::Actual, Qt::UserRole + 1).toDouble());
+        EXPECT_TRUE(std::is_sorted(actual.begin(), actual.end()) ||
+                    std::is_sorted(actual.rbegin(), actual.rend()));
+
+        // F11 on 6602.03: its chart.
+        tree->setCurrentItem(lineOf(*w, "6602.03"));
+        QTest::keyClick(tree, Qt::Key_F11);
+        settle();
+        auto charts = w->findChildren<host::ChartWindow*>();
+        ASSERT_EQ(charts.size(), 1);
+        EXPECT_EQ(charts[0]->subject().rfind("6602.03 ", 0), 0u) << charts[0]->subject();
+        charts[0]->close();
+
+        // F8 on 6602.03: the postings of periods 1 to 3 behind its balance.
+        QTest::keyClick(tree, Qt::Key_F8);
+        settle();
+        QWidget* postings = w->postingsList();
+        ASSERT_NE(postings, nullptr);
+        EXPECT_TRUE(postings->isVisible());
+        EXPECT_EQ(testsupport::unnamedWidgets(*postings), std::vector<std::string>{});
+        auto* table = postings->findChild<QTableWidget*>();
+        ASSERT_NE(table, nullptr);
+        int behind = 0;
+        const int officeId = client.ledger().accountByNumber("6602.03")->id;
+        for (const auto& p : client.ledger().postings())
+            behind += p.accountId == officeId && p.year == 2025 && p.period >= 1 && p.period <= 3;
+        EXPECT_GT(behind, 0);
+        EXPECT_EQ(table->rowCount(), behind);
+        picture(*postings, "report-postings.png");
+        postings->close();
+
+        // A double click opens the editor of 6602.03; another client saves a
+        // budget for it meanwhile; the report shows it once the editor closes.
+        QTreeWidgetItem* office = lineOf(*w, "6602.03");
+        const store::Cents before = w->report().rows[static_cast<std::size_t>(w->rowOf(office))].highest;
+        tree->scrollToItem(office);
+        settle();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(office).center());
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(office).center());
+        whenShown([&] {
+            forms::Window* editor = forms::activeWindow();
+            ASSERT_NE(editor, nullptr);
+            ASSERT_NE(editor, list.get()) << "the editor did not open";
+            editorCaption = editor->caption();
+            auto other = store::openLedger(settings.db);
+            other->write([&](store::Writer& writer) {
+                store::StoredBudget b;
+                b.year = 2025;
+                b.period = 3;
+                b.accountId = other->accountByNumber("6602.03")->id;
+                b.original = b.local = {before + 1000000, 0, 0, 0, 0, 0, 0, 0};
+                writer.putBudget(b);
+            });
+            editor->unload();
+        });
+        settle();
+        const auto& after = w->report().rows[static_cast<std::size_t>(w->rowOf(lineOf(*w, "6602.03")))];
+        EXPECT_EQ(after.highest, before + 1000000);
+        EXPECT_EQ(lineOf(*w, "6602.03"), tree->currentItem()) << "the selection stays on the account";
+
+        // Choices and widths come back for the same user.
+        w->measureBox()->setCurrentIndex(1);
+        tree->setColumnWidth(report::Name, 321);
+        w->close();
+        settle();
+        EXPECT_EQ(host::reportWindowOf(*list), nullptr) << "closed and gone";
+        list->openReport();
+        settle();
+        report::ReportWindow* again = host::reportWindowOf(*list);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->options().measure, report::Measure::Debit);
+        EXPECT_EQ(again->options().lastPeriod, 3);
+        EXPECT_EQ(again->tree()->columnWidth(report::Name), 321);
+        list->unload();
+    });
+    list->showModal();
+    EXPECT_EQ(editorCaption.rfind("Account budget : ", 0), 0u) << editorCaption;
+    EXPECT_NE(editorCaption.find("6602.03"), std::string::npos) << editorCaption;
+}
+
+}  // namespace

@@ -1,0 +1,441 @@
+// The whole-ledger report's figures, checked against sums the test works out
+// itself from every posting and stored budget, on both stores; and the rules
+// of limits and filters on small ledgers made to show them.
+#include "support/StoreFixture.h"
+
+#include "report/ReportFigures.h"
+#include "store/DemoLedger.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace storetest {
+namespace {
+
+using report::Measure;
+using store::Cents;
+using store::ItemPair;
+
+// What one row should show, summed the plain way.
+struct Expected {
+    Cents actual = 0;
+    Cents lastYear = 0;
+    Cents highest = 0;
+    Cents lowest = 0;
+    bool hasBudget = false;
+};
+
+std::vector<ItemPair> sorted(std::vector<ItemPair> items)
+{
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
+class Sums final {
+public:
+    Sums(store::Ledger& ledger, const report::Options& o)
+        : m_o(o), m_postings(ledger.postings()), m_budgets(ledger.budgets()), m_accounts(ledger.accounts())
+    {
+        const auto f = ledger.fiscal();
+        m_year = o.year == 0 ? f.currentYear : o.year;
+        m_last = o.lastPeriod == 0 ? f.periodCount : o.lastPeriod;
+    }
+
+    // The accounts under (and including) accountId, from the parent links.
+    std::set<int> under(int accountId) const
+    {
+        std::set<int> out;
+        for (const auto& a : m_accounts)
+            for (int at = a.id; at != 0; at = parentOf(at))
+                if (at == accountId) {
+                    out.insert(a.id);
+                    break;
+                }
+        return out;
+    }
+
+    // The figures of the accounts given, or of one combination of them.
+    Expected of(const std::set<int>& accounts, const std::vector<ItemPair>* combo = nullptr) const
+    {
+        const bool all = m_o.currencyId == store::kAllCurrencies;
+        const auto wanted = [&](int account, int currency, const std::vector<ItemPair>& items) {
+            return accounts.count(account) && (all || currency == m_o.currencyId) &&
+                   (!combo || sorted(items) == sorted(*combo));
+        };
+        const int Y = m_year;
+        const int A = m_o.firstPeriod;
+        const int B = m_last;
+        Expected e;
+        for (const auto& p : m_postings) {
+            if (!wanted(p.accountId, p.currencyId, p.items))
+                continue;
+            const Cents amount = all ? p.localAmount : p.amount;
+            const bool debit = p.side == store::Side::Debit;
+            for (const int year : {Y, Y - 1}) {
+                Cents& into = year == Y ? e.actual : e.lastYear;
+                switch (m_o.measure) {
+                case Measure::Balance:
+                    if (p.year < year || (p.year == year && p.period <= B))
+                        into += debit ? amount : -amount;
+                    break;
+                case Measure::Debit:
+                case Measure::Credit:
+                    if (p.year == year && p.period >= A && p.period <= B &&
+                        debit == (m_o.measure == Measure::Debit))
+                        into += amount;
+                    break;
+                }
+            }
+        }
+        for (const auto& b : m_budgets) {
+            if (b.year != Y || !wanted(b.accountId, b.currencyId, b.items))
+                continue;
+            const auto& limits = all ? b.local : b.original;
+            e.hasBudget = true;
+            const auto limit = [&](store::Limit l) { return limits[static_cast<std::size_t>(l)]; };
+            switch (m_o.measure) {
+            case Measure::Balance:
+                if (b.period == B) {
+                    e.highest += limit(store::Limit::Budget);
+                    e.lowest += limit(store::Limit::MinBudget);
+                }
+                break;
+            case Measure::Debit:
+            case Measure::Credit:
+                if (b.period >= A && b.period <= B)
+                    e.highest +=
+                        limit(m_o.measure == Measure::Debit ? store::Limit::BudgetDebit : store::Limit::BudgetCredit);
+                break;
+            }
+        }
+        return e;
+    }
+
+    // The combinations an account has postings (up to the year) or budgets
+    // (of the year) under, in the currency asked for.
+    std::set<std::vector<ItemPair>> combinations(int accountId) const
+    {
+        const bool all = m_o.currencyId == store::kAllCurrencies;
+        std::set<std::vector<ItemPair>> out;
+        for (const auto& p : m_postings)
+            if (p.accountId == accountId && p.year <= m_year && (all || p.currencyId == m_o.currencyId))
+                out.insert(sorted(p.items));
+        for (const auto& b : m_budgets)
+            if (b.accountId == accountId && b.year == m_year && (all || b.currencyId == m_o.currencyId))
+                out.insert(sorted(b.items));
+        return out;
+    }
+
+private:
+    int parentOf(int id) const
+    {
+        for (const auto& a : m_accounts)
+            if (a.id == id)
+                return a.parentId;
+        return 0;
+    }
+
+    report::Options m_o;
+    std::vector<store::Posting> m_postings;
+    std::vector<store::StoredBudget> m_budgets;
+    std::vector<store::Account> m_accounts;
+    int m_year = 0;
+    int m_last = 0;
+};
+
+std::vector<ItemPair> pairsOf(const store::Combination& c)
+{
+    std::vector<ItemPair> out;
+    for (const auto& i : c)
+        out.push_back({i.classId, i.itemId});
+    return sorted(out);
+}
+
+void expectRow(const report::Row& got, const Expected& want)
+{
+    EXPECT_EQ(store::formatCents(got.actual), store::formatCents(want.actual)) << "actual";
+    EXPECT_EQ(store::formatCents(got.lastYear), store::formatCents(want.lastYear)) << "last year";
+    EXPECT_EQ(store::formatCents(got.highest), store::formatCents(want.highest)) << "highest";
+    EXPECT_EQ(store::formatCents(got.lowest), store::formatCents(want.lowest)) << "lowest";
+    EXPECT_EQ(got.hasBudget, want.hasBudget) << "with a budget";
+}
+
+struct ReportCase {
+    const char* name;
+    report::Options options;
+    int minimumBudgetRows;  // rows with a highest limit at least (guards an empty comparison)
+};
+
+constexpr int kThisYear = 2025;  // the demo ledger's year
+
+const ReportCase kReportCases[] = {
+    {"balance at the end of the year, all currencies", {0, 1, 0, Measure::Balance, store::kAllCurrencies, true}, 2},
+    {"balance at the end of period 3, all currencies", {0, 1, 3, Measure::Balance, store::kAllCurrencies, true}, 6},
+    {"debit of periods 2 to 5, all currencies", {0, 2, 5, Measure::Debit, store::kAllCurrencies, true}, 6},
+    {"credit of period 1 in US dollars", {0, 1, 1, Measure::Credit, store::demo::kUsd, true}, 2},
+    {"balance to period 6 in yen", {0, 1, 6, Measure::Balance, store::demo::kJpy, true}, 0},
+    {"debit of last year's second half", {kThisYear - 1, 7, 12, Measure::Debit, store::kAllCurrencies, true}, 8},
+    {"balance without item rows", {0, 1, 2, Measure::Balance, store::kLocalCurrency, false}, 4},
+};
+
+using ReportFiguresTest = StoreTest;
+
+TEST_P(ReportFiguresTest, EveryRowMatchesSumsWorkedOutFromThePostings)
+{
+    auto ledger = demoLedger();
+    const auto accounts = ledger->accounts();
+    for (const auto& c : kReportCases) {
+        SCOPED_TRACE(c.name);
+        const report::Report r = report::buildReport(*ledger, c.options);
+        const Sums sums(*ledger, c.options);
+        ASSERT_GE(r.rows.size(), accounts.size());
+        std::set<int> seen;
+        int withBudget = 0;
+        int withActual = 0;
+        for (std::size_t i = 0; i < r.rows.size(); ++i) {
+            const report::Row& row = r.rows[i];
+            SCOPED_TRACE(row.number + " " + row.itemsText());
+            if (row.itemRow) {
+                const auto combo = pairsOf(row.items);
+                expectRow(row, sums.of({row.accountId}, &combo));
+                ASSERT_GE(row.parent, 0);
+                EXPECT_EQ(r.rows[static_cast<std::size_t>(row.parent)].accountId, row.accountId);
+                continue;
+            }
+            seen.insert(row.accountId);
+            expectRow(row, sums.of(sums.under(row.accountId)));
+            withBudget += row.highest != 0;
+            withActual += row.actual != 0;
+            if (row.parent >= 0) {
+                EXPECT_LT(r.rows[static_cast<std::size_t>(row.parent)].level, row.level);
+            }
+
+            // One item row per combination, and they add up to the account.
+            std::set<std::vector<ItemPair>> items;
+            Cents itemActual = 0;
+            for (std::size_t k = i + 1; k < r.rows.size() && r.rows[k].itemRow; ++k) {
+                items.insert(pairsOf(r.rows[k].items));
+                itemActual += r.rows[k].actual;
+            }
+            if (c.options.items && !row.summary) {
+                bool hasClasses = false;
+                for (const auto& a : accounts)
+                    hasClasses |= a.id == row.accountId && !a.itemClassIds.empty();
+                EXPECT_EQ(items, hasClasses ? sums.combinations(row.accountId) : decltype(items){});
+                if (!items.empty()) {
+                    EXPECT_EQ(itemActual, row.actual);
+                }
+            } else {
+                EXPECT_TRUE(items.empty());
+            }
+        }
+        EXPECT_EQ(seen.size(), accounts.size()) << "every account has its row";
+        EXPECT_GE(withBudget, c.minimumBudgetRows);
+        EXPECT_GE(withActual, 3);
+    }
+}
+
+TEST_P(ReportFiguresTest, ThePostingsBehindARowAreThoseItsFigureCounts)
+{
+    auto ledger = demoLedger();
+    const auto all = ledger->postings();
+    for (const Measure measure : {Measure::Debit, Measure::Credit, Measure::Balance}) {
+        SCOPED_TRACE(std::string(report::measureKey(measure)));
+        const report::Options o{0, 2, 4, measure, store::kAllCurrencies, true};
+        const report::Report r = report::buildReport(*ledger, o);
+        const Sums sums(*ledger, o);
+        int withPostings = 0;
+        for (const auto& row : r.rows) {
+            SCOPED_TRACE(row.number + " " + row.itemsText());
+            const auto under = sums.under(row.accountId);
+            const auto combo = pairsOf(row.items);
+            std::vector<const store::Posting*> want;
+            for (const auto& p : all)
+                if (under.count(p.accountId) && p.year == kThisYear && p.period >= 2 && p.period <= 4 &&
+                    (!row.itemRow || sorted(p.items) == combo) &&
+                    (measure == Measure::Balance || (p.side == store::Side::Debit) == (measure == Measure::Debit)))
+                    want.push_back(&p);
+            const auto got = report::postingsBehind(*ledger, r, row);
+            ASSERT_EQ(got.size(), want.size());
+            Cents sum = 0;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].accountId, want[i]->accountId);
+                EXPECT_EQ(got[i].period, want[i]->period);
+                EXPECT_EQ(got[i].localAmount, want[i]->localAmount);
+                EXPECT_EQ(sorted(got[i].items), sorted(want[i]->items));
+                sum += got[i].localAmount;
+            }
+            // A movement is exactly the postings behind it.
+            if (measure != Measure::Balance) {
+                EXPECT_EQ(sum, row.actual);
+            }
+            withPostings += !got.empty();
+        }
+        EXPECT_GE(withPostings, 10);
+    }
+    // The limit keeps the first ones written.
+    const report::Report r = report::buildReport(*ledger, {});
+    EXPECT_EQ(report::postingsBehind(*ledger, r, r.rows.front(), 3).size(), 3u);
+}
+
+// A ledger of its own whose figures show each rule of the limits: above the
+// highest, below the lowest, a limit of 0, a debit limit over a range.
+class ReportRulesTest : public StoreTest {
+protected:
+    void setUpOnStore() override
+    {
+        m_ledger = emptyLedger();
+        m_ledger->write([&](store::Writer& w) {
+            w.setFiscal({2026, 12});
+            w.addCurrency({store::kLocalCurrency, "RMB", "人民币", "*", 1.0});
+            const int top = w.addAccount({"66", "费用", 0, false, store::kLocalCurrency, {}});
+            m_over = w.addAccount({"66.01", "超支", top, true, store::kLocalCurrency, {}});
+            m_under = w.addAccount({"66.02", "不足", top, true, store::kLocalCurrency, {}});
+            m_free = w.addAccount({"66.03", "无限额", top, true, store::kLocalCurrency, {}});
+            const auto post = [&](int account, int period, store::Side side, Cents amount) {
+                w.addPosting({2026, period, account, store::kLocalCurrency, side, amount, amount, {}});
+            };
+            const auto limits = [&](int account, int period, Cents highest, Cents lowest, Cents debit) {
+                store::StoredBudget b;
+                b.year = 2026;
+                b.period = period;
+                b.accountId = account;
+                b.original = b.local = {highest, lowest, debit, 0, 0, 0, 0, 0};
+                w.putBudget(b);
+            };
+            post(m_over, 1, store::Side::Debit, 60000);
+            post(m_over, 2, store::Side::Debit, 50000);
+            limits(m_over, 2, 100000, 0, 30000);  // balance 1100.00 above 1000.00
+            limits(m_over, 1, 0, 0, 70000);       // debit limits 700 + 300 over periods 1-2
+            post(m_under, 2, store::Side::Debit, 20000);
+            limits(m_under, 2, 500000, 30000, 0);  // balance 200.00 below the lowest 300.00
+            post(m_free, 2, store::Side::Debit, 999900);
+            limits(m_free, 2, 0, 0, 0);  // every limit 0: no budget is stored at all
+        });
+    }
+    const report::Row& row(const report::Report& r, int accountId)
+    {
+        for (const auto& x : r.rows)
+            if (x.accountId == accountId && !x.itemRow)
+                return x;
+        throw std::runtime_error("no row");
+    }
+
+    std::unique_ptr<store::Ledger> m_ledger;
+    int m_over = 0, m_under = 0, m_free = 0;
+};
+
+TEST_P(ReportRulesTest, LimitsBreakAsThePostingCheckSays)
+{
+    report::Options o;
+    o.lastPeriod = 2;
+    const auto balance = report::buildReport(*m_ledger, o);
+    const auto& over = row(balance, m_over);
+    EXPECT_TRUE(over.aboveHighest);
+    EXPECT_FALSE(over.belowLowest) << "a lowest limit of 0 is no limit";
+    EXPECT_EQ(over.remains(), std::optional<Cents>(-10000));
+    EXPECT_DOUBLE_EQ(over.sharePercent().value_or(0), 110.0);
+    const auto& under = row(balance, m_under);
+    EXPECT_TRUE(under.belowLowest);
+    EXPECT_FALSE(under.aboveHighest);
+    EXPECT_EQ(under.remains(), std::optional<Cents>(480000));
+    const auto& free = row(balance, m_free);
+    EXPECT_FALSE(free.broken()) << "a highest limit of 0 is no limit";
+    EXPECT_FALSE(free.hasBudget);
+    EXPECT_EQ(free.remains(), std::nullopt);
+    EXPECT_EQ(free.sharePercent(), std::nullopt);
+    // The summary account adds the limits of its accounts: 1000 + 5000.
+    const auto& top = balance.rows.front();
+    EXPECT_TRUE(top.summary);
+    EXPECT_EQ(top.highest, 600000);
+    EXPECT_EQ(top.actual, 60000 + 50000 + 20000 + 999900);
+    EXPECT_TRUE(top.aboveHighest);
+
+    // The debit limits of periods 1 and 2 add up to 1000.00 against 1100.00
+    // posted; period 2 alone allows 300.00 against 500.00.
+    o.measure = Measure::Debit;
+    const auto both = report::buildReport(*m_ledger, o);
+    EXPECT_EQ(row(both, m_over).highest, 100000);
+    EXPECT_TRUE(row(both, m_over).aboveHighest);
+    EXPECT_EQ(row(both, m_over).lowest, 0) << "a movement has no lowest limit";
+    o.firstPeriod = 2;
+    const auto second = report::buildReport(*m_ledger, o);
+    EXPECT_EQ(row(second, m_over).highest, 30000);
+    EXPECT_EQ(row(second, m_over).actual, 50000);
+    // Period 1 alone: its 600.00 stays within 700.00.
+    o.firstPeriod = o.lastPeriod = 1;
+    EXPECT_FALSE(row(report::buildReport(*m_ledger, o), m_over).broken());
+}
+
+TEST_P(ReportRulesTest, RangesOutsideTheYearAndUnknownCurrenciesAreRefused)
+{
+    struct Bad {
+        int first, last, currency;
+    };
+    for (const Bad& b : {Bad{0, 3, 0}, Bad{5, 3, 0}, Bad{1, 13, 0}, Bad{1, 12, 7}}) {
+        report::Options o;
+        o.firstPeriod = b.first;
+        o.lastPeriod = b.last;
+        o.currencyId = b.currency;
+        EXPECT_THROW(report::buildReport(*m_ledger, o), store::StoreError)
+            << b.first << "-" << b.last << " currency " << b.currency;
+    }
+}
+
+// A report made by hand: filters need no ledger.
+report::Report treeOfFive()
+{
+    report::Report r;
+    const auto add = [&](const char* number, const char* name, int level, int parent, bool broken, bool budget) {
+        report::Row row;
+        row.number = number;
+        row.name = name;
+        row.fullName = name;
+        row.level = level;
+        row.parent = parent;
+        row.aboveHighest = broken;
+        row.hasBudget = budget;
+        r.rows.push_back(row);
+    };
+    add("1002", "Bank", 0, -1, false, true);
+    add("1002.01", "Bank RMB", 1, 0, false, false);
+    add("1002.02", "Bank USD", 1, 0, true, true);
+    add("6602", "Admin", 0, -1, false, false);
+    add("6602.01", "Wages", 1, 3, false, true);
+    return r;
+}
+
+TEST(ReportFilters, KeepMatchesAndTheRowsAboveThem)
+{
+    const auto r = treeOfFive();
+    struct Case {
+        const char* name;
+        report::Filter filter;
+        std::vector<bool> kept;
+    };
+    const Case cases[] = {
+        {"nothing chosen", {}, {true, true, true, true, true}},
+        {"over budget only", {true, false, "", ""}, {true, false, true, false, false}},
+        {"with a budget", {false, true, "", ""}, {true, false, true, true, true}},
+        {"account prefix", {false, false, "6602", ""}, {false, false, false, true, true}},
+        {"find by name, any case", {false, false, "", "wAGes"}, {false, false, false, true, true}},
+        {"find by number start only", {false, false, "", "02"}, {false, false, false, false, false}},
+        {"choices add up", {true, true, "1002.0", ""}, {true, false, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(report::keptRows(r, c.filter), c.kept);
+    }
+    // The filtered copy points each row at its parent's new place.
+    const auto wages = report::filtered(r, {false, false, "6602.01", ""});
+    ASSERT_EQ(wages.rows.size(), 2u);
+    EXPECT_EQ(wages.rows[1].number, "6602.01");
+    EXPECT_EQ(wages.rows[1].parent, 0);
+}
+
+INSTANTIATE_ON_BOTH_STORES(ReportFiguresTest);
+INSTANTIATE_ON_BOTH_STORES(ReportRulesTest);
+
+}  // namespace
+}  // namespace storetest
