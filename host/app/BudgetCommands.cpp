@@ -1,5 +1,6 @@
-// The budget commands of budget-host: the history of the budgets' changes and
-// postings checked against their limits.
+// The budget commands of budget-host: the history of the budgets' changes,
+// postings checked against their limits, and the period balances checked
+// against their postings.
 
 #include "app/Commands.h"
 
@@ -173,6 +174,49 @@ int wholeNumber(const std::string& text, const char* what)
     if (text.empty() || ec != std::errc() || end != text.data() + text.size())
         throw UsageError(std::string(what) + " must be a whole number, not " + store::quotedExcerpt(text));
     return value;
+}
+
+namespace {
+
+std::string sumsText(const store::BalanceSums& s)
+{
+    return "debit " + store::formatCents(s.debit) + ", credit " + store::formatCents(s.credit) + " (local " +
+           store::formatCents(s.localDebit) + ", " + store::formatCents(s.localCredit) + ")";
+}
+
+}  // namespace
+
+int runCheck(const Settings& s, std::ostream& out, std::ostream& err)
+{
+    return guardedCommand(err, [&] {
+        if (!s.args.empty())
+            throw UsageError("check takes no arguments");
+        auto ledger = store::openLedger(s.db);
+        const auto check = ledger->checkBalances();
+        if (!check.differences.empty()) {
+            Names names(*ledger);
+            std::map<int, std::string> accounts;
+            for (const auto& a : ledger->accounts())
+                accounts[a.id] = a.number;
+            for (const auto& d : check.differences) {
+                const std::string items = names.itemsText(d.items);
+                out << accounts[d.accountId] << " " << names.currencies[d.currencyId]
+                    << (items.empty() ? "" : " " + items) << " " << d.year << "/" << d.period
+                    << ": the balance holds " << sumsText(d.stored) << "; its postings add up to "
+                    << sumsText(d.posted) << "\n";
+            }
+        }
+        const std::string what = "checked " + std::to_string(check.balances) + " period balances against " +
+                                 std::to_string(check.postings) + " postings";
+        if (check.differences.empty()) {
+            out << what << ": every balance equals the sum of its postings\n";
+            return 0;
+        }
+        err << "budget-host: " << what << ": " << check.differences.size()
+            << (check.differences.size() == 1 ? " balance differs" : " balances differ")
+            << " from the sum of its postings\n";
+        return 1;
+    });
 }
 
 }  // namespace host

@@ -358,15 +358,15 @@ public:
         ComboSums& sums = comboSums(p.accountId, p.currencyId, combo);
         PeriodSums& row = sums.periods[p.year * 100 + p.period];
         Sums& total = sums.total;
-        const auto newRow = row.sums.plus(posting);
-        const auto newTotal = total.plus(posting);
-        if (!newRow || !newTotal || !newTotal->netsFit()) {
+        const auto newRow = plus(row.sums, posting);
+        const auto newTotal = plus(total, posting);
+        if (!newRow || !newTotal || !netsFit(*newTotal)) {
             const Account* a = m_look.account(p.accountId);
             invalid("the balance of " + (a ? describe(*a) : "account " + std::to_string(p.accountId)) +
                     " in currency " + std::to_string(p.currencyId) +
                     " would exceed the largest amount the ledger holds (" + formatCents(kMaxSum) + ")");
         }
-        const auto newAdded = row.added.plus(posting);
+        const auto newAdded = plus(row.added, posting);
         if (!newAdded)
             invalid("the postings of one transaction add up past the largest amount the ledger holds (" +
                     formatCents(kMaxSum) + ")");
@@ -553,33 +553,29 @@ private:
 
     // The four sums of a balance row, or of all rows of an account, currency
     // and combination.
-    struct Sums {
-        Cents debit = 0;
-        Cents credit = 0;
-        Cents localDebit = 0;
-        Cents localCredit = 0;
-        bool operator==(const Sums&) const = default;
+    using Sums = BalanceSums;
 
-        std::optional<Sums> plus(const Sums& other) const
-        {
-            Sums out;
-            if (__builtin_add_overflow(debit, other.debit, &out.debit) ||
-                __builtin_add_overflow(credit, other.credit, &out.credit) ||
-                __builtin_add_overflow(localDebit, other.localDebit, &out.localDebit) ||
-                __builtin_add_overflow(localCredit, other.localCredit, &out.localCredit))
-                return std::nullopt;
-            return out;
-        }
-        bool netsFit() const
-        {
-            Cents net = 0;
-            return !__builtin_sub_overflow(debit, credit, &net) &&
-                   !__builtin_sub_overflow(localDebit, localCredit, &net);
-        }
-    };
+    // The sums of a and b, or nothing where one of them passes 64 bits.
+    static std::optional<Sums> plus(const Sums& a, const Sums& b)
+    {
+        Sums out;
+        if (__builtin_add_overflow(a.debit, b.debit, &out.debit) ||
+            __builtin_add_overflow(a.credit, b.credit, &out.credit) ||
+            __builtin_add_overflow(a.localDebit, b.localDebit, &out.localDebit) ||
+            __builtin_add_overflow(a.localCredit, b.localCredit, &out.localCredit))
+            return std::nullopt;
+        return out;
+    }
+    // Whether the balances (debits minus credits) of s fit 64 bits.
+    static bool netsFit(const Sums& s)
+    {
+        Cents net = 0;
+        return !__builtin_sub_overflow(s.debit, s.credit, &net) &&
+               !__builtin_sub_overflow(s.localDebit, s.localCredit, &net);
+    }
 
-    // A balance row as this transaction has it, and whether it differs from
-    // the stored one.
+    // A balance row as this transaction has it, and what the postings of this
+    // transaction add to it.
     struct PeriodSums {
         Sums sums;
         Sums added;  // by the postings of this transaction, not yet written
@@ -607,7 +603,7 @@ private:
             sums.periods[intOf(r[0]) * 100 + intOf(r[1])] = PeriodSums{row, Sums{}};
             // Stored sums were checked when written; a ledger that holds more
             // is refused by the first posting that adds to it.
-            sums.total = sums.total.plus(row).value_or(Sums{kMaxSum, 0, kMaxSum, 0});
+            sums.total = plus(sums.total, row).value_or(Sums{kMaxSum, 0, kMaxSum, 0});
         }
         return m_comboSums.emplace(key, std::move(sums)).first->second;
     }
