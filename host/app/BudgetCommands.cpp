@@ -97,7 +97,9 @@ int runHistory(const Settings& s, std::ostream& out, std::ostream& err)
         for (const std::string_view when : {"old_", "new_"})
             for (const auto name : store::kLimitFieldNames)
                 out << ',' << when << name << "For," << when << name;
-        out << '\n';
+        // The revision a save replaced without its saver having read it,
+        // empty for a save over what its saver read.
+        out << ",overwrote\n";
         for (const auto& e : history) {
             out << e.saved.revision << ',' << store::csvTextField(e.saved.savedAt) << ','
                 << store::csvTextField(e.saved.savedBy) << ',' << store::csvTextField(e.saved.client) << ','
@@ -107,6 +109,9 @@ int runHistory(const Settings& s, std::ostream& out, std::ostream& err)
                 for (std::size_t k = 0; k < store::kLimitCount; ++k)
                     out << ',' << store::formatCents((isNew ? e.newOriginal : e.oldOriginal)[k]) << ','
                         << store::formatCents((isNew ? e.newLocal : e.oldLocal)[k]);
+            out << ',';
+            if (e.saved.overwrote != 0)
+                out << e.saved.overwrote;
             out << '\n';
         }
         return 0;

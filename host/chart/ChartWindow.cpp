@@ -4,6 +4,8 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QGraphicsSimpleTextItem>
+#include <QLocale>
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
@@ -116,8 +118,21 @@ QChart* buildChart(const ChartData& data, const std::string& subject, const Char
     x->append(periods);
     x->setTitleText(qs(texts("期间")));
     auto* y = new QValueAxis;
-    y->setTitleText(qs(texts("金额")));
+    // Amounts read with their thousands grouped ("12,000"); the axis's name
+    // stands upright above it rather than turned along it, so that it reads
+    // like every other text (a Chinese name turned on its side does not).
+    QLocale grouped = QLocale::c();
+    grouped.setNumberOptions({});
+    chart->setLocale(grouped);
+    chart->setLocalizeNumbers(true);
     y->setLabelFormat(QStringLiteral("%.0f"));
+    auto* yTitle = new QGraphicsSimpleTextItem(qs(texts("金额")), chart);
+    yTitle->setFont(y->titleFont());
+    yTitle->setBrush(y->titleBrush());
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, [yTitle](const QRectF& plot) {
+        const QRectF size = yTitle->boundingRect();
+        yTitle->setPos(std::max(2.0, plot.left() - size.width() / 2), plot.top() - size.height() - 6);
+    });
     if (high == low)
         high = low + 1;
     const double margin = (high - low) * 0.08;

@@ -161,6 +161,15 @@ store::KeyRecord keyRecordOf(const Variant& record, bool withPeriods, std::strin
         else
             r.fault("\"FRevision\" must be a whole number of 0 or more, not " + shown(*revision));
     }
+    // A save over another user's save names the revision it replaces.
+    if (const Variant* overwrite = dict->find("FOverwrite")) {
+        if (overwrite->type() != automation::VarType::Bool)
+            r.fault("\"FOverwrite\" must be true or false, not " + shown(*overwrite));
+        else if (overwrite->toBool() && !dict->find("FRevision"))
+            r.fault("\"FOverwrite\" needs \"FRevision\", the revision the save replaces");
+        else
+            out.FOverwrite = overwrite->toBool();
+    }
     if (withPeriods) {
         if (const Variant* periods = dict->find("FBudgetFor"))
             readPeriods(*periods, out, r);

@@ -19,6 +19,9 @@ namespace host {
 //     dictionary) a budget saved by someone else since is not replaced:
 //     err::BudgetChanged is raised and nothing is written. The same
 //     transaction writes the history of every period the save changes.
+//     "FOverwrite" true, with "FRevision" set to the revision another user
+//     saved after the caller read the budget, replaces that revision on
+//     purpose: the history marks the save as an overwrite of it.
 //     With "FMovedFrom", a key record without periods naming the same
 //     account and currency and the items the figures were read for (and
 //     "FRevision", the revision read), the figures move: the same

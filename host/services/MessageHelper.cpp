@@ -108,6 +108,24 @@ void MessageHelper::describe(automation::Members<MessageHelper>& m)
             a[1] = Variant(code);
         return Variant(code);
     });
+    m.method("AskChoice", 5, 6, [](MessageHelper&, const Args& a) {
+        const std::vector<std::string> buttons = extraValues(a[2]);
+        if (buttons.empty())
+            throw automation::Error(automation::err::InvalidCall, "AskChoice needs at least one button");
+        const auto count = static_cast<std::int32_t>(buttons.size());
+        const std::int32_t byDefault = a.int32(3);
+        const std::int32_t onEscape = a.int32(4);
+        if (byDefault < 1 || byDefault > count || onEscape < 1 || onEscape > count)
+            throw automation::Error(automation::err::InvalidCall,
+                                    "AskChoice's default and escape buttons must lie between 1 and " +
+                                        std::to_string(count));
+        const int chosen = forms::toolkit().choose(a.string(0), a.string(1), title(sessionLanguage()), buttons,
+                                                   byDefault - 1, onEscape - 1);
+        const Variant answer(static_cast<std::int32_t>(chosen + 1));
+        if (a.given(5))
+            a[5] = answer;
+        return answer;
+    });
     m.method("ReportError", 1, 2,
              [](MessageHelper&, const Args& a) { return Variant(reportError(a[0], a.valueOr(1, Variant()))); });
     m.method("SelectAllText", 1, 1, [](MessageHelper&, const Args& a) {

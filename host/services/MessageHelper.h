@@ -27,6 +27,16 @@ namespace host {
 //                                    (Esc and the close box: Cancel); answers
 //                                    the button code: 6 Save, 7 Discard,
 //                                    2 Cancel, and sets answer to it.
+//   AskChoice(text, details, buttons, default, escape [, answer])
+//                                    a question whose buttons are the texts
+//                                    of the list buttons (Count, Item(1 ..
+//                                    Count)), for answers that Yes, No and
+//                                    Cancel do not say; details, when not
+//                                    empty, show on request. Enter gives
+//                                    button number default, Esc and the close
+//                                    box button number escape. Answers the
+//                                    number of the button chosen, from 1,
+//                                    and sets answer to it.
 //   ReportError(error [, extra])     shows the error's number, description
 //                                    and source, read late-bound from an
 //                                    error object (Number, Description,

@@ -16,6 +16,10 @@ struct BudgetRevision {
     std::string savedBy;  // the ledger user
     std::string savedAt;  // UTC, "2025-03-04T05:06:07.089Z"
     std::string client;   // the client program and machine that saved
+    // The revision this save replaced although its saver had not read it
+    // (the saver chose to save over another user's save); 0 for a save over
+    // what its saver had read.
+    std::int64_t overwrote = 0;
 };
 
 // One period that one save changed, with its limits before and after. A save

@@ -71,6 +71,10 @@ struct KeyRecord {
     std::vector<std::pair<std::string, std::int32_t>> Items;
     std::vector<PeriodRecord> FBudgetFor;
     std::optional<std::int64_t> FRevision;
+    // With FRevision: the saver was told that another user saved FRevision
+    // after the budget was read, and chose to replace it; the history
+    // records the save as an overwrite of that revision.
+    bool FOverwrite = false;
 };
 
 }  // namespace store

@@ -177,6 +177,7 @@ CREATE TABLE budget_history (
   saved_by TEXT NOT NULL,
   saved_at TEXT NOT NULL,
   client TEXT NOT NULL,
+  overwrote {INT64} NOT NULL DEFAULT 0,
 {HISTORY_FIGURES}
 ){STRICT};
 CREATE INDEX budget_history_by_account ON budget_history (account_id, year, id);
@@ -233,6 +234,10 @@ std::string upgradeScript(int fromVersion, Dialect dialect)
         script += "INSERT INTO user_rights (user_id, right_code) SELECT user_id, " +
                   std::to_string(kRightManageUsers) + " FROM user_rights WHERE right_code = " +
                   std::to_string(kRightMaintainBudgets) + " ON CONFLICT DO NOTHING;\n";
+    // Version 4 records a save that replaced another user's save unread. A
+    // ledger of version 1 got the column with its history table above.
+    if (fromVersion >= 2 && fromVersion < 4)
+        script += typed("ALTER TABLE budget_history ADD COLUMN overwrote {INT64} NOT NULL DEFAULT 0;\n", dialect);
     script += "UPDATE meta SET value = '" + std::to_string(kSchemaVersion) + "' WHERE name = 'schema_version';\n";
     return script;
 }

@@ -7,8 +7,8 @@
 namespace store::detail {
 
 // 1: the ledger; 2: budget revisions and history; 3: the right to manage
-// users.
-inline constexpr int kSchemaVersion = 3;
+// users; 4: a save over another user's save marked in the history.
+inline constexpr int kSchemaVersion = 4;
 
 // The statements that create an empty ledger in the database's own types.
 std::string schemaScript(Dialect dialect);

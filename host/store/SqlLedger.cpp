@@ -646,9 +646,10 @@ void SqlLedger::storeBudget(int year, int accountId, int currencyId, int comboId
     std::string historyRows;
     std::vector<Param> historyParams;
     for (const PeriodChange* c : changed) {
-        historyRows += std::string(historyRows.empty() ? "" : ", ") + "(?, ?, ?, ?, ?, ?, ?, ?, ?";
-        for (const Param& p : {Param(accountId), Param(currencyId), Param(comboId), Param(year), Param(c->period),
-                               Param(stamp.revision), Param(stamp.savedBy), Param(stamp.savedAt), Param(stamp.client)})
+        historyRows += std::string(historyRows.empty() ? "" : ", ") + "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
+        for (const Param& p :
+             {Param(accountId), Param(currencyId), Param(comboId), Param(year), Param(c->period), Param(stamp.revision),
+              Param(stamp.savedBy), Param(stamp.savedAt), Param(stamp.client), Param(stamp.overwrote)})
             historyParams.push_back(p);
         for (const StoredLimits* l : {&c->old, &c->now})
             for (std::size_t k = 0; k < kLimitCount; ++k) {
@@ -659,7 +660,7 @@ void SqlLedger::storeBudget(int year, int accountId, int currencyId, int comboId
         historyRows += ")";
     }
     db().query("INSERT INTO budget_history (account_id, currency_id, combo_id, year, period, revision, saved_by, "
-               "saved_at, client" +
+               "saved_at, client, overwrote" +
                    limitColumns + ") VALUES " + historyRows,
                historyParams);
 

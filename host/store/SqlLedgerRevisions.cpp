@@ -238,7 +238,7 @@ std::vector<HistoryEntry> SqlLedger::budgetHistory(const HistoryQuery& q)
                     ", h." + std::string(when) + std::string(name) + "_for, h." + std::string(when) + std::string(name);
         std::vector<HistoryEntry> out;
         for (const Row& r : db().query("SELECT h.revision, h.saved_by, h.saved_at, h.client, h.account_id, "
-                                       "h.currency_id, h.combo_id, h.year, h.period" +
+                                       "h.currency_id, h.combo_id, h.year, h.period, h.overwrote" +
                                            figures + " FROM budget_history h" + where + " ORDER BY h.id",
                                        params)) {
             HistoryEntry e;
@@ -249,11 +249,12 @@ std::vector<HistoryEntry> SqlLedger::budgetHistory(const HistoryQuery& q)
                 e.items = it->second;
             e.year = intOf(r[7]);
             e.period = intOf(r[8]);
+            e.saved.overwrote = integerOf(r[9]);
             for (std::size_t k = 0; k < kLimitCount; ++k) {
-                e.oldOriginal[k] = db().money(textOf(r[9 + 2 * k]));
-                e.oldLocal[k] = db().money(textOf(r[10 + 2 * k]));
-                e.newOriginal[k] = db().money(textOf(r[25 + 2 * k]));
-                e.newLocal[k] = db().money(textOf(r[26 + 2 * k]));
+                e.oldOriginal[k] = db().money(textOf(r[10 + 2 * k]));
+                e.oldLocal[k] = db().money(textOf(r[11 + 2 * k]));
+                e.newOriginal[k] = db().money(textOf(r[26 + 2 * k]));
+                e.newLocal[k] = db().money(textOf(r[27 + 2 * k]));
             }
             out.push_back(std::move(e));
         }

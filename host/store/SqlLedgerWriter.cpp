@@ -846,11 +846,14 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                     revisions[n] = current.revision;
                     continue;
                 }
-                if (stamp == revised.end())
+                if (stamp == revised.end()) {
                     stamp = revised
                                 .emplace(key, reviseBudget(record.FAccountID, record.FCurrencyID, combo, year,
                                                            userName))
                                 .first;
+                    if (record.FOverwrite && record.FRevision)
+                        stamp->second.overwrote = current.revision;
+                }
                 storeBudget(year, record.FAccountID, record.FCurrencyID, combo, changes, stamp->second);
                 revisions[n] = stamp->second.revision;
             }

@@ -1,6 +1,7 @@
 #include "budget/FrmBudget.h"
 
 #include <algorithm>
+#include <utility>
 #include <functional>
 
 #include "automation/ClassRegistry.h"
@@ -177,6 +178,9 @@ void FrmBudget::design()
     vaSp2 = add<forms::Grid>("vaSp2");
     place(*vaSp2, 4440, 60, 4995, 1455, GridFont);
     vaSp2->setVisible(false);
+    // The active item row chooses the budget shown: it stays marked while
+    // the budget grid has the focus.
+    vaSp2->setMarksActiveRow(true);
 
     vaSp1 = add<forms::Grid>("vaSp1");
     place(*vaSp1, 30, 1560, 9405, 3405, GridFont);
@@ -291,6 +295,7 @@ void FrmBudget::formActivate()
     InitGrid();
     LoadBalance();
     showStatusNote();
+    step([this] { fitFirstOpening(); });
     // The limits to enter come into view; the periods stay at the left.
     step([this] { vaSp1->setLeftCol(FirstBudgetColumn); });
     FirstActivate = false;
@@ -405,8 +410,9 @@ void FrmBudget::applyEditable()
 
 void FrmBudget::restorePlace()
 {
-    // The first opening keeps the design size, centred.
+    // The first opening is sized to its figures once they are shown.
     const auto place = savedWindowPlace(std::string(name()), GetSessionValue("UserName"));
+    m_firstOpening = !place;
     if (!place)
         return;
     // A place saved on a larger screen is brought back onto this one.
@@ -419,6 +425,44 @@ void FrmBudget::restorePlace()
     move(left, top, width, height);
     if (place->maximized)
         setWindowState(forms::WindowState::Maximized);
+}
+
+void FrmBudget::fitFirstOpening()
+{
+    if (!std::exchange(m_firstOpening, false) || windowState() != forms::WindowState::Normal)
+        return;
+    const forms::Grid& g = *vaSp1;
+    // The grid's border and a scroll bar, besides its cells.
+    constexpr int GridFrame = 360;
+    int allColumns = GridFrame;
+    int budgetColumns = GridFrame;
+    for (int c = 0; c <= g.maxCols(); ++c) {
+        if (g.columnHidden(c))
+            continue;
+        const int w = forms::Grid::colWidthToTwips(g.colWidth(c));
+        allColumns += w;
+        if (c == 0 || c >= FirstBudgetColumn)
+            budgetColumns += w;
+    }
+    int rows = GridFrame;
+    for (int r = 0; r <= g.maxRows(); ++r)
+        rows += forms::Grid::rowHeightToTwips(g.rowHeight(r));
+    // The inner area for a grid of that size, as formResize lays it out,
+    // and the window around it, within the screen (a little of which the
+    // desktop's own panels keep).
+    const forms::Size screen = forms::toolkit().screenSize();
+    const int roomWidth = screen.width * 19 / 20;
+    const int roomHeight = screen.height * 9 / 10;
+    const int frameWidth = width() - scaleWidth();
+    const int frameHeight = height() - scaleHeight();
+    const int wantedWidth = (allColumns + 80 + frameWidth <= roomWidth ? allColumns : budgetColumns) + 80 + frameWidth;
+    const int wantedHeight = rows + vaSp1->top() + 470 + frameHeight;
+    const int newWidth = std::min(std::max(width(), wantedWidth), std::max(width(), roomWidth));
+    const int newHeight = std::min(std::max(height(), wantedHeight), std::max(height(), roomHeight));
+    if (newWidth == width() && newHeight == height())
+        return;
+    move(std::max(0, (screen.width - newWidth) / 2), std::max(0, (screen.height - newHeight) / 2), newWidth,
+         newHeight);
 }
 
 void FrmBudget::keepPlace()

@@ -109,6 +109,11 @@ private:
     // The place and size the session's user last left the editor at, and
     // keeping them when it closes.
     void restorePlace();
+    // At a user's first opening (no place kept): the window grows to show
+    // every period and, as far as the screen allows, every column, the
+    // budget columns at least, centred on the screen.
+    void fitFirstOpening();
+    bool m_firstOpening = false;
     void keepPlace();
     std::string GetAccountTitle(std::int32_t accountId);
 
@@ -205,9 +210,19 @@ private:
     std::string m_revisionKey;
     // The currency and items of a key record, as one text.
     static std::string revisionKeyOf(const foundation::KeyDict& key);
-    // After the host refused a save because the budget changed: says who
-    // saved it when, and on yes reads the budget again, dropping the edits.
-    void budgetChangedElsewhere(const automation::Error& refusal, const automation::Variant& key);
+    // After the host refused a save because the budget read from (readFrom:
+    // account, currency and items) changed: says who saved it when, with
+    // that user's figures that differ from the edits under the details, and
+    // offers to read the budget again (dropping the edits), to save the
+    // edits over that save (recorded as an overwrite), or to cancel. True
+    // when the edits were saved.
+    bool budgetChangedElsewhere(const automation::Error& refusal,
+                                const std::shared_ptr<foundation::KeyDict>& readFrom, bool itemMode);
+    // The figures of a balance dictionary that differ from the grid's budget
+    // cells, one line each, naming the period, the column and who saved them.
+    std::string differencesFrom(const foundation::KeyDict& theirs, const std::string& who) const;
+    // The next save replaces the revision another user saved on purpose.
+    bool m_overwriteNext = false;
 
     // The items the figures shown were read (or last saved) for, and a copy
     // of their combination; nothing outside item mode and for a new row. A

@@ -3,18 +3,22 @@
 // service.
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automation/ClassRegistry.h"
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
 #include "budget/FrmBudget.h"
+#include "budget/Numbers.h"
 #include "budget/WaitCursor.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
+#include "forms/Grid.h"
 #include "lang/LangText.h"
 #include "session/LedgerRules.h"
 #include "session/Messages.h"
@@ -197,10 +201,21 @@ bool FrmBudget::saveBudget(bool itemMode)
 
         if (periods->count() > 0) {
             // The revision read with the figures tells the host what this
-            // save replaces; a budget another user saved since is refused.
+            // save replaces; a budget another user saved since is refused,
+            // unless the user chose to save over that user's save.
+            const bool overwrite = std::exchange(m_overwriteNext, false);
             const std::string revisionKey = revisionKeyOf(*key);
-            if (m_loadedRevision && revisionKey == m_revisionKey)
+            // The budget the figures were read from: where a conflict shows.
+            auto readFrom = std::make_shared<foundation::KeyDict>();
+            readFrom->set("FAccountID", AccountID);
+            readFrom->set("FCurrencyID", CyID);
+            if (itemMode)
+                readFrom->set("Items", key->get("Items"));
+            if (m_loadedRevision && revisionKey == m_revisionKey) {
                 key->set("FRevision", *m_loadedRevision);
+                if (overwrite)
+                    key->set("FOverwrite", true);
+            }
             // The row's combination changed since its figures were read:
             // they move, and the budget of the items they were read for
             // goes in the same transaction.
@@ -210,9 +225,13 @@ bool FrmBudget::saveBudget(bool itemMode)
                 from->set("FAccountID", AccountID);
                 from->set("FCurrencyID", CyID);
                 from->set("Items", Variant(m_loadedItems));
-                if (m_loadedRevision)
+                if (m_loadedRevision) {
                     from->set("FRevision", *m_loadedRevision);
+                    if (overwrite)
+                        from->set("FOverwrite", true);
+                }
                 key->set("FMovedFrom", Variant(from));
+                readFrom->set("Items", Variant(m_loadedItems));
             }
             key->set("FBudgetFor", Variant(periods));
             const Variant update(automation::createObject("Teskel.BudgetUpdate"));
@@ -230,8 +249,7 @@ bool FrmBudget::saveBudget(bool itemMode)
             } catch (const automation::Error& e) {
                 if (e.number() != ledger::kErrBudgetChanged)
                     throw;
-                budgetChangedElsewhere(e, record);
-                return false;
+                return budgetChangedElsewhere(e, readFrom, itemMode);
             }
         }
         BudgetChanged = false;
@@ -259,29 +277,93 @@ std::string FrmBudget::revisionKeyOf(const foundation::KeyDict& key)
     return text;
 }
 
-void FrmBudget::budgetChangedElsewhere(const automation::Error& refusal, const Variant& key)
+bool FrmBudget::budgetChangedElsewhere(const automation::Error& refusal,
+                                       const std::shared_ptr<foundation::KeyDict>& readFrom, bool itemMode)
 {
     std::string who;
     std::string when;
+    std::int32_t theirRevision = 0;
+    std::shared_ptr<foundation::KeyDict> theirs;
     try {
-        Variant record = key;
+        Variant record(readFrom);
         const Variant saved = automation::call(BudgetInfoSvc, "GetBudgetRevision", GetPropsString(), ByRef(record));
         who = automation::get(saved, "Value", "FUserName").toString();
         when = localTimeOf(automation::get(saved, "Value", "FSavedAt").toString());
+        theirRevision = automation::get(saved, "Value", "FRevision").toInt32();
+        Variant again(readFrom);
+        theirs = std::dynamic_pointer_cast<foundation::KeyDict>(
+            automation::call(BudgetInfoSvc, "GetBudgetBalance", GetPropsString(), ByRef(again)).toObject());
+        if (!theirs)
+            throw automation::Error(automation::err::TypeMismatch,
+                                    "Type mismatch: the budget service answered no balance dictionary");
     } catch (const automation::Error&) {
         // The refusal's own words say who and when.
         ReportError(refusal);
-        return;
+        return false;
     }
-    const std::string text =
-        FillIn(GetLangText(
-                   "此预算在读取后已由 {1} 于 {2} 保存，您的修改没有保存。是否重新读取此预算？（将放弃您的修改）"),
-               {who, when});
-    if (!AskYesNo(text))
-        return;
-    LoadBalance();
-    BudgetChanged = false;
-    BtnSave->setEnabled(false);
+    const std::string text = FillIn(GetLangText("此预算在读取后已由 {1} 于 {2} 保存，您的修改没有保存。请选择：重新读取"
+                                                "（放弃您的修改）、用您的数据覆盖对方的保存，或取消。"),
+                                    {who, when});
+    enum { ReadAgain, Overwrite, Cancel };
+    switch (AskChoice(text, differencesFrom(*theirs, who),
+                      {GetLangText("重新读取"), GetLangText("覆盖保存"), GetLangText("取消")}, Cancel, Cancel)) {
+    case ReadAgain:
+        // What the other user saved replaces the edits, under the items
+        // the figures were read for.
+        if (itemMode && combinationMoved())
+            restoreCombination();
+        LoadBalance();
+        BudgetChanged = false;
+        BtnSave->setEnabled(false);
+        return false;
+    case Overwrite:
+        // The edits replace exactly the revision the user was told of; a
+        // save by a third user in between is refused again.
+        m_loadedRevision = theirRevision;
+        m_overwriteNext = true;
+        return saveBudget(itemMode);
+    default:
+        return false;
+    }
+}
+
+std::string FrmBudget::differencesFrom(const foundation::KeyDict& theirs, const std::string& who) const
+{
+    std::string lines;
+    int shown = 0;
+    int more = 0;
+    for (int r = 1; r <= vaSp1->maxRows(); ++r) {
+        const std::string period = std::to_string(r);
+        for (int m = FirstBudgetMeasure; m <= MeasureCount; ++m) {
+            const auto periods = std::dynamic_pointer_cast<foundation::KeyDict>(
+                theirs.getOr("b" + std::to_string(m), Variant::nothing()).toObject());
+            for (const bool local : {false, true}) {
+                // Outside a foreign currency the local figures are the
+                // original ones.
+                if (local && CyID < 2)
+                    continue;
+                const int col = local ? localColumn(m) : originalColumn(m);
+                const double their =
+                    periods ? leadingNumber(periods->getOr(local ? period + "b" : period, 0).toString()) : 0.0;
+                const double mine = cellNumber(col, r);
+                if (std::fabs(their - mine) < 0.005)
+                    continue;
+                if (shown++ >= 40) {
+                    ++more;
+                    continue;
+                }
+                lines += FillIn(GetLangText("第{1}期“{2}”：{3} 保存的是 {4}，您的是 {5}。"),
+                                {period, vaSp1->text(col, 0), who, forms::formatFixed(their, 2, true),
+                                 forms::formatFixed(mine, 2, true)}) +
+                         "\n";
+            }
+        }
+    }
+    if (shown == 0)
+        return FillIn(GetLangText("{1} 保存的数据与您的数据相同。"), {who});
+    if (more > 0)
+        lines += FillIn(GetLangText("另有 {1} 处不同。"), {std::to_string(more)}) + "\n";
+    return FillIn(GetLangText("{1} 保存的数据与您的修改不同之处："), {who}) + "\n" + lines;
 }
 
 void FrmBudget::btnSaveClick()

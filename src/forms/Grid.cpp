@@ -34,6 +34,19 @@ std::optional<double> readStored(std::string_view s)
     return v;
 }
 
+std::string columnLetters(int col)
+{
+    std::string s;
+    while (col > 0) {
+        const int d = (col - 1) % 26;
+        s.insert(s.begin(), static_cast<char>('A' + d));
+        col = (col - 1) / 26;
+    }
+    return s;
+}
+
+}  // namespace
+
 // A number with fixed decimals, the user's decimal point and, when asked,
 // thousands separators: "-1,234.50".
 std::string formatFixed(double v, int decimals, bool thousands)
@@ -64,19 +77,6 @@ std::string formatFixed(double v, int decimals, bool thousands)
     }
     return out;
 }
-
-std::string columnLetters(int col)
-{
-    std::string s;
-    while (col > 0) {
-        const int d = (col - 1) % 26;
-        s.insert(s.begin(), static_cast<char>('A' + d));
-        col = (col - 1) / 26;
-    }
-    return s;
-}
-
-}  // namespace
 
 Grid::Grid(std::string name) : Bound(std::move(name))
 {
@@ -563,6 +563,14 @@ void Grid::selectBlock(int col, int row, int col2, int row2)
     m_selFirst = m_selAnchor = row;
     m_selLast = row2;
     gridNotify(Property::SelectedRows);
+}
+
+void Grid::setMarksActiveRow(bool on)
+{
+    if (m_marksActiveRow == on)
+        return;
+    m_marksActiveRow = on;
+    gridNotify(Property::CellStyle, -1, -1);
 }
 
 void Grid::setLeftCol(int col)

@@ -155,6 +155,9 @@ inline const Confirm Confirm::Tab{Confirm::Kind::Tab, 0, 0};
 // blank text, and nothing for a text that is no figure or that could be read
 // two ways ("12,5", "1.234": groups of other sizes, more than two decimals).
 std::optional<std::string> readPastedFigure(std::string_view text);
+// A number with fixed decimals, the user's decimal point and, when asked,
+// thousands separators, as a number cell shows it: "-1,234.50".
+std::string formatFixed(double v, int decimals, bool thousands);
 
 class Grid final : public Bound<Grid, Control> {
 public:
@@ -255,6 +258,11 @@ public:
     // beside the row numbers, which stay in view.
     int leftCol() const { return m_leftCol; }
     void setLeftCol(int col);
+    // The active row shows marked as a whole, also while another control
+    // has the focus: for a grid whose active row chooses what another
+    // control shows.
+    bool marksActiveRow() const { return m_marksActiveRow; }
+    void setMarksActiveRow(bool on);
 
     // ---- editing ----
     bool isEditing() const { return m_editing; }
@@ -422,6 +430,7 @@ private:
     int m_selColLast = 1;
     int m_selColAnchor = 1;
     bool m_enterMovesDown = false;
+    bool m_marksActiveRow = false;
     int m_leftCol = 1;
     std::vector<UndoStep> m_undo;
     std::vector<UndoStep> m_redo;

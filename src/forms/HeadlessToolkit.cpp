@@ -38,6 +38,8 @@ std::vector<std::string> HeadlessToolkit::problems() const
     for (Answer a : m_answers)
         out.push_back(std::string("the script's answer '") +
                       (a == Answer::Yes ? "yes" : a == Answer::No ? "no" : "cancel") + "' was never asked for");
+    for (int button : m_buttons)
+        out.push_back("the script's button " + std::to_string(button) + " was never asked for");
     for (const auto& [band, tool] : m_choices)
         out.push_back("the script's choice '" + tool + "' in pop-up band '" + band + "' was never offered");
     return out;
@@ -82,12 +84,19 @@ void HeadlessToolkit::showMousePointer(MousePointer pointer)
 
 void HeadlessToolkit::showMessage(std::string_view text, std::string_view title)
 {
-    m_messages.push_back(Message{std::string(text), std::string(title), false, false});
+    Message shown;
+    shown.text = std::string(text);
+    shown.title = std::string(title);
+    m_messages.push_back(shown);
 }
 
 Answer HeadlessToolkit::ask(std::string_view text, std::string_view title, Question kind)
 {
-    Message asked{std::string(text), std::string(title), true, false, kind, Answer::No};
+    Message asked;
+    asked.text = std::string(text);
+    asked.title = std::string(title);
+    asked.question = true;
+    asked.kind = kind;
     if (m_answers.empty()) {
         m_messages.push_back(asked);
         fail("question '" + asked.text + "' was asked, but the script has no answer for it");
@@ -102,6 +111,35 @@ Answer HeadlessToolkit::ask(std::string_view text, std::string_view title, Quest
     asked.reply = answer;
     m_messages.push_back(asked);
     return answer;
+}
+
+void HeadlessToolkit::chooseNext(int button)
+{
+    m_buttons.push_back(button);
+}
+
+int HeadlessToolkit::choose(std::string_view text, std::string_view details, std::string_view title,
+                            const std::vector<std::string>& buttons, int /*defaultButton*/, int escapeButton)
+{
+    Message asked;
+    asked.text = std::string(text);
+    asked.title = std::string(title);
+    asked.question = true;
+    asked.details = std::string(details);
+    asked.buttons = buttons;
+    if (m_buttons.empty()) {
+        m_messages.push_back(asked);
+        fail("question '" + asked.text + "' was asked, but the script has no button chosen for it");
+    }
+    const int button = m_buttons.front() < 0 ? escapeButton : m_buttons.front();
+    if (button < 0 || button >= static_cast<int>(buttons.size())) {
+        m_messages.push_back(asked);
+        fail("question '" + asked.text + "' has no button " + std::to_string(button));
+    }
+    m_buttons.pop_front();
+    asked.chosen = button;
+    m_messages.push_back(asked);
+    return button;
 }
 
 std::string HeadlessToolkit::popupMenu(Toolbar& /*bar*/, const Band& band, int /*x*/, int /*y*/)

@@ -46,6 +46,11 @@ public:
         bool answer = false;  // the answer to a question: true for Yes (or Save)
         Question kind = Question::YesNo;
         Answer reply = Answer::No;
+        // A question with named buttons (choose): its details, its buttons
+        // and the index of the one chosen.
+        std::string details;
+        std::vector<std::string> buttons;
+        int chosen = -1;
     };
 
     HeadlessToolkit() = default;
@@ -59,6 +64,9 @@ public:
     // (or Discard). Cancel answers only a question that offers it.
     void answerNextQuestion(bool yes);
     void answerNextQuestion(Answer answer);
+    // The button, by index, that answers the next question with named
+    // buttons; -1 presses Esc.
+    void chooseNext(int button);
     // The choice at the next pop-up of the band named bandName (any case):
     // the name of a tool, or empty to dismiss the menu. A pop-up without a
     // choice is dismissed.
@@ -80,6 +88,8 @@ public:
     void showMousePointer(MousePointer pointer) override;
     void showMessage(std::string_view text, std::string_view title) override;
     Answer ask(std::string_view text, std::string_view title, Question kind) override;
+    int choose(std::string_view text, std::string_view details, std::string_view title,
+               const std::vector<std::string>& buttons, int defaultButton, int escapeButton) override;
     std::string popupMenu(Toolbar& bar, const Band& band, int x, int y) override;
 
 private:
@@ -87,6 +97,7 @@ private:
 
     std::deque<std::pair<std::string, Step>> m_steps;
     std::deque<Answer> m_answers;
+    std::deque<int> m_buttons;
     std::deque<std::pair<std::string, std::string>> m_choices;
     std::vector<Message> m_messages;
     std::vector<std::string> m_modalWindows;

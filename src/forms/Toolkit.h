@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "forms/Types.h"
 
@@ -57,6 +58,13 @@ public:
     // (Yes, or No for YesNoDefaultNo, or Save). Esc answers Cancel where the
     // question offers it, and No otherwise.
     virtual Answer ask(std::string_view text, std::string_view title, Question kind) = 0;
+    // A question whose buttons the caller names, in the order shown, for
+    // answers that Yes, No and Cancel do not say. details, when not empty,
+    // are shown on request (what a person may want to see before choosing).
+    // Enter gives button defaultButton; Esc and the close box give
+    // escapeButton. Answers the index of the button chosen.
+    virtual int choose(std::string_view text, std::string_view details, std::string_view title,
+                       const std::vector<std::string>& buttons, int defaultButton, int escapeButton) = 0;
     // A question with Yes and No buttons, Yes the default; true for Yes.
     bool askYesNo(std::string_view text, std::string_view title)
     {

@@ -40,6 +40,19 @@ SaveChoice AskSaveDiscardCancel(const std::string& text)
     return code == Yes ? SaveChoice::Save : code == No ? SaveChoice::Discard : SaveChoice::Cancel;
 }
 
+int AskChoice(const std::string& text, const std::string& details, const std::vector<std::string>& buttons,
+              int defaultButton, int escapeButton)
+{
+    auto labels = std::make_shared<foundation::ObjectList>();
+    for (const std::string& label : buttons)
+        labels->add(automation::Variant(label));
+    automation::Variant answer(std::int32_t{0});
+    return automation::call(helper(), "AskChoice", text, details, labels, static_cast<std::int32_t>(defaultButton + 1),
+                            static_cast<std::int32_t>(escapeButton + 1), automation::ByRef(answer))
+               .toInt32() -
+           1;
+}
+
 void ReportError(const automation::Error& error)
 {
     automation::setCurrentError(error);

@@ -19,6 +19,11 @@ bool AskYesNo(const std::string& text, bool defaultNo = false);
 // them, or stay where they are (Cancel, Esc, the close box).
 enum class SaveChoice { Save, Discard, Cancel };
 SaveChoice AskSaveDiscardCancel(const std::string& text);
+// A question with buttons named in the session's language, first to last;
+// details, when not empty, show on request. Answers the index of the button
+// chosen: defaultButton for Enter, escapeButton for Esc and the close box.
+int AskChoice(const std::string& text, const std::string& details, const std::vector<std::string>& buttons,
+              int defaultButton, int escapeButton);
 // Puts error into the current-error slot and reports it with an empty list of
 // extra values. Never raises: a report that cannot be made is dropped.
 void ReportError(const automation::Error& error);

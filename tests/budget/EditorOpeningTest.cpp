@@ -124,6 +124,7 @@ TEST_F(EditorTest, ResizeKeepsTheGridFillingTheWindow)
 {
     open("1001", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
+        w.move(w.left(), w.top(), FrmBudget::DesignWidth, FrmBudget::DesignHeight);
         EXPECT_EQ(e.vaSp1->width(), FrmBudget::DesignWidth - 200);
         EXPECT_EQ(e.vaSp1->height(), 3070);
         EXPECT_EQ(e.cmdAb->top(), 4750);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QBrush>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -383,6 +384,98 @@ TEST_F(EditorWindow, EscOnTheSaveQuestionKeepsTheEditorAndItsEdits)
             EXPECT_TRUE(e.BudgetChanged);
             EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 2), 42.0);
         }
+    });
+}
+
+// A colleague saved the budget after it was read: the question the person
+// meets has three buttons, the colleague's figures under its details, and
+// Esc keeps the edits; "Save mine over theirs" then stores them.
+TEST_F(EditorWindow, TheConflictQuestionKeepsTheEditsOnEscAndSavesThemOverTheColleaguesOnRequest)
+{
+    auto colleague = store::openLedger((m_directory / "ledger.sqlite").string());
+    open("6602.03", [&](budget::FrmBudget& e) {
+        typeInto(e, col::HighestBalance.original, 1, "111");
+        QTest::keyClick(tk.widgetOf(e)->focusWidget(), Qt::Key_Return);
+        settle();
+        store::KeyRecord k;
+        k.FAccountID = colleague->accountByNumber("6602.03")->id;
+        k.FCurrencyID = store::kLocalCurrency;
+        k.FRevision = colleague->figures(k).revision;
+        store::PeriodRecord p;
+        p.FPeriod = 1;
+        for (const auto& field : store::kPeriodFields)
+            p.*field.member = "0";
+        p.FBudgetFor = p.FBudget = "222";
+        k.FBudgetFor.push_back(p);
+        colleague->saveBudget("manager", k);
+
+        const auto answer = [&](const QString& button, QStringList& seen, QString& details) {
+            QTimer::singleShot(0, [&, button] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                details = box->detailedText();
+                QAbstractButton* chosen = nullptr;
+                for (QAbstractButton* b : box->buttons()) {
+                    if (b->text().isEmpty())
+                        continue;  // the box's own "Show Details" button
+                    seen << b->text();
+                    if (b->text() == button)
+                        chosen = b;
+                }
+                if (chosen)
+                    QTest::mouseClick(chosen, Qt::LeftButton);
+                else
+                    QTest::keyClick(box, Qt::Key_Escape);
+            });
+            QTest::mouseClick(widget<QPushButton>(*e.BtnSave), Qt::LeftButton);
+            settle();
+        };
+        QStringList seen;
+        QString details;
+        answer(QString(), seen, details);
+        EXPECT_TRUE(seen.contains(QStringLiteral("重新读取"))) << seen.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(seen.contains(QStringLiteral("覆盖保存"))) << seen.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(seen.contains(QStringLiteral("取消"))) << seen.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(details.contains(QStringLiteral("第1期“本年最高预算余额”：manager 保存的是 222.00，您的是 111.00。")))
+            << details.toStdString();
+        EXPECT_TRUE(e.BudgetChanged) << "Esc keeps the edits";
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 111.0);
+
+        seen.clear();
+        answer(QStringLiteral("覆盖保存"), seen, details);
+        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 111.0);
+    });
+    EXPECT_EQ(figures("6602.03", store::kLocalCurrency).at(budget::FirstBudgetMeasure, 1).original, 11100);
+}
+
+// In item mode the item row whose budget the grid shows stays marked while
+// the person works in the budget grid.
+TEST_F(EditorWindow, TheActiveItemRowStaysMarkedWhileTheBudgetGridHasTheFocus)
+{
+    open("6602.02", [&](budget::FrmBudget& e) {
+        QTest::mouseClick(widget<QCheckBox>(*e.chkItem), Qt::LeftButton);
+        settle();
+        auto* items = widget<QTableView>(*e.vaSp2);
+        ASSERT_NE(items, nullptr);
+        ASSERT_GE(e.vaSp2->maxRows(), 2);
+        QTest::mouseClick(items->viewport(), Qt::LeftButton, {},
+                          items->visualRect(items->model()->index(1, 0)).center());
+        settle();
+        ASSERT_EQ(e.vaSp2->activeRow(), 2);
+        typeInto(e, col::HighestBalance.original, 3, "5");
+        settle();
+        EXPECT_FALSE(items->hasFocus());
+        const auto back = [&](int row) {
+            return items->model()->index(row, 0).data(Qt::BackgroundRole).value<QBrush>().color();
+        };
+        EXPECT_NE(back(1), back(0)) << "the active row is marked";
+        for (int col = 0; col < items->model()->columnCount(); ++col) {
+            if (items->isColumnHidden(col))
+                continue;
+            EXPECT_EQ(items->model()->index(1, col).data(Qt::BackgroundRole).value<QBrush>().color(), back(1));
+        }
+        QTest::keyClick(tk.widgetOf(e)->focusWidget(), Qt::Key_Escape);
     });
 }
 

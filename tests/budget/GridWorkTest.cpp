@@ -5,6 +5,8 @@
 
 #include "support/EditorFixture.h"
 
+#include <filesystem>
+
 #include "budget/FrmAuto.h"
 #include "forms/Keys.h"
 #include "forms/Toolkit.h"
@@ -260,10 +262,34 @@ TEST_F(EditorTest, TheWindowOpensWhereItsUserLeftIt)
                std::to_string(w.height());
     };
     std::string design;
+    for (const char* account : {"1001", "1002.02"}) {
+        std::filesystem::remove(m_directory / "windows.ini");
+        open(account, [&](forms::Window& w) {
+            // The first opening shows every period and the budget columns,
+            // on the screen.
+            const FrmBudget& e = editorOf(w);
+            int rows = 0;
+            for (int r = 0; r <= e.vaSp1->maxRows(); ++r)
+                rows += forms::Grid::rowHeightToTwips(e.vaSp1->rowHeight(r));
+            int budgetColumns = forms::Grid::colWidthToTwips(e.vaSp1->colWidth(0));
+            for (int c = budget::FirstBudgetColumn; c <= e.vaSp1->maxCols(); ++c)
+                budgetColumns += forms::Grid::colWidthToTwips(e.vaSp1->colWidth(c));
+            EXPECT_GE(e.vaSp1->height(), rows) << account;
+            const forms::Size screen = forms::toolkit().screenSize();
+            // Sixteen budget columns of a foreign currency need more than
+            // this screen of 1024 points: the window takes nearly all of it.
+            EXPECT_TRUE(e.vaSp1->width() >= budgetColumns || w.width() >= screen.width * 9 / 10)
+                << account << ": " << e.vaSp1->width() << " of " << budgetColumns;
+            EXPECT_GT(w.width(), FrmBudget::DesignWidth) << account;
+            EXPECT_LE(w.left() + w.width(), screen.width) << account;
+            EXPECT_LE(w.top() + w.height(), screen.height) << account;
+            EXPECT_NEAR(w.left(), screen.width - w.left() - w.width(), 15) << account << ": centred";
+            w.closeBox();
+        });
+    }
+    std::filesystem::remove(m_directory / "windows.ini");
     open("1001", [&](forms::Window& w) {
         design = place(w);
-        EXPECT_EQ(w.width(), FrmBudget::DesignWidth) << "the first opening keeps the design size";
-        EXPECT_EQ(w.height(), FrmBudget::DesignHeight);
         w.move(300, 200, 12000, 8000);
         w.closeBox();
     });
@@ -280,7 +306,7 @@ TEST_F(EditorTest, TheWindowOpensWhereItsUserLeftIt)
     });
     signOn("CHS", "clerk");
     open("1001", [&](forms::Window& w) {
-        EXPECT_EQ(place(w), design) << "another user's window keeps the design place";
+        EXPECT_EQ(place(w), design) << "another user's first opening is placed as the first was";
         w.closeBox();
     });
 }
@@ -293,6 +319,8 @@ TEST_F(EditorTest, TheStatusLineReachesTheGridsEdgeAndGrowsForALongMessage)
 {
     open("1002.02", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
+        // The design size leaves little room below the grid.
+        w.move(w.left(), w.top(), FrmBudget::DesignWidth, FrmBudget::DesignHeight);
         EXPECT_EQ(e.LBMsg->left() + e.LBMsg->width(), e.vaSp1->left() + e.vaSp1->width());
         const int gridHeight = e.vaSp1->height();
         const int buttonsTop = e.cmdAb->top();

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <optional>
 #include <functional>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "foundation/KeyDict.h"
@@ -474,11 +476,13 @@ TEST_F(EditorTest, AUserWithoutTheBudgetRightIsToldAtOpeningAndGetsNoWayToChange
 }  // namespace
 
 // The editor read the budget, then a colleague saved it: the editor's save is
-// refused with the colleague's name and time and nothing is written. Answered
-// no, the edits stay; answered yes, the budget is read again and the edits
-// are dropped, after which a save goes through.
+// refused with the colleague's name and time, the colleague's figures that
+// differ from the edits under the details, and nothing is written. Cancel
+// (and Esc) keeps the edits; "read again" drops them for the colleague's
+// figures, after which a save goes through.
 TEST_F(EditorTest, ASaveOverAColleaguesSaveIsRefusedAndOffersToReadAgain)
 {
+    enum { ReadAgain, Overwrite, Cancel };
     Colleague colleague((m_directory / "ledger.sqlite").string());
     const LocalTimeZone eastOfUtc("XST-8");
     open("6602.03", [&](forms::Window& w) {
@@ -497,36 +501,51 @@ TEST_F(EditorTest, ASaveOverAColleaguesSaveIsRefusedAndOffersToReadAgain)
         char hourMinute[8];
         std::snprintf(hourMinute, sizeof hourMinute, "%02d:%s", (utcHour + 8) % 24, saved.savedAt.substr(14, 2).c_str());
 
-        tk.answerNextQuestion(false);
-        e.BtnSave->click();
-        ASSERT_EQ(tk.messages().size(), 1u);
-        EXPECT_TRUE(tk.messages()[0].question);
-        const std::string& asked = tk.messages()[0].text;
-        EXPECT_EQ(asked.substr(0, asked.find(" 于 ")), "此预算在读取后已由 lisi") << asked;
-        EXPECT_NE(asked.find(std::string(" ") + hourMinute + " 保存，您的修改没有保存。是否重新读取此预算？（将放弃您的修改）"),
-                  std::string::npos)
-            << asked;
-        EXPECT_EQ(asked.find("UTC"), std::string::npos) << asked;
-        EXPECT_TRUE(e.BudgetChanged) << "answered no, the edits stay";
-        EXPECT_TRUE(e.BtnSave->enabled());
-        EXPECT_EQ(e.vaSp1->value(col::HighestBalance.original, 1), "111");
-        EXPECT_EQ(storedBudgets("6602.03", 1).at(1).original[0], 22200) << "nothing was written";
+        for (const int escOrCancel : {-1, int{Cancel}}) {
+            tk.chooseNext(escOrCancel);
+            e.BtnSave->click();
+            const auto& asked = tk.messages().back();
+            EXPECT_TRUE(asked.question);
+            EXPECT_EQ(asked.text.substr(0, asked.text.find(" 于 ")), "此预算在读取后已由 lisi") << asked.text;
+            EXPECT_NE(asked.text.find(std::string(" ") + hourMinute + " 保存，您的修改没有保存。"), std::string::npos)
+                << asked.text;
+            EXPECT_EQ(asked.text.find("UTC"), std::string::npos) << asked.text;
+            EXPECT_EQ(asked.buttons, (std::vector<std::string>{"重新读取", "覆盖保存", "取消"}));
+            EXPECT_EQ(asked.chosen, Cancel);
+            // Period 1 differs (222 against the 111 typed), the other eleven
+            // periods by the colleague's 222 against the 0 shown.
+            EXPECT_EQ(asked.details.rfind("lisi 保存的数据与您的修改不同之处：\n", 0), 0u) << asked.details;
+            EXPECT_NE(asked.details.find("第1期“本年最高预算余额”：lisi 保存的是 222.00，您的是 111.00。\n"),
+                      std::string::npos)
+                << asked.details;
+            EXPECT_NE(asked.details.find("第2期“本年最低预算余额”：lisi 保存的是 0.00，您的是 11,400.00。\n"),
+                      std::string::npos)
+                << "the colleague saved no lowest limits: " << asked.details;
+            // Forty differences are listed, the rest counted.
+            EXPECT_EQ(std::count(asked.details.begin(), asked.details.end(), '\n'), 42) << asked.details;
+            EXPECT_NE(asked.details.find("\n另有 56 处不同。"), std::string::npos) << asked.details;
+            EXPECT_TRUE(e.BudgetChanged) << "cancelled, the edits stay";
+            EXPECT_TRUE(e.BtnSave->enabled());
+            EXPECT_EQ(e.vaSp1->value(col::HighestBalance.original, 1), "111");
+            EXPECT_EQ(storedBudgets("6602.03", 1).at(1).original[0], 22200) << "nothing was written";
+        }
+        ASSERT_EQ(tk.messages().size(), 2u);
 
-        tk.answerNextQuestion(true);
+        tk.chooseNext(ReadAgain);
         e.BtnSave->click();
-        ASSERT_EQ(tk.messages().size(), 2u) << "a save of the same edits is refused again";
-        EXPECT_FALSE(e.BudgetChanged) << "answered yes, the budget is read again";
+        ASSERT_EQ(tk.messages().size(), 3u) << "a save of the same edits is refused again";
+        EXPECT_FALSE(e.BudgetChanged) << "read again, the edits are dropped";
         EXPECT_FALSE(e.BtnSave->enabled());
         EXPECT_EQ(e.vaSp1->value(col::HighestBalance.original, 1), "222");
 
         e.vaSp1->typeIntoCell(col::HighestBalance.original, 2, "333", Confirm::Enter);
         e.BtnSave->click();
-        EXPECT_EQ(tk.messages().size(), 2u) << "the save over what was read again goes through";
+        EXPECT_EQ(tk.messages().size(), 3u) << "the save over what was read again goes through";
         EXPECT_FALSE(e.BudgetChanged);
         // A second save from the same window follows its own first.
         e.vaSp1->typeIntoCell(col::HighestBalance.original, 3, "444", Confirm::Enter);
         e.BtnSave->click();
-        EXPECT_EQ(tk.messages().size(), 2u);
+        EXPECT_EQ(tk.messages().size(), 3u);
         w.closeBox();
     });
     const auto stored = storedBudgets("6602.03", 1);
@@ -537,6 +556,49 @@ TEST_F(EditorTest, ASaveOverAColleaguesSaveIsRefusedAndOffersToReadAgain)
     ASSERT_GE(history.size(), 2u);
     EXPECT_EQ(history.back().saved.savedBy, "manager");
     EXPECT_EQ(history.back().period, 3);
+    for (const auto& entry : history)
+        EXPECT_EQ(entry.saved.overwrote, 0) << "no save here replaced one unread";
+}
+
+// Told that a colleague saved after the budget was read, the user keeps the
+// edits and saves them over the colleague's save: the edits are stored, and
+// the history names the revision they replaced unread.
+TEST_F(EditorTest, SavingOverAColleaguesSaveIsAnOverwriteTheHistoryRecords)
+{
+    enum { ReadAgain, Overwrite, Cancel };
+    Colleague colleague((m_directory / "ledger.sqlite").string());
+    std::int64_t colleagues = 0;
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "111", Confirm::Enter);
+        colleague.saveHighestBalance("222");
+        colleague.saveHighestBalance("225");
+        colleagues = colleague.ledger->budgetHistory({colleague.office, 0, {}}).back().saved.revision;
+
+        tk.chooseNext(Overwrite);
+        e.BtnSave->click();
+        ASSERT_EQ(tk.messages().size(), 1u) << "one question, then the save goes through";
+        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.BtnSave->enabled());
+        EXPECT_EQ(e.LBMsg->caption().find("修订号 " + std::to_string(colleagues + 1) + "。"),
+                  e.LBMsg->caption().size() - std::string("修订号 " + std::to_string(colleagues + 1) + "。").size())
+            << e.LBMsg->caption();
+        // The next save follows the overwrite as an ordinary one.
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 2, "112", Confirm::Enter);
+        e.BtnSave->click();
+        EXPECT_EQ(tk.messages().size(), 1u);
+        w.closeBox();
+    });
+    const auto stored = storedBudgets("6602.03", 1);
+    EXPECT_EQ(stored.at(1).original[0], 11100);
+    EXPECT_EQ(stored.at(2).original[0], 11200);
+    const auto history = colleague.ledger->budgetHistory({colleague.office, 0, {}});
+    std::map<std::int64_t, std::set<std::int64_t>> overwroteByRevision;
+    for (const auto& entry : history)
+        overwroteByRevision[entry.saved.revision].insert(entry.saved.overwrote);
+    EXPECT_EQ(overwroteByRevision[colleagues], std::set<std::int64_t>{0}) << "the colleague read what was replaced";
+    EXPECT_EQ(overwroteByRevision[colleagues + 1], std::set<std::int64_t>{colleagues});
+    EXPECT_EQ(overwroteByRevision[colleagues + 2], std::set<std::int64_t>{0});
 }
 
 namespace {

@@ -232,6 +232,32 @@ TEST_P(RevisionTest, ALedgerOfTheEarlierVersionIsBroughtUpToDate)
     }
 }
 
+// A ledger of version 3 keeps its history as it was, every save in it an
+// ordinary one, and marks the saves over another user's save from then on.
+TEST_P(RevisionTest, ALedgerOfVersionThreeKeepsItsHistoryAndGainsTheOverwriteMark)
+{
+    const int office = m_ledger->accountByNumber("6602.03")->id;
+    const std::int64_t read = m_ledger->figures(officeKey()).revision;
+    EXPECT_EQ(m_ledger->saveBudget(store::demo::kManager, officeRecord("70", read)), read + 1);
+    const std::size_t saved = m_ledger->budgetHistory({office, 0, {}}).size();
+    m_ledger.reset();
+    runSql(GetParam(), m_place->url(),
+           "ALTER TABLE budget_history DROP COLUMN overwrote; "
+           "UPDATE meta SET value = '3' WHERE name = 'schema_version';");
+    auto upgraded = store::openLedger(m_place->url());
+    auto history = upgraded->budgetHistory({office, 0, {}});
+    ASSERT_EQ(history.size(), saved);
+    EXPECT_EQ(history.back().saved.revision, read + 1);
+    for (const auto& entry : history)
+        EXPECT_EQ(entry.saved.overwrote, 0);
+    store::KeyRecord over = officeRecord("80", read + 1);
+    over.FOverwrite = true;
+    EXPECT_EQ(upgraded->saveBudget(store::demo::kManager, over), read + 2);
+    history = upgraded->budgetHistory({office, 0, {}});
+    EXPECT_EQ(history.back().saved.revision, read + 2);
+    EXPECT_EQ(history.back().saved.overwrote, read + 1);
+}
+
 // ---- postings against their limits ------------------------------------------
 
 // One limit of the US dollar account's period 9, the posting, and which

@@ -50,8 +50,18 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const
         return toQString(g->text(col, row));
     case Qt::EditRole:
         return toQString(g->value(col, row));
-    case Qt::BackgroundRole:
-        return QBrush(toQColor(g->backColor(col, row)));
+    case Qt::BackgroundRole: {
+        const QColor back = toQColor(g->backColor(col, row));
+        if (!g->marksActiveRow() || row != g->activeRow())
+            return QBrush(back);
+        // The marked row: the highlight laid lightly over the cell's own
+        // colour, so that its text stays as readable as in the other rows.
+        const QColor mark = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+        constexpr double share = 0.35;
+        const auto mix = [&](int over, int under) { return static_cast<int>(over * share + under * (1 - share)); };
+        return QBrush(QColor(mix(mark.red(), back.red()), mix(mark.green(), back.green()),
+                             mix(mark.blue(), back.blue())));
+    }
     case Qt::TextAlignmentRole:
         return static_cast<int>(toQtAlignment(g->alignment(col, row)));
     default:
@@ -211,6 +221,7 @@ GridView::~GridView() = default;
 
 void GridView::applyAll()
 {
+    m_markedRow = grid().activeRow();
     m_cells->reset();
     showSizes();
     showActiveCell();
@@ -265,6 +276,11 @@ void GridView::apply(const Change& change)
         showSizes();
         break;
     case Property::ActiveCell:
+        if (grid().marksActiveRow() && m_markedRow != grid().activeRow()) {
+            m_cells->cellsChanged(-1, m_markedRow);
+            m_markedRow = grid().activeRow();
+            m_cells->cellsChanged(-1, m_markedRow);
+        }
         showActiveCell();
         break;
     case Property::SelectedRows:

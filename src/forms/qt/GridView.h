@@ -99,6 +99,8 @@ private:
     void showEditor();
     void closeEditor();
 
+    // The row shown marked, for a grid that marks its active row.
+    int m_markedRow = 0;
     QTableView* m_table;
     GridTableModel* m_cells;
     GridDelegate* m_delegate;

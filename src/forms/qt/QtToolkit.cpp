@@ -10,10 +10,12 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTranslator>
 #include <QWindow>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "forms/Toolbar.h"
@@ -269,6 +271,27 @@ Answer QtToolkit::ask(std::string_view text, std::string_view title, Question ki
     box.setDefaultButton(kind == Question::YesNoDefaultNo ? QMessageBox::No : QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return runMessageBox(box) == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+int QtToolkit::choose(std::string_view text, std::string_view details, std::string_view title,
+                      const std::vector<std::string>& buttons, int defaultButton, int escapeButton)
+{
+    QMessageBox box(QMessageBox::Question, toQString(title), toQString(text));
+    std::vector<QPushButton*> shown;
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        // The escape button closes the box like Cancel; the others act.
+        shown.push_back(box.addButton(toQString(buttons[i]), static_cast<int>(i) == escapeButton
+                                                                  ? QMessageBox::RejectRole
+                                                                  : QMessageBox::AcceptRole));
+    if (defaultButton >= 0 && defaultButton < static_cast<int>(shown.size()))
+        box.setDefaultButton(shown[static_cast<std::size_t>(defaultButton)]);
+    if (escapeButton >= 0 && escapeButton < static_cast<int>(shown.size()))
+        box.setEscapeButton(shown[static_cast<std::size_t>(escapeButton)]);
+    if (!details.empty())
+        box.setDetailedText(toQString(details));
+    runMessageBox(box);
+    const auto it = std::find(shown.begin(), shown.end(), box.clickedButton());
+    return it == shown.end() ? escapeButton : static_cast<int>(it - shown.begin());
 }
 
 bool QtToolkit::useLanguage(bool chinese)

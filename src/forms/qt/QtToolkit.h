@@ -72,6 +72,8 @@ public:
     void showMousePointer(MousePointer pointer) override;
     void showMessage(std::string_view text, std::string_view title) override;
     Answer ask(std::string_view text, std::string_view title, Question kind) override;
+    int choose(std::string_view text, std::string_view details, std::string_view title,
+               const std::vector<std::string>& buttons, int defaultButton, int escapeButton) override;
     void showDetailedMessage(std::string_view text, std::string_view details, std::string_view title) override;
     std::string clipboardText() const override;
     void setClipboardText(std::string_view text) override;

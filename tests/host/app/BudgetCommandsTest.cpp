@@ -77,7 +77,7 @@ TEST_F(BudgetCommands, HistoryShowsThreeSavesByTwoUsersWithOldAndNewFigures)
                             0),
               0u)
         << rows[0];
-    EXPECT_NE(rows[0].find(",new_FSingMinCreditFor,new_FSingMinCredit"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[0].find(",new_FSingMinCreditFor,new_FSingMinCredit,overwrote"), std::string::npos) << rows[0];
     // The demo's own budgets come first; the three saves are the last rows,
     // each with the figures it replaced (the demo's 12 x 6400.00 at first)
     // and those it wrote.
@@ -92,7 +92,7 @@ TEST_F(BudgetCommands, HistoryShowsThreeSavesByTwoUsersWithOldAndNewFigures)
     EXPECT_NE(second.find(",lisi,lisi's client,6602.03,RMB,,2025,9,100.00,100.00" + zeros14 + ",250.50,250.50,0.00,"),
               std::string::npos)
         << second;
-    EXPECT_EQ(second.substr(second.size() - 11), ",0.00,-3.00") << second;
+    EXPECT_EQ(second.substr(second.size() - 12), ",0.00,-3.00,") << second;
     EXPECT_NE(third.find(",manager,manager's client,6602.03,RMB,,2025,10,"), std::string::npos) << third;
     // Revisions count up by one a save.
     const auto revision = [](const std::string& row) { return std::stol(row.substr(0, row.find(','))); };

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QStandardPaths>
 #include <QLabel>
@@ -87,6 +88,21 @@ TEST(ChartPicture, IsWrittenAtTheSizeAskedWithTheBrokenPeriodsInRed)
                 colours.insert(image.pixel(x, y));
         EXPECT_GT(colours.size(), 8u) << "a drawn chart, not a plain picture";
         EXPECT_EQ(pixelsOf(image, kBreakRed) > 50, c.red);
+    }
+    // The amounts' axis: its name upright above it in the session's
+    // language, its figures grouped in thousands.
+    for (const char* language : {"CHS", "EN"}) {
+        std::unique_ptr<QChart> chart(host::buildChart(cases[0].data, "1001", host::ChartTexts(language)));
+        const auto axes = chart->axes(Qt::Vertical);
+        ASSERT_EQ(axes.size(), 1);
+        EXPECT_TRUE(axes[0]->titleText().isEmpty()) << "no name turned along the axis";
+        std::vector<QString> upright;
+        for (QGraphicsItem* item : chart->childItems())
+            if (const auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item); text && text->rotation() == 0)
+                upright.push_back(text->text());
+        EXPECT_EQ(upright, std::vector<QString>{QString::fromUtf8(std::string(language) == "EN" ? "Amount" : "金额")});
+        EXPECT_TRUE(chart->localizeNumbers());
+        EXPECT_EQ(chart->locale().toString(1234567.0, 'f', 0), QStringLiteral("1,234,567"));
     }
     EXPECT_FALSE(host::writeChartPng(cases[0].data, "x", texts,
                                      QString::fromStdString((dir.path() / "no" / "such" / "x.png").string()),

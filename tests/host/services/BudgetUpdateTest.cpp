@@ -253,6 +253,35 @@ TEST_P(BudgetUpdateTest, TheRevisionReadGuardsTheSave)
 
     expectError(host::err::BadRecord, [&] { guarded("20", Variant("one")); },
                 {"\"FRevision\" must be a whole number of 0 or more"});
+
+    // Told who saved since, the caller may save over that revision on
+    // purpose: the history records it as an overwrite of that revision. An
+    // overwrite of an older revision than the one stored is still refused.
+    const auto overwriting = [&](const std::string& figure, Variant revision, Variant overwrite) {
+        PeriodFigures f = zeros();
+        f[0] = f[1] = figure;
+        auto record = keyRecord(usd, store::demo::kUsd, {}, {periodRecord(4, f)});
+        if (!revision.isEmpty())
+            record->set("FRevision", revision);
+        record->set("FOverwrite", overwrite);
+        Variant sent(record);
+        return call(create("Teskel.BudgetUpdate"), "Save", sessionOf("manager"), ByRef(sent));
+    };
+    expectError(host::err::BudgetChanged, [&] { overwriting("20", Variant(read), Variant(true)); },
+                {"holds revision " + std::to_string(read + 1)});
+    expectError(host::err::BadRecord, [&] { overwriting("20", Variant(), Variant(true)); },
+                {"\"FOverwrite\" needs \"FRevision\""});
+    expectError(host::err::BadRecord, [&] { overwriting("20", Variant(read + 1), Variant("yes")); },
+                {"\"FOverwrite\" must be true or false"});
+    EXPECT_EQ(budgetsText(ledger()), stored) << "nothing was written";
+    EXPECT_EQ(overwriting("20", Variant(read + 1), Variant(true)).toInt32(), read + 2);
+    const auto history = ledger().budgetHistory({usd, 0, {}});
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history.back().saved.revision, read + 2);
+    EXPECT_EQ(history.back().saved.overwrote, read + 1);
+    EXPECT_EQ(overwriting("21", Variant(read + 2), Variant(false)).toInt32(), read + 3);
+    EXPECT_EQ(ledger().budgetHistory({usd, 0, {}}).back().saved.overwrote, 0);
+
     // Without a revision the save replaces what is stored, as it always did.
     PeriodFigures f = zeros();
     f[0] = f[1] = "30";
