@@ -28,7 +28,6 @@ store::Account accountOf(store::Ledger& ledger, const std::string& number)
     return *account;
 }
 
-
 // The names the history and the post command show for currencies and items.
 struct Names {
     std::map<int, std::string> currencies, classes, items;
@@ -69,7 +68,8 @@ std::vector<store::ItemPair> itemsOf(store::Ledger& ledger, const std::string& t
             return c.number == pair.itemClass || c.name == pair.itemClass;
         });
         if (found == classes.end())
-            throw store::StoreError(store::ErrorKind::NotFound, "there is no item class " + store::excerpt(pair.itemClass));
+            throw store::StoreError(store::ErrorKind::NotFound,
+                                    "there is no item class " + store::excerpt(pair.itemClass));
         const auto item = ledger.itemByNumber(found->id, pair.item);
         if (!item)
             throw store::StoreError(store::ErrorKind::NotFound, "there is no item " + store::excerpt(pair.item) +
@@ -206,9 +206,8 @@ int runCheck(const Settings& s, std::ostream& out, std::ostream& err)
             for (const auto& d : check.differences) {
                 const std::string items = names.itemsText(d.items);
                 out << accounts[d.accountId] << " " << names.currencies[d.currencyId]
-                    << (items.empty() ? "" : " " + items) << " " << d.year << "/" << d.period
-                    << ": the balance holds " << sumsText(d.stored) << "; its postings add up to "
-                    << sumsText(d.posted) << "\n";
+                    << (items.empty() ? "" : " " + items) << " " << d.year << "/" << d.period << ": the balance holds "
+                    << sumsText(d.stored) << "; its postings add up to " << sumsText(d.posted) << "\n";
             }
         }
         const std::string what = "checked " + std::to_string(check.balances) + " period balances against " +

@@ -191,8 +191,8 @@ std::optional<store::KeyRecord> movedFromRecordOf(const Variant& record, const s
     store::KeyRecord old = keyRecordOf(*from, false, source);
     if (old.FAccountID != saved.FAccountID || old.FCurrencyID != saved.FCurrencyID) {
         Reader r;
-        r.fault("\"FMovedFrom\" must name the account and currency saved (" + std::to_string(saved.FAccountID) +
-                ", " + std::to_string(saved.FCurrencyID) + "), not " + std::to_string(old.FAccountID) + ", " +
+        r.fault("\"FMovedFrom\" must name the account and currency saved (" + std::to_string(saved.FAccountID) + ", " +
+                std::to_string(saved.FCurrencyID) + "), not " + std::to_string(old.FAccountID) + ", " +
                 std::to_string(old.FCurrencyID));
         r.raise(source);
     }

@@ -91,10 +91,9 @@ void MessageHelper::describe(automation::Members<MessageHelper>& m)
     m.method("AskYesNo", 1, 3, [](MessageHelper&, const Args& a) {
         const std::string text = a.string(0);
         const bool defaultNo = a.given(2) && a.boolean(2);
-        const bool yes =
-            forms::toolkit().ask(text, title(sessionLanguage()),
-                                 defaultNo ? forms::Question::YesNoDefaultNo : forms::Question::YesNo) ==
-            forms::Answer::Yes;
+        const bool yes = forms::toolkit().ask(text, title(sessionLanguage()),
+                                              defaultNo ? forms::Question::YesNoDefaultNo : forms::Question::YesNo) ==
+                         forms::Answer::Yes;
         if (a.given(1))
             a[1] = Variant(yes ? kYes : kNo);
         return Variant(yes);

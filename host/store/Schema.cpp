@@ -231,9 +231,9 @@ std::string upgradeScript(int fromVersion, Dialect dialect)
     // open a ledger managed its users; from now on the users who maintain
     // budgets do, so that a ledger keeps someone who may.
     if (fromVersion < 3)
-        script += "INSERT INTO user_rights (user_id, right_code) SELECT user_id, " +
-                  std::to_string(kRightManageUsers) + " FROM user_rights WHERE right_code = " +
-                  std::to_string(kRightMaintainBudgets) + " ON CONFLICT DO NOTHING;\n";
+        script += "INSERT INTO user_rights (user_id, right_code) SELECT user_id, " + std::to_string(kRightManageUsers) +
+                  " FROM user_rights WHERE right_code = " + std::to_string(kRightMaintainBudgets) +
+                  " ON CONFLICT DO NOTHING;\n";
     // Version 4 records a save that replaced another user's save unread. A
     // ledger of version 1 got the column with its history table above.
     if (fromVersion >= 2 && fromVersion < 4)

@@ -47,14 +47,13 @@ std::string describe(const LimitBreak& b)
         figure = "the posting";
         break;
     }
-    return std::string(kLimitFieldNames[k]) + (b.local ? "" : "For") + " of period " + std::to_string(b.period) +
-           ": " + std::string(kWhat[k]) + " " + formatCents(b.limitValue) +
+    return std::string(kLimitFieldNames[k]) + (b.local ? "" : "For") + " of period " + std::to_string(b.period) + ": " +
+           std::string(kWhat[k]) + " " + formatCents(b.limitValue) +
            (b.local ? " (local currency)" : " (original currency)") + " of the " +
            (b.scope == LimitScope::ItemCombination ? "item combination"
-            : b.scope == LimitScope::WholeAccount ? "account as a whole"
-                                                  : "account") +
-           " is " +
-           (lowest ? "not reached" : "exceeded") + ": " + figure + " is " + formatCents(b.actual);
+            : b.scope == LimitScope::WholeAccount  ? "account as a whole"
+                                                   : "account") +
+           " is " + (lowest ? "not reached" : "exceeded") + ": " + figure + " is " + formatCents(b.actual);
 }
 
 }  // namespace store

@@ -49,6 +49,10 @@ std::optional<Cents> figureOf(std::string_view field, const std::string& text, i
     return std::nullopt;
 }
 
+// The first limit that is an amount rather than a balance: the period's
+// highest debit.
+constexpr std::size_t kFirstAmountLimit = 2;
+
 std::vector<std::string> limitProblems(const Limits& original, const Limits& local, int period)
 {
     std::vector<std::string> problems;
@@ -58,6 +62,12 @@ std::vector<std::string> limitProblems(const Limits& original, const Limits& loc
             if (!withinFigureRange(v))
                 problems.push_back("period " + std::to_string(period) + ", " + std::string(kLimitFieldNames[k]) +
                                    (isLocal ? "" : "For") + ": " + formatCents(v) + outsideFigureRange());
+            // Debit, credit and single-entry limits are amounts postings
+            // reach, never below zero; balance limits may be.
+            else if (k >= kFirstAmountLimit && v < 0)
+                problems.push_back("period " + std::to_string(period) + ", " + std::string(kLimitFieldNames[k]) +
+                                   (isLocal ? "" : "For") + ": " + formatCents(v) +
+                                   " is below zero (a debit, credit or single-entry limit cannot be negative)");
         }
     }
     // A lowest limit above its highest could never be kept by any posting.
@@ -513,10 +523,9 @@ private:
     // pass the count.
     void keepAHolderOfUsers(int userId)
     {
-        const auto holders =
-            db().query(std::string("SELECT user_id FROM user_rights WHERE right_code = ?") +
-                           (m_ledger.dialect() == Dialect::Postgres ? " FOR UPDATE" : ""),
-                       {kRightManageUsers});
+        const auto holders = db().query(std::string("SELECT user_id FROM user_rights WHERE right_code = ?") +
+                                            (m_ledger.dialect() == Dialect::Postgres ? " FOR UPDATE" : ""),
+                                        {kRightManageUsers});
         if (holders.size() == 1 && intOf(holders[0].at(0)) == userId) {
             const auto name = db().query("SELECT name FROM users WHERE id = ?", {userId});
             invalid("user " + quoted(textOf(name.at(0).at(0))) +
@@ -820,9 +829,9 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                 const auto key = std::tuple(record.FAccountID, record.FCurrencyID, combo, year);
                 keys.push_back(key);
                 auto stamp = revised.find(key);
-                const BudgetRevision current =
-                    stamp == revised.end() ? revisionOf(record.FAccountID, record.FCurrencyID, combo, year)
-                                           : stamp->second;
+                const BudgetRevision current = stamp == revised.end()
+                                                   ? revisionOf(record.FAccountID, record.FCurrencyID, combo, year)
+                                                   : stamp->second;
                 if (record.FRevision && stamp == revised.end() && *record.FRevision != current.revision)
                     throw StoreError(ErrorKind::Conflict,
                                      (options.where ? options.where(n) + ": " : std::string()) +
@@ -834,8 +843,7 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                 std::vector<PeriodChange> changes;
                 for (const Period& p : checked[n].periods) {
                     const auto it = old.find(p.period);
-                    PeriodChange change{p.period, it == old.end() ? StoredLimits{} : it->second,
-                                        {p.original, p.local}};
+                    PeriodChange change{p.period, it == old.end() ? StoredLimits{} : it->second, {p.original, p.local}};
                     const bool differs = !(change.old == change.now);
                     if (differs && options.changedPeriods)
                         (*options.changedPeriods)[n].push_back(p.period);
@@ -847,10 +855,9 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                     continue;
                 }
                 if (stamp == revised.end()) {
-                    stamp = revised
-                                .emplace(key, reviseBudget(record.FAccountID, record.FCurrencyID, combo, year,
-                                                           userName))
-                                .first;
+                    stamp =
+                        revised.emplace(key, reviseBudget(record.FAccountID, record.FCurrencyID, combo, year, userName))
+                            .first;
                     if (record.FOverwrite && record.FRevision)
                         stamp->second.overwrote = current.revision;
                 }

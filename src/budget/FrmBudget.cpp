@@ -432,10 +432,13 @@ void FrmBudget::fitFirstOpening()
     if (!std::exchange(m_firstOpening, false) || windowState() != forms::WindowState::Normal)
         return;
     const forms::Grid& g = *vaSp1;
-    // The grid's border and a scroll bar, besides its cells.
-    constexpr int GridFrame = 360;
-    int allColumns = GridFrame;
-    int budgetColumns = GridFrame;
+    // The grid's border, and below its rows a scroll bar, besides its cells:
+    // exactly, so that a grid scrolled to the budget columns shows no part
+    // of the column before them.
+    constexpr int GridFrameWidth = 60;
+    constexpr int GridFrameHeight = 360;
+    int allColumns = GridFrameWidth;
+    int budgetColumns = GridFrameWidth;
     for (int c = 0; c <= g.maxCols(); ++c) {
         if (g.columnHidden(c))
             continue;
@@ -444,7 +447,7 @@ void FrmBudget::fitFirstOpening()
         if (c == 0 || c >= FirstBudgetColumn)
             budgetColumns += w;
     }
-    int rows = GridFrame;
+    int rows = GridFrameHeight;
     for (int r = 0; r <= g.maxRows(); ++r)
         rows += forms::Grid::rowHeightToTwips(g.rowHeight(r));
     // The inner area for a grid of that size, as formResize lays it out,
@@ -461,8 +464,7 @@ void FrmBudget::fitFirstOpening()
     const int newHeight = std::min(std::max(height(), wantedHeight), std::max(height(), roomHeight));
     if (newWidth == width() && newHeight == height())
         return;
-    move(std::max(0, (screen.width - newWidth) / 2), std::max(0, (screen.height - newHeight) / 2), newWidth,
-         newHeight);
+    move(std::max(0, (screen.width - newWidth) / 2), std::max(0, (screen.height - newHeight) / 2), newWidth, newHeight);
 }
 
 void FrmBudget::keepPlace()

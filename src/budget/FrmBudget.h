@@ -216,8 +216,8 @@ private:
     // offers to read the budget again (dropping the edits), to save the
     // edits over that save (recorded as an overwrite), or to cancel. True
     // when the edits were saved.
-    bool budgetChangedElsewhere(const automation::Error& refusal,
-                                const std::shared_ptr<foundation::KeyDict>& readFrom, bool itemMode);
+    bool budgetChangedElsewhere(const automation::Error& refusal, const std::shared_ptr<foundation::KeyDict>& readFrom,
+                                bool itemMode);
     // The figures of a balance dictionary that differ from the grid's budget
     // cells, one line each, naming the period, the column and who saved them.
     std::string differencesFrom(const foundation::KeyDict& theirs, const std::string& who) const;

@@ -110,9 +110,9 @@ std::vector<std::string> FrmBudget::saveProblems() const
                     continue;
                 const int shift = local ? 1 : 0;
                 if (cellNumber(rule.lowest + shift, r) > cellNumber(rule.highest + shift, r))
-                    problems.push_back(FillIn(GetLangText(local ? rule.local : rule.original),
-                                              {period, vaSp1->text(rule.lowest + shift, r),
-                                               vaSp1->text(rule.highest + shift, r)}));
+                    problems.push_back(
+                        FillIn(GetLangText(local ? rule.local : rule.original),
+                               {period, vaSp1->text(rule.lowest + shift, r), vaSp1->text(rule.highest + shift, r)}));
             }
         }
         for (int col = FirstAmountLimitColumn; col <= LastBudgetColumn; ++col) {

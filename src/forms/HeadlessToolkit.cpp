@@ -37,7 +37,10 @@ std::vector<std::string> HeadlessToolkit::problems() const
         out.push_back("the script's step for window '" + name + "' never ran");
     for (Answer a : m_answers)
         out.push_back(std::string("the script's answer '") +
-                      (a == Answer::Yes ? "yes" : a == Answer::No ? "no" : "cancel") + "' was never asked for");
+                      (a == Answer::Yes  ? "yes"
+                       : a == Answer::No ? "no"
+                                         : "cancel") +
+                      "' was never asked for");
     for (int button : m_buttons)
         out.push_back("the script's button " + std::to_string(button) + " was never asked for");
     for (const auto& [band, tool] : m_choices)

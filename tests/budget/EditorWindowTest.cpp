@@ -29,6 +29,7 @@
 #include "foundation/ObjectList.h"
 #include "forms/ListView.h"
 #include "services/ItemNameList.h"
+#include "forms/qt/GridView.h"
 #include "forms/qt/QtToolkit.h"
 #include "lang/LangText.h"
 #include "services/HostContext.h"
@@ -299,6 +300,37 @@ TEST_F(EditorWindow, TheLargestAmountAndTheLongestEnglishHeaderShowWhole)
     });
 }
 
+// A Chinese measure name breaks between any two characters: the header
+// breaks it evenly, never with its last character alone on a line, in as
+// many lines as before.
+TEST_F(EditorWindow, NoChineseHeaderLeavesOneCharacterOnALine)
+{
+    open("1002.02", [&](budget::FrmBudget& e) {
+        auto* table = widget<QTableView>(*e.vaSp1);
+        ASSERT_NE(table, nullptr);
+        const QFont font = table->horizontalHeader()->font();
+        int balanced = 0;
+        for (int col = 1; col <= e.vaSp1->maxCols(); ++col) {
+            if (table->isColumnHidden(col - 1))
+                continue;
+            const QString text = toQStringForTest(e.vaSp1->text(col, 0));
+            const int room = table->columnWidth(col - 1) - 4;
+            const int width = forms::qt::balancedWrapWidth(font, text, room);
+            const auto wrap = forms::qt::wrapOf(font, text, width);
+            EXPECT_TRUE(wrap.lines == 1 || wrap.lastLine > 1) << e.vaSp1->text(col, 0);
+            EXPECT_EQ(wrap.lines, forms::qt::wrapOf(font, text, room).lines) << e.vaSp1->text(col, 0);
+            balanced += width < room ? 1 : 0;
+        }
+        EXPECT_GT(balanced, 0) << "some header would have left a character alone";
+    });
+    // "本年最高预算余额" at a room for seven of its characters.
+    const QFont font = QApplication::font();
+    const QString name = QStringLiteral("本年最高预算余额");
+    const int seven = QFontMetrics(font).horizontalAdvance(name.left(7)) + 1;
+    ASSERT_EQ(forms::qt::wrapOf(font, name, seven).lastLine, 1);
+    EXPECT_EQ(forms::qt::wrapOf(font, name, forms::qt::balancedWrapWidth(font, name, seven)).lastLine, 4);
+}
+
 TEST_F(EditorWindow, TheEnglishExchangeRateWrapsBesideTheItemButtons)
 {
     signOnInEnglish();
@@ -436,7 +468,8 @@ TEST_F(EditorWindow, TheConflictQuestionKeepsTheEditsOnEscAndSavesThemOverTheCol
         EXPECT_TRUE(seen.contains(QStringLiteral("重新读取"))) << seen.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(seen.contains(QStringLiteral("覆盖保存"))) << seen.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(seen.contains(QStringLiteral("取消"))) << seen.join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(details.contains(QStringLiteral("第1期“本年最高预算余额”：manager 保存的是 222.00，您的是 111.00。")))
+        EXPECT_TRUE(
+            details.contains(QStringLiteral("第1期“本年最高预算余额”：manager 保存的是 222.00，您的是 111.00。")))
             << details.toStdString();
         EXPECT_TRUE(e.BudgetChanged) << "Esc keeps the edits";
         EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 111.0);

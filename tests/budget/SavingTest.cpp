@@ -448,7 +448,8 @@ TEST_F(EditorTest, AUserWithoutTheBudgetRightIsToldAtOpeningAndGetsNoWayToChange
         const char* language;
         const char* note;
     };
-    for (const Case c : {Case{"CHS", "您可以查看但不能修改预算。"}, Case{"EN", "You may view but not change budgets."}}) {
+    for (const Case c :
+         {Case{"CHS", "您可以查看但不能修改预算。"}, Case{"EN", "You may view but not change budgets."}}) {
         budget::ReleaseLangObjects();
         signOn(c.language, "clerk");
         open("6602.02", [&](forms::Window& w) {
@@ -499,7 +500,8 @@ TEST_F(EditorTest, ASaveOverAColleaguesSaveIsRefusedAndOffersToReadAgain)
         // of the ledger's UTC, to the minute.
         const int utcHour = std::stoi(saved.savedAt.substr(11, 2));
         char hourMinute[8];
-        std::snprintf(hourMinute, sizeof hourMinute, "%02d:%s", (utcHour + 8) % 24, saved.savedAt.substr(14, 2).c_str());
+        std::snprintf(hourMinute, sizeof hourMinute, "%02d:%s", (utcHour + 8) % 24,
+                      saved.savedAt.substr(14, 2).c_str());
 
         for (const int escOrCancel : {-1, int{Cancel}}) {
             tk.chooseNext(escOrCancel);
@@ -649,20 +651,26 @@ TEST_P(RefusedSaveTest, SaysWhyInItsFirstSentence)
 INSTANTIATE_TEST_SUITE_P(
     BothLanguages, RefusedSaveTest,
     ::testing::Values(
-        RefusedSaveCase{"CHS", false, "第4期：本位币最低余额 26,000.00 高于本位币最高余额 5,763.42。",
+        RefusedSaveCase{"CHS",
+                        false,
+                        "第4期：本位币最低余额 26,000.00 高于本位币最高余额 5,763.42。",
                         {"错误 ", "0x800403EA"},
                         {"exceeds", "period", "Error", "26000"}},
-        RefusedSaveCase{"EN", false, "Period 4, lowest balance in local currency 26,000.00 is above the highest 5,763.42.",
+        RefusedSaveCase{"EN",
+                        false,
+                        "Period 4, lowest balance in local currency 26,000.00 is above the highest 5,763.42.",
                         {"Error ", "0x800403EA", "exceeds the highest balance 5763.42 (local currency)"},
                         {"错误", "本位币"}},
-        RefusedSaveCase{"CHS", true, "您不能修改预算（权限：维护科目预算）。",
+        RefusedSaveCase{"CHS",
+                        true,
+                        "您不能修改预算（权限：维护科目预算）。",
                         {"用户“manager”没有“维护科目预算”的权限"},
                         {"67108864", "lacks", "Error"}},
-        RefusedSaveCase{"EN", true, "You may not change budgets (right: maintain account budgets).",
+        RefusedSaveCase{"EN",
+                        true,
+                        "You may not change budgets (right: maintain account budgets).",
                         {"User \"manager\" lacks the right to maintain account budgets"},
                         {"67108864", "用户"}}),
-    [](const auto& p) {
-        return std::string(p.param.language) + (p.param.rightTaken ? "_Right" : "_Limits");
-    });
+    [](const auto& p) { return std::string(p.param.language) + (p.param.rightTaken ? "_Right" : "_Limits"); });
 
 }  // namespace

@@ -134,6 +134,7 @@ TEST_P(BudgetFileTest, ADamagedFileIsRefusedByItsLine)
         {"no number", damaged(6, "12a"), ":3: FBudget \"12a\" is not an amount"},
         {"an unknown account", damaged(2, "9999"), ":3: account 9999 does not exist"},
         {"lowest above highest", damaged(8, "99999999.00"), ":3: period"},
+        {"a negative debit limit", damaged(9, "-5.00"), ":3: period"},
         // A year is four digits: "0" would be saved into the current year
         // and slip past the check for a budget given twice.
         {"year 0", damaged(0, "0"), ":3: the year \"0\" is no year of the ledger"},
@@ -161,6 +162,12 @@ TEST_P(BudgetFileTest, ADamagedFileIsRefusedByItsLine)
     EXPECT_NE(refusal([&] {
                   store::importBudgets(*m_ledger, store::demo::kManager, path);
               }).find("exceeds the highest"),
+              std::string::npos);
+    // Debit, credit and single-entry limits are never below zero.
+    const auto negative = file("damaged.csv", damaged(9, "-5.00"));
+    EXPECT_NE(refusal([&] {
+                  store::importBudgets(*m_ledger, store::demo::kManager, negative);
+              }).find("FBudgetDebitFor: -5.00 is below zero"),
               std::string::npos);
 }
 

@@ -5,7 +5,9 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QBrush>
+#include <QHash>
 #include <QHeaderView>
+#include <QTextLayout>
 #include <QItemSelection>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -59,8 +61,8 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const
         const QColor mark = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
         constexpr double share = 0.35;
         const auto mix = [&](int over, int under) { return static_cast<int>(over * share + under * (1 - share)); };
-        return QBrush(QColor(mix(mark.red(), back.red()), mix(mark.green(), back.green()),
-                             mix(mark.blue(), back.blue())));
+        return QBrush(
+            QColor(mix(mark.red(), back.red()), mix(mark.green(), back.green()), mix(mark.blue(), back.blue())));
     }
     case Qt::TextAlignmentRole:
         return static_cast<int>(toQtAlignment(g->alignment(col, row)));
@@ -161,6 +163,44 @@ bool GridDelegate::eventFilter(QObject* /*watched*/, QEvent* /*event*/)
     return false;
 }
 
+// ---- wrapped header texts ----
+
+TextWrap wrapOf(const QFont& font, const QString& text, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignCenter);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    TextWrap wrap;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++wrap.lines;
+        wrap.lastLine = text.mid(line.textStart(), line.textLength()).trimmed().size();
+        wrap.widest = std::max(wrap.widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return wrap;
+}
+
+int balancedWrapWidth(const QFont& font, const QString& text, int width)
+{
+    const TextWrap at = wrapOf(font, text, width);
+    if (at.lines < 2 || at.lastLine > 1)
+        return width;
+    // The narrowest room that keeps the number of lines, and every line
+    // within it, evens the lines out.
+    int best = width;
+    for (int narrower = width - 1; narrower >= width / 2; --narrower) {
+        const TextWrap wrap = wrapOf(font, text, narrower);
+        if (wrap.lines != at.lines || wrap.widest > narrower)
+            break;
+        if (wrap.lastLine > 1)
+            best = narrower;
+    }
+    return best;
+}
+
 // ---- GridView ----
 
 namespace {
@@ -185,9 +225,24 @@ protected:
         painter->save();
         painter->setFont(font());
         painter->setPen(palette().color(QPalette::ButtonText));
-        painter->drawText(rect.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap, text);
+        // Broken as evenly as it goes: never one character alone on a line.
+        const QRect area = rect.adjusted(2, 1, -2, -1);
+        const QString key = font().key() + QLatin1Char('\n') + text + QLatin1Char('\n') + QString::number(area.width());
+        int width = m_widths.value(key, -1);
+        if (width < 0) {
+            if (m_widths.size() > 512)
+                m_widths.clear();
+            width = balancedWrapWidth(font(), text, area.width());
+            m_widths.insert(key, width);
+        }
+        const int inset = (area.width() - width) / 2;
+        painter->drawText(area.adjusted(inset, 0, -inset, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
         painter->restore();
     }
+
+private:
+    // The width each text was broken at, by font, text and room.
+    mutable QHash<QString, int> m_widths;
 };
 
 }  // namespace

@@ -26,6 +26,21 @@ class QLineEdit;
 
 namespace forms::qt {
 
+// How a text wraps at a width: its lines, and the characters on the last
+// one (blanks at its ends aside).
+struct TextWrap {
+    int lines = 0;
+    qsizetype lastLine = 0;
+    qreal widest = 0;  // the widest line
+};
+TextWrap wrapOf(const QFont& font, const QString& text, int width);
+// For a text that wraps at width with one character alone on its last line
+// (Chinese breaks between any two characters, so a name's last character
+// can end up so): the narrowest width that keeps its lines as many and
+// each within it, which evens them out. width itself for any other text,
+// or when no narrower width does.
+int balancedWrapWidth(const QFont& font, const QString& text, int width);
+
 class GridTableModel final : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -281,8 +281,8 @@ int QtToolkit::choose(std::string_view text, std::string_view details, std::stri
     for (std::size_t i = 0; i < buttons.size(); ++i)
         // The escape button closes the box like Cancel; the others act.
         shown.push_back(box.addButton(toQString(buttons[i]), static_cast<int>(i) == escapeButton
-                                                                  ? QMessageBox::RejectRole
-                                                                  : QMessageBox::AcceptRole));
+                                                                 ? QMessageBox::RejectRole
+                                                                 : QMessageBox::AcceptRole));
     if (defaultButton >= 0 && defaultButton < static_cast<int>(shown.size()))
         box.setDefaultButton(shown[static_cast<std::size_t>(defaultButton)]);
     if (escapeButton >= 0 && escapeButton < static_cast<int>(shown.size()))

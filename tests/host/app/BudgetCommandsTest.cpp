@@ -64,7 +64,8 @@ protected:
 TEST_F(BudgetCommands, HistoryShowsThreeSavesByTwoUsersWithOldAndNewFigures)
 {
     save("manager", "6602.03", 1, 9, {{"FBudgetFor", "100"}, {"FBudget", "100"}});
-    save("lisi", "6602.03", 1, 9, {{"FBudgetFor", "250.5"}, {"FBudget", "250.5"}, {"FSingMinCredit", "-3"}});
+    save("lisi", "6602.03", 1, 9,
+         {{"FBudgetFor", "250.5"}, {"FBudget", "250.5"}, {"FSingMaxCredit", "5"}, {"FSingMinCredit", "3"}});
     save("manager", "6602.03", 1, 10, {{"FBudgetDebitFor", "300"}, {"FBudgetDebit", "300"}});
 
     settings.command = "history";
@@ -92,7 +93,7 @@ TEST_F(BudgetCommands, HistoryShowsThreeSavesByTwoUsersWithOldAndNewFigures)
     EXPECT_NE(second.find(",lisi,lisi's client,6602.03,RMB,,2025,9,100.00,100.00" + zeros14 + ",250.50,250.50,0.00,"),
               std::string::npos)
         << second;
-    EXPECT_EQ(second.substr(second.size() - 12), ",0.00,-3.00,") << second;
+    EXPECT_EQ(second.substr(second.size() - 11), ",0.00,3.00,") << second;
     EXPECT_NE(third.find(",manager,manager's client,6602.03,RMB,,2025,10,"), std::string::npos) << third;
     // Revisions count up by one a save.
     const auto revision = [](const std::string& row) { return std::stol(row.substr(0, row.find(','))); };
@@ -136,10 +137,12 @@ TEST_F(BudgetCommands, PostRefusesRecordsOrWarns)
 
     settings.args = {"1002.02", "9", "D", "300.01"};
     EXPECT_EQ(host::runPost(settings, out, err), 3);
-    EXPECT_NE(err.str().find("refused: FSingMaxDebitFor of period 9: the highest single-entry debit 300.00 (original currency)"),
+    EXPECT_NE(err.str().find(
+                  "refused: FSingMaxDebitFor of period 9: the highest single-entry debit 300.00 (original currency)"),
               std::string::npos)
         << err.str();
-    EXPECT_NE(err.str().find("refused: FSingMaxDebit of period 9: the highest single-entry debit 2130.00 (local currency)"),
+    EXPECT_NE(err.str().find(
+                  "refused: FSingMaxDebit of period 9: the highest single-entry debit 2130.00 (local currency)"),
               std::string::npos)
         << err.str();
     EXPECT_EQ(store::openLedger(settings.db)->postings().size(), postings);
@@ -196,23 +199,27 @@ TEST_F(BudgetCommands, PostReadsItsArgumentsByOneRule)
         std::string says;
     };
     const Case cases[] = {
-        {{"post", "1002.02", "9", "D", "1e3"}, 2,
+        {{"post", "1002.02", "9", "D", "1e3"},
+         2,
          "the amount \"1e3\" is not an amount: write amounts with \".\" as the decimal point, at most two decimals, no "
          "exponent and no thousands separators"},
         {{"post", "1002.02", "9", "D", "100.004"}, 2, "the amount \"100.004\" has more than two decimals"},
         {{"post", "1002.02", "9", "D", "1,5"}, 2, "the amount \"1,5\" holds a comma"},
-        {{"post", "1002.02", "9", "D", "-250"}, 2,
+        {{"post", "1002.02", "9", "D", "-250"},
+         2,
          "\"-250\" is read as an option; to pass a negative number or an account number that starts with \"-\", "
          "write -- before the command's arguments"},
         {{"post", "1002.02", "-1", "D", "5"}, 2, "\"-1\" is read as an option"},
-        {{"post", "1002.02", "9", "D", "5", "--frobnicate"}, 2,
+        {{"post", "1002.02", "9", "D", "5", "--frobnicate"},
+         2,
          "unknown option --frobnicate (budget-host --help lists the options; write -- before an argument that "
          "starts with \"-\")"},
         {{"post", "--", "1002.02", "9", "D", "-250"}, 1, "the amount -250.00 must be more than 0"},
         {{"post", "--", "1002.02", "-1", "D", "5"}, 1, "period -1 lies outside 0 to 12"},
         {{"post", "--", "-1002.02", "9", "D", "5"}, 1, "there is no account -1002.02"},
         {{"post", "--items", "客户=99", "1122", "11", "D", "5"}, 1, "there is no item 99 of item class 客户"},
-        {{"post", "--items", "001 01.002", "1122", "11", "D", "5"}, 2,
+        {{"post", "--items", "001 01.002", "1122", "11", "D", "5"},
+         2,
          "--items takes class=item pairs separated by \";\": the item pair \"001 01.002\" is not written class=item"},
     };
     for (const auto& c : cases) {
@@ -238,9 +245,11 @@ TEST_F(BudgetCommands, PostOfAnItemCombinationInAForeignCurrency)
     settings.items = "001=01.002";
     settings.args = {"1122", "11", "D", "6000"};
     EXPECT_EQ(host::runPost(settings, out, err), 3);
-    EXPECT_NE(err.str().find("FSingMaxDebitFor of period 11: the highest single-entry debit 5000.00 (original currency) of the item "
-                             "combination is exceeded: the posting is 6000.00"),
-              std::string::npos)
+    EXPECT_NE(
+        err.str().find(
+            "FSingMaxDebitFor of period 11: the highest single-entry debit 5000.00 (original currency) of the item "
+            "combination is exceeded: the posting is 6000.00"),
+        std::string::npos)
         << err.str();
     settings.args = {"1122", "11", "D", "4000"};
     EXPECT_EQ(host::runPost(settings, out, err), 0) << err.str();
