@@ -62,6 +62,7 @@ void FrmBudget::ShowRate()
         CyID = automation::get(automation::call(GetGLData(), "GetAccount", ByRef(id)), "CurrencyID").toInt32();
     });
     step([this] { FillCurrency(*Combcy, CyID); });
+    step([this] { fitCurrencyList(); });
     if (CyID != 0)
         step([this] { rateStep(CyID); });
     if (CyID == 0) {

@@ -562,6 +562,30 @@ void FrmBudget::fitStatusLine()
     LBMsg->setToolTip(needed > bottom - top ? text : std::string());
 }
 
+void FrmBudget::fitCurrencyList()
+{
+    // The closed list shows its longest entry whole (the English "(All
+    // currencies in local currency)"): it grows to the right, and the Items
+    // box, the item buttons and the item grid beside it move along.
+    constexpr int DesignListWidth = 1935;
+    constexpr int DesignItemsLeft = 2910;
+    constexpr int DesignItemButtonsLeft = 2790;
+    constexpr int DesignItemGridLeft = 4440;
+    // The drop-down button and the box's own margins.
+    constexpr int ButtonAndMargins = 480;
+    int widest = 0;
+    for (const auto& entry : Combcy->entries())
+        widest = std::max(widest, forms::toolkit().measureText(Combcy->font(), entry.text, 0).width);
+    const int shift = std::max(0, widest + ButtonAndMargins - DesignListWidth);
+    Combcy->setWidth(DesignListWidth + shift);
+    chkItem->setLeft(DesignItemsLeft + shift);
+    BtnItemAdd->setLeft(DesignItemButtonsLeft + shift);
+    BtnItemDel->setLeft(DesignItemButtonsLeft + shift);
+    vaSp2->move(DesignItemGridLeft + shift, vaSp2->top(),
+                std::max(1500, vaSp1->left() + vaSp1->width() - DesignItemGridLeft - shift), vaSp2->height());
+    fitRateLine();
+}
+
 void FrmBudget::fitRateLine()
 {
     // The exchange rate is one line. Where the item buttons stand beside it

@@ -103,6 +103,9 @@ private:
     void formResize();
     void fitStatusLine();
     void fitRateLine();
+    // Widens the currency list to its longest entry, moving what stands
+    // beside it.
+    void fitCurrencyList();
     void formUnload(bool& cancel);
 
     void InitTexts();

@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QBrush>
 #include <QClipboard>
+#include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -329,6 +331,28 @@ TEST_F(EditorWindow, NoChineseHeaderLeavesOneCharacterOnALine)
     const int seven = QFontMetrics(font).horizontalAdvance(name.left(7)) + 1;
     ASSERT_EQ(forms::qt::wrapOf(font, name, seven).lastLine, 1);
     EXPECT_EQ(forms::qt::wrapOf(font, name, forms::qt::balancedWrapWidth(font, name, seven)).lastLine, 4);
+}
+
+// The closed currency list shows the English comprehensive view whole; what
+// stands beside it moves along and nothing overlaps.
+TEST_F(EditorWindow, TheCurrencyListShowsItsLongestEntryWhole)
+{
+    signOnInEnglish();
+    open("6602.02", [&](budget::FrmBudget& e) {
+        auto* list = widget<QComboBox>(*e.Combcy);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(e.Combcy->listCount(), 2);
+        const QString longest = toQStringForTest(e.Combcy->list(1));
+        ASSERT_EQ(longest, QStringLiteral("(All currencies in local currency)"));
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        const QRect text =
+            list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        EXPECT_GE(text.width(), list->fontMetrics().horizontalAdvance(longest)) << "the closed box shows it whole";
+        EXPECT_LE(e.Combcy->left() + e.Combcy->width(), e.chkItem->left());
+        EXPECT_LE(e.BtnItemAdd->left() + e.BtnItemAdd->width(), e.vaSp2->left());
+        EXPECT_EQ(e.vaSp2->left() + e.vaSp2->width(), e.vaSp1->left() + e.vaSp1->width()) << "common right edge";
+    });
 }
 
 TEST_F(EditorWindow, TheEnglishExchangeRateWrapsBesideTheItemButtons)
