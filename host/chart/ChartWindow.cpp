@@ -127,12 +127,13 @@ QChart* buildChart(const ChartData& data, const std::string& subject, const Char
     chart->setLocalizeNumbers(true);
     y->setLabelFormat(QStringLiteral("%.0f"));
     auto* yTitle = new QGraphicsSimpleTextItem(qs(texts("金额")), chart);
-    yTitle->setFont(y->titleFont());
-    yTitle->setBrush(y->titleBrush());
-    QObject::connect(chart, &QChart::plotAreaChanged, chart, [yTitle](const QRectF& plot) {
+    // Above the chart's own items, which lie over its children.
+    yTitle->setZValue(100);
+    const auto placeTitle = [yTitle](const QRectF& plot) {
         const QRectF size = yTitle->boundingRect();
         yTitle->setPos(std::max(2.0, plot.left() - size.width() / 2), plot.top() - size.height() - 6);
-    });
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, placeTitle);
     if (high == low)
         high = low + 1;
     const double margin = (high - low) * 0.08;
@@ -140,6 +141,9 @@ QChart* buildChart(const ChartData& data, const std::string& subject, const Char
     y->applyNiceNumbers();
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
+    // The chart's theme dresses the axis once it belongs to the chart.
+    yTitle->setFont(y->titleFont());
+    yTitle->setBrush(y->titleBrush());
     bars->attachAxis(x);
     bars->attachAxis(y);
 

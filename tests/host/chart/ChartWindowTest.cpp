@@ -98,7 +98,8 @@ TEST(ChartPicture, IsWrittenAtTheSizeAskedWithTheBrokenPeriodsInRed)
         EXPECT_TRUE(axes[0]->titleText().isEmpty()) << "no name turned along the axis";
         std::vector<QString> upright;
         for (QGraphicsItem* item : chart->childItems())
-            if (const auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item); text && text->rotation() == 0)
+            if (const auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item);
+                text && text->rotation() == 0 && text->brush().style() != Qt::NoBrush && text->isVisible())
                 upright.push_back(text->text());
         EXPECT_EQ(upright, std::vector<QString>{QString::fromUtf8(std::string(language) == "EN" ? "Amount" : "金额")});
         EXPECT_TRUE(chart->localizeNumbers());
