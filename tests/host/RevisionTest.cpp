@@ -211,8 +211,7 @@ TEST_P(RevisionTest, ALedgerOfTheEarlierVersionIsBroughtUpToDate)
 {
     m_ledger.reset();
     runSql(GetParam(), m_place->url(),
-           "DROP TABLE budget_history; DROP TABLE budget_revisions; "
-           "UPDATE meta SET value = '1' WHERE name = 'schema_version';");
+           "DROP TABLE budget_history; DROP TABLE budget_revisions; " + asVersion3Sql(GetParam(), 1));
     auto upgraded = store::openLedger(m_place->url());
     auto second = store::openLedger(m_place->url());
     const int office = upgraded->accountByNumber("6602.03")->id;

@@ -91,6 +91,21 @@ void runSql(Backend backend, const std::string& url, const std::string& sql)
     PQfinish(conn);
 }
 
+std::string asVersion3Sql(Backend backend, int version)
+{
+    std::string sql = "DROP TABLE year_balances; DROP INDEX postings_by_account; ";
+    if (backend == Backend::Sqlite)
+        sql += "CREATE TABLE balances_v3 (account_id INTEGER NOT NULL REFERENCES accounts (id), "
+               "currency_id INTEGER NOT NULL REFERENCES currencies (id), "
+               "combo_id INTEGER NOT NULL REFERENCES item_combos (id), year INTEGER NOT NULL, "
+               "period INTEGER NOT NULL, debit INTEGER NOT NULL, credit INTEGER NOT NULL, "
+               "local_debit INTEGER NOT NULL, local_credit INTEGER NOT NULL, "
+               "PRIMARY KEY (account_id, currency_id, combo_id, year, period)) STRICT; "
+               "INSERT INTO balances_v3 SELECT * FROM balances; DROP TABLE balances; "
+               "ALTER TABLE balances_v3 RENAME TO balances; ";
+    return sql + "UPDATE meta SET value = '" + std::to_string(version) + "' WHERE name = 'schema_version';";
+}
+
 std::string pgServerUrl()
 {
     const char* url = std::getenv("BUDGET_TEST_PG_URL");
