@@ -204,6 +204,8 @@ int runCheck(const Settings& s, std::ostream& out, std::ostream& err)
                     << (items.empty() ? "" : " " + items) << " " << d.year;
                 if (d.wholeYear)
                     out << ": the sum of the year holds ";
+                else if (d.yearOpening)
+                    out << ": the sum of the year holds for its opening period ";
                 else
                     out << "/" << d.period << ": the balance holds ";
                 out << sumsText(d.stored) << "; its postings add up to " << sumsText(d.posted) << "\n";

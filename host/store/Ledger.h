@@ -79,8 +79,9 @@ struct BalanceDifference {
     int currencyId = 0;
     std::vector<ItemPair> items;
     int year = 0;
-    int period = 0;          // 0 where wholeYear
-    bool wholeYear = false;  // the year's sum, not one period's balance
+    int period = 0;            // 0 where wholeYear or yearOpening
+    bool wholeYear = false;    // the year's sum, not one period's balance
+    bool yearOpening = false;  // the year sum's share of its opening period (0)
     BalanceSums stored;  // the balance row
     BalanceSums posted;  // the postings added up
 };

@@ -153,10 +153,12 @@ INSERT INTO item_combos (combo_key) VALUES ('');
 )SQL";
 
 // year_balances holds, per account, currency, item combination and year, the
-// sums of the year's period balances, written by the same transaction as
-// them: a balance at the end of a period is the year rows of the years
-// before it and the period rows of its own year, however many years the
-// ledger holds. postings_by_account finds the postings behind a figure.
+// sums of the year's period balances, and those of its opening period (0)
+// alone, written by the same transaction as them: a balance at the end of a
+// period is the year rows of the years before it and the period rows of its
+// own year, however many years the ledger holds, and the figures of whole
+// years read no period row at all. postings_by_account finds the postings
+// behind a figure.
 constexpr std::string_view kYearBalances = R"SQL(
 CREATE TABLE year_balances (
   account_id INTEGER NOT NULL REFERENCES accounts (id),
@@ -167,6 +169,10 @@ CREATE TABLE year_balances (
   credit {MONEY} NOT NULL,
   local_debit {MONEY} NOT NULL,
   local_credit {MONEY} NOT NULL,
+  opening_debit {MONEY} NOT NULL,
+  opening_credit {MONEY} NOT NULL,
+  opening_local_debit {MONEY} NOT NULL,
+  opening_local_credit {MONEY} NOT NULL,
   PRIMARY KEY (account_id, currency_id, combo_id, year)
 ){KEYED};
 )SQL";
@@ -286,9 +292,13 @@ ALTER TABLE balances_in_key_order RENAME TO balances;
         script += typed(std::string(kYearBalances), dialect);
         script += std::string(kPostingsByAccount) + ";\n";
         script += "INSERT INTO year_balances (account_id, currency_id, combo_id, year, debit, credit, local_debit, "
-                  "local_credit) SELECT account_id, currency_id, combo_id, year, SUM(debit), SUM(credit), "
-                  "SUM(local_debit), SUM(local_credit) FROM balances GROUP BY account_id, currency_id, combo_id, "
-                  "year;\n";
+                  "local_credit, opening_debit, opening_credit, opening_local_debit, opening_local_credit) "
+                  "SELECT account_id, currency_id, combo_id, year, SUM(debit), SUM(credit), SUM(local_debit), "
+                  "SUM(local_credit), SUM(CASE WHEN period = 0 THEN debit ELSE 0 END), "
+                  "SUM(CASE WHEN period = 0 THEN credit ELSE 0 END), "
+                  "SUM(CASE WHEN period = 0 THEN local_debit ELSE 0 END), "
+                  "SUM(CASE WHEN period = 0 THEN local_credit ELSE 0 END) "
+                  "FROM balances GROUP BY account_id, currency_id, combo_id, year;\n";
     }
     script += "UPDATE meta SET value = '" + std::to_string(kSchemaVersion) + "' WHERE name = 'schema_version';\n";
     return script;

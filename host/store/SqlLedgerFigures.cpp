@@ -188,7 +188,8 @@ BalanceCheck SqlLedger::checkBalances()
         // The postings are added up once, by period; each side of a
         // comparison is one union, so that a stored row without postings
         // and postings without a row are found as well as unequal sums. The
-        // period rows come first (kind 0), then the year rows (kind 1).
+        // period rows come first (kind 0), then the year rows (kind 1) and
+        // their opening periods (kind 2).
         constexpr std::string_view kKeys = "account_id, currency_id, combo_id, year";
         const std::string keys(kKeys);
         const std::string differs =
@@ -210,7 +211,12 @@ BalanceCheck SqlLedger::checkBalances()
             " UNION ALL SELECT 1 AS kind, " + keys + ", 0" + sums + " FROM ("
             "SELECT " + keys + ", " + stored + " FROM year_balances "
             "UNION ALL SELECT " + keys + ", 0, 0, 0, 0, SUM(pd), SUM(pc), SUM(pld), SUM(plc) FROM p GROUP BY " + keys +
-            ") years GROUP BY " + keys + differs + " ORDER BY 2, 3, 4, 5, 1, 6";
+            ") years GROUP BY " + keys + differs +
+            " UNION ALL SELECT 2 AS kind, " + keys + ", 0" + sums + " FROM ("
+            "SELECT " + keys + ", opening_debit AS bd, opening_credit AS bc, opening_local_debit AS bld, "
+            "opening_local_credit AS blc, 0 AS pd, 0 AS pc, 0 AS pld, 0 AS plc FROM year_balances "
+            "UNION ALL SELECT " + keys + ", 0, 0, 0, 0, pd, pc, pld, plc FROM p WHERE period = 0"
+            ") openings GROUP BY " + keys + differs + " ORDER BY 2, 3, 4, 5, 1, 6";
         const auto rows = db().query(sql, {});
         if (rows.empty())
             return out;
@@ -221,12 +227,13 @@ BalanceCheck SqlLedger::checkBalances()
         for (const Row& r : rows) {
             BalanceDifference d;
             d.wholeYear = intOf(r[0]) == 1;
+            d.yearOpening = intOf(r[0]) == 2;
             d.accountId = intOf(r[1]);
             d.currencyId = intOf(r[2]);
             if (const auto it = pairs.find(intOf(r[3])); it != pairs.end())
                 d.items = it->second;
             d.year = intOf(r[4]);
-            d.period = d.wholeYear ? 0 : intOf(r[5]);
+            d.period = intOf(r[5]);
             d.stored = {money(r[6]), money(r[7]), money(r[8]), money(r[9])};
             d.posted = {money(r[10]), money(r[11]), money(r[12]), money(r[13])};
             out.differences.push_back(std::move(d));

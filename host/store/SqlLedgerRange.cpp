@@ -134,10 +134,15 @@ std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
         // tree here. A balance at the end of the range is the year sums of
         // the years before and the range's year up to its last period, so
         // that only two years of period rows are read however old the
-        // ledger is.
+        // ledger is; a range of the whole year reads the year sums alone
+        // (its movements leave the opening period out).
+        const Fiscal fiscal = requireFiscal();
+        const bool wholeYear = range.first == 1 && range.last == fiscal.periodCount;
+        const std::string openingDebit = allCurrencies ? "b.opening_local_debit" : "b.opening_debit";
+        const std::string openingCredit = allCurrencies ? "b.opening_local_credit" : "b.opening_credit";
         std::map<std::pair<int, int>, Adding> combos;  // by account, combination
         const auto money = [&](const Cell& c) { return c ? db().money(*c) : Cents{0}; };
-        {
+        if (!wholeYear) {
             std::vector<Param> params{range.last, range.first, range.last, range.first, range.last, y - 1, y};
             withCurrency(params);
             const std::string sql = "SELECT b.account_id, b.combo_id, b.year, "
@@ -155,21 +160,35 @@ std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
             }
         }
         {
-            // The whole years before: those before last year count in both
-            // balances, last year's in this year's.
-            std::vector<Param> params{y - 1, y - 1, y};
+            // The whole years: those before last year count in both
+            // balances, last year's in this year's; of a whole-year range,
+            // the range's year and last year give every figure.
+            const std::string net = debit + " - " + credit;
+            std::vector<Param> params{y - 1, y - 1};
+            std::string sql = "SELECT b.account_id, b.combo_id, "
+                              "SUM(CASE WHEN b.year < ? THEN " + net + " ELSE 0 END), "
+                              "SUM(CASE WHEN b.year = ? THEN " + net + " ELSE 0 END)";
+            if (wholeYear) {
+                for (const int year : {y, y - 1}) {
+                    sql += ", SUM(CASE WHEN b.year = ? THEN " + net + " ELSE 0 END)";
+                    sql += ", SUM(CASE WHEN b.year = ? THEN " + debit + " - " + openingDebit + " ELSE 0 END)";
+                    sql += ", SUM(CASE WHEN b.year = ? THEN " + credit + " - " + openingCredit + " ELSE 0 END)";
+                    params.insert(params.end(), {year, year, year});
+                }
+            }
+            params.emplace_back(wholeYear ? y : y - 1);
             withCurrency(params);
-            const std::string sql = "SELECT b.account_id, b.combo_id, "
-                                    "SUM(CASE WHEN b.year < ? THEN " + debit + " - " + credit + " ELSE 0 END), "
-                                    "SUM(CASE WHEN b.year = ? THEN " + debit + " - " + credit + " ELSE 0 END) "
-                                    "FROM year_balances b WHERE b.year < ?" + currencyFilter +
-                                    " GROUP BY b.account_id, b.currency_id, b.combo_id";
+            sql += " FROM year_balances b WHERE b.year <= ?" + currencyFilter +
+                   " GROUP BY b.account_id, b.currency_id, b.combo_id";
             for (const Row& r : db().query(sql, params)) {
                 Adding& a = combos[{intOf(r[0]), intOf(r[1])}];
                 const Cents before = money(r[2]);
                 addTo(a.actual[0], before);
                 addTo(a.actual[0], money(r[3]));
                 addTo(a.actual[3], before);
+                if (wholeYear)
+                    for (std::size_t k = 0; k < 6; ++k)
+                        addTo(a.actual[k], money(r[4 + k]));
             }
         }
         {

@@ -396,7 +396,11 @@ public:
     {
         writePostings();
         std::vector<std::pair<int, PeriodSums*>> rows;
-        std::map<int, Sums> years;
+        struct YearSums {
+            Sums all;
+            Sums opening;  // of period 0
+        };
+        std::map<int, YearSums> years;
         for (auto& [key, sums] : m_comboSums) {
             const auto& [accountId, currencyId, combo] = key;
             rows.clear();
@@ -435,26 +439,40 @@ public:
                                 Param::money(add.credit), Param::money(add.localDebit),
                                 Param::money(add.localCredit)});
                 row->sums = stored(written.at(0), std::to_string(year) + "/" + std::to_string(yearPeriod % 100));
-                Sums& inYear = years[year];
-                const auto sum = plus(inYear, add);
+                YearSums& inYear = years[year];
+                const auto sum = plus(inYear.all, add);
                 if (!sum)
                     invalid("the postings of one transaction add up past the largest amount the ledger holds (" +
                             formatCents(kMaxSum) + ")");
-                inYear = *sum;
+                inYear.all = *sum;
+                if (yearPeriod % 100 == 0)
+                    inYear.opening = add;
                 row->added = Sums{};
             }
             for (const auto& [year, add] : years) {
+                const Sums& all = add.all;
+                const Sums& opening = add.opening;
                 const auto written = db().query(
                     "INSERT INTO year_balances (account_id, currency_id, combo_id, year, debit, credit, local_debit, "
-                    "local_credit) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+                    "local_credit, opening_debit, opening_credit, opening_local_debit, opening_local_credit) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                     "ON CONFLICT (account_id, currency_id, combo_id, year) DO UPDATE SET "
                     "debit = year_balances.debit + excluded.debit, credit = year_balances.credit + excluded.credit, "
                     "local_debit = year_balances.local_debit + excluded.local_debit, "
-                    "local_credit = year_balances.local_credit + excluded.local_credit "
-                    "RETURNING debit, credit, local_debit, local_credit",
-                    {accountId, currencyId, combo, year, Param::money(add.debit), Param::money(add.credit),
-                     Param::money(add.localDebit), Param::money(add.localCredit)});
-                stored(written.at(0), "year " + std::to_string(year));
+                    "local_credit = year_balances.local_credit + excluded.local_credit, "
+                    "opening_debit = year_balances.opening_debit + excluded.opening_debit, "
+                    "opening_credit = year_balances.opening_credit + excluded.opening_credit, "
+                    "opening_local_debit = year_balances.opening_local_debit + excluded.opening_local_debit, "
+                    "opening_local_credit = year_balances.opening_local_credit + excluded.opening_local_credit "
+                    "RETURNING debit, credit, local_debit, local_credit, opening_debit, opening_credit, "
+                    "opening_local_debit, opening_local_credit",
+                    {accountId, currencyId, combo, year, Param::money(all.debit), Param::money(all.credit),
+                     Param::money(all.localDebit), Param::money(all.localCredit), Param::money(opening.debit),
+                     Param::money(opening.credit), Param::money(opening.localDebit),
+                     Param::money(opening.localCredit)});
+                const Row& r = written.at(0);
+                stored(r, "year " + std::to_string(year));
+                stored(Row(r.begin() + 4, r.end()), "the opening period of " + std::to_string(year));
             }
         }
     }

@@ -174,9 +174,12 @@ TEST_P(ConsistencyTest, TheCheckFindsABalanceThatDiffersFromItsPostings)
     runSql(GetParam(), m_place->url(),
            "UPDATE year_balances SET local_credit = local_credit + " + sevenCents +
                " WHERE account_id = " + std::to_string(m_office) + " AND year = " + std::to_string(m_year - 1));
+    runSql(GetParam(), m_place->url(),
+           "UPDATE year_balances SET opening_debit = opening_debit + " + sevenCents +
+               " WHERE account_id = " + std::to_string(m_office) + " AND year = " + std::to_string(m_year - 1));
 
     const auto check = reopen()->checkBalances();
-    ASSERT_EQ(check.differences.size(), 3u);
+    ASSERT_EQ(check.differences.size(), 4u);
     const auto& gone = check.differences[0];  // ordered by year, periods before the year's sum
     EXPECT_EQ(gone.accountId, m_office);
     EXPECT_EQ(gone.year, m_year - 1);
@@ -191,7 +194,12 @@ TEST_P(ConsistencyTest, TheCheckFindsABalanceThatDiffersFromItsPostings)
     EXPECT_EQ(year.year, m_year - 1);
     EXPECT_EQ(year.stored.localCredit - year.posted.localCredit, 7);
     EXPECT_EQ(year.stored.debit, year.posted.debit);
-    const auto& changed = check.differences[2];
+    const auto& opening = check.differences[2];
+    EXPECT_TRUE(opening.yearOpening);
+    EXPECT_EQ(opening.year, m_year - 1);
+    EXPECT_EQ(opening.stored.debit, 7);
+    EXPECT_EQ(opening.posted, store::BalanceSums{});
+    const auto& changed = check.differences[3];
     EXPECT_EQ(changed.year, m_year);
     EXPECT_EQ(changed.period, 2);
     EXPECT_EQ(changed.stored.debit - changed.posted.debit, 7);

@@ -177,6 +177,9 @@ const ReportCase kReportCases[] = {
     {"balance to period 6 in yen", {0, 1, 6, Measure::Balance, store::demo::kJpy, true}, 0},
     {"debit of last year's second half", {kThisYear - 1, 7, 12, Measure::Debit, store::kAllCurrencies, true}, 8},
     {"balance without item rows", {0, 1, 2, Measure::Balance, store::kLocalCurrency, false}, 4},
+    // Whole years: their movements leave the opening balances of period 0 out.
+    {"debit of the whole of last year", {kThisYear - 1, 1, 0, Measure::Debit, store::kAllCurrencies, true}, 0},
+    {"credit of the year in US dollars", {0, 1, 0, Measure::Credit, store::demo::kUsd, true}, 0},
     // Nothing posted or budgeted yet: every balance is carried on from the
     // years before, the year before last included.
     {"balance of next year, carried on", {kThisYear + 1, 1, 4, Measure::Balance, store::kAllCurrencies, true}, 0},
