@@ -86,6 +86,9 @@ void runSql(Backend backend, const std::string& url, const std::string& sql);
 // given in meta.
 std::string asVersion3Sql(Backend backend, int version = 3);
 
+// Whether the ledger's database at url holds an index of that name.
+bool hasIndex(Backend backend, const std::string& url, const std::string& name);
+
 std::string backendParamName(const ::testing::TestParamInfo<Backend>& info);
 
 }  // namespace storetest
