@@ -69,11 +69,22 @@ std::vector<Posting> SqlLedger::postingsOf(const PostingQuery& query)
 namespace {
 
 // Sums of figures that refuse to pass what 64 bits of cents hold.
+[[noreturn]] void tooLarge()
+{
+    throw StoreError(ErrorKind::Invalid, "the figures of the report add up past the largest amount the ledger can "
+                                         "show (" + formatCents(kMaxSum) + ")");
+}
+
 void addTo(Cents& into, Cents value)
 {
     if (__builtin_add_overflow(into, value, &into))
-        throw StoreError(ErrorKind::Invalid, "the figures of the report add up past the largest amount the ledger "
-                                             "can show (" + formatCents(kMaxSum) + ")");
+        tooLarge();
+}
+
+void takeFrom(Cents& into, Cents value)
+{
+    if (__builtin_sub_overflow(into, value, &into))
+        tooLarge();
 }
 
 // The figures of one account or combination as they add up: the six actual
@@ -134,23 +145,27 @@ std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
         // tree here. A balance at the end of the range is the year sums of
         // the years before and the range's year up to its last period, so
         // that only two years of period rows are read however old the
-        // ledger is; a range of the whole year reads the year sums alone
-        // (its movements leave the opening period out).
+        // ledger is. A range from the first period is read from the year
+        // sums (its movements leave the opening period out) less the
+        // periods after it, when those are fewer than the periods up to its
+        // end: a whole year reads no period row at all.
         const Fiscal fiscal = requireFiscal();
-        const bool wholeYear = range.first == 1 && range.last == fiscal.periodCount;
+        const bool fromYearSums =
+            range.first == 1 && fiscal.periodCount - range.last <= range.last + 1;
         const std::string openingDebit = allCurrencies ? "b.opening_local_debit" : "b.opening_debit";
         const std::string openingCredit = allCurrencies ? "b.opening_local_credit" : "b.opening_credit";
         std::map<std::pair<int, int>, Adding> combos;  // by account, combination
         const auto money = [&](const Cell& c) { return c ? db().money(*c) : Cents{0}; };
-        if (!wholeYear) {
-            std::vector<Param> params{range.last, range.first, range.last, range.first, range.last, y - 1, y};
+        if (!fromYearSums) {
+            std::vector<Param> params{range.last, range.first, range.last, range.first, range.last, y - 1, y,
+                                      range.last};
             withCurrency(params);
             const std::string sql = "SELECT b.account_id, b.combo_id, b.year, "
                                     "SUM(CASE WHEN b.period <= ? THEN " + debit + " - " + credit + " ELSE 0 END), "
                                     "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN " + debit + " ELSE 0 END), "
                                     "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN " + credit + " ELSE 0 END) "
-                                    "FROM balances b WHERE b.year BETWEEN ? AND ?" + currencyFilter +
-                                    " GROUP BY b.account_id, b.currency_id, b.combo_id, b.year";
+                                    "FROM balances b WHERE b.year BETWEEN ? AND ? AND b.period <= ?" +
+                                    currencyFilter + " GROUP BY b.account_id, b.currency_id, b.combo_id, b.year";
             for (const Row& r : db().query(sql, params)) {
                 Adding& a = combos[{intOf(r[0]), intOf(r[1])}];
                 const std::size_t at = intOf(r[2]) == y ? 0 : 3;
@@ -158,17 +173,31 @@ std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
                 addTo(a.actual[at + 1], money(r[4]));
                 addTo(a.actual[at + 2], money(r[5]));
             }
+        } else if (range.last < fiscal.periodCount) {
+            // The periods after the range, taken off the year sums below.
+            std::vector<Param> params{y - 1, y, range.last};
+            withCurrency(params);
+            const std::string sql = "SELECT b.account_id, b.combo_id, b.year, SUM(" + debit + " - " + credit +
+                                    "), SUM(" + debit + "), SUM(" + credit +
+                                    ") FROM balances b WHERE b.year BETWEEN ? AND ? AND b.period > ?" +
+                                    currencyFilter + " GROUP BY b.account_id, b.currency_id, b.combo_id, b.year";
+            for (const Row& r : db().query(sql, params)) {
+                Adding& a = combos[{intOf(r[0]), intOf(r[1])}];
+                const std::size_t at = intOf(r[2]) == y ? 0 : 3;
+                for (std::size_t k = 0; k < 3; ++k)
+                    takeFrom(a.actual[at + k], money(r[3 + k]));
+            }
         }
         {
             // The whole years: those before last year count in both
-            // balances, last year's in this year's; of a whole-year range,
+            // balances, last year's in this year's; read from the year sums,
             // the range's year and last year give every figure.
             const std::string net = debit + " - " + credit;
             std::vector<Param> params{y - 1, y - 1};
             std::string sql = "SELECT b.account_id, b.combo_id, "
                               "SUM(CASE WHEN b.year < ? THEN " + net + " ELSE 0 END), "
                               "SUM(CASE WHEN b.year = ? THEN " + net + " ELSE 0 END)";
-            if (wholeYear) {
+            if (fromYearSums) {
                 for (const int year : {y, y - 1}) {
                     sql += ", SUM(CASE WHEN b.year = ? THEN " + net + " ELSE 0 END)";
                     sql += ", SUM(CASE WHEN b.year = ? THEN " + debit + " - " + openingDebit + " ELSE 0 END)";
@@ -176,7 +205,7 @@ std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
                     params.insert(params.end(), {year, year, year});
                 }
             }
-            params.emplace_back(wholeYear ? y : y - 1);
+            params.emplace_back(fromYearSums ? y : y - 1);
             withCurrency(params);
             sql += " FROM year_balances b WHERE b.year <= ?" + currencyFilter +
                    " GROUP BY b.account_id, b.currency_id, b.combo_id";
@@ -186,7 +215,7 @@ std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
                 addTo(a.actual[0], before);
                 addTo(a.actual[0], money(r[3]));
                 addTo(a.actual[3], before);
-                if (wholeYear)
+                if (fromYearSums)
                     for (std::size_t k = 0; k < 6; ++k)
                         addTo(a.actual[k], money(r[4 + k]));
             }

@@ -177,6 +177,11 @@ const ReportCase kReportCases[] = {
     {"balance to period 6 in yen", {0, 1, 6, Measure::Balance, store::demo::kJpy, true}, 0},
     {"debit of last year's second half", {kThisYear - 1, 7, 12, Measure::Debit, store::kAllCurrencies, true}, 8},
     {"balance without item rows", {0, 1, 2, Measure::Balance, store::kLocalCurrency, false}, 4},
+    // From the first period to late in the year: the year's sums less the
+    // periods after the range.
+    {"debit of periods 1 to 9, all currencies", {0, 1, 9, Measure::Debit, store::kAllCurrencies, true}, 6},
+    {"balance at the end of last year's period 10", {kThisYear - 1, 1, 10, Measure::Balance, store::kAllCurrencies,
+                                                     true}, 0},
     // Whole years: their movements leave the opening balances of period 0 out.
     {"debit of the whole of last year", {kThisYear - 1, 1, 0, Measure::Debit, store::kAllCurrencies, true}, 0},
     {"credit of the year in US dollars", {0, 1, 0, Measure::Credit, store::demo::kUsd, true}, 0},
