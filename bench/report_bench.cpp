@@ -4,7 +4,8 @@
 // is timed: the figures of the whole tree (with and without item rows), the
 // report window built and shown (offscreen), and the XLSX written. The peak
 // memory of the process is reported as a counter; the ledgers are built in
-// a child process, so that it is the report's alone.
+// a child process, so that it is the report's alone. The figures are timed
+// for the whole year (as the window opens) and for its first half.
 //
 // BUDGET_REPORT_POSTINGS lists the ledger sizes (default "1000000,10000000");
 // the ledgers are kept under BUDGET_BENCH_DIR (default
@@ -186,6 +187,7 @@ void BM_ReportFigures(benchmark::State& state)
     auto ledger = ledgerOf(state.range(0));
     report::Options o;
     o.items = state.range(1) != 0;
+    o.lastPeriod = static_cast<int>(state.range(2));  // 0: the whole year
     std::size_t rows = 0;
     for (auto _ : state) {
         const report::Report r = report::buildReport(*ledger, o);
@@ -228,8 +230,11 @@ void sized(benchmark::internal::Benchmark* b, bool withItems)
 {
     for (const long long n : sizes()) {
         if (withItems) {
-            b->Args({n, 0});
-            b->Args({n, 1});
+            // The whole year without and with item rows, and the first half
+            // of it, which reads period balances.
+            b->Args({n, 0, 0});
+            b->Args({n, 1, 0});
+            b->Args({n, 0, 6});
         } else {
             b->Args({n});
         }

@@ -206,19 +206,26 @@ int runCheck(const Settings& s, std::ostream& out, std::ostream& err)
             for (const auto& d : check.differences) {
                 const std::string items = names.itemsText(d.items);
                 out << accounts[d.accountId] << " " << names.currencies[d.currencyId]
-                    << (items.empty() ? "" : " " + items) << " " << d.year << "/" << d.period << ": the balance holds "
-                    << sumsText(d.stored) << "; its postings add up to " << sumsText(d.posted) << "\n";
+                    << (items.empty() ? "" : " " + items) << " " << d.year;
+                if (d.wholeYear)
+                    out << ": the sum of the year holds ";
+                else if (d.yearOpening)
+                    out << ": the sum of the year holds for its opening period ";
+                else
+                    out << "/" << d.period << ": the balance holds ";
+                out << sumsText(d.stored) << "; its postings add up to " << sumsText(d.posted) << "\n";
             }
         }
-        const std::string what = "checked " + std::to_string(check.balances) + " period balances against " +
+        const std::string what = "checked " + std::to_string(check.balances) + " period balances and " +
+                                 std::to_string(check.yearBalances) + " year sums against " +
                                  std::to_string(check.postings) + " postings";
         if (check.differences.empty()) {
-            out << what << ": every balance equals the sum of its postings\n";
+            out << what << ": every balance and year sum equals the sum of its postings\n";
             return 0;
         }
         err << "budget-host: " << what << ": " << check.differences.size()
-            << (check.differences.size() == 1 ? " balance differs" : " balances differ")
-            << " from the sum of its postings\n";
+            << (check.differences.size() == 1 ? " sum differs from the sum of its postings\n"
+                                              : " sums differ from the sum of their postings\n");
         return 1;
     });
 }

@@ -71,21 +71,24 @@ struct BalanceSums {
     bool operator==(const BalanceSums&) const = default;
 };
 
-// A period balance that differs from the sums of its postings (a balance
-// without postings, or postings without a balance, sums to zero on that
-// side).
+// A period balance, or the sum of a whole year, that differs from the sums
+// of its postings (a balance without postings, or postings without a
+// balance, sums to zero on that side).
 struct BalanceDifference {
     int accountId = 0;
     int currencyId = 0;
     std::vector<ItemPair> items;
     int year = 0;
-    int period = 0;
+    int period = 0;            // 0 where wholeYear or yearOpening
+    bool wholeYear = false;    // the year's sum, not one period's balance
+    bool yearOpening = false;  // the year sum's share of its opening period (0)
     BalanceSums stored;  // the balance row
     BalanceSums posted;  // the postings added up
 };
 
 struct BalanceCheck {
-    std::size_t balances = 0;  // balance rows read
+    std::size_t balances = 0;      // period balance rows read
+    std::size_t yearBalances = 0;  // year sum rows read
     std::size_t postings = 0;  // postings read
     std::vector<BalanceDifference> differences;  // by account, currency, combination, year, period
 };

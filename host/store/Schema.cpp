@@ -15,10 +15,13 @@ namespace {
 //   {MONEY}  an exact amount: whole cents in SQLite, NUMERIC(20,2) in PostgreSQL
 //   {REAL}   a floating rate
 //   {STRICT} SQLite's column type enforcement
+//   {KEYED}  the same, and the rows kept in the order of the primary key
+//            (SQLite; PostgreSQL keeps no table in key order)
 //
 // balances holds, per account, currency, item combination, year and period,
 // the sums of the postings; the transaction that writes postings writes
-// their balances too, so that figures never read postings. budgets holds the eight limits per
+// their balances too, so that figures never read postings. year_balances
+// holds the same sums per year (kYearBalances). budgets holds the eight limits per
 // period, original and local. An item combination is stored once, under its
 // canonical key, with one row per class -> item pair; item_combo_pairs is
 // indexed by item so that "every combination holding these items" is a short
@@ -111,7 +114,7 @@ CREATE TABLE balances (
   local_debit {MONEY} NOT NULL,
   local_credit {MONEY} NOT NULL,
   PRIMARY KEY (account_id, currency_id, combo_id, year, period)
-){STRICT};
+){KEYED};
 CREATE TABLE budgets (
   account_id INTEGER NOT NULL REFERENCES accounts (id),
   currency_id INTEGER NOT NULL REFERENCES currencies (id),
@@ -147,6 +150,31 @@ CREATE TABLE user_rights (
 ){STRICT};
 INSERT INTO item_classes (id, number, name) VALUES (1, '001', '客户'), (2, '002', '部门'), (3, '003', '职员');
 INSERT INTO item_combos (combo_key) VALUES ('');
+)SQL";
+
+// year_balances holds, per account, currency, item combination and year, the
+// sums of the year's period balances, and those of its opening period (0)
+// alone, written by the same transaction as them: a balance at the end of a
+// period is the year rows of the years before it and the period rows of its
+// own year, however many years the ledger holds, and the figures of whole
+// years read no period row at all. postings_by_account finds the postings
+// behind a figure.
+constexpr std::string_view kYearBalances = R"SQL(
+CREATE TABLE year_balances (
+  account_id INTEGER NOT NULL REFERENCES accounts (id),
+  currency_id INTEGER NOT NULL REFERENCES currencies (id),
+  combo_id INTEGER NOT NULL REFERENCES item_combos (id),
+  year INTEGER NOT NULL,
+  debit {MONEY} NOT NULL,
+  credit {MONEY} NOT NULL,
+  local_debit {MONEY} NOT NULL,
+  local_credit {MONEY} NOT NULL,
+  opening_debit {MONEY} NOT NULL,
+  opening_credit {MONEY} NOT NULL,
+  opening_local_debit {MONEY} NOT NULL,
+  opening_local_credit {MONEY} NOT NULL,
+  PRIMARY KEY (account_id, currency_id, combo_id, year)
+){KEYED};
 )SQL";
 
 // budget_revisions holds, per budget (account, currency, combination, year),
@@ -209,6 +237,7 @@ std::string typed(std::string script, Dialect dialect)
     replaceAll(script, "{MONEY}", sqlite ? "INTEGER" : "NUMERIC(20,2)");
     replaceAll(script, "{REAL}", sqlite ? "REAL" : "DOUBLE PRECISION");
     replaceAll(script, "{STRICT}", sqlite ? " STRICT" : "");
+    replaceAll(script, "{KEYED}", sqlite ? " WITHOUT ROWID, STRICT" : "");
     replaceAll(script, "{INT64}", sqlite ? "INTEGER" : "BIGINT");
     return script;
 }
@@ -217,7 +246,9 @@ std::string typed(std::string script, Dialect dialect)
 
 std::string schemaScript(Dialect dialect)
 {
-    std::string script = typed(std::string(kSchema) + std::string(kRevisionTables), dialect);
+    std::string script =
+        typed(std::string(kSchema) + std::string(kRevisionTables) + std::string(kYearBalances), dialect);
+    script += std::string(kPostingsByAccount) + ";\n";
     script += "INSERT INTO meta (name, value) VALUES ('schema_version', '" + std::to_string(kSchemaVersion) + "');\n";
     return script;
 }
@@ -238,6 +269,42 @@ std::string upgradeScript(int fromVersion, Dialect dialect)
     // ledger of version 1 got the column with its history table above.
     if (fromVersion >= 2 && fromVersion < 4)
         script += typed("ALTER TABLE budget_history ADD COLUMN overwrote {INT64} NOT NULL DEFAULT 0;\n", dialect);
+    // Version 5 adds the year sums, from the period balances as they stand,
+    // and the postings' index by account. SQLite's balances move into a
+    // table kept in key order, which the figures of many accounts read
+    // front to back.
+    if (fromVersion < 5) {
+        if (dialect == Dialect::Sqlite)
+            script += typed(R"SQL(
+CREATE TABLE balances_in_key_order (
+  account_id INTEGER NOT NULL REFERENCES accounts (id),
+  currency_id INTEGER NOT NULL REFERENCES currencies (id),
+  combo_id INTEGER NOT NULL REFERENCES item_combos (id),
+  year INTEGER NOT NULL,
+  period INTEGER NOT NULL,
+  debit {MONEY} NOT NULL,
+  credit {MONEY} NOT NULL,
+  local_debit {MONEY} NOT NULL,
+  local_credit {MONEY} NOT NULL,
+  PRIMARY KEY (account_id, currency_id, combo_id, year, period)
+){KEYED};
+INSERT INTO balances_in_key_order SELECT account_id, currency_id, combo_id, year, period, debit, credit,
+  local_debit, local_credit FROM balances ORDER BY account_id, currency_id, combo_id, year, period;
+DROP TABLE balances;
+ALTER TABLE balances_in_key_order RENAME TO balances;
+)SQL",
+                            dialect);
+        script += typed(std::string(kYearBalances), dialect);
+        script += std::string(kPostingsByAccount) + ";\n";
+        script += "INSERT INTO year_balances (account_id, currency_id, combo_id, year, debit, credit, local_debit, "
+                  "local_credit, opening_debit, opening_credit, opening_local_debit, opening_local_credit) "
+                  "SELECT account_id, currency_id, combo_id, year, SUM(debit), SUM(credit), SUM(local_debit), "
+                  "SUM(local_credit), SUM(CASE WHEN period = 0 THEN debit ELSE 0 END), "
+                  "SUM(CASE WHEN period = 0 THEN credit ELSE 0 END), "
+                  "SUM(CASE WHEN period = 0 THEN local_debit ELSE 0 END), "
+                  "SUM(CASE WHEN period = 0 THEN local_credit ELSE 0 END) "
+                  "FROM balances GROUP BY account_id, currency_id, combo_id, year;\n";
+    }
     script += "UPDATE meta SET value = '" + std::to_string(kSchemaVersion) + "' WHERE name = 'schema_version';\n";
     return script;
 }

@@ -3,12 +3,18 @@
 #include "store/Connection.h"
 
 #include <string>
+#include <string_view>
 
 namespace store::detail {
 
 // 1: the ledger; 2: budget revisions and history; 3: the right to manage
-// users; 4: a save over another user's save marked in the history.
-inline constexpr int kSchemaVersion = 4;
+// users; 4: a save over another user's save marked in the history; 5: year
+// sums of the balances and the postings' index by account.
+inline constexpr int kSchemaVersion = 5;
+
+// The postings' index by account, which finds the postings behind a figure.
+inline constexpr std::string_view kPostingsByAccount =
+    "CREATE INDEX postings_by_account ON postings (account_id, year, period)";
 
 // The statements that create an empty ledger in the database's own types.
 std::string schemaScript(Dialect dialect);

@@ -182,37 +182,60 @@ BalanceCheck SqlLedger::checkBalances()
         writeHeldByWriter();
         BalanceCheck out;
         out.balances = static_cast<std::size_t>(integerOf(db().query("SELECT COUNT(*) FROM balances", {}).at(0).at(0)));
+        out.yearBalances =
+            static_cast<std::size_t>(integerOf(db().query("SELECT COUNT(*) FROM year_balances", {}).at(0).at(0)));
         out.postings = static_cast<std::size_t>(integerOf(db().query("SELECT COUNT(*) FROM postings", {}).at(0).at(0)));
-        // Both sides in one union, so that a balance without postings and
-        // postings without a balance are found as well as unequal sums.
-        constexpr std::string_view kKeys = "account_id, currency_id, combo_id, year, period";
+        // The postings are added up once, by period; each side of a
+        // comparison is one union, so that a stored row without postings
+        // and postings without a row are found as well as unequal sums. The
+        // period rows come first (kind 0), then the year rows (kind 1) and
+        // their opening periods (kind 2).
+        constexpr std::string_view kKeys = "account_id, currency_id, combo_id, year";
+        const std::string keys(kKeys);
+        const std::string differs =
+            " HAVING SUM(bd) <> SUM(pd) OR SUM(bc) <> SUM(pc) OR SUM(bld) <> SUM(pld) OR SUM(blc) <> SUM(plc)";
+        const std::string sums = ", SUM(bd), SUM(bc), SUM(bld), SUM(blc), SUM(pd), SUM(pc), SUM(pld), SUM(plc)";
+        const std::string stored = "debit AS bd, credit AS bc, local_debit AS bld, local_credit AS blc, "
+                                   "0 AS pd, 0 AS pc, 0 AS pld, 0 AS plc";
         const std::string sql =
-            "SELECT " + std::string(kKeys) +
-            ", SUM(bd), SUM(bc), SUM(bld), SUM(blc), SUM(pd), SUM(pc), SUM(pld), SUM(plc) FROM ("
-            "SELECT " + std::string(kKeys) + ", debit AS bd, credit AS bc, local_debit AS bld, local_credit AS blc, "
-            "0 AS pd, 0 AS pc, 0 AS pld, 0 AS plc FROM balances "
-            "UNION ALL SELECT " + std::string(kKeys) + ", 0, 0, 0, 0, "
-            "SUM(CASE WHEN side = 'D' THEN amount ELSE 0 END), SUM(CASE WHEN side = 'C' THEN amount ELSE 0 END), "
-            "SUM(CASE WHEN side = 'D' THEN local_amount ELSE 0 END), "
-            "SUM(CASE WHEN side = 'C' THEN local_amount ELSE 0 END) FROM postings GROUP BY " + std::string(kKeys) +
-            ") sides GROUP BY " + std::string(kKeys) +
-            " HAVING SUM(bd) <> SUM(pd) OR SUM(bc) <> SUM(pc) OR SUM(bld) <> SUM(pld) OR SUM(blc) <> SUM(plc) "
-            "ORDER BY " + std::string(kKeys);
+            "WITH p AS MATERIALIZED (SELECT " + keys + ", period, "
+            "SUM(CASE WHEN side = 'D' THEN amount ELSE 0 END) AS pd, "
+            "SUM(CASE WHEN side = 'C' THEN amount ELSE 0 END) AS pc, "
+            "SUM(CASE WHEN side = 'D' THEN local_amount ELSE 0 END) AS pld, "
+            "SUM(CASE WHEN side = 'C' THEN local_amount ELSE 0 END) AS plc FROM postings GROUP BY " + keys +
+            ", period) "
+            "SELECT 0 AS kind, " + keys + ", period" + sums + " FROM ("
+            "SELECT " + keys + ", period, " + stored + " FROM balances "
+            "UNION ALL SELECT " + keys + ", period, 0, 0, 0, 0, pd, pc, pld, plc FROM p"
+            ") sides GROUP BY " + keys + ", period" + differs +
+            " UNION ALL SELECT 1 AS kind, " + keys + ", 0" + sums + " FROM ("
+            "SELECT " + keys + ", " + stored + " FROM year_balances "
+            "UNION ALL SELECT " + keys + ", 0, 0, 0, 0, SUM(pd), SUM(pc), SUM(pld), SUM(plc) FROM p GROUP BY " + keys +
+            ") years GROUP BY " + keys + differs +
+            " UNION ALL SELECT 2 AS kind, " + keys + ", 0" + sums + " FROM ("
+            "SELECT " + keys + ", opening_debit AS bd, opening_credit AS bc, opening_local_debit AS bld, "
+            "opening_local_credit AS blc, 0 AS pd, 0 AS pc, 0 AS pld, 0 AS plc FROM year_balances "
+            "UNION ALL SELECT " + keys + ", 0, 0, 0, 0, pd, pc, pld, plc FROM p WHERE period = 0"
+            ") openings GROUP BY " + keys + differs + " ORDER BY 2, 3, 4, 5, 1, 6";
         const auto rows = db().query(sql, {});
         if (rows.empty())
             return out;
-        const auto pairs = comboPairs("SELECT DISTINCT combo_id FROM balances UNION SELECT DISTINCT combo_id FROM postings", {});
+        const auto pairs = comboPairs("SELECT DISTINCT combo_id FROM balances UNION SELECT DISTINCT combo_id FROM "
+                                      "year_balances UNION SELECT DISTINCT combo_id FROM postings",
+                                      {});
         const auto money = [&](const Cell& c) { return c ? db().money(*c) : Cents{0}; };
         for (const Row& r : rows) {
             BalanceDifference d;
-            d.accountId = intOf(r[0]);
-            d.currencyId = intOf(r[1]);
-            if (const auto it = pairs.find(intOf(r[2])); it != pairs.end())
+            d.wholeYear = intOf(r[0]) == 1;
+            d.yearOpening = intOf(r[0]) == 2;
+            d.accountId = intOf(r[1]);
+            d.currencyId = intOf(r[2]);
+            if (const auto it = pairs.find(intOf(r[3])); it != pairs.end())
                 d.items = it->second;
-            d.year = intOf(r[3]);
-            d.period = intOf(r[4]);
-            d.stored = {money(r[5]), money(r[6]), money(r[7]), money(r[8])};
-            d.posted = {money(r[9]), money(r[10]), money(r[11]), money(r[12])};
+            d.year = intOf(r[4]);
+            d.period = intOf(r[5]);
+            d.stored = {money(r[6]), money(r[7]), money(r[8]), money(r[9])};
+            d.posted = {money(r[10]), money(r[11]), money(r[12]), money(r[13])};
             out.differences.push_back(std::move(d));
         }
         return out;

@@ -6,6 +6,7 @@
 
 #include "store/SqlLedgerDetail.h"
 
+#include <array>
 #include <map>
 #include <utility>
 
@@ -65,14 +66,66 @@ std::vector<Posting> SqlLedger::postingsOf(const PostingQuery& query)
     });
 }
 
+namespace {
+
+// Sums of figures that refuse to pass what 64 bits of cents hold.
+[[noreturn]] void tooLarge()
+{
+    throw StoreError(ErrorKind::Invalid, "the figures of the report add up past the largest amount the ledger can "
+                                         "show (" + formatCents(kMaxSum) + ")");
+}
+
+void addTo(Cents& into, Cents value)
+{
+    if (__builtin_add_overflow(into, value, &into))
+        tooLarge();
+}
+
+void takeFrom(Cents& into, Cents value)
+{
+    if (__builtin_sub_overflow(into, value, &into))
+        tooLarge();
+}
+
+// The figures of one account or combination as they add up: the six actual
+// sums, then the four limits and the number of budget rows.
+struct Adding {
+    std::array<Cents, 6> actual{};  // balance, debit, credit; of the year before the same
+    std::array<Cents, 4> limits{};  // highest and lowest balance, highest debit and credit
+    std::int64_t budgetRows = 0;
+
+    void add(const Adding& o)
+    {
+        for (std::size_t k = 0; k < actual.size(); ++k)
+            addTo(actual[k], o.actual[k]);
+        for (std::size_t k = 0; k < limits.size(); ++k)
+            addTo(limits[k], o.limits[k]);
+        budgetRows += o.budgetRows;
+    }
+    void into(RangeTotals& t) const
+    {
+        t.balance = actual[0];
+        t.debit = actual[1];
+        t.credit = actual[2];
+        t.lastYearBalance = actual[3];
+        t.lastYearDebit = actual[4];
+        t.lastYearCredit = actual[5];
+        t.highestBalance = limits[0];
+        t.lowestBalance = limits[1];
+        t.highestDebit = limits[2];
+        t.highestCredit = limits[3];
+        t.hasBudget = budgetRows > 0;
+    }
+};
+
+}  // namespace
+
 std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
 {
     return inRead([&] {
         writeHeldByWriter();
         const Range range = checkedRange(query.year, query.firstPeriod, query.lastPeriod);
         const int y = range.year;
-        const int first = range.first;
-        const int last = range.last;
         const bool allCurrencies = query.currencyId == kAllCurrencies;
         if (!allCurrencies && !currency(query.currencyId))
             throw StoreError(ErrorKind::NotFound, "currency " + std::to_string(query.currencyId) + " does not exist");
@@ -82,118 +135,148 @@ std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
         const std::string credit = allCurrencies ? "b.local_credit" : "b.credit";
         const std::string limit = allCurrencies ? "" : "_for";
         const std::string currencyFilter = allCurrencies ? "" : " AND b.currency_id = ?";
-
-        const auto actualSums = [&](std::vector<Param>& params) {
-            std::string sql;
-            for (const int year : {y, y - 1}) {
-                sql += ", SUM(CASE WHEN b.year < ? OR (b.year = ? AND b.period <= ?) THEN " + debit + " - " + credit +
-                       " ELSE 0 END) AS s" + std::to_string(year == y ? 1 : 4);
-                sql += ", SUM(CASE WHEN b.year = ? AND b.period BETWEEN ? AND ? THEN " + debit + " ELSE 0 END) AS s" +
-                       std::to_string(year == y ? 2 : 5);
-                sql += ", SUM(CASE WHEN b.year = ? AND b.period BETWEEN ? AND ? THEN " + credit +
-                       " ELSE 0 END) AS s" + std::to_string(year == y ? 3 : 6);
-                for (const Param& p : {Param(year), Param(year), Param(last), Param(year), Param(first), Param(last),
-                                       Param(year), Param(first), Param(last)})
-                    params.push_back(p);
-            }
-            return sql;
-        };
-        // s1..s6 in the order balance, debit, credit of this year, then of the
-        // year before; the ordering of the CASE columns above follows it.
-        const auto actualsOf = [&](const Row& r, std::size_t at, RangeTotals& t) {
-            Cents* into[] = {&t.balance, &t.debit, &t.credit, &t.lastYearBalance, &t.lastYearDebit, &t.lastYearCredit};
-            for (std::size_t k = 0; k < 6; ++k)
-                *into[k] = db().money(textOf(r[at + k]));
-        };
-        const auto limitSums = [&](std::vector<Param>& params) {
-            const std::string sql =
-                ", SUM(CASE WHEN b.period = ? THEN b.budget" + limit + " ELSE 0 END) AS s1" +
-                ", SUM(CASE WHEN b.period = ? THEN b.min_budget" + limit + " ELSE 0 END) AS s2" +
-                ", SUM(CASE WHEN b.period BETWEEN ? AND ? THEN b.budget_debit" + limit + " ELSE 0 END) AS s3" +
-                ", SUM(CASE WHEN b.period BETWEEN ? AND ? THEN b.budget_credit" + limit + " ELSE 0 END) AS s4" +
-                ", COUNT(*) AS s5";
-            for (const Param& p : {Param(last), Param(last), Param(first), Param(last), Param(first), Param(last)})
-                params.push_back(p);
-            return sql;
-        };
-        const auto limitsOf = [&](const Row& r, std::size_t at, RangeTotals& t) {
-            t.highestBalance = db().money(textOf(r[at]));
-            t.lowestBalance = db().money(textOf(r[at + 1]));
-            t.highestDebit = db().money(textOf(r[at + 2]));
-            t.highestCredit = db().money(textOf(r[at + 3]));
-            t.hasBudget = integerOf(r[at + 4]) > 0;
-        };
         const auto withCurrency = [&](std::vector<Param>& params) {
             if (!allCurrencies)
                 params.emplace_back(query.currencyId);
         };
 
-        // One statement per table reads it once, in the order of its key: the
-        // sums by account, currency and combination, added up over the
-        // account tree for each account and, when asked, by combination for
-        // the accounts with item classes (nothing adds up over the tree
-        // there, as only detail accounts post).
-        std::map<int, RangeTotals> accounts;
-        std::map<std::pair<int, int>, RangeTotals> combos;  // by account, combination
-        const auto entryOf = [&](const Row& r) -> RangeTotals& {
-            if (intOf(r[0]) == 0) {
-                RangeTotals& t = accounts[intOf(r[1])];
-                t.accountId = intOf(r[1]);
-                return t;
+        // Each table is read once, grouped by account, currency, combination
+        // (and year), in the order of its key; the sums go up the account
+        // tree here. A balance at the end of the range is the year sums of
+        // the years before and the range's year up to its last period, so
+        // that only two years of period rows are read however old the
+        // ledger is. A range from the first period is read from the year
+        // sums (its movements leave the opening period out) less the
+        // periods after it, when those are fewer than the periods up to its
+        // end: a whole year reads no period row at all.
+        const Fiscal fiscal = requireFiscal();
+        const bool fromYearSums =
+            range.first == 1 && fiscal.periodCount - range.last <= range.last + 1;
+        const std::string openingDebit = allCurrencies ? "b.opening_local_debit" : "b.opening_debit";
+        const std::string openingCredit = allCurrencies ? "b.opening_local_credit" : "b.opening_credit";
+        std::map<std::pair<int, int>, Adding> combos;  // by account, combination
+        const auto money = [&](const Cell& c) { return c ? db().money(*c) : Cents{0}; };
+        if (!fromYearSums) {
+            std::vector<Param> params{range.last, range.first, range.last, range.first, range.last, y - 1, y,
+                                      range.last};
+            withCurrency(params);
+            const std::string sql = "SELECT b.account_id, b.combo_id, b.year, "
+                                    "SUM(CASE WHEN b.period <= ? THEN " + debit + " - " + credit + " ELSE 0 END), "
+                                    "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN " + debit + " ELSE 0 END), "
+                                    "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN " + credit + " ELSE 0 END) "
+                                    "FROM balances b WHERE b.year BETWEEN ? AND ? AND b.period <= ?" +
+                                    currencyFilter + " GROUP BY b.account_id, b.currency_id, b.combo_id, b.year";
+            for (const Row& r : db().query(sql, params)) {
+                Adding& a = combos[{intOf(r[0]), intOf(r[1])}];
+                const std::size_t at = intOf(r[2]) == y ? 0 : 3;
+                addTo(a.actual[at], money(r[3]));
+                addTo(a.actual[at + 1], money(r[4]));
+                addTo(a.actual[at + 2], money(r[5]));
             }
-            return combos[{intOf(r[1]), intOf(r[2])}];
-        };
-        const auto bothLevels = [&](const std::string& sums, std::string_view table, std::string_view yearTest,
-                                    int sumCount) {
-            std::string outer;
-            for (int k = 1; k <= sumCount; ++k)
-                outer += ", SUM(x.s" + std::to_string(k) + ")";
-            std::string sql = "WITH x AS MATERIALIZED (SELECT b.account_id, b.currency_id, b.combo_id" + sums +
-                              " FROM " + std::string(table) + " b WHERE b.year " + std::string(yearTest) + " ?" +
-                              currencyFilter +
-                              " GROUP BY b.account_id, b.currency_id, b.combo_id) "
-                              "SELECT 0, t.ancestor_id, 0" +
-                              outer +
-                              " FROM x JOIN account_tree t ON t.descendant_id = x.account_id GROUP BY t.ancestor_id";
-            if (query.byCombination)
-                sql += " UNION ALL SELECT 1, x.account_id, x.combo_id" + outer +
-                       " FROM x WHERE x.account_id IN (SELECT account_id FROM account_item_classes) "
-                       "GROUP BY x.account_id, x.combo_id";
-            return sql;
-        };
-        {
-            std::vector<Param> params;
-            const std::string sums = actualSums(params);
-            params.emplace_back(y);
+        } else if (range.last < fiscal.periodCount) {
+            // The periods after the range, taken off the year sums below.
+            std::vector<Param> params{y - 1, y, range.last};
             withCurrency(params);
-            for (const Row& r : db().query(bothLevels(sums, "balances", "<=", 6), params))
-                actualsOf(r, 3, entryOf(r));
+            const std::string sql = "SELECT b.account_id, b.combo_id, b.year, SUM(" + debit + " - " + credit +
+                                    "), SUM(" + debit + "), SUM(" + credit +
+                                    ") FROM balances b WHERE b.year BETWEEN ? AND ? AND b.period > ?" +
+                                    currencyFilter + " GROUP BY b.account_id, b.currency_id, b.combo_id, b.year";
+            for (const Row& r : db().query(sql, params)) {
+                Adding& a = combos[{intOf(r[0]), intOf(r[1])}];
+                const std::size_t at = intOf(r[2]) == y ? 0 : 3;
+                for (std::size_t k = 0; k < 3; ++k)
+                    takeFrom(a.actual[at + k], money(r[3 + k]));
+            }
         }
         {
-            std::vector<Param> params;
-            const std::string sums = limitSums(params);
-            params.emplace_back(y);
+            // The whole years: those before last year count in both
+            // balances, last year's in this year's; read from the year sums,
+            // the range's year and last year give every figure.
+            const std::string net = debit + " - " + credit;
+            std::vector<Param> params{y - 1, y - 1};
+            std::string sql = "SELECT b.account_id, b.combo_id, "
+                              "SUM(CASE WHEN b.year < ? THEN " + net + " ELSE 0 END), "
+                              "SUM(CASE WHEN b.year = ? THEN " + net + " ELSE 0 END)";
+            if (fromYearSums) {
+                for (const int year : {y, y - 1}) {
+                    sql += ", SUM(CASE WHEN b.year = ? THEN " + net + " ELSE 0 END)";
+                    sql += ", SUM(CASE WHEN b.year = ? THEN " + debit + " - " + openingDebit + " ELSE 0 END)";
+                    sql += ", SUM(CASE WHEN b.year = ? THEN " + credit + " - " + openingCredit + " ELSE 0 END)";
+                    params.insert(params.end(), {year, year, year});
+                }
+            }
+            params.emplace_back(fromYearSums ? y : y - 1);
             withCurrency(params);
-            for (const Row& r : db().query(bothLevels(sums, "budgets", "=", 5), params))
-                limitsOf(r, 3, entryOf(r));
+            sql += " FROM year_balances b WHERE b.year <= ?" + currencyFilter +
+                   " GROUP BY b.account_id, b.currency_id, b.combo_id";
+            for (const Row& r : db().query(sql, params)) {
+                Adding& a = combos[{intOf(r[0]), intOf(r[1])}];
+                const Cents before = money(r[2]);
+                addTo(a.actual[0], before);
+                addTo(a.actual[0], money(r[3]));
+                addTo(a.actual[3], before);
+                if (fromYearSums)
+                    for (std::size_t k = 0; k < 6; ++k)
+                        addTo(a.actual[k], money(r[4 + k]));
+            }
         }
-        std::vector<RangeTotals> out;
-        out.reserve(accounts.size() + combos.size());
-        for (auto& [id, t] : accounts)
-            out.push_back(std::move(t));
-        if (!query.byCombination)
-            return out;
-        auto named = namedCombos("SELECT id FROM item_combos", {});
+        {
+            std::vector<Param> params{range.last, range.last, range.first, range.last, range.first, range.last, y};
+            withCurrency(params);
+            const std::string sql = "SELECT b.account_id, b.combo_id, "
+                                    "SUM(CASE WHEN b.period = ? THEN b.budget" + limit + " ELSE 0 END), "
+                                    "SUM(CASE WHEN b.period = ? THEN b.min_budget" + limit + " ELSE 0 END), "
+                                    "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN b.budget_debit" + limit +
+                                    " ELSE 0 END), "
+                                    "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN b.budget_credit" + limit +
+                                    " ELSE 0 END), COUNT(*) "
+                                    "FROM budgets b WHERE b.year = ?" + currencyFilter +
+                                    " GROUP BY b.account_id, b.currency_id, b.combo_id";
+            for (const Row& r : db().query(sql, params)) {
+                Adding& a = combos[{intOf(r[0]), intOf(r[1])}];
+                for (std::size_t k = 0; k < a.limits.size(); ++k)
+                    addTo(a.limits[k], money(r[2 + k]));
+                a.budgetRows += integerOf(r[6]);
+            }
+        }
+
+        // Up the tree: each account and combination adds to every account
+        // it lies under (itself included); the accounts with item classes
+        // keep their combinations apart as well, as only detail accounts
+        // post and nothing adds up over the tree there.
+        std::map<int, std::vector<int>> ancestors;
+        for (const Row& r : db().query("SELECT descendant_id, ancestor_id FROM account_tree", {}))
+            ancestors[intOf(r[0])].push_back(intOf(r[1]));
         std::map<int, std::vector<int>> classOrder;
         for (const Row& r : db().query("SELECT account_id, class_id FROM account_item_classes ORDER BY account_id, "
                                        "ordinal",
                                        {}))
             classOrder[intOf(r[0])].push_back(intOf(r[1]));
-        for (auto& [key, t] : combos) {
+        std::map<int, Adding> accounts;
+        std::vector<RangeTotals> out;
+        for (const auto& [key, a] : combos)
+            for (const int ancestor : ancestors[key.first])
+                accounts[ancestor].add(a);
+        out.reserve(accounts.size() + (query.byCombination ? combos.size() : 0));
+        for (const auto& [id, a] : accounts) {
+            RangeTotals t;
+            t.accountId = id;
+            a.into(t);
+            out.push_back(std::move(t));
+        }
+        if (!query.byCombination)
+            return out;
+        auto named = namedCombos("SELECT id FROM item_combos", {});
+        for (const auto& [key, a] : combos) {
+            const auto classes = classOrder.find(key.first);
+            if (classes == classOrder.end())
+                continue;
+            RangeTotals t;
             t.accountId = key.first;
             t.combination = true;
             t.items = named[key.second];
-            inClassOrder(t.items, classOrder[key.first]);
+            inClassOrder(t.items, classes->second);
+            a.into(t);
             out.push_back(std::move(t));
         }
         return out;

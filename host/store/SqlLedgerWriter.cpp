@@ -3,6 +3,7 @@
 
 #include "store/SqlLedger.h"
 
+#include "store/Schema.h"
 #include "store/SqlLedgerDetail.h"
 #include "store/Text.h"
 
@@ -399,33 +400,28 @@ public:
     // read earlier: writers of the same rows at once (two imports, a posting
     // during an import) each add their own postings, and the database queues
     // them on the row. Rows are written in key order so that two writers
-    // lock them in the same order.
+    // lock them in the same order. The year sums are raised the same way, by
+    // what this transaction added to the year's periods, after them.
     void writeHeld()
     {
         writePostings();
         std::vector<std::pair<int, PeriodSums*>> rows;
+        struct YearSums {
+            Sums all;
+            Sums opening;  // of period 0
+        };
+        std::map<int, YearSums> years;
         for (auto& [key, sums] : m_comboSums) {
             const auto& [accountId, currencyId, combo] = key;
             rows.clear();
+            years.clear();
             for (auto& [yearPeriod, row] : sums.periods)
                 if (row.added != Sums{})
                     rows.emplace_back(yearPeriod, &row);
             std::sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-            for (const auto& [yearPeriod, row] : rows) {
-                const Sums& add = row->added;
-                const auto stored =
-                    db().query("INSERT INTO balances (account_id, currency_id, combo_id, year, period, "
-                               "debit, credit, local_debit, local_credit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                               "ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET "
-                               "debit = balances.debit + excluded.debit, credit = balances.credit + excluded.credit, "
-                               "local_debit = balances.local_debit + excluded.local_debit, "
-                               "local_credit = balances.local_credit + excluded.local_credit "
-                               "RETURNING debit, credit, local_debit, local_credit",
-                               {accountId, currencyId, combo, yearPeriod / 100, yearPeriod % 100,
-                                Param::money(add.debit), Param::money(add.credit), Param::money(add.localDebit),
-                                Param::money(add.localCredit)});
-                // What another writer added meanwhile may take the row past
-                // what a sum holds; the transaction is then refused whole.
+            // What another writer added meanwhile may take a row past what a
+            // sum holds; the transaction is then refused whole.
+            const auto stored = [&](const Row& r, const std::string& where) {
                 const auto cents = [&](const Cell& cell) -> Cents {
                     try {
                         if (cell)
@@ -433,13 +429,60 @@ public:
                     } catch (const DatabaseError&) {
                     }
                     invalid("the balance of account " + std::to_string(accountId) + " in currency " +
-                            std::to_string(currencyId) + ", " + std::to_string(yearPeriod / 100) + "/" +
-                            std::to_string(yearPeriod % 100) + " would exceed the largest amount the ledger holds (" +
-                            formatCents(kMaxSum) + ")");
+                            std::to_string(currencyId) + ", " + where +
+                            " would exceed the largest amount the ledger holds (" + formatCents(kMaxSum) + ")");
                 };
-                const Row& r = stored.at(0);
-                row->sums = Sums{cents(r.at(0)), cents(r.at(1)), cents(r.at(2)), cents(r.at(3))};
+                return Sums{cents(r.at(0)), cents(r.at(1)), cents(r.at(2)), cents(r.at(3))};
+            };
+            for (const auto& [yearPeriod, row] : rows) {
+                const Sums& add = row->added;
+                const int year = yearPeriod / 100;
+                const auto written =
+                    db().query("INSERT INTO balances (account_id, currency_id, combo_id, year, period, "
+                               "debit, credit, local_debit, local_credit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                               "ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET "
+                               "debit = balances.debit + excluded.debit, credit = balances.credit + excluded.credit, "
+                               "local_debit = balances.local_debit + excluded.local_debit, "
+                               "local_credit = balances.local_credit + excluded.local_credit "
+                               "RETURNING debit, credit, local_debit, local_credit",
+                               {accountId, currencyId, combo, year, yearPeriod % 100, Param::money(add.debit),
+                                Param::money(add.credit), Param::money(add.localDebit),
+                                Param::money(add.localCredit)});
+                row->sums = stored(written.at(0), std::to_string(year) + "/" + std::to_string(yearPeriod % 100));
+                YearSums& inYear = years[year];
+                const auto sum = plus(inYear.all, add);
+                if (!sum)
+                    invalid("the postings of one transaction add up past the largest amount the ledger holds (" +
+                            formatCents(kMaxSum) + ")");
+                inYear.all = *sum;
+                if (yearPeriod % 100 == 0)
+                    inYear.opening = add;
                 row->added = Sums{};
+            }
+            for (const auto& [year, add] : years) {
+                const Sums& all = add.all;
+                const Sums& opening = add.opening;
+                const auto written = db().query(
+                    "INSERT INTO year_balances (account_id, currency_id, combo_id, year, debit, credit, local_debit, "
+                    "local_credit, opening_debit, opening_credit, opening_local_debit, opening_local_credit) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                    "ON CONFLICT (account_id, currency_id, combo_id, year) DO UPDATE SET "
+                    "debit = year_balances.debit + excluded.debit, credit = year_balances.credit + excluded.credit, "
+                    "local_debit = year_balances.local_debit + excluded.local_debit, "
+                    "local_credit = year_balances.local_credit + excluded.local_credit, "
+                    "opening_debit = year_balances.opening_debit + excluded.opening_debit, "
+                    "opening_credit = year_balances.opening_credit + excluded.opening_credit, "
+                    "opening_local_debit = year_balances.opening_local_debit + excluded.opening_local_debit, "
+                    "opening_local_credit = year_balances.opening_local_credit + excluded.opening_local_credit "
+                    "RETURNING debit, credit, local_debit, local_credit, opening_debit, opening_credit, "
+                    "opening_local_debit, opening_local_credit",
+                    {accountId, currencyId, combo, year, Param::money(all.debit), Param::money(all.credit),
+                     Param::money(all.localDebit), Param::money(all.localCredit), Param::money(opening.debit),
+                     Param::money(opening.credit), Param::money(opening.localDebit),
+                     Param::money(opening.localCredit)});
+                const Row& r = written.at(0);
+                stored(r, "year " + std::to_string(year));
+                stored(Row(r.begin() + 4, r.end()), "the opening period of " + std::to_string(year));
             }
         }
     }
@@ -658,6 +701,7 @@ private:
         std::vector<Param> params;
         params.reserve(8 * kPostingBatch);
         if (m_heldPostings.size() == kPostingBatch) {
+            buildIndexAfterwardsWhenCheaper();
             for (const HeldPosting& h : m_heldPostings)
                 add(params, h);
             db().query(postingsInsert(kPostingBatch), params);
@@ -673,6 +717,37 @@ private:
         m_heldPostings.clear();
     }
 
+    // An import into SQLite that brings more postings than the ledger held
+    // builds the postings' index by account once at its end, from all rows
+    // in one sorted pass, rather than adding each posting to it: the bulk
+    // load of a new ledger then costs what it did without the index. The
+    // writer holds the whole file, so no reader meets the ledger without it;
+    // on PostgreSQL, whose readers do, the index is kept as rows come.
+    void buildIndexAfterwardsWhenCheaper()
+    {
+        if (m_ledger.dialect() != Dialect::Sqlite || m_indexDropped)
+            return;
+        if (!m_postingsBefore)  // ids are never reused: the highest is about the count
+            m_postingsBefore = integerOf(db().query("SELECT MAX(id) FROM postings", {}).at(0).at(0));
+        m_postingsAdded += static_cast<std::int64_t>(m_heldPostings.size());
+        if (m_postingsAdded <= *m_postingsBefore)
+            return;
+        db().query("DROP INDEX IF EXISTS postings_by_account", {});
+        m_indexDropped = true;
+    }
+
+public:
+    // Ends what the writer holds back before the transaction commits.
+    void finish()
+    {
+        writeHeld();
+        if (m_indexDropped) {
+            db().execScript(std::string(kPostingsByAccount) + ";");
+            m_indexDropped = false;
+        }
+    }
+
+private:
     SqlLedger& m_ledger;
     Lookups m_look;
     std::vector<HeldPosting> m_heldPostings;
@@ -680,6 +755,9 @@ private:
     std::map<std::tuple<int, int, int>, ComboSums> m_comboSums;
     std::map<std::tuple<int, int, int, int>, BudgetRevision> m_revised;
     std::string m_user;
+    std::optional<std::int64_t> m_postingsBefore;  // in the table when the first batch came
+    std::int64_t m_postingsAdded = 0;
+    bool m_indexDropped = false;
 };
 
 void SqlLedger::write(const std::function<void(Writer&)>& work)
@@ -689,7 +767,7 @@ void SqlLedger::write(const std::function<void(Writer&)>& work)
     inWrite([&] {
         TxWriter writer(*this);
         work(writer);
-        writer.writeHeld();
+        writer.finish();
     });
 }
 
@@ -697,7 +775,7 @@ void SqlLedger::fillWith(const LedgerFill& fill)
 {
     TxWriter writer(*this);
     fill(*this, writer);
-    writer.writeHeld();
+    writer.finish();
 }
 
 void SqlLedger::writeHeldByWriter()
@@ -937,7 +1015,7 @@ PostingCheck SqlLedger::post(const Posting& posting, OnExceed onExceed)
             return;
         TxWriter writer(*this);
         writer.addPosting(p);
-        writer.writeHeld();
+        writer.finish();
         check.recorded = true;
     });
     return check;

@@ -36,7 +36,8 @@ protected:
 
     std::string text(const store::BalanceDifference& d)
     {
-        return std::to_string(d.accountId) + " " + std::to_string(d.year) + "/" + std::to_string(d.period) +
+        return std::to_string(d.accountId) + " " + std::to_string(d.year) + "/" +
+               (d.wholeYear ? std::string("year") : std::to_string(d.period)) +
                " stored " + store::formatCents(d.stored.debit) + " posted " + store::formatCents(d.posted.debit);
     }
 
@@ -44,6 +45,7 @@ protected:
     {
         const auto check = ledger.checkBalances();
         EXPECT_GT(check.balances, 0u);
+        EXPECT_GT(check.yearBalances, 0u);
         EXPECT_EQ(check.postings, ledger.postings().size());
         for (const auto& d : check.differences)
             ADD_FAILURE() << "balance differs: " << text(d);
@@ -167,16 +169,37 @@ TEST_P(ConsistencyTest, TheCheckFindsABalanceThatDiffersFromItsPostings)
             posted += p.amount;
     ASSERT_GT(posted, 0);
 
+    // The year sums are checked against the postings too, not against the
+    // period balances.
+    runSql(GetParam(), m_place->url(),
+           "UPDATE year_balances SET local_credit = local_credit + " + sevenCents +
+               " WHERE account_id = " + std::to_string(m_office) + " AND year = " + std::to_string(m_year - 1));
+    runSql(GetParam(), m_place->url(),
+           "UPDATE year_balances SET opening_debit = opening_debit + " + sevenCents +
+               " WHERE account_id = " + std::to_string(m_office) + " AND year = " + std::to_string(m_year - 1));
+
     const auto check = reopen()->checkBalances();
-    ASSERT_EQ(check.differences.size(), 2u);
-    const auto& gone = check.differences[0];  // ordered by year
+    ASSERT_EQ(check.differences.size(), 4u);
+    const auto& gone = check.differences[0];  // ordered by year, periods before the year's sum
     EXPECT_EQ(gone.accountId, m_office);
     EXPECT_EQ(gone.year, m_year - 1);
     EXPECT_EQ(gone.period, 3);
+    EXPECT_FALSE(gone.wholeYear);
     EXPECT_EQ(gone.stored, store::BalanceSums{});
     EXPECT_EQ(gone.posted.debit, posted);
     EXPECT_EQ(gone.posted.localDebit, posted);
-    const auto& changed = check.differences[1];
+    const auto& year = check.differences[1];
+    EXPECT_TRUE(year.wholeYear);
+    EXPECT_EQ(year.accountId, m_office);
+    EXPECT_EQ(year.year, m_year - 1);
+    EXPECT_EQ(year.stored.localCredit - year.posted.localCredit, 7);
+    EXPECT_EQ(year.stored.debit, year.posted.debit);
+    const auto& opening = check.differences[2];
+    EXPECT_TRUE(opening.yearOpening);
+    EXPECT_EQ(opening.year, m_year - 1);
+    EXPECT_EQ(opening.stored.debit, 7);
+    EXPECT_EQ(opening.posted, store::BalanceSums{});
+    const auto& changed = check.differences[3];
     EXPECT_EQ(changed.year, m_year);
     EXPECT_EQ(changed.period, 2);
     EXPECT_EQ(changed.stored.debit - changed.posted.debit, 7);

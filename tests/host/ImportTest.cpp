@@ -194,6 +194,31 @@ const BadImport kBadImports[] = {
      "postings.csv:8: the row is longer than 1048576 bytes"},
 };
 
+// An import of more postings than the ledger held leaves the postings'
+// index by account in place (SQLite builds it once at the end), and the
+// postings behind a figure are all found.
+TEST_P(ImportTest, ManyPostingsLeaveTheIndexByAccountInPlace)
+{
+    std::string postings = kPostings;
+    for (int i = 0; i < 300; ++i)
+        postings += "2025," + std::to_string(1 + i % 12) + ",1002.01,RMB," + (i % 3 ? "D" : "C") + ",1.00,1.00,\n";
+    store::importLedger(*m_ledger, {file("currencies.csv", kCurrencies), file("accounts.csv", kAccounts),
+                                    file("items.csv", kItems), file("postings.csv", postings)});
+    EXPECT_TRUE(hasIndex(GetParam(), m_place->url(), "postings_by_account"));
+    const int account = m_ledger->accountByNumber("1002.01")->id;
+    store::PostingQuery q;
+    q.accountId = account;
+    EXPECT_EQ(m_ledger->postingsOf(q).size(), 300u);  // period 0 lies before the periods of the year
+    EXPECT_TRUE(m_ledger->checkBalances().differences.empty());
+
+    // A posting into the ledger that holds them adds to the index as it goes.
+    m_ledger->write([&](store::Writer& w) {
+        w.addPosting({2025, 4, account, store::kLocalCurrency, store::Side::Debit, 500, 500, {}});
+    });
+    EXPECT_TRUE(hasIndex(GetParam(), m_place->url(), "postings_by_account"));
+    EXPECT_EQ(m_ledger->postingsOf(q).size(), 301u);
+}
+
 TEST_P(ImportTest, ABadRowNamesFileAndLineAndNothingIsKept)
 {
     for (const auto& bad : kBadImports) {

@@ -211,8 +211,7 @@ TEST_P(RevisionTest, ALedgerOfTheEarlierVersionIsBroughtUpToDate)
 {
     m_ledger.reset();
     runSql(GetParam(), m_place->url(),
-           "DROP TABLE budget_history; DROP TABLE budget_revisions; "
-           "UPDATE meta SET value = '1' WHERE name = 'schema_version';");
+           asVersion3Sql(GetParam(), 1) + " DROP TABLE budget_history; DROP TABLE budget_revisions;");
     auto upgraded = store::openLedger(m_place->url());
     auto second = store::openLedger(m_place->url());
     const int office = upgraded->accountByNumber("6602.03")->id;
@@ -241,9 +240,7 @@ TEST_P(RevisionTest, ALedgerOfVersionThreeKeepsItsHistoryAndGainsTheOverwriteMar
     EXPECT_EQ(m_ledger->saveBudget(store::demo::kManager, officeRecord("70", read)), read + 1);
     const std::size_t saved = m_ledger->budgetHistory({office, 0, {}}).size();
     m_ledger.reset();
-    runSql(GetParam(), m_place->url(),
-           "ALTER TABLE budget_history DROP COLUMN overwrote; "
-           "UPDATE meta SET value = '3' WHERE name = 'schema_version';");
+    runSql(GetParam(), m_place->url(), asVersion3Sql(GetParam()));
     auto upgraded = store::openLedger(m_place->url());
     auto history = upgraded->budgetHistory({office, 0, {}});
     ASSERT_EQ(history.size(), saved);

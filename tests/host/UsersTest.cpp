@@ -184,8 +184,7 @@ TEST_P(UsersTest, AnUpgradedLedgerGivesUsersToTheHoldersOfBudgets)
     ledger.reset();
     runSql(GetParam(), m_place->url(),
            "DELETE FROM user_rights WHERE right_code = " + std::to_string(store::kRightManageUsers) +
-               "; ALTER TABLE budget_history DROP COLUMN overwrote"
-               "; UPDATE meta SET value = '2' WHERE name = 'schema_version';");
+               "; " + asVersion3Sql(GetParam(), 2));
     auto upgraded = reopen();
     EXPECT_TRUE(upgraded->hasRight(store::demo::kManager, store::kRightManageUsers));
     EXPECT_TRUE(upgraded->hasRight("lisi", store::kRightManageUsers));

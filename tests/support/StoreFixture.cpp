@@ -91,6 +91,49 @@ void runSql(Backend backend, const std::string& url, const std::string& sql)
     PQfinish(conn);
 }
 
+std::string asVersion3Sql(Backend backend, int version)
+{
+    std::string sql = "ALTER TABLE budget_history DROP COLUMN overwrote; DROP TABLE year_balances; "
+                      "DROP INDEX postings_by_account; ";
+    if (backend == Backend::Sqlite)
+        sql += "CREATE TABLE balances_v3 (account_id INTEGER NOT NULL REFERENCES accounts (id), "
+               "currency_id INTEGER NOT NULL REFERENCES currencies (id), "
+               "combo_id INTEGER NOT NULL REFERENCES item_combos (id), year INTEGER NOT NULL, "
+               "period INTEGER NOT NULL, debit INTEGER NOT NULL, credit INTEGER NOT NULL, "
+               "local_debit INTEGER NOT NULL, local_credit INTEGER NOT NULL, "
+               "PRIMARY KEY (account_id, currency_id, combo_id, year, period)) STRICT; "
+               "INSERT INTO balances_v3 SELECT * FROM balances; DROP TABLE balances; "
+               "ALTER TABLE balances_v3 RENAME TO balances; ";
+    return sql + "UPDATE meta SET value = '" + std::to_string(version) + "' WHERE name = 'schema_version';";
+}
+
+bool hasIndex(Backend backend, const std::string& url, const std::string& name)
+{
+    if (backend == Backend::Sqlite) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(url.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?", -1,
+                                     &statement, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        const bool found = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 1;
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return found;
+    }
+    PGconn* conn = PQconnectdb(url.c_str());
+    EXPECT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+    const char* values[] = {name.c_str()};
+    PGresult* r = PQexecParams(conn,
+                               "SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = $1",
+                               1, nullptr, values, nullptr, nullptr, 0);
+    const bool found = PQresultStatus(r) == PGRES_TUPLES_OK && std::string(PQgetvalue(r, 0, 0)) == "1";
+    PQclear(r);
+    PQfinish(conn);
+    return found;
+}
+
 std::string pgServerUrl()
 {
     const char* url = std::getenv("BUDGET_TEST_PG_URL");

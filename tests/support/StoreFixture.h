@@ -80,6 +80,16 @@ protected:
 // program or an administrator would.
 void runSql(Backend backend, const std::string& url, const std::string& sql);
 
+// The statements that give a ledger of this version the tables a ledger of
+// version 3 had: no mark of an overwrite in the history, no year sums, no
+// index of the postings by account, and on
+// SQLite the period balances in a table of row ids. Ends with the version
+// given in meta.
+std::string asVersion3Sql(Backend backend, int version = 3);
+
+// Whether the ledger's database at url holds an index of that name.
+bool hasIndex(Backend backend, const std::string& url, const std::string& name);
+
 std::string backendParamName(const ::testing::TestParamInfo<Backend>& info);
 
 }  // namespace storetest

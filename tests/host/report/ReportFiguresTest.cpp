@@ -177,6 +177,17 @@ const ReportCase kReportCases[] = {
     {"balance to period 6 in yen", {0, 1, 6, Measure::Balance, store::demo::kJpy, true}, 0},
     {"debit of last year's second half", {kThisYear - 1, 7, 12, Measure::Debit, store::kAllCurrencies, true}, 8},
     {"balance without item rows", {0, 1, 2, Measure::Balance, store::kLocalCurrency, false}, 4},
+    // From the first period to late in the year: the year's sums less the
+    // periods after the range.
+    {"debit of periods 1 to 9, all currencies", {0, 1, 9, Measure::Debit, store::kAllCurrencies, true}, 6},
+    {"balance at the end of last year's period 10", {kThisYear - 1, 1, 10, Measure::Balance, store::kAllCurrencies,
+                                                     true}, 0},
+    // Whole years: their movements leave the opening balances of period 0 out.
+    {"debit of the whole of last year", {kThisYear - 1, 1, 0, Measure::Debit, store::kAllCurrencies, true}, 0},
+    {"credit of the year in US dollars", {0, 1, 0, Measure::Credit, store::demo::kUsd, true}, 0},
+    // Nothing posted or budgeted yet: every balance is carried on from the
+    // years before, the year before last included.
+    {"balance of next year, carried on", {kThisYear + 1, 1, 4, Measure::Balance, store::kAllCurrencies, true}, 0},
 };
 
 using ReportFiguresTest = StoreTest;
@@ -233,6 +244,56 @@ TEST_P(ReportFiguresTest, EveryRowMatchesSumsWorkedOutFromThePostings)
         EXPECT_EQ(seen.size(), accounts.size()) << "every account has its row";
         EXPECT_GE(withBudget, c.minimumBudgetRows);
         EXPECT_GE(withActual, 3);
+    }
+}
+
+// A ledger of version 3 (period balances only) is brought up to date when it
+// is opened: every figure stays what it was and what the postings say, the
+// year sums equal the postings, and postings written afterwards move the
+// figures of the years after theirs.
+TEST_P(ReportFiguresTest, ALedgerOfVersion3KeepsEveryFigure)
+{
+    auto ledger = demoLedger();
+    std::vector<report::Report> before;
+    for (const auto& c : kReportCases)
+        before.push_back(report::buildReport(*ledger, c.options));
+    ledger.reset();
+    runSql(GetParam(), m_place->url(), asVersion3Sql(GetParam()));
+
+    auto upgraded = reopen();
+    const auto check = upgraded->checkBalances();
+    EXPECT_TRUE(check.differences.empty());
+    EXPECT_GT(check.yearBalances, 0u);
+    EXPECT_LT(check.yearBalances, check.balances);
+    const auto expectSame = [](const report::Report& got, const report::Report& want) {
+        ASSERT_EQ(got.rows.size(), want.rows.size());
+        for (std::size_t i = 0; i < got.rows.size(); ++i) {
+            const report::Row& w = want.rows[i];
+            SCOPED_TRACE(w.number + " " + w.itemsText());
+            EXPECT_EQ(got.rows[i].accountId, w.accountId);
+            expectRow(got.rows[i], {w.actual, w.lastYear, w.highest, w.lowest, w.hasBudget});
+        }
+    };
+    for (std::size_t k = 0; k < std::size(kReportCases); ++k) {
+        SCOPED_TRACE(kReportCases[k].name);
+        expectSame(report::buildReport(*upgraded, kReportCases[k].options), before[k]);
+    }
+
+    // A posting of the year before last after the upgrade: the balances of
+    // both later years carry it on.
+    const int office = upgraded->accountByNumber("6602.03")->id;
+    upgraded->write([&](store::Writer& w) {
+        w.addPosting({kThisYear - 1, 5, office, store::kLocalCurrency, store::Side::Debit, 4321, 4321, {}});
+    });
+    EXPECT_TRUE(upgraded->checkBalances().differences.empty());
+    for (const int year : {kThisYear, kThisYear + 1}) {
+        const report::Options o{year, 1, 3, Measure::Balance, store::kAllCurrencies, false};
+        const report::Report r = report::buildReport(*upgraded, o);
+        const Sums sums(*upgraded, o);
+        for (const auto& row : r.rows) {
+            SCOPED_TRACE(std::to_string(year) + " " + row.number);
+            expectRow(row, sums.of(sums.under(row.accountId)));
+        }
     }
 }
 
