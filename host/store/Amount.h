@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/LedgerRules.h"
+#include "contract/LedgerRules.h"
 
 #include <cstdint>
 #include <limits>

@@ -6,9 +6,9 @@
 #include "support/EditorFixture.h"
 
 #include "budget/FrmAuto.h"
+#include "contract/LedgerRules.h"
 #include "forms/Keys.h"
 #include "forms/Toolkit.h"
-#include "session/LedgerRules.h"
 #include "support/BudgetColumns.h"
 
 namespace {
