@@ -120,7 +120,7 @@ store::KeyRecord taggedSave(int accountId, long tag)
         char text[32];
         std::snprintf(text, sizeof text, "%ld.%02d", tag, p);
         for (const auto& field : store::kPeriodFields)
-            r.*field.member = text;
+            field.of(r) = text;
         k.FBudgetFor.push_back(r);
     }
     return k;

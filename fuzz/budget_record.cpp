@@ -97,7 +97,7 @@ void checkStored(const store::KeyRecord& record)
         store::Limits original{}, local{};
         bool allZero = true;
         for (std::size_t i = 0; i < store::kPeriodFields.size(); ++i) {
-            const std::string& text = p.*store::kPeriodFields[i].member;
+            const std::string& text = store::kPeriodFields[i].of(p);
             const bool blank = text.find_first_not_of(" \t") == std::string::npos;
             const auto cents = blank ? store::Cents{0} : store::parseAmount(text);
             FUZZ_CHECK(cents.has_value());

@@ -115,7 +115,7 @@ void readPeriods(const Variant& value, store::KeyRecord& out, Reader& r)
             else if (!v->isString())
                 r.fault(where + "\"" + std::string(field.name) + "\" must be text, not " + shown(*v));
             else
-                p.*field.member = v->asString();
+                field.of(p) = v->asString();
         }
         out.FBudgetFor.push_back(std::move(p));
     }
@@ -206,7 +206,7 @@ std::optional<store::KeyRecord> movedFromRecordOf(const Variant& record, const s
         store::PeriodRecord zero;
         zero.FPeriod = p.FPeriod;
         for (const auto& field : store::kPeriodFields)
-            zero.*field.member = "0";
+            field.of(zero) = "0";
         old.FBudgetFor.push_back(std::move(zero));
     }
     return old;

@@ -21,7 +21,7 @@ void refuseNegativeLimits(const store::KeyRecord& record)
         if (p.FPeriod < 1)
             continue;
         for (std::size_t k = kFirstAmountField; k < store::kPeriodFields.size(); ++k) {
-            const std::string& text = p.*store::kPeriodFields[k].member;
+            const std::string& text = store::kPeriodFields[k].of(p);
             if (const auto value = store::parseAmount(text); value && *value < 0)
                 problems += std::string(problems.empty() ? "" : "; ") + "period " + std::to_string(p.FPeriod) + ", " +
                             std::string(store::kPeriodFields[k].name) + ": " + text + " is below zero";

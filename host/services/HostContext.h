@@ -13,28 +13,24 @@
 #include <utility>
 
 #include "automation/Error.h"
-#include "session/LedgerRules.h"
+#include "contract/LedgerRules.h"
 #include "store/Ledger.h"
 
 namespace host {
 
-// Run-time error numbers of the ledger services, in the range that automation
-// sets aside for application errors (0x80040000 + n). Descriptions say what is
-// wrong in the store's own words; none ever holds a password.
+// Run-time error numbers of the ledger services, by the names the services
+// use; the numbers are those the component and the host agree on. Descriptions
+// say what is wrong in the store's own words; none ever holds a password.
 namespace err {
-inline constexpr std::int32_t kApplicationBase = static_cast<std::int32_t>(0x80040000u);
-inline constexpr std::int32_t NoLedger = kApplicationBase + 1001;      // the host has no ledger open
-inline constexpr std::int32_t InvalidData = kApplicationBase + 1002;   // a record breaks a rule of the ledger
-inline constexpr std::int32_t NotFound = kApplicationBase + 1003;      // no such account, currency, item ...
-inline constexpr std::int32_t AccessDenied = kApplicationBase + 1004;  // unknown user, or one without the right
-inline constexpr std::int32_t Database = kApplicationBase + 1005;      // the database failed
-inline constexpr std::int32_t BadRecord = kApplicationBase + 1006;     // a key record of the wrong shape
-inline constexpr std::int32_t ImportFailed = kApplicationBase + 1007;
-// a save of a budget that changed since it was read: the description names
-// who saved it and when, and nothing was written
+inline constexpr std::int32_t NoLedger = budget::ledger::kErrNoLedger;
+inline constexpr std::int32_t InvalidData = budget::ledger::kErrInvalidData;
+inline constexpr std::int32_t NotFound = budget::ledger::kErrNotFound;
+inline constexpr std::int32_t AccessDenied = budget::ledger::kErrAccessDenied;
+inline constexpr std::int32_t Database = budget::ledger::kErrDatabase;
+inline constexpr std::int32_t BadRecord = budget::ledger::kErrBadRecord;
+inline constexpr std::int32_t ImportFailed = budget::ledger::kErrImportFailed;
 inline constexpr std::int32_t BudgetChanged = budget::ledger::kErrBudgetChanged;
-static_assert(BudgetChanged == kApplicationBase + 1008);
-inline constexpr std::int32_t Unexpected = kApplicationBase + 1099;  // any other failure of the store
+inline constexpr std::int32_t Unexpected = budget::ledger::kErrUnexpected;
 }  // namespace err
 
 // The ledger the services work on, one per process. The host opens it when

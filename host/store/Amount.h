@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/LedgerRules.h"
+#include "contract/LedgerRules.h"
 
 #include <cstdint>
 #include <limits>
@@ -45,6 +45,19 @@ inline constexpr std::string_view kAmountRule =
 std::string formatCents(Cents value);
 
 double centsToDouble(Cents value) noexcept;
+
+// a + b and a - b, or nothing where the result passes what 64 bits of cents
+// hold: sums of money are checked, never wrapped.
+inline std::optional<Cents> addCents(Cents a, Cents b) noexcept
+{
+    Cents out = 0;
+    return __builtin_add_overflow(a, b, &out) ? std::nullopt : std::optional<Cents>(out);
+}
+inline std::optional<Cents> subtractCents(Cents a, Cents b) noexcept
+{
+    Cents out = 0;
+    return __builtin_sub_overflow(a, b, &out) ? std::nullopt : std::optional<Cents>(out);
+}
 
 // True when |value| <= kMaxFigure.
 constexpr bool withinFigureRange(Cents value) noexcept

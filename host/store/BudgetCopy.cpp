@@ -153,8 +153,8 @@ BudgetCopySummary copyBudgets(Ledger& ledger, std::string_view userName, const B
             ++(isZero(now) ? summary.removed : summary.copied);
             PeriodRecord p;
             p.FPeriod = period;
-            for (std::size_t i = 0; i < kPeriodFields.size(); ++i)
-                p.*kPeriodFields[i].member = formatCents((i % 2 == 0 ? original : local)[i / 2]);
+            for (const PeriodField& f : kPeriodFields)
+                f.of(p) = formatCents((f.original ? original : local)[f.limit]);
             save.record.FBudgetFor.push_back(std::move(p));
         }
         if (!save.record.FBudgetFor.empty())

@@ -8,55 +8,49 @@
 #include <utility>
 #include <vector>
 
+#include "store/Types.h"
+
 namespace store {
+
+// The texts of the eight limits of a period, indexed by Limit (or by its
+// number).
+struct LimitTexts : std::array<std::string, kLimitCount> {
+    using std::array<std::string, kLimitCount>::operator[];
+    std::string& operator[](Limit limit) { return (*this)[static_cast<std::size_t>(limit)]; }
+    const std::string& operator[](Limit limit) const { return (*this)[static_cast<std::size_t>(limit)]; }
+};
 
 // The records that the budget editor sends, field for field. Figures are
 // texts, exactly as the editor's cells give them; the store reads and checks
-// them itself.
+// them itself. A period record holds each limit in the original currency
+// (the field "FBudgetFor", "FMinBudgetFor" ...) and in local currency
+// ("FBudget", "FMinBudget" ...).
 struct PeriodRecord {
     std::int32_t FPeriod = 0;
-    std::string FBudgetFor;
-    std::string FBudget;
-    std::string FMinBudgetFor;
-    std::string FMinBudget;
-    std::string FBudgetDebitFor;
-    std::string FBudgetDebit;
-    std::string FBudgetCreditFor;
-    std::string FBudgetCredit;
-    std::string FSingMaxDebitFor;
-    std::string FSingMaxDebit;
-    std::string FSingMinDebitFor;
-    std::string FSingMinDebit;
-    std::string FSingMaxCreditFor;
-    std::string FSingMaxCredit;
-    std::string FSingMinCreditFor;
-    std::string FSingMinCredit;
+    LimitTexts original;
+    LimitTexts local;
 };
 
-// The text fields of a period record in record order, with their names, so
-// that a caller can fill a record from a dictionary by key.
+// A text field of a period record, with its name, so that a caller can fill
+// a record from a dictionary by key.
 struct PeriodField {
-    std::string_view name;
-    std::string PeriodRecord::*member;
+    std::string name;       // "FBudgetFor", "FBudget" ...
+    std::size_t limit = 0;  // in the order of Limit
+    bool original = false;  // the original currency's field, else the local one
+    std::string& of(PeriodRecord& p) const { return (original ? p.original : p.local)[limit]; }
+    const std::string& of(const PeriodRecord& p) const { return (original ? p.original : p.local)[limit]; }
 };
-inline constexpr std::array<PeriodField, 16> kPeriodFields = {{
-    {"FBudgetFor", &PeriodRecord::FBudgetFor},
-    {"FBudget", &PeriodRecord::FBudget},
-    {"FMinBudgetFor", &PeriodRecord::FMinBudgetFor},
-    {"FMinBudget", &PeriodRecord::FMinBudget},
-    {"FBudgetDebitFor", &PeriodRecord::FBudgetDebitFor},
-    {"FBudgetDebit", &PeriodRecord::FBudgetDebit},
-    {"FBudgetCreditFor", &PeriodRecord::FBudgetCreditFor},
-    {"FBudgetCredit", &PeriodRecord::FBudgetCredit},
-    {"FSingMaxDebitFor", &PeriodRecord::FSingMaxDebitFor},
-    {"FSingMaxDebit", &PeriodRecord::FSingMaxDebit},
-    {"FSingMinDebitFor", &PeriodRecord::FSingMinDebitFor},
-    {"FSingMinDebit", &PeriodRecord::FSingMinDebit},
-    {"FSingMaxCreditFor", &PeriodRecord::FSingMaxCreditFor},
-    {"FSingMaxCredit", &PeriodRecord::FSingMaxCredit},
-    {"FSingMinCreditFor", &PeriodRecord::FSingMinCreditFor},
-    {"FSingMinCredit", &PeriodRecord::FSingMinCredit},
-}};
+// The sixteen text fields in record order: each limit in the original
+// currency, then in local currency.
+inline const std::array<PeriodField, 2 * kLimitCount> kPeriodFields = [] {
+    std::array<PeriodField, 2 * kLimitCount> fields;
+    for (std::size_t k = 0; k < kLimitCount; ++k) {
+        const std::string local(kLimitFieldNames[k]);
+        fields[2 * k] = {local + std::string(budget::ledger::kOriginalSuffix), k, true};
+        fields[2 * k + 1] = {local, k, false};
+    }
+    return fields;
+}();
 
 // The key record: which account, currency and item combination, and for a save
 // the period list. "Items" maps the item class id as text to the item id; no

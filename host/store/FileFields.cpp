@@ -92,8 +92,9 @@ BudgetRow readBudgetRow(const std::vector<std::string>& fields)
     row.currency = fields[3];
     row.items = readItemPairs(fields[4]);
     for (std::size_t i = 0; i < kPeriodFields.size(); ++i) {
+        const PeriodField& f = kPeriodFields[i];
         const std::string& text = fields[5 + i];
-        (i % 2 == 0 ? row.original : row.local)[i / 2] = text.empty() ? 0 : readAmountField(text, kPeriodFields[i].name);
+        (f.original ? row.original : row.local)[f.limit] = text.empty() ? 0 : readAmountField(text, f.name);
     }
     return row;
 }

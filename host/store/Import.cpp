@@ -438,8 +438,8 @@ BudgetImportSummary importBudgets(Ledger& ledger, std::string_view userName, con
             save.record.Items.emplace_back(std::to_string(p.classId), p.itemId);
         PeriodRecord p;
         p.FPeriod = period;
-        for (std::size_t i = 0; i < kPeriodFields.size(); ++i)
-            p.*kPeriodFields[i].member = formatCents((i % 2 == 0 ? original : local)[i / 2]);
+        for (const PeriodField& field : kPeriodFields)
+            field.of(p) = formatCents((field.original ? original : local)[field.limit]);
         save.record.FBudgetFor.push_back(std::move(p));
         saves.push_back(std::move(save));
         lines.push_back(row.line);

@@ -61,14 +61,31 @@ struct User {
     std::vector<std::int32_t> rights;
 };
 
-// The four sums of a period balance: debits and credits in the posting's
-// currency and in local currency.
+// The four sums of a period balance, or of any run of postings: debits and
+// credits in the posting's currency and in local currency. They add up
+// checked: a sum past what 64 bits of cents hold is nothing, never wrapped.
 struct BalanceSums {
     Cents debit = 0;
     Cents credit = 0;
     Cents localDebit = 0;
     Cents localCredit = 0;
     bool operator==(const BalanceSums&) const = default;
+
+    // These sums and other's, or nothing where one of them passes 64 bits.
+    std::optional<BalanceSums> plus(const BalanceSums& other) const
+    {
+        const auto d = addCents(debit, other.debit);
+        const auto c = addCents(credit, other.credit);
+        const auto ld = addCents(localDebit, other.localDebit);
+        const auto lc = addCents(localCredit, other.localCredit);
+        if (!d || !c || !ld || !lc)
+            return std::nullopt;
+        return BalanceSums{*d, *c, *ld, *lc};
+    }
+    // The balance (debits minus credits) in the posting's currency and in
+    // local currency, or nothing where it passes 64 bits.
+    std::optional<Cents> net() const { return subtractCents(debit, credit); }
+    std::optional<Cents> localNet() const { return subtractCents(localDebit, localCredit); }
 };
 
 // A period balance, or the sum of a whole year, that differs from the sums

@@ -158,7 +158,9 @@ constexpr std::array<std::string_view, kLimitCount> kLimitColumns = {
     "sing_max_debit", "sing_min_debit", "sing_max_credit", "sing_min_credit",
 };
 
-std::string budgetColumns(std::string_view prefix = {})
+}  // namespace
+
+std::string budgetColumns(std::string_view prefix)
 {
     std::string text;
     for (const auto name : kLimitColumns) {
@@ -169,8 +171,6 @@ std::string budgetColumns(std::string_view prefix = {})
     return text;
 }
 
-}  // namespace
-
 std::string budgetSums()
 {
     std::string text;
@@ -180,6 +180,14 @@ std::string budgetSums()
         text += "SUM(b." + std::string(name) + "_for), SUM(b." + std::string(name) + ")";
     }
     return text;
+}
+
+void readLimits(const Connection& db, const Row& row, std::size_t first, Limits& original, Limits& local)
+{
+    for (std::size_t k = 0; k < kLimitCount; ++k) {
+        original[k] = db.money(textOf(row[first + 2 * k]));
+        local[k] = db.money(textOf(row[first + 2 * k + 1]));
+    }
 }
 
 // ---- the ledger ------------------------------------------------------------
@@ -478,10 +486,7 @@ std::vector<StoredBudget> SqlLedger::budgets()
                 b.items = it->second;
             b.year = intOf(r[3]);
             b.period = intOf(r[4]);
-            for (std::size_t k = 0; k < kLimitCount; ++k) {
-                b.original[k] = db().money(textOf(r[5 + 2 * k]));
-                b.local[k] = db().money(textOf(r[6 + 2 * k]));
-            }
+            readLimits(db(), r, 5, b.original, b.local);
             out.push_back(std::move(b));
         }
         return out;
@@ -620,10 +625,7 @@ std::map<int, SqlLedger::StoredLimits> SqlLedger::storedLimits(int accountId, in
     std::map<int, StoredLimits> out;
     for (const Row& r : db().query(sql, params)) {
         StoredLimits& l = out[intOf(r[0])];
-        for (std::size_t k = 0; k < kLimitCount; ++k) {
-            l.original[k] = db().money(textOf(r[1 + 2 * k]));
-            l.local[k] = db().money(textOf(r[2 + 2 * k]));
-        }
+        readLimits(db(), r, 1, l.original, l.local);
     }
     return out;
 }

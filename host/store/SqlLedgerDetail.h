@@ -38,9 +38,16 @@ void inClassOrder(Combination& combo, const std::vector<int>& classOrder);
 
 // ---- budget columns ------------------------------------------------------
 
+// "budget_for, budget, min_budget_for, ...": the limit columns of a budget
+// row, original then local for each limit in the order of Limit, each name
+// after prefix ("h.old_" for the old side of a history row).
+std::string budgetColumns(std::string_view prefix = {});
 // "SUM(b.budget_for), SUM(b.budget), ...": every limit column summed, in the
 // order of Limit.
 std::string budgetSums();
+// Reads the limits of a budget row from the columns of budgetColumns() that
+// start at column first.
+void readLimits(const Connection& db, const Row& row, std::size_t first, Limits& original, Limits& local);
 
 // ---- revisions and history -------------------------------------------------
 

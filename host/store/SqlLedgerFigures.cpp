@@ -17,30 +17,17 @@ namespace {
 // A sum of figures past what 64 bits of cents hold.
 struct SumOverflow {};
 
-Cents checkedAdd(Cents a, Cents b)
+// The value of a checked sum; throws SumOverflow where there is none.
+template <class T>
+T summed(const std::optional<T>& sum)
 {
-    Cents out = 0;
-    if (__builtin_add_overflow(a, b, &out))
+    if (!sum)
         throw SumOverflow{};
-    return out;
+    return *sum;
 }
 
-Cents checkedSub(Cents a, Cents b)
-{
-    Cents out = 0;
-    if (__builtin_sub_overflow(a, b, &out))
-        throw SumOverflow{};
-    return out;
-}
-
-struct Movement {
-    Cents debit = 0;
-    Cents credit = 0;
-    Cents localDebit = 0;
-    Cents localCredit = 0;
-    Cents net() const { return checkedSub(debit, credit); }
-    Cents localNet() const { return checkedSub(localDebit, localCredit); }
-};
+// The debits and credits of a period, or of the years before last year.
+using Movement = BalanceSums;
 
 // " AND b.currency_id = ?" and the item filter, with their parameters: the
 // rows of every combination that holds all the class -> item pairs given.
@@ -115,24 +102,21 @@ Figures SqlLedger::figuresOfYear(int accountId, int currencyId, const std::vecto
                 const int y = intOf(r[0]);
                 Movement& into =
                     y < year - 1 ? opening : (y == year - 1 ? lastYear[intOf(r[1])] : thisYear[intOf(r[1])]);
-                into.debit = checkedAdd(into.debit, m.debit);
-                into.credit = checkedAdd(into.credit, m.credit);
-                into.localDebit = checkedAdd(into.localDebit, m.localDebit);
-                into.localCredit = checkedAdd(into.localCredit, m.localCredit);
+                into = summed(into.plus(m));
             }
             const auto balanceAt = [](Cents start, Cents localStart, const std::map<int, Movement>& periods, int upTo) {
                 for (const auto& [period, m] : periods) {
                     if (period > upTo)
                         break;
-                    start = checkedAdd(start, m.net());
-                    localStart = checkedAdd(localStart, m.localNet());
+                    start = summed(addCents(start, summed(m.net())));
+                    localStart = summed(addCents(localStart, summed(m.localNet())));
                 }
                 return std::pair(start, localStart);
             };
             const auto [lastYearEnd, lastYearEndLocal] =
-                balanceAt(opening.net(), opening.localNet(), lastYear, std::numeric_limits<int>::max());
+                balanceAt(summed(opening.net()), summed(opening.localNet()), lastYear, std::numeric_limits<int>::max());
             for (int j = 1; j <= n; ++j) {
-                const auto [b1, b1Local] = balanceAt(opening.net(), opening.localNet(), lastYear, j);
+                const auto [b1, b1Local] = balanceAt(summed(opening.net()), summed(opening.localNet()), lastYear, j);
                 const auto [b4, b4Local] = balanceAt(lastYearEnd, lastYearEndLocal, thisYear, j);
                 out.at(1, j) = figure(b1, b1Local);
                 out.at(4, j) = figure(b4, b4Local);

@@ -228,13 +228,7 @@ std::vector<HistoryEntry> SqlLedger::budgetHistory(const HistoryQuery& q)
                                        params))
             pairs[intOf(r[0])].push_back({intOf(r[1]), intOf(r[2])});
 
-        std::string figures;
-        for (const std::string_view when : {"old_", "new_"})
-            for (const std::string_view name :
-                 {"budget", "min_budget", "budget_debit", "budget_credit", "sing_max_debit", "sing_min_debit",
-                  "sing_max_credit", "sing_min_credit"})
-                figures +=
-                    ", h." + std::string(when) + std::string(name) + "_for, h." + std::string(when) + std::string(name);
+        const std::string figures = ", " + budgetColumns("h.old_") + ", " + budgetColumns("h.new_");
         std::vector<HistoryEntry> out;
         for (const Row& r : db().query("SELECT h.revision, h.saved_by, h.saved_at, h.client, h.account_id, "
                                        "h.currency_id, h.combo_id, h.year, h.period, h.overwrote" +
@@ -249,12 +243,8 @@ std::vector<HistoryEntry> SqlLedger::budgetHistory(const HistoryQuery& q)
             e.year = intOf(r[7]);
             e.period = intOf(r[8]);
             e.saved.overwrote = integerOf(r[9]);
-            for (std::size_t k = 0; k < kLimitCount; ++k) {
-                e.oldOriginal[k] = db().money(textOf(r[10 + 2 * k]));
-                e.oldLocal[k] = db().money(textOf(r[11 + 2 * k]));
-                e.newOriginal[k] = db().money(textOf(r[26 + 2 * k]));
-                e.newLocal[k] = db().money(textOf(r[27 + 2 * k]));
-            }
+            readLimits(db(), r, 10, e.oldOriginal, e.oldLocal);
+            readLimits(db(), r, 10 + 2 * kLimitCount, e.newOriginal, e.newLocal);
             out.push_back(std::move(e));
         }
         return out;

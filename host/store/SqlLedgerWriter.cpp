@@ -369,15 +369,15 @@ public:
         ComboSums& sums = comboSums(p.accountId, p.currencyId, combo);
         PeriodSums& row = sums.periods[p.year * 100 + p.period];
         Sums& total = sums.total;
-        const auto newRow = plus(row.sums, posting);
-        const auto newTotal = plus(total, posting);
-        if (!newRow || !newTotal || !netsFit(*newTotal)) {
+        const auto newRow = row.sums.plus(posting);
+        const auto newTotal = total.plus(posting);
+        if (!newRow || !newTotal || !newTotal->net() || !newTotal->localNet()) {
             const Account* a = m_look.account(p.accountId);
             invalid("the balance of " + (a ? describe(*a) : "account " + std::to_string(p.accountId)) +
                     " in currency " + std::to_string(p.currencyId) +
                     " would exceed the largest amount the ledger holds (" + formatCents(kMaxSum) + ")");
         }
-        const auto newAdded = plus(row.added, posting);
+        const auto newAdded = row.added.plus(posting);
         if (!newAdded)
             invalid("the postings of one transaction add up past the largest amount the ledger holds (" +
                     formatCents(kMaxSum) + ")");
@@ -450,7 +450,7 @@ public:
                                 Param::money(add.localCredit)});
                 row->sums = stored(written.at(0), std::to_string(year) + "/" + std::to_string(yearPeriod % 100));
                 YearSums& inYear = years[year];
-                const auto sum = plus(inYear.all, add);
+                const auto sum = inYear.all.plus(add);
                 if (!sum)
                     invalid("the postings of one transaction add up past the largest amount the ledger holds (" +
                             formatCents(kMaxSum) + ")");
@@ -607,25 +607,6 @@ private:
     // and combination.
     using Sums = BalanceSums;
 
-    // The sums of a and b, or nothing where one of them passes 64 bits.
-    static std::optional<Sums> plus(const Sums& a, const Sums& b)
-    {
-        Sums out;
-        if (__builtin_add_overflow(a.debit, b.debit, &out.debit) ||
-            __builtin_add_overflow(a.credit, b.credit, &out.credit) ||
-            __builtin_add_overflow(a.localDebit, b.localDebit, &out.localDebit) ||
-            __builtin_add_overflow(a.localCredit, b.localCredit, &out.localCredit))
-            return std::nullopt;
-        return out;
-    }
-    // Whether the balances (debits minus credits) of s fit 64 bits.
-    static bool netsFit(const Sums& s)
-    {
-        Cents net = 0;
-        return !__builtin_sub_overflow(s.debit, s.credit, &net) &&
-               !__builtin_sub_overflow(s.localDebit, s.localCredit, &net);
-    }
-
     // A balance row as this transaction has it, and what the postings of this
     // transaction add to it.
     struct PeriodSums {
@@ -655,7 +636,7 @@ private:
             sums.periods[intOf(r[0]) * 100 + intOf(r[1])] = PeriodSums{row, Sums{}};
             // Stored sums were checked when written; a ledger that holds more
             // is refused by the first posting that adds to it.
-            sums.total = plus(sums.total, row).value_or(Sums{kMaxSum, 0, kMaxSum, 0});
+            sums.total = sums.total.plus(row).value_or(Sums{kMaxSum, 0, kMaxSum, 0});
         }
         return m_comboSums.emplace(key, std::move(sums)).first->second;
     }
@@ -857,11 +838,9 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                         continue;
                     }
                     Period parsed{p.FPeriod, {}, {}};
-                    for (std::size_t i = 0; i < kPeriodFields.size(); ++i) {
-                        const auto value =
-                            figureOf(kPeriodFields[i].name, p.*kPeriodFields[i].member, p.FPeriod, problems);
-                        (i % 2 == 0 ? parsed.original : parsed.local)[i / 2] = value.value_or(0);
-                    }
+                    for (const PeriodField& field : kPeriodFields)
+                        (field.original ? parsed.original : parsed.local)[field.limit] =
+                            figureOf(field.name, field.of(p), p.FPeriod, problems).value_or(0);
                     const auto pairs = limitProblems(parsed.original, parsed.local, p.FPeriod);
                     problems.insert(problems.end(), pairs.begin(), pairs.end());
                     periods.push_back(parsed);

@@ -2,7 +2,7 @@
 
 #include "store/Amount.h"
 
-#include "session/LedgerRules.h"
+#include "contract/LedgerRules.h"
 
 #include <array>
 #include <compare>
@@ -119,26 +119,12 @@ struct Posting {
     std::vector<ItemPair> items;
 };
 
-// The eight budget limits of a period, in the order of the period record.
-enum class Limit {
-    Budget,         // highest budgeted balance
-    MinBudget,      // lowest budgeted balance
-    BudgetDebit,    // highest budgeted debit amount of the period
-    BudgetCredit,   // highest budgeted credit amount of the period
-    SingMaxDebit,   // highest single-entry debit
-    SingMinDebit,   // lowest single-entry debit
-    SingMaxCredit,  // highest single-entry credit
-    SingMinCredit,  // lowest single-entry credit
-};
-inline constexpr std::size_t kLimitCount = 8;
+// The eight budget limits of a period, in the order of the period record,
+// and the local-currency field name of each.
+using budget::ledger::kLimitCount;
+using budget::ledger::kLimitFieldNames;
+using budget::ledger::Limit;
 using Limits = std::array<Cents, kLimitCount>;
-
-// The local-currency field name of each limit; the original-currency field
-// adds "For" ("FBudget", "FBudgetFor").
-inline constexpr std::array<std::string_view, kLimitCount> kLimitFieldNames = {
-    "FBudget",       "FMinBudget",    "FBudgetDebit",   "FBudgetCredit",
-    "FSingMaxDebit", "FSingMinDebit", "FSingMaxCredit", "FSingMinCredit",
-};
 
 struct StoredBudget {
     int year = 0;

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "session/LedgerRules.h"
+#include "contract/LedgerRules.h"
 
 namespace budget {
 

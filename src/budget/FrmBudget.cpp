@@ -17,7 +17,7 @@
 #include "foundation/ObjectList.h"
 #include "lang/LangText.h"
 #include "session/HostObjects.h"
-#include "session/LedgerRules.h"
+#include "contract/LedgerRules.h"
 #include "session/Messages.h"
 #include "session/Session.h"
 

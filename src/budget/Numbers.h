@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "session/Percent.h"
+#include "contract/Percent.h"
 
 namespace budget {
 

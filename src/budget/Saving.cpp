@@ -20,7 +20,7 @@
 #include "foundation/ObjectList.h"
 #include "forms/Grid.h"
 #include "lang/LangText.h"
-#include "session/LedgerRules.h"
+#include "contract/LedgerRules.h"
 #include "session/Messages.h"
 #include "session/Session.h"
 
@@ -30,13 +30,6 @@ namespace {
 
 using automation::ByRef;
 using automation::Variant;
-
-// The local-currency field of each budget measure, in column order from
-// column 29; the original-currency field adds "For".
-constexpr std::array<const char*, 8> LimitFields = {
-    "FBudget",       "FMinBudget",    "FBudgetDebit",   "FBudgetCredit",
-    "FSingMaxDebit", "FSingMinDebit", "FSingMaxCredit", "FSingMinCredit",
-};
 
 // The pairs of limits the ledger keeps in order, in the words of a refusal:
 // {1} the period, {2} the lowest limit, {3} the highest.
@@ -190,11 +183,12 @@ bool FrmBudget::saveBudget(bool itemMode)
         for (int r = 1; r <= vaSp1->maxRows(); ++r) {
             auto period = std::make_shared<foundation::KeyDict>();
             period->set("FPeriod", static_cast<std::int32_t>(r));
-            for (std::size_t m = 0; m < LimitFields.size(); ++m) {
+            // The fields of each limit, in column order from column 29.
+            for (std::size_t m = 0; m < ledger::kLimitCount; ++m) {
                 const int col = originalColumn(FirstBudgetMeasure + static_cast<int>(m));
                 const std::string original = vaSp1->value(col, r);
-                period->set(std::string(LimitFields[m]) + "For", original);
-                period->set(LimitFields[m], CyID < 2 ? original : vaSp1->value(col + 1, r));
+                period->set(std::string(ledger::kLimitFieldNames[m]) + std::string(ledger::kOriginalSuffix), original);
+                period->set(std::string(ledger::kLimitFieldNames[m]), CyID < 2 ? original : vaSp1->value(col + 1, r));
             }
             periods->add(Variant(period));
         }

@@ -1,8 +1,8 @@
 // A person's words for the failures of the ledger's services.
 
 #include "automation/Error.h"
+#include "contract/LedgerRules.h"
 #include "lang/LangText.h"
-#include "session/LedgerRules.h"
 
 namespace budget {
 

@@ -460,8 +460,8 @@ TEST_F(EditorWindow, TheConflictQuestionKeepsTheEditsOnEscAndSavesThemOverTheCol
         store::PeriodRecord p;
         p.FPeriod = 1;
         for (const auto& field : store::kPeriodFields)
-            p.*field.member = "0";
-        p.FBudgetFor = p.FBudget = "222";
+            field.of(p) = "0";
+        p.original[store::Limit::Budget] = p.local[store::Limit::Budget] = "222";
         k.FBudgetFor.push_back(p);
         colleague->saveBudget("manager", k);
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "budget/FrmAuto.h"
+#include "contract/LedgerRules.h"
 #include "forms/Keys.h"
 #include "forms/Toolkit.h"
-#include "session/LedgerRules.h"
 #include "support/BudgetColumns.h"
 
 namespace {

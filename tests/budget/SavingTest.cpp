@@ -431,8 +431,8 @@ struct Colleague {
             store::PeriodRecord r;
             r.FPeriod = p;
             for (const auto& field : store::kPeriodFields)
-                r.*field.member = "0";
-            r.FBudgetFor = r.FBudget = figure;
+                field.of(r) = "0";
+            r.original[store::Limit::Budget] = r.local[store::Limit::Budget] = figure;
             k.FBudgetFor.push_back(r);
         }
         ledger->saveBudget("lisi", k);

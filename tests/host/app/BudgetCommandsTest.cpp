@@ -40,7 +40,7 @@ protected:
         r.FPeriod = period;
         for (const auto& field : store::kPeriodFields) {
             const auto it = fields.find(std::string(field.name));
-            r.*field.member = it == fields.end() ? "0" : it->second;
+            field.of(r) = it == fields.end() ? "0" : it->second;
         }
         k.FBudgetFor = {r};
         ledger->saveBudget(user, k);

@@ -25,7 +25,7 @@ PeriodRecord periodRecord(int period, const std::string& highest, const std::str
     r.FPeriod = period;
     for (std::size_t i = 0; i < store::kPeriodFields.size(); ++i) {
         const bool isLowest = (i / 2 == 1) || (i / 2 == 5) || (i / 2 == 7);
-        r.*store::kPeriodFields[i].member = isLowest ? lowest : highest;
+        store::kPeriodFields[i].of(r) = isLowest ? lowest : highest;
     }
     return r;
 }
@@ -366,12 +366,12 @@ TEST_P(PostingCheckTest, EachLimitKindBrokenAndKept)
         k.FCurrencyID = store::demo::kUsd;
         PeriodRecord r = periodRecord(9, "0", "0");
         const std::size_t at = static_cast<std::size_t>(c.limit) * 2;
-        r.*store::kPeriodFields[at].member = resolve(c.original, false);
-        r.*store::kPeriodFields[at + 1].member = resolve(c.local, true);
+        store::kPeriodFields[at].of(r) = resolve(c.original, false);
+        store::kPeriodFields[at + 1].of(r) = resolve(c.local, true);
         // A lowest limit needs its highest above it.
         if (c.limit == Limit::MinBudget || c.limit == Limit::SingMinDebit || c.limit == Limit::SingMinCredit) {
-            r.*store::kPeriodFields[at - 2].member = "999999999";
-            r.*store::kPeriodFields[at - 1].member = "999999999";
+            store::kPeriodFields[at - 2].of(r) = "999999999";
+            store::kPeriodFields[at - 1].of(r) = "999999999";
         }
         k.FBudgetFor = {r};
         m_ledger->saveBudget(store::demo::kManager, k);
@@ -411,9 +411,9 @@ TEST_P(PostingCheckTest, ACombinationAndTheAccountAsAWhole)
         k.FCurrencyID = store::demo::kJpy;
         k.Items = {{"1", customer}};
         PeriodRecord r = periodRecord(10, "0", "0");
-        r.FSingMaxDebitFor = maxDebit;
-        r.FSingMaxDebit = localMaxDebit;
-        r.FBudgetFor = r.FBudget = "999999999";  // a highest balance on every combination
+        r.original[Limit::SingMaxDebit] = maxDebit;
+        r.local[Limit::SingMaxDebit] = localMaxDebit;
+        r.original[Limit::Budget] = r.local[Limit::Budget] = "999999999";  // a highest balance on every combination
         k.FBudgetFor = {r};
         m_ledger->saveBudget(store::demo::kManager, k);
     };
@@ -452,7 +452,7 @@ TEST_P(PostingCheckTest, PostRecordsOrRefuses)
     k.FAccountID = usdAccount;
     k.FCurrencyID = store::demo::kUsd;
     PeriodRecord r = periodRecord(9, "0", "0");
-    r.FBudgetDebitFor = store::formatCents(debits + 100000);  // 1000 dollars more this period
+    r.original[Limit::BudgetDebit] = store::formatCents(debits + 100000);  // 1000 dollars more this period
     k.FBudgetFor = {r};
     m_ledger->saveBudget(store::demo::kManager, k);
 

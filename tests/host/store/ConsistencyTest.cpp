@@ -22,6 +22,7 @@ namespace {
 
 using store::Cents;
 using store::KeyRecord;
+using store::Limit;
 using store::PeriodRecord;
 using store::Side;
 
@@ -63,7 +64,7 @@ protected:
             PeriodRecord r;
             r.FPeriod = period;
             if (const auto it = highest.find(period); it != highest.end())
-                r.FBudgetFor = r.FBudget = it->second;
+                r.original[Limit::Budget] = r.local[Limit::Budget] = it->second;
             k.FBudgetFor.push_back(r);
         }
         return k;
@@ -236,7 +237,8 @@ TEST_P(ConsistencyTest, APostingMeetsTheBalanceLimitsOfEveryLaterPeriod)
     // Budgets of a year two years back are checked as well.
     const int old = m_year - 2;
     store::BudgetSave save{old, officeRecord({{4, "1.00"}})};
-    save.record.FBudgetFor[3].FSingMaxDebitFor = save.record.FBudgetFor[3].FSingMaxDebit = "5.00";  // period 4
+    auto& period4 = save.record.FBudgetFor[3];
+    period4.original[Limit::SingMaxDebit] = period4.local[Limit::SingMaxDebit] = "5.00";
     m_ledger->saveBudgets(store::demo::kManager, {save});
     EXPECT_EQ(breaks(old, 4, Side::Debit, 600), (Set{"FBudget 4", "FSingMaxDebit 4"}));
     EXPECT_EQ(breaks(old, 2, Side::Debit, 600), (Set{"FBudget 4"}));

@@ -21,6 +21,7 @@ namespace {
 using store::Cents;
 using store::ErrorKind;
 using store::KeyRecord;
+using store::Limit;
 using store::PeriodRecord;
 
 // A period record whose sixteen fields read base - 0.01 * field index,
@@ -33,7 +34,7 @@ PeriodRecord periodRecord(int period, double base)
     for (std::size_t i = 0; i < store::kPeriodFields.size(); ++i) {
         char text[64];
         std::snprintf(text, sizeof text, "%.2f", base - 0.01 * static_cast<double>(i));
-        r.*store::kPeriodFields[i].member = text;
+        store::kPeriodFields[i].of(r) = text;
     }
     return r;
 }
@@ -111,14 +112,14 @@ TEST_P(SaveTest, FiguresAreReadExactly)
     const int office = account("6602.03");
     KeyRecord k = record(office, 1, {}, 1, 1, 0);
     auto& p = k.FBudgetFor[0];
-    p.FBudgetFor = "9999999999999.99";
-    p.FBudget = "-0.005";  // halves round away from zero
-    p.FMinBudgetFor = " 12.345 ";
-    p.FMinBudget = "-9999999999999.99";
-    p.FBudgetDebitFor = "";  // an empty cell is zero
-    p.FBudgetDebit = "1.5E+3";
-    p.FBudgetCreditFor = "0.1";
-    p.FBudgetCredit = "100";
+    p.original[Limit::Budget] = "9999999999999.99";
+    p.local[Limit::Budget] = "-0.005";  // halves round away from zero
+    p.original[Limit::MinBudget] = " 12.345 ";
+    p.local[Limit::MinBudget] = "-9999999999999.99";
+    p.original[Limit::BudgetDebit] = "";  // an empty cell is zero
+    p.local[Limit::BudgetDebit] = "1.5E+3";
+    p.original[Limit::BudgetCredit] = "0.1";
+    p.local[Limit::BudgetCredit] = "100";
     m_ledger->saveBudget(store::demo::kManager, k);
 
     const auto f = m_ledger->figures(office, 1);
@@ -140,7 +141,7 @@ TEST_P(SaveTest, ZeroBudgetDropsTheCombination)
     KeyRecord k = travelRecord();
     for (auto& p : k.FBudgetFor)
         for (const auto& field : store::kPeriodFields)
-            p.*field.member = "0";
+            field.of(p) = "0";
     m_ledger->saveBudget(store::demo::kManager, k);
     const auto combos = m_ledger->budgetCombinations(travel, 1);
     ASSERT_EQ(combos.size(), 1u);
@@ -227,22 +228,25 @@ const BadSave kBadSaves[] = {
      ErrorKind::Invalid, "the item key \"职员\" is not an item class id"},
     {"a class given twice", [](auto&, KeyRecord& k, auto&) { k.Items[1].first = "2"; }, ErrorKind::Invalid,
      "item class 2 is given twice"},
-    {"a figure that is no number", [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[2].FBudgetDebitFor = "12,5"; },
-     ErrorKind::Invalid, "period 3, FBudgetDebitFor: \"12,5\" is not a number"},
-    {"a figure too large", [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[0].FSingMinCredit = "10000000000000"; },
+    {"a figure that is no number",
+     [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[2].original[Limit::BudgetDebit] = "12,5"; }, ErrorKind::Invalid,
+     "period 3, FBudgetDebitFor: \"12,5\" is not a number"},
+    {"a figure too large",
+     [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[0].local[Limit::SingMinCredit] = "10000000000000"; },
      ErrorKind::Invalid, "period 1, FSingMinCredit: 10000000000000 lies outside -9999999999999.99 to 9999999999999.99"},
-    {"a figure too small", [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[11].FBudget = "-9999999999999.995"; },
+    {"a figure too small",
+     [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[11].local[Limit::Budget] = "-9999999999999.995"; },
      ErrorKind::Invalid, "period 12, FBudget: -9999999999999.995 lies outside"},
-    {"a figure far too large", [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[0].FBudget = "1e40"; }, ErrorKind::Invalid,
-     "period 1, FBudget: 1e40 lies outside"},
-    {"a lowest balance above the highest", [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[4].FMinBudgetFor = "1e6"; },
-     ErrorKind::Invalid,
+    {"a figure far too large", [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[0].local[Limit::Budget] = "1e40"; },
+     ErrorKind::Invalid, "period 1, FBudget: 1e40 lies outside"},
+    {"a lowest balance above the highest",
+     [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[4].original[Limit::MinBudget] = "1e6"; }, ErrorKind::Invalid,
      "period 5: the lowest balance 1000000.00 exceeds the highest balance 82.00 (original currency)"},
     {"a lowest single debit above the highest, in local currency",
-     [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[0].FSingMinDebit = "77.92"; }, ErrorKind::Invalid,
+     [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[0].local[Limit::SingMinDebit] = "77.92"; }, ErrorKind::Invalid,
      "period 1: the lowest single-entry debit 77.92 exceeds the highest single-entry debit 77.91 (local currency)"},
     {"a lowest single credit above the highest",
-     [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[11].FSingMaxCreditFor = "-5"; }, ErrorKind::Invalid,
+     [](auto&, KeyRecord& k, auto&) { k.FBudgetFor[11].original[Limit::SingMaxCredit] = "-5"; }, ErrorKind::Invalid,
      "period 12: the lowest single-entry credit 88.86 exceeds the highest single-entry credit -5.00 (original "
      "currency)"},
     {"a user without the budget right", [](auto&, auto&, std::string& user) { user = store::demo::kClerk; },
@@ -284,7 +288,7 @@ TEST_P(SaveRefusalTest, EveryProblemOfARecordIsNamed)
 {
     KeyRecord k = travelRecord();
     k.FBudgetFor[0].FPeriod = 20;
-    k.FBudgetFor[1].FBudget = "x";
+    k.FBudgetFor[1].local[Limit::Budget] = "x";
     k.Items.pop_back();
     try {
         m_ledger->saveBudget(store::demo::kManager, k);

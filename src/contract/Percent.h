@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "session/LedgerRules.h"
+#include "contract/LedgerRules.h"
 
 namespace budget {
 
