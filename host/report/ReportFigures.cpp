@@ -39,14 +39,14 @@ std::optional<store::Cents> Row::remains() const
 {
     if (highest == 0)
         return std::nullopt;
-    return highest - actual;
+    return highest - actualUnderHighest;
 }
 
 std::optional<double> Row::sharePercent() const
 {
     if (highest == 0)
         return std::nullopt;
-    return static_cast<double>(actual) * 100.0 / static_cast<double>(highest);
+    return static_cast<double>(actualUnderHighest) * 100.0 / static_cast<double>(highest);
 }
 
 std::string Row::itemsText() const
@@ -58,6 +58,42 @@ std::string Row::itemsText() const
 }
 
 namespace {
+
+// Whether the row's actual under its limits breaks them (a limit of 0 is no
+// limit).
+void judgeLimits(Row& row)
+{
+    row.aboveHighest = row.highest != 0 && row.actualUnderHighest > row.highest;
+    row.belowLowest = row.lowest != 0 && row.actualUnderLowest < row.lowest;
+}
+
+// A summary account's limits are those of the accounts under it added up;
+// they are compared with the actual of the accounts that hold such a limit
+// (an account, or a summary that holds one below it).
+void compareSummariesWithTheirBudgetedAccounts(std::vector<Row>& rows)
+{
+    std::vector<store::Cents> underHighest(rows.size(), 0);
+    std::vector<store::Cents> underLowest(rows.size(), 0);
+    // Every row comes after the row above it: backwards, a summary's rows
+    // below it are done before it.
+    for (std::size_t i = rows.size(); i-- > 0;) {
+        Row& row = rows[i];
+        if (row.itemRow)
+            continue;
+        if (row.summary) {
+            row.actualUnderHighest = underHighest[i];
+            row.actualUnderLowest = underLowest[i];
+            judgeLimits(row);
+        }
+        if (row.parent < 0)
+            continue;
+        const auto parent = static_cast<std::size_t>(row.parent);
+        if (row.highest != 0)
+            underHighest[parent] += row.actualUnderHighest;
+        if (row.lowest != 0)
+            underLowest[parent] += row.actualUnderLowest;
+    }
+}
 
 // Fills a row's figures for the measure from the range's sums.
 void takeFigures(Row& row, const store::RangeTotals& t, Measure measure)
@@ -81,8 +117,8 @@ void takeFigures(Row& row, const store::RangeTotals& t, Measure measure)
         break;
     }
     row.hasBudget = t.hasBudget;
-    row.aboveHighest = row.highest != 0 && row.actual > row.highest;
-    row.belowLowest = row.lowest != 0 && row.actual < row.lowest;
+    row.actualUnderHighest = row.actualUnderLowest = row.actual;
+    judgeLimits(row);
 }
 
 bool numbersBefore(const store::Combination& x, const store::Combination& y)
@@ -160,7 +196,8 @@ Report buildReport(store::Ledger& ledger, const Options& options)
             ofAccount[t.accountId] = &t;
     }
     for (auto& [id, list] : combosOf)
-        std::sort(list.begin(), list.end(), [](const auto* x, const auto* y) { return numbersBefore(x->items, y->items); });
+        std::sort(list.begin(), list.end(),
+                  [](const auto* x, const auto* y) { return numbersBefore(x->items, y->items); });
 
     const std::vector<store::Account> accounts = ledger.accounts();
     const std::vector<TreePlace> places = treeOrder(accounts);
@@ -195,6 +232,7 @@ Report buildReport(store::Ledger& ledger, const Options& options)
                 report.rows.push_back(std::move(item));
             }
     }
+    compareSummariesWithTheirBudgetedAccounts(report.rows);
     return report;
 }
 
@@ -273,7 +311,7 @@ Report filtered(const Report& report, const Filter& filter)
 
 std::vector<std::string> columnTitles(const Translate& tr)
 {
-    return {tr("科目代码"), tr("科目名称"), tr("核算项目"), tr("实际"),     tr("上年同期"),
+    return {tr("科目代码"), tr("科目名称"), tr("核算项目"), tr("实际"),    tr("上年同期"),
             tr("最高限额"), tr("最低限额"), tr("剩余额度"), tr("使用率%"), tr("超限")};
 }
 

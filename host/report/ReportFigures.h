@@ -46,8 +46,8 @@ struct Row {
     std::string number;
     std::string name;
     std::string fullName;
-    int level = 0;       // depth in the account tree; an item row one below its account
-    int parent = -1;     // the index of the row above it in the tree; -1 at the top
+    int level = 0;    // depth in the account tree; an item row one below its account
+    int parent = -1;  // the index of the row above it in the tree; -1 at the top
     bool summary = false;
     bool itemRow = false;
     store::Combination items;  // of an item row, in the account's class order
@@ -56,14 +56,21 @@ struct Row {
     store::Cents lastYear = 0;  // the same range of the year before
     store::Cents highest = 0;
     store::Cents lowest = 0;  // only the balance has a lowest limit
+    // What the highest and lowest limits are compared with: the actual of
+    // an account; of a summary account, the actual of the accounts under it
+    // that hold such a limit, so that an account without a budget neither
+    // uses nor breaks the limits of the others.
+    store::Cents actualUnderHighest = 0;
+    store::Cents actualUnderLowest = 0;
     bool aboveHighest = false;
     bool belowLowest = false;
     bool hasBudget = false;  // the year holds a stored budget here, in any period
 
     bool broken() const { return aboveHighest || belowLowest; }
-    // highest − actual, where a highest limit is set.
+    // highest − the actual under it, where a highest limit is set.
     std::optional<store::Cents> remains() const;
-    // actual / highest in per cent, where a highest limit is set.
+    // The actual under the highest limit / highest in per cent, where a
+    // highest limit is set.
     std::optional<double> sharePercent() const;
     // The items as "number name; number name".
     std::string itemsText() const;
@@ -110,8 +117,8 @@ std::vector<store::Posting> postingsBehind(store::Ledger& ledger, const Report& 
 // choice made, and so does every row above a row that stays, so that the
 // tree keeps its shape.
 struct Filter {
-    bool overOnly = false;    // rows that break a limit
-    bool withBudget = false;  // rows with a stored budget this year
+    bool overOnly = false;      // rows that break a limit
+    bool withBudget = false;    // rows with a stored budget this year
     std::string accountPrefix;  // accounts whose number starts with it
     std::string find;           // as the account list's find box: see accountMatches
 };
@@ -122,8 +129,7 @@ Report filtered(const Report& report, const Filter& filter);
 // Whether an account matches a find text: its number starts with it, or its
 // name or full name holds it (letters A to Z in any case); an empty text
 // matches every account.
-bool accountMatches(std::string_view find, std::string_view number, std::string_view name,
-                    std::string_view fullName);
+bool accountMatches(std::string_view find, std::string_view number, std::string_view name, std::string_view fullName);
 
 // The texts a file or window shows, from their Chinese source texts: a
 // translation, or the text itself.

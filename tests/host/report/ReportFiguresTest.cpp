@@ -81,8 +81,7 @@ public:
                     break;
                 case Measure::Debit:
                 case Measure::Credit:
-                    if (p.year == year && p.period >= A && p.period <= B &&
-                        debit == (m_o.measure == Measure::Debit))
+                    if (p.year == year && p.period >= A && p.period <= B && debit == (m_o.measure == Measure::Debit))
                         into += amount;
                     break;
                 }
@@ -180,8 +179,9 @@ const ReportCase kReportCases[] = {
     // From the first period to late in the year: the year's sums less the
     // periods after the range.
     {"debit of periods 1 to 9, all currencies", {0, 1, 9, Measure::Debit, store::kAllCurrencies, true}, 6},
-    {"balance at the end of last year's period 10", {kThisYear - 1, 1, 10, Measure::Balance, store::kAllCurrencies,
-                                                     true}, 0},
+    {"balance at the end of last year's period 10",
+     {kThisYear - 1, 1, 10, Measure::Balance, store::kAllCurrencies, true},
+     0},
     // Whole years: their movements leave the opening balances of period 0 out.
     {"debit of the whole of last year", {kThisYear - 1, 1, 0, Measure::Debit, store::kAllCurrencies, true}, 0},
     {"credit of the year in US dollars", {0, 1, 0, Measure::Credit, store::demo::kUsd, true}, 0},
@@ -406,12 +406,22 @@ TEST_P(ReportRulesTest, LimitsBreakAsThePostingCheckSays)
     EXPECT_FALSE(free.hasBudget);
     EXPECT_EQ(free.remains(), std::nullopt);
     EXPECT_EQ(free.sharePercent(), std::nullopt);
-    // The summary account adds the limits of its accounts: 1000 + 5000.
+    // The summary account adds the limits of its accounts (1000 + 5000) and
+    // compares them with the actual of the accounts that hold them: the
+    // 9999.00 of the account without a budget neither uses nor breaks them.
     const auto& top = balance.rows.front();
     EXPECT_TRUE(top.summary);
     EXPECT_EQ(top.highest, 600000);
     EXPECT_EQ(top.actual, 60000 + 50000 + 20000 + 999900);
-    EXPECT_TRUE(top.aboveHighest);
+    EXPECT_EQ(top.actualUnderHighest, 60000 + 50000 + 20000);
+    EXPECT_FALSE(top.aboveHighest);
+    EXPECT_EQ(top.remains(), std::optional<Cents>(600000 - 130000));
+    EXPECT_NEAR(top.sharePercent().value_or(0), 130000.0 * 100 / 600000, 1e-9);
+    // Its lowest is the 300.00 of the one account that holds one, against
+    // that account's 200.00.
+    EXPECT_EQ(top.lowest, 30000);
+    EXPECT_EQ(top.actualUnderLowest, 20000);
+    EXPECT_TRUE(top.belowLowest);
 
     // The debit limits of periods 1 and 2 add up to 1000.00 against 1100.00
     // posted; period 2 alone allows 300.00 against 500.00.
