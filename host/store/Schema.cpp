@@ -17,6 +17,7 @@ namespace {
 //   {STRICT} SQLite's column type enforcement
 //   {KEYED}  the same, and the rows kept in the order of the primary key
 //            (SQLite; PostgreSQL keeps no table in key order)
+//   {BALANCES_TABLE} the period balances, as balancesTable writes them
 //
 // balances holds, per account, currency, item combination, year and period,
 // the sums of the postings; the transaction that writes postings writes
@@ -103,18 +104,7 @@ CREATE TABLE postings (
   local_amount {MONEY} NOT NULL,
   combo_id INTEGER NOT NULL REFERENCES item_combos (id)
 ){STRICT};
-CREATE TABLE balances (
-  account_id INTEGER NOT NULL REFERENCES accounts (id),
-  currency_id INTEGER NOT NULL REFERENCES currencies (id),
-  combo_id INTEGER NOT NULL REFERENCES item_combos (id),
-  year INTEGER NOT NULL,
-  period INTEGER NOT NULL,
-  debit {MONEY} NOT NULL,
-  credit {MONEY} NOT NULL,
-  local_debit {MONEY} NOT NULL,
-  local_credit {MONEY} NOT NULL,
-  PRIMARY KEY (account_id, currency_id, combo_id, year, period)
-){KEYED};
+{BALANCES_TABLE}
 CREATE TABLE budgets (
   account_id INTEGER NOT NULL REFERENCES accounts (id),
   currency_id INTEGER NOT NULL REFERENCES currencies (id),
@@ -151,6 +141,25 @@ CREATE TABLE user_rights (
 INSERT INTO item_classes (id, number, name) VALUES (1, '001', '客户'), (2, '002', '部门'), (3, '003', '职员');
 INSERT INTO item_combos (combo_key) VALUES ('');
 )SQL";
+
+// The period balances, under a table name, so that an upgrade can build
+// them anew beside the old table.
+std::string balancesTable(std::string_view name)
+{
+    return "CREATE TABLE " + std::string(name) + R"SQL( (
+  account_id INTEGER NOT NULL REFERENCES accounts (id),
+  currency_id INTEGER NOT NULL REFERENCES currencies (id),
+  combo_id INTEGER NOT NULL REFERENCES item_combos (id),
+  year INTEGER NOT NULL,
+  period INTEGER NOT NULL,
+  debit {MONEY} NOT NULL,
+  credit {MONEY} NOT NULL,
+  local_debit {MONEY} NOT NULL,
+  local_credit {MONEY} NOT NULL,
+  PRIMARY KEY (account_id, currency_id, combo_id, year, period)
+){KEYED};
+)SQL";
+}
 
 // year_balances holds, per account, currency, item combination and year, the
 // sums of the year's period balances, and those of its opening period (0)
@@ -225,6 +234,7 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to)
 std::string typed(std::string script, Dialect dialect)
 {
     const bool sqlite = dialect == Dialect::Sqlite;
+    replaceAll(script, "{BALANCES_TABLE}", balancesTable("balances"));
     std::string figures;
     for (const std::string_view when : {"old_", "new_"})
         for (const auto name : kLimitNames)
@@ -275,19 +285,7 @@ std::string upgradeScript(int fromVersion, Dialect dialect)
     // front to back.
     if (fromVersion < 5) {
         if (dialect == Dialect::Sqlite)
-            script += typed(R"SQL(
-CREATE TABLE balances_in_key_order (
-  account_id INTEGER NOT NULL REFERENCES accounts (id),
-  currency_id INTEGER NOT NULL REFERENCES currencies (id),
-  combo_id INTEGER NOT NULL REFERENCES item_combos (id),
-  year INTEGER NOT NULL,
-  period INTEGER NOT NULL,
-  debit {MONEY} NOT NULL,
-  credit {MONEY} NOT NULL,
-  local_debit {MONEY} NOT NULL,
-  local_credit {MONEY} NOT NULL,
-  PRIMARY KEY (account_id, currency_id, combo_id, year, period)
-){KEYED};
+            script += typed(balancesTable("balances_in_key_order") + R"SQL(
 INSERT INTO balances_in_key_order SELECT account_id, currency_id, combo_id, year, period, debit, credit,
   local_debit, local_credit FROM balances ORDER BY account_id, currency_id, combo_id, year, period;
 DROP TABLE balances;

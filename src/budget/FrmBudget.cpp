@@ -146,20 +146,20 @@ void FrmBudget::design()
     lb->setAutoSize(true);
 
     Combcy = add<forms::DropDownList>("Combcy");
-    place(*Combcy, 840, 120, 1935, 300);
+    place(*Combcy, 840, 120, DesignListWidth, 300);
 
     chkItem = add<forms::CheckBox>("chkItem");
-    place(*chkItem, 2910, 90, 1425, 405);
+    place(*chkItem, DesignItemsLeft, 90, 1425, 405);
     chkItem->setCaption("核算项目");
     chkItem->setEnabled(false);
 
     BtnItemAdd = add<forms::CommandButton>("BtnItemAdd");
-    place(*BtnItemAdd, 2790, 600, 1575, 315);
+    place(*BtnItemAdd, DesignItemButtonsLeft, 600, 1575, 315);
     BtnItemAdd->setCaption("新增项目");
     BtnItemAdd->setVisible(false);
 
     BtnItemDel = add<forms::CommandButton>("BtnItemDel");
-    place(*BtnItemDel, 2790, 990, 1575, 315);
+    place(*BtnItemDel, DesignItemButtonsLeft, 990, 1575, 315);
     BtnItemDel->setCaption("删除项目");
     BtnItemDel->setVisible(false);
 
@@ -176,7 +176,7 @@ void FrmBudget::design()
     lbAcct->setAlignment(forms::Alignment::Center);
 
     vaSp2 = add<forms::Grid>("vaSp2");
-    place(*vaSp2, 4440, 60, 4995, 1455, GridFont);
+    place(*vaSp2, DesignItemGridLeft, 60, 4995, 1455, GridFont);
     vaSp2->setVisible(false);
     // The active item row chooses the budget shown: it stays marked while
     // the budget grid has the focus.
@@ -567,10 +567,6 @@ void FrmBudget::fitCurrencyList()
     // The closed list shows its longest entry whole (the English "(All
     // currencies in local currency)"): it grows to the right, and the Items
     // box, the item buttons and the item grid beside it move along.
-    constexpr int DesignListWidth = 1935;
-    constexpr int DesignItemsLeft = 2910;
-    constexpr int DesignItemButtonsLeft = 2790;
-    constexpr int DesignItemGridLeft = 4440;
     // The drop-down button and the box's own margins.
     constexpr int ButtonAndMargins = 480;
     int widest = 0;

@@ -30,6 +30,12 @@ public:
     // Design values of the window and its controls, in twips.
     static constexpr int DesignWidth = 9825;
     static constexpr int DesignHeight = 5550;
+    // The design's places of the currency list and of what stands beside it
+    // (fitCurrencyList moves them right when the list grows).
+    static constexpr int DesignListWidth = 1935;
+    static constexpr int DesignItemsLeft = 2910;
+    static constexpr int DesignItemButtonsLeft = 2790;
+    static constexpr int DesignItemGridLeft = 4440;
 
     FrmBudget();
     ~FrmBudget() override;
