@@ -84,6 +84,11 @@ public:
     {
         return query(sql, std::span<const Param>(params.begin(), params.size()));
     }
+    // Adds rows to a table by the database's fastest path for many rows:
+    // values holds columns.size() parameters per row, row after row. The
+    // rows pass every constraint of the table, as an INSERT's do.
+    virtual void insertRows(std::string_view table, std::span<const std::string_view> columns,
+                            std::span<const Param> values) = 0;
     // A write transaction: in SQLite it takes the write lock at once, so that
     // two writers queue instead of failing halfway.
     virtual void beginWrite() = 0;

@@ -158,6 +158,26 @@ Rows SqliteConnection::query(std::string_view sql, std::span<const Param> params
     return rows;
 }
 
+// One prepared statement of one row, run row after row: SQLite runs in the
+// process, so a row costs no round trip, and a statement of one row needs no
+// statement journal to undo part of it.
+void SqliteConnection::insertRows(std::string_view table, std::span<const std::string_view> columns,
+                                  std::span<const Param> values)
+{
+    if (columns.empty())
+        return;
+    std::string sql = "INSERT INTO " + std::string(table) + " (";
+    std::string marks;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        sql += (c ? ", " : "") + std::string(columns[c]);
+        marks += c ? ", ?" : "?";
+    }
+    sql += ") VALUES (" + marks + ")";
+    const std::size_t width = columns.size();
+    for (std::size_t from = 0; from + width <= values.size(); from += width)
+        query(sql, values.subspan(from, width));
+}
+
 void SqliteConnection::beginWrite()
 {
     execScript("BEGIN IMMEDIATE");
