@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <optional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace store::detail {
@@ -146,7 +147,9 @@ namespace {
 
 void PgConnection::execScript(std::string_view sql)
 {
-    const Result result(PQexec(m_conn, std::string(sql).c_str()));
+    // Statements without parameters go in one message, a transaction's
+    // start with them.
+    const Result result(PQexec(m_conn, (std::exchange(m_pendingBegin, {}) + std::string(sql)).c_str()));
     const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         failWith(m_conn, result.get(), m_displayUrl);
@@ -156,6 +159,7 @@ Rows PgConnection::query(std::string_view sql, std::span<const Param> params)
 {
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
+        sendPendingBegin();
         const std::string name = "s" + std::to_string(m_statements.size() + 1);
         const Result prepared(
             PQprepare(m_conn, name.c_str(), numberPlaceholders(sql).c_str(), static_cast<int>(params.size()), nullptr));
@@ -183,8 +187,10 @@ Rows PgConnection::query(std::string_view sql, std::span<const Param> params)
         }
         values[i] = texts[i].c_str();
     }
-    const Result result(PQexecPrepared(m_conn, it->second.c_str(), static_cast<int>(params.size()), values.data(),
-                                       nullptr, nullptr, 0));
+    const Result result = m_pendingBegin.empty()
+                              ? Result(PQexecPrepared(m_conn, it->second.c_str(), static_cast<int>(params.size()),
+                                                      values.data(), nullptr, nullptr, 0))
+                              : Result(beginAndRun(it->second, values));
     const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         failWith(m_conn, result.get(), m_displayUrl);
@@ -264,6 +270,7 @@ void PgConnection::insertRows(std::string_view table, std::span<const std::strin
     for (std::size_t c = 0; c < width; ++c)
         sql += (c ? ", " : "") + std::string(columns[c]);
     sql += ") FROM STDIN";
+    sendPendingBegin();
     {
         const Result started(PQexec(m_conn, sql.c_str()));
         if (!started || PQresultStatus(started.get()) != PGRES_COPY_IN)
@@ -301,23 +308,73 @@ void PgConnection::insertRows(std::string_view table, std::span<const std::strin
         failWith(m_conn, nullptr, m_displayUrl);
 }
 
+// A transaction starts with its first statement: the two travel to the
+// server together, so that the start costs no round trip of its own.
 void PgConnection::beginWrite()
 {
-    execScript("BEGIN ISOLATION LEVEL READ COMMITTED");
+    m_pendingBegin = "BEGIN ISOLATION LEVEL READ COMMITTED;";
 }
 
 void PgConnection::beginRead()
 {
-    execScript("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    m_pendingBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY;";
+}
+
+void PgConnection::sendPendingBegin()
+{
+    if (!m_pendingBegin.empty())
+        execScript("");
+}
+
+// Sends the pending start of the transaction and a prepared statement as one
+// pipeline and answers the statement's result. A refused start fails the
+// statement with the start's own error.
+PGresult* PgConnection::beginAndRun(const std::string& name, const std::vector<const char*>& values)
+{
+    const std::string begin = std::exchange(m_pendingBegin, {});
+    if (PQenterPipelineMode(m_conn) != 1)
+        failWith(m_conn, nullptr, m_displayUrl);
+    const bool sent =
+        PQsendQueryParams(m_conn, begin.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+        PQsendQueryPrepared(m_conn, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr,
+                            0) == 1 &&
+        PQpipelineSync(m_conn) == 1;
+    // Each statement's results end with a null; the sync comes last. A lost
+    // connection ends them early.
+    std::vector<Result> results;
+    for (int ends = 0; sent && ends <= 2;) {
+        Result r(PQgetResult(m_conn));
+        if (!r) {
+            ++ends;
+            if (PQstatus(m_conn) != CONNECTION_OK)
+                break;
+            continue;
+        }
+        if (PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC)
+            break;
+        results.push_back(std::move(r));
+    }
+    PQexitPipelineMode(m_conn);
+    if (!sent || results.empty())
+        failWith(m_conn, nullptr, m_displayUrl);
+    if (PQresultStatus(results[0].get()) != PGRES_COMMAND_OK)
+        failWith(m_conn, results[0].get(), m_displayUrl);
+    if (results.size() < 2)
+        failWith(m_conn, nullptr, m_displayUrl);
+    return results[1].release();
 }
 
 void PgConnection::commit()
 {
+    // A transaction that ran no statement has nothing to end.
+    if (!std::exchange(m_pendingBegin, {}).empty())
+        return;
     execScript("COMMIT");
 }
 
 void PgConnection::rollback() noexcept
 {
+    m_pendingBegin.clear();
     if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
         PQclear(PQexec(m_conn, "ROLLBACK"));
 }

@@ -4,8 +4,10 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 struct pg_conn;
+struct pg_result;
 
 namespace store::detail {
 
@@ -37,9 +39,13 @@ public:
     Cents money(const std::string& cell) const override;
 
 private:
+    void sendPendingBegin();
+    pg_result* beginAndRun(const std::string& name, const std::vector<const char*>& values);
+
     std::string m_displayUrl;
     pg_conn* m_conn = nullptr;
     std::map<std::string, std::string, std::less<>> m_statements;  // text -> prepared name
+    std::string m_pendingBegin;  // the start of a transaction not yet sent
 };
 
 // "?" placeholders to "$1", "$2" ..., leaving quoted text alone.
