@@ -220,6 +220,18 @@ CREATE TABLE budget_history (
 CREATE INDEX budget_history_by_account ON budget_history (account_id, year, id);
 )SQL";
 
+// A write transaction on a server writes a mark of its own as its last
+// statement; a client whose connection broke during the COMMIT finds out
+// from the mark, on whichever server it reaches next, whether the
+// transaction was applied. Marks older than a day are removed as writes go.
+constexpr std::string_view kWriteMarks = R"SQL(
+CREATE TABLE write_marks (
+  token TEXT PRIMARY KEY,
+  written_at TEXT NOT NULL
+){STRICT};
+CREATE INDEX write_marks_by_time ON write_marks (written_at);
+)SQL";
+
 constexpr std::array<std::string_view, 8> kLimitNames = {
     "budget",         "min_budget",     "budget_debit",    "budget_credit",
     "sing_max_debit", "sing_min_debit", "sing_max_credit", "sing_min_credit",
@@ -344,8 +356,9 @@ std::string typed(std::string script, Dialect dialect)
 
 std::string schemaScript(Dialect dialect)
 {
-    std::string script =
-        typed(std::string(kSchema) + std::string(kRevisionTables) + std::string(kYearBalances), dialect);
+    std::string script = typed(std::string(kSchema) + std::string(kRevisionTables) + std::string(kYearBalances) +
+                                   std::string(kWriteMarks),
+                               dialect);
     script += std::string(kPostingsByAccount) + ";\n";
     if (dialect == Dialect::Postgres)
         script += postingParentsPg();
@@ -393,9 +406,11 @@ ALTER TABLE balances_in_key_order RENAME TO balances;
                   "SUM(CASE WHEN period = 0 THEN local_credit ELSE 0 END) "
                   "FROM balances GROUP BY account_id, currency_id, combo_id, year;\n";
     }
-    // Version 8: on PostgreSQL, what postings name is checked by the whole
+    if (fromVersion < 9)
+        script += typed(std::string(kWriteMarks), dialect);
+    // Version 10: on PostgreSQL, what postings name is checked by the whole
     // statement (kPostingParentsPg) rather than by a foreign key per row.
-    if (fromVersion < 8 && dialect == Dialect::Postgres)
+    if (fromVersion < 10 && dialect == Dialect::Postgres)
         script += postingParentsPg();
     script += "UPDATE meta SET value = '" + std::to_string(kSchemaVersion) + "' WHERE name = 'schema_version';\n";
     return script;
