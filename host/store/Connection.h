@@ -98,6 +98,25 @@ public:
     {
         return query(sql, std::span<const Param>(params.begin(), params.size()));
     }
+    // Adds rows to a table by the database's fastest path for many rows:
+    // values holds columns.size() parameters per row, row after row. The
+    // rows pass every constraint of the table, as an INSERT's do. Here one
+    // INSERT per row; a database with a faster path takes it.
+    virtual void insertRows(std::string_view table, std::span<const std::string_view> columns,
+                            std::span<const Param> values)
+    {
+        if (columns.empty())
+            return;
+        std::string sql = "INSERT INTO " + std::string(table) + " (";
+        std::string marks;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            sql += (c ? ", " : "") + std::string(columns[c]);
+            marks += c ? ", ?" : "?";
+        }
+        sql += ") VALUES (" + marks + ")";
+        for (std::size_t from = 0; from + columns.size() <= values.size(); from += columns.size())
+            query(sql, values.subspan(from, columns.size()));
+    }
     // A write transaction: in SQLite it takes the write lock at once, so that
     // two writers queue instead of failing halfway.
     virtual void beginWrite() = 0;

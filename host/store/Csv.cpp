@@ -62,6 +62,29 @@ bool CsvReader::next(CsvRecord& record)
         wasQuoted = false;
     };
     for (;;) {
+        // The plain bytes of an unquoted field go in at once, up to the next
+        // byte that means something.
+        if (!quoted && !wasQuoted && m_pos < m_end) {
+            std::size_t run = m_pos;
+            while (run < m_end) {
+                const char b = m_buffer[run];
+                if (b == ',' || b == '\n' || b == '\r' || b == '"')
+                    break;
+                ++run;
+            }
+            if (run > m_pos) {
+                const std::size_t count = run - m_pos;
+                if (size + count > kMaxCsvRecord) {
+                    size = kMaxCsvRecord;
+                    grow();
+                }
+                size += count;
+                field.append(m_buffer.data() + m_pos, count);
+                m_pos = run;
+                fieldStarted = true;
+                continue;
+            }
+        }
         const int c = get();
         if (c == kEnd) {
             if (quoted)

@@ -14,6 +14,7 @@
 #include <optional>
 #include <ostream>
 #include <tuple>
+#include <unordered_map>
 
 namespace store {
 
@@ -32,7 +33,8 @@ std::string join(const std::vector<std::string_view>& names)
     return text;
 }
 
-std::string trimmedBlanks(std::string text)
+// Drops the blanks at both ends of a field, in place.
+void trimBlanks(std::string& text)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!text.empty() && blank(text.back()))
@@ -40,7 +42,7 @@ std::string trimmedBlanks(std::string text)
     std::size_t start = 0;
     while (start < text.size() && blank(text[start]))
         ++start;
-    return text.substr(start);
+    text.erase(0, start);
 }
 
 // Every field of a row is text both stores keep as it is (no NUL, valid
@@ -51,14 +53,15 @@ void cleanRow(const std::string& path, CsvRecord& row, const std::vector<std::st
 {
     for (std::size_t k = 0; k < row.fields.size(); ++k) {
         std::string& f = row.fields[k];
-        const std::string name = k < header.size() ? std::string(header[k]) : std::to_string(k + 1);
+        const auto name = [&] { return k < header.size() ? std::string(header[k]) : std::to_string(k + 1); };
         if (f.find('\0') != std::string::npos)
-            rowError(path, row.line, "the field " + name + " holds a NUL character");
+            rowError(path, row.line, "the field " + name() + " holds a NUL character");
         if (!validUtf8(f))
-            rowError(path, row.line, "the field " + name + " is not valid UTF-8 text");
-        if (name != "name")
-            f = trimmedBlanks(std::move(f));
-        f = plainText(std::move(f));
+            rowError(path, row.line, "the field " + name() + " is not valid UTF-8 text");
+        if (k >= header.size() || header[k] != "name")
+            trimBlanks(f);
+        if (!f.empty() && f.front() == '\'')
+            f = plainText(std::move(f));
     }
 }
 
@@ -71,6 +74,25 @@ public:
 
     RowSource(std::string path, std::vector<std::string_view> header)
         : m_path(std::move(path)), m_header(std::move(header))
+    {
+        open();
+    }
+
+    // Reads the file again from its first row: the import's transaction
+    // runs again from the start after a conflict or a lost connection.
+    void restart()
+    {
+        if (m_path.empty() || !m_started)
+            return;
+        m_started = false;
+        m_reader.reset();
+        m_in.close();
+        m_in.clear();
+        open();
+    }
+
+private:
+    void open()
     {
         if (m_path.empty())
             return;
@@ -100,6 +122,8 @@ public:
             rowError(m_path, first.line, "the header line must read " + join(m_header));
     }
 
+public:
+
     const std::string& path() const noexcept { return m_path; }
     std::uint64_t size() const noexcept { return m_size; }
     std::uint64_t bytesRead() const noexcept { return m_reader ? m_reader->bytesRead() : 0; }
@@ -107,6 +131,7 @@ public:
     // The next row with its fields checked and cleaned; false at the end.
     bool next(CsvRecord& row)
     {
+        m_started = true;
         if (!m_reader || !read(row))
             return false;
         if (row.fields.size() != m_header.size())
@@ -151,6 +176,8 @@ private:
     std::string m_path;
     std::vector<std::string_view> m_header;
     std::ifstream m_in;
+    // Rows were asked for since the file was opened.
+    bool m_started = false;
     std::optional<CsvReader> m_reader;
     std::uint64_t m_size = 0;
 };
@@ -232,6 +259,22 @@ public:
         return m_items.emplace(key, i->id).first->second;
     }
 
+    // The item pairs of a postings field written "class=item;class=item".
+    // A file repeats few such fields, so each is read and looked up once;
+    // past kRememberedFields different ones, the rest are read every time,
+    // so that the memory stays bounded whatever a file holds.
+    const std::vector<ItemPair>& itemsField(const std::string& text)
+    {
+        if (const auto it = m_itemFields.find(text); it != m_itemFields.end())
+            return it->second;
+        auto pairs = items(readItemPairs(text));
+        constexpr std::size_t kRememberedFields = 100000;
+        if (m_itemFields.size() < kRememberedFields)
+            return m_itemFields.emplace(text, std::move(pairs)).first->second;
+        m_lastItems = std::move(pairs);
+        return m_lastItems;
+    }
+
     // The item pairs of a field written "class=item;class=item".
     std::vector<ItemPair> items(const std::vector<ItemText>& pairs)
     {
@@ -245,10 +288,12 @@ public:
 
 private:
     Ledger& m_ledger;
-    std::map<std::string, int> m_currencies;
+    std::unordered_map<std::string, int> m_currencies;
     std::map<std::string, int> m_classes;
-    std::map<std::string, int> m_accounts;
+    std::unordered_map<std::string, int> m_accounts;
     std::map<std::pair<int, std::string>, int> m_items;
+    std::unordered_map<std::string, std::vector<ItemPair>> m_itemFields;
+    std::vector<ItemPair> m_lastItems;
 };
 
 }  // namespace
@@ -268,6 +313,8 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
 
     ImportSummary summary;
     ledger.write([&](Writer& writer) {
+        for (RowSource* f : files)
+            f->restart();
         if (ledger.fiscal().currentYear == 0)
             throw StoreError(ErrorKind::Import, "the ledger has no fiscal set-up; create it before importing");
         summary = {};
@@ -339,8 +386,8 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
             ++summary.items;
         });
 
+        Posting p;  // kept from row to row, so that its items need no new memory
         eachRow(*files[3], [&](const std::vector<std::string>& f) {
-            Posting p;
             p.year = readWholeNumber(f[0], "the year");
             p.period = readWholeNumber(f[1], "the period");
             p.accountId = numbers.account(f[2]);
@@ -350,7 +397,8 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
             p.side = f[4] == "D" ? Side::Debit : Side::Credit;
             p.amount = readAmountField(f[5], "the amount");
             p.localAmount = readAmountField(f[6], "the local amount");
-            p.items = numbers.items(readItemPairs(f[7]));
+            const auto& pairs = numbers.itemsField(f[7]);
+            p.items.assign(pairs.begin(), pairs.end());
             writer.addPosting(p);
             ++summary.postings;
         });

@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -301,6 +302,102 @@ Rows PgConnection::run(std::string_view sql, std::span<const Param> params)
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+namespace {
+
+// A value in COPY's text form: NULL as \N, the characters that separate
+// fields and rows escaped.
+void appendCopyValue(std::string& out, const Param& p)
+{
+    switch (p.kind()) {
+    case Param::Kind::Null:
+        out += "\\N";
+        return;
+    case Param::Kind::Int: {
+        char buffer[24];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, p.integer());
+        out.append(buffer, end);
+        return;
+    }
+    case Param::Kind::Money:
+        out += formatCents(p.integer());
+        return;
+    case Param::Kind::Text:
+        for (const char c : p.text()) {
+            switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+            }
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+// COPY ... FROM STDIN: the rows travel as one stream, and the server reads
+// them without a statement per row.
+void PgConnection::insertRows(std::string_view table, std::span<const std::string_view> columns,
+                              std::span<const Param> values)
+{
+    const std::size_t width = columns.size();
+    if (width == 0 || values.size() < width)
+        return;
+    std::string sql = "COPY " + std::string(table) + " (";
+    for (std::size_t c = 0; c < width; ++c)
+        sql += (c ? ", " : "") + std::string(columns[c]);
+    sql += ") FROM STDIN";
+    if (!m_conn)
+        throw DatabaseError("the connection to the PostgreSQL ledger at " + m_displayUrl + " was lost",
+                            DatabaseError::kConnectionLost);
+    {
+        const Result started(PQexec(m_conn, sql.c_str()));
+        if (!started || PQresultStatus(started.get()) != PGRES_COPY_IN)
+            failWith(m_conn, started.get(), m_displayUrl);
+    }
+    std::string data;
+    constexpr std::size_t kChunk = 1 << 16;
+    data.reserve(kChunk + 256);
+    bool sent = true;
+    for (std::size_t from = 0; sent && from + width <= values.size(); from += width) {
+        for (std::size_t c = 0; c < width; ++c) {
+            if (c)
+                data += '\t';
+            appendCopyValue(data, values[from + c]);
+        }
+        data += '\n';
+        if (data.size() >= kChunk) {
+            sent = PQputCopyData(m_conn, data.data(), static_cast<int>(data.size())) == 1;
+            data.clear();
+        }
+    }
+    if (sent && !data.empty())
+        sent = PQputCopyData(m_conn, data.data(), static_cast<int>(data.size())) == 1;
+    const bool ended = PQputCopyEnd(m_conn, sent ? nullptr : "the rows could not be sent") == 1;
+    // The result of the COPY, and whatever follows it on the connection.
+    Result failure;
+    while (PGresult* raw = PQgetResult(m_conn)) {
+        Result r(raw);
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK && !failure)
+            failure = std::move(r);
+    }
+    if (failure)
+        failWith(m_conn, failure.get(), m_displayUrl);
+    if (!sent || !ended)
+        failWith(m_conn, nullptr, m_displayUrl);
 }
 
 void PgConnection::begin(const char* statement)

@@ -44,6 +44,8 @@ public:
     Dialect dialect() const noexcept override { return Dialect::Postgres; }
     void execScript(std::string_view sql) override;
     Rows query(std::string_view sql, std::span<const Param> params) override;
+    void insertRows(std::string_view table, std::span<const std::string_view> columns,
+                    std::span<const Param> values) override;
     void beginWrite() override;
     void beginRead() override;
     void commit() override;

@@ -237,6 +237,94 @@ constexpr std::array<std::string_view, 8> kLimitNames = {
     "sing_max_debit", "sing_min_debit", "sing_max_credit", "sing_min_credit",
 };
 
+// PostgreSQL checks what postings name by the whole statement rather than
+// by foreign keys, whose check runs once per row and parent: a bulk load of
+// postings then costs what a load without checks costs. The guarantees are
+// those of the keys: every account, currency and item combination a posting
+// names exists, locked against removal until the writer's transaction ends,
+// and none of them can be removed or renumbered while a posting names it.
+// The checks run as the statement ends, in its transaction; a refusal is a
+// foreign_key_violation, as a key's would be.
+constexpr std::string_view kPostingParentsPg = R"SQL(
+ALTER TABLE postings DROP CONSTRAINT IF EXISTS postings_account_id_fkey,
+  DROP CONSTRAINT IF EXISTS postings_currency_id_fkey, DROP CONSTRAINT IF EXISTS postings_combo_id_fkey;
+CREATE OR REPLACE FUNCTION postings_name_existing_parents() RETURNS trigger LANGUAGE plpgsql
+SET search_path FROM CURRENT AS $body$
+DECLARE
+  missing bigint;
+BEGIN
+  WITH named AS (SELECT DISTINCT account_id AS id FROM new_postings),
+       held AS (SELECT id FROM accounts WHERE id IN (SELECT id FROM named) FOR KEY SHARE)
+  SELECT id INTO missing FROM named WHERE id NOT IN (SELECT id FROM held) LIMIT 1;
+  IF FOUND THEN
+    RAISE EXCEPTION USING ERRCODE = 'foreign_key_violation', TABLE = 'postings',
+      MESSAGE = format('a posting names account %s, which does not exist', missing);
+  END IF;
+  WITH named AS (SELECT DISTINCT currency_id AS id FROM new_postings),
+       held AS (SELECT id FROM currencies WHERE id IN (SELECT id FROM named) FOR KEY SHARE)
+  SELECT id INTO missing FROM named WHERE id NOT IN (SELECT id FROM held) LIMIT 1;
+  IF FOUND THEN
+    RAISE EXCEPTION USING ERRCODE = 'foreign_key_violation', TABLE = 'postings',
+      MESSAGE = format('a posting names currency %s, which does not exist', missing);
+  END IF;
+  WITH named AS (SELECT DISTINCT combo_id AS id FROM new_postings),
+       held AS (SELECT id FROM item_combos WHERE id IN (SELECT id FROM named) FOR KEY SHARE)
+  SELECT id INTO missing FROM named WHERE id NOT IN (SELECT id FROM held) LIMIT 1;
+  IF FOUND THEN
+    RAISE EXCEPTION USING ERRCODE = 'foreign_key_violation', TABLE = 'postings',
+      MESSAGE = format('a posting names item combination %s, which does not exist', missing);
+  END IF;
+  RETURN NULL;
+END
+$body$;
+DROP TRIGGER IF EXISTS postings_added_name_parents ON postings;
+CREATE TRIGGER postings_added_name_parents AFTER INSERT ON postings
+  REFERENCING NEW TABLE AS new_postings FOR EACH STATEMENT EXECUTE FUNCTION postings_name_existing_parents();
+DROP TRIGGER IF EXISTS postings_changed_name_parents ON postings;
+CREATE TRIGGER postings_changed_name_parents AFTER UPDATE ON postings
+  REFERENCING NEW TABLE AS new_postings FOR EACH STATEMENT EXECUTE FUNCTION postings_name_existing_parents();
+CREATE OR REPLACE FUNCTION parents_of_postings_stay() RETURNS trigger LANGUAGE plpgsql
+SET search_path FROM CURRENT AS $body$
+DECLARE
+  named bigint;
+BEGIN
+  IF TG_OP = 'DELETE' THEN
+    EXECUTE format('SELECT o.id FROM old_parents o WHERE EXISTS (SELECT 1 FROM postings p WHERE p.%I = o.id) LIMIT 1',
+                   TG_ARGV[0]) INTO named;
+  ELSE
+    EXECUTE format('SELECT o.id FROM old_parents o WHERE o.id NOT IN (SELECT id FROM new_parents) '
+                   'AND EXISTS (SELECT 1 FROM postings p WHERE p.%I = o.id) LIMIT 1', TG_ARGV[0]) INTO named;
+  END IF;
+  IF named IS NOT NULL THEN
+    RAISE EXCEPTION USING ERRCODE = 'foreign_key_violation', TABLE = TG_TABLE_NAME,
+      MESSAGE = format('%s %s is named by postings and cannot be removed or renumbered', TG_TABLE_NAME, named);
+  END IF;
+  RETURN NULL;
+END
+$body$;
+)SQL";
+
+// The triggers of parents_of_postings_stay on one table of parents.
+std::string parentStays(std::string_view table, std::string_view column)
+{
+    const std::string t(table);
+    const std::string c(column);
+    return "DROP TRIGGER IF EXISTS " + t + "_removed_keep_postings ON " + t + ";\n" + "CREATE TRIGGER " + t +
+           "_removed_keep_postings AFTER DELETE ON " + t +
+           " REFERENCING OLD TABLE AS old_parents FOR EACH STATEMENT EXECUTE FUNCTION parents_of_postings_stay('" + c +
+           "');\n" + "DROP TRIGGER IF EXISTS " + t + "_renumbered_keep_postings ON " + t + ";\n" + "CREATE TRIGGER " +
+           t + "_renumbered_keep_postings AFTER UPDATE ON " + t +
+           " REFERENCING OLD TABLE AS old_parents NEW TABLE AS new_parents FOR EACH STATEMENT EXECUTE FUNCTION "
+           "parents_of_postings_stay('" +
+           c + "');\n";
+}
+
+std::string postingParentsPg()
+{
+    return std::string(kPostingParentsPg) + parentStays("accounts", "account_id") +
+           parentStays("currencies", "currency_id") + parentStays("item_combos", "combo_id");
+}
+
 void replaceAll(std::string& text, std::string_view from, std::string_view to)
 {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -272,6 +360,8 @@ std::string schemaScript(Dialect dialect)
                                    std::string(kWriteMarks),
                                dialect);
     script += std::string(kPostingsByAccount) + ";\n";
+    if (dialect == Dialect::Postgres)
+        script += postingParentsPg();
     script += "INSERT INTO meta (name, value) VALUES ('schema_version', '" + std::to_string(kSchemaVersion) + "');\n";
     return script;
 }
@@ -318,6 +408,10 @@ ALTER TABLE balances_in_key_order RENAME TO balances;
     }
     if (fromVersion < 9)
         script += typed(std::string(kWriteMarks), dialect);
+    // Version 10: on PostgreSQL, what postings name is checked by the whole
+    // statement (kPostingParentsPg) rather than by a foreign key per row.
+    if (fromVersion < 10 && dialect == Dialect::Postgres)
+        script += postingParentsPg();
     script += "UPDATE meta SET value = '" + std::to_string(kSchemaVersion) + "' WHERE name = 'schema_version';\n";
     return script;
 }

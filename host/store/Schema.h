@@ -11,8 +11,9 @@ namespace store::detail {
 // users; 4: a save over another user's save marked in the history; 5: year
 // sums of the balances and the postings' index by account; 9: the marks of
 // committed writes, which tell a client that lost its connection during a
-// COMMIT whether the transaction was applied.
-inline constexpr int kSchemaVersion = 9;
+// COMMIT whether the transaction was applied; 10: on PostgreSQL, what
+// postings name checked by the statement, not per row.
+inline constexpr int kSchemaVersion = 10;
 
 // The postings' index by account, which finds the postings behind a figure.
 inline constexpr std::string_view kPostingsByAccount =

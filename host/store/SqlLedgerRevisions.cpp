@@ -193,12 +193,22 @@ BudgetRevision SqlLedger::reviseBudget(int accountId, int currencyId, int comboI
 BudgetRevision SqlLedger::budgetRevision(const KeyRecord& key)
 {
     const auto items = itemsOrThrow(key);
+    // The year, the combination and its revision in one statement: a client
+    // that reads the revision before each save costs a server one round
+    // trip for it.
     return inRead([&] {
-        const Fiscal f = requireFiscal();
-        const auto combo = findCombo(items);
-        if (!combo)
+        const auto rows =
+            db().query("SELECT f.current_year, r.revision, r.saved_by, r.saved_at, r.client FROM fiscal f "
+                       "LEFT JOIN item_combos c ON c.combo_key = ? "
+                       "LEFT JOIN budget_revisions r ON r.account_id = ? AND r.currency_id = ? "
+                       "AND r.combo_id = c.id AND r.year = f.current_year WHERE f.id = 1",
+                       {comboKey(canonical(items)), key.FAccountID, key.FCurrencyID});
+        if (rows.empty())
+            throw StoreError(ErrorKind::NotFound, "the ledger has no fiscal set-up (current year and period count)");
+        const Row& r = rows[0];
+        if (!r[1])
             return BudgetRevision{};
-        return revisionOf(key.FAccountID, key.FCurrencyID, *combo, f.currentYear);
+        return BudgetRevision{integerOf(r[1]), textOf(r[2]), textOf(r[3]), textOf(r[4])};
     });
 }
 

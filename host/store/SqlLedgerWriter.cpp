@@ -8,11 +8,13 @@
 #include "store/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <tuple>
 #include <unordered_map>
@@ -353,21 +355,29 @@ public:
 
     void addPosting(const Posting& p) override
     {
-        auto problems = m_look.checkPostingPlace(p);
+        const Target* target = checkedTarget(p);
+        std::vector<std::string> problems;
+        const Fiscal& f = m_look.fiscal();
+        if (!target)
+            problems = m_look.checkPostingPlace(p);
+        else if (p.year < 1 || p.year > 9999 || p.period < 0 || p.period > f.periodCount)
+            problems = m_look.checkPostingPlace(p);
         for (const Cents v : {p.amount, p.localAmount})
             if (!withinFigureRange(v))
                 problems.push_back("the amount " + formatCents(v) + outsideFigureRange());
         if (!problems.empty())
             invalid(joined(problems));
+        if (!target)
+            target = rememberTarget(p);
 
-        const int combo = comboFor(p.items);
+        const int combo = target->combo;
         const bool debit = p.side == Side::Debit;
         const Sums posting{debit ? p.amount : 0, debit ? 0 : p.amount, debit ? p.localAmount : 0,
                            debit ? 0 : p.localAmount};
         // The period's balance and the sums over every period, from which the
         // figures build balances, must stay exact.
-        ComboSums& sums = comboSums(p.accountId, p.currencyId, combo);
-        PeriodSums& row = sums.periods[p.year * 100 + p.period];
+        ComboSums& sums = *target->sums;
+        PeriodSums& row = sums.row(p.year, p.period);
         Sums& total = sums.total;
         const auto newRow = row.sums.plus(posting);
         const auto newTotal = total.plus(posting);
@@ -405,86 +415,124 @@ public:
     void writeHeld()
     {
         writePostings();
-        std::vector<std::pair<int, PeriodSums*>> rows;
-        struct YearSums {
+        // The rows to raise, in key order: account, currency, combination,
+        // year, period.
+        struct Raise {
+            std::tuple<int, int, int> combo;
+            int year;
+            int period;
+            PeriodSums* row;
+        };
+        std::vector<Raise> raises;
+        struct YearRaise {
+            std::tuple<int, int, int> combo;
+            int year;
             Sums all;
             Sums opening;  // of period 0
         };
-        std::map<int, YearSums> years;
+        std::vector<YearRaise> yearRaises;
         for (auto& [key, sums] : m_comboSums) {
-            const auto& [accountId, currencyId, combo] = key;
-            rows.clear();
-            years.clear();
-            for (auto& [yearPeriod, row] : sums.periods)
-                if (row.added != Sums{})
-                    rows.emplace_back(yearPeriod, &row);
-            std::sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-            // What another writer added meanwhile may take a row past what a
-            // sum holds; the transaction is then refused whole.
-            const auto stored = [&](const Row& r, const std::string& where) {
-                const auto cents = [&](const Cell& cell) -> Cents {
-                    try {
-                        if (cell)
-                            return db().money(*cell);
-                    } catch (const DatabaseError&) {
-                    }
-                    invalid("the balance of account " + std::to_string(accountId) + " in currency " +
-                            std::to_string(currencyId) + ", " + where +
-                            " would exceed the largest amount the ledger holds (" + formatCents(kMaxSum) + ")");
-                };
-                return Sums{cents(r.at(0)), cents(r.at(1)), cents(r.at(2)), cents(r.at(3))};
-            };
-            for (const auto& [yearPeriod, row] : rows) {
-                const Sums& add = row->added;
-                const int year = yearPeriod / 100;
-                const auto written =
-                    db().query("INSERT INTO balances (account_id, currency_id, combo_id, year, period, "
-                               "debit, credit, local_debit, local_credit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                               "ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET "
-                               "debit = balances.debit + excluded.debit, credit = balances.credit + excluded.credit, "
-                               "local_debit = balances.local_debit + excluded.local_debit, "
-                               "local_credit = balances.local_credit + excluded.local_credit "
-                               "RETURNING debit, credit, local_debit, local_credit",
-                               {accountId, currencyId, combo, year, yearPeriod % 100, Param::money(add.debit),
-                                Param::money(add.credit), Param::money(add.localDebit),
-                                Param::money(add.localCredit)});
-                row->sums = stored(written.at(0), std::to_string(year) + "/" + std::to_string(yearPeriod % 100));
-                YearSums& inYear = years[year];
-                const auto sum = inYear.all.plus(add);
-                if (!sum)
-                    invalid("the postings of one transaction add up past the largest amount the ledger holds (" +
-                            formatCents(kMaxSum) + ")");
-                inYear.all = *sum;
-                if (yearPeriod % 100 == 0)
-                    inYear.opening = add;
-                row->added = Sums{};
-            }
-            for (const auto& [year, add] : years) {
-                const Sums& all = add.all;
-                const Sums& opening = add.opening;
-                const auto written = db().query(
-                    "INSERT INTO year_balances (account_id, currency_id, combo_id, year, debit, credit, local_debit, "
-                    "local_credit, opening_debit, opening_credit, opening_local_debit, opening_local_credit) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                    "ON CONFLICT (account_id, currency_id, combo_id, year) DO UPDATE SET "
-                    "debit = year_balances.debit + excluded.debit, credit = year_balances.credit + excluded.credit, "
-                    "local_debit = year_balances.local_debit + excluded.local_debit, "
-                    "local_credit = year_balances.local_credit + excluded.local_credit, "
-                    "opening_debit = year_balances.opening_debit + excluded.opening_debit, "
-                    "opening_credit = year_balances.opening_credit + excluded.opening_credit, "
-                    "opening_local_debit = year_balances.opening_local_debit + excluded.opening_local_debit, "
-                    "opening_local_credit = year_balances.opening_local_credit + excluded.opening_local_credit "
-                    "RETURNING debit, credit, local_debit, local_credit, opening_debit, opening_credit, "
-                    "opening_local_debit, opening_local_credit",
-                    {accountId, currencyId, combo, year, Param::money(all.debit), Param::money(all.credit),
-                     Param::money(all.localDebit), Param::money(all.localCredit), Param::money(opening.debit),
-                     Param::money(opening.credit), Param::money(opening.localDebit),
-                     Param::money(opening.localCredit)});
-                const Row& r = written.at(0);
-                stored(r, "year " + std::to_string(year));
-                stored(Row(r.begin() + 4, r.end()), "the opening period of " + std::to_string(year));
+            for (auto& [year, periods] : sums.years) {
+                YearRaise inYear{key, year, {}, {}};
+                bool added = false;
+                for (std::size_t period = 0; period < periods.size(); ++period) {
+                    PeriodSums& row = periods[period];
+                    if (row.added == Sums{})
+                        continue;
+                    raises.push_back({key, year, static_cast<int>(period), &row});
+                    const auto sum = inYear.all.plus(row.added);
+                    if (!sum)
+                        invalid("the postings of one transaction add up past the largest amount the ledger "
+                                "holds (" +
+                                formatCents(kMaxSum) + ")");
+                    inYear.all = *sum;
+                    if (period == 0)
+                        inYear.opening = row.added;
+                    added = true;
+                }
+                if (added)
+                    yearRaises.push_back(inYear);
             }
         }
+        // The years of a combination were kept in the order they came.
+        std::sort(raises.begin(), raises.end(), [](const Raise& x, const Raise& y) {
+            return std::tie(x.combo, x.year, x.period) < std::tie(y.combo, y.year, y.period);
+        });
+        std::sort(yearRaises.begin(), yearRaises.end(), [](const YearRaise& x, const YearRaise& y) {
+            return std::tie(x.combo, x.year) < std::tie(y.combo, y.year);
+        });
+
+        // What another writer added meanwhile may take a row past what a sum
+        // holds; the transaction is then refused whole.
+        const auto stored = [&](const Row& r, std::size_t first, const std::tuple<int, int, int>& combo,
+                                const std::string& where) {
+            const auto cents = [&](const Cell& cell) -> Cents {
+                try {
+                    if (cell)
+                        return db().money(*cell);
+                } catch (const DatabaseError&) {
+                }
+                invalid("the balance of account " + std::to_string(std::get<0>(combo)) + " in currency " +
+                        std::to_string(std::get<1>(combo)) + ", " + where +
+                        " would exceed the largest amount the ledger holds (" + formatCents(kMaxSum) + ")");
+            };
+            return Sums{cents(r.at(first)), cents(r.at(first + 1)), cents(r.at(first + 2)), cents(r.at(first + 3))};
+        };
+
+        // Many rows go in one statement, which answers each row's new sums
+        // with its key: a statement's own cost, and a round trip to a server,
+        // once for many rows.
+        std::vector<Param> params;
+        eachBatch(raises.size(), [&](std::size_t from, std::size_t count) {
+            params.clear();
+            std::map<std::tuple<int, int, int, int, int>, PeriodSums*> byKey;
+            for (std::size_t n = from; n < from + count; ++n) {
+                const Raise& r = raises[n];
+                const auto& [accountId, currencyId, combo] = r.combo;
+                const Sums& add = r.row->added;
+                params.insert(params.end(),
+                              {accountId, currencyId, combo, r.year, r.period, Param::money(add.debit),
+                               Param::money(add.credit), Param::money(add.localDebit), Param::money(add.localCredit)});
+                byKey.emplace(std::tuple(accountId, currencyId, combo, r.year, r.period), r.row);
+            }
+            const auto written = db().query(balancesUpsert(count), params);
+            if (written.size() != count)
+                throw DatabaseError("the ledger answered " + std::to_string(written.size()) + " of " +
+                                    std::to_string(count) + " balance rows written");
+            for (const Row& w : written) {
+                const auto key =
+                    std::tuple(intOf(w.at(0)), intOf(w.at(1)), intOf(w.at(2)), intOf(w.at(3)), intOf(w.at(4)));
+                const auto it = byKey.find(key);
+                if (it == byKey.end())
+                    throw DatabaseError("the ledger answered a balance row that was not written");
+                const auto& [accountId, currencyId, combo, year, period] = key;
+                it->second->sums = stored(w, 5, std::tuple(accountId, currencyId, combo),
+                                          std::to_string(year) + "/" + std::to_string(period));
+                it->second->added = Sums{};
+            }
+        });
+        eachBatch(yearRaises.size(), [&](std::size_t from, std::size_t count) {
+            params.clear();
+            for (std::size_t n = from; n < from + count; ++n) {
+                const YearRaise& y = yearRaises[n];
+                const auto& [accountId, currencyId, combo] = y.combo;
+                params.insert(params.end(), {accountId, currencyId, combo, y.year, Param::money(y.all.debit),
+                                             Param::money(y.all.credit), Param::money(y.all.localDebit),
+                                             Param::money(y.all.localCredit), Param::money(y.opening.debit),
+                                             Param::money(y.opening.credit), Param::money(y.opening.localDebit),
+                                             Param::money(y.opening.localCredit)});
+            }
+            const auto written = db().query(yearBalancesUpsert(count), params);
+            if (written.size() != count)
+                throw DatabaseError("the ledger answered " + std::to_string(written.size()) + " of " +
+                                    std::to_string(count) + " year sums written");
+            for (const Row& w : written) {
+                const auto combo = std::tuple(intOf(w.at(0)), intOf(w.at(1)), intOf(w.at(2)));
+                const std::string year = std::to_string(intOf(w.at(3)));
+                stored(w, 4, combo, "year " + year);
+                stored(w, 8, combo, "the opening period of " + year);
+            }
+        });
     }
 
     void putBudget(const StoredBudget& b) override
@@ -613,12 +661,25 @@ private:
         Sums sums;
         Sums added;  // by the postings of this transaction, not yet written
     };
-    // The balance rows of an account, currency and combination, by year x 100
-    // + period, and their sums over every period: read once per transaction,
-    // so that a posting needs no read of its own.
+    // The periods 0 to 13 of a year: the opening period and at most 13.
+    using YearSums = std::array<PeriodSums, 14>;
+    // The balance rows of an account, currency and combination, by year and
+    // period, and their sums over every period: read once per transaction,
+    // so that a posting needs no read of its own. A combination has postings
+    // in few years; they are searched in turn.
     struct ComboSums {
         Sums total;
-        std::unordered_map<int, PeriodSums> periods;
+        std::vector<std::pair<int, YearSums>> years;
+
+        PeriodSums& row(int year, int period)
+        {
+            auto it = std::find_if(years.begin(), years.end(), [&](const auto& y) { return y.first == year; });
+            if (it == years.end()) {
+                years.emplace_back(year, YearSums{});
+                it = years.end() - 1;
+            }
+            return it->second.at(static_cast<std::size_t>(period));
+        }
     };
 
     ComboSums& comboSums(int accountId, int currencyId, int combo)
@@ -632,13 +693,83 @@ private:
                                      {accountId, currencyId, combo});
         const auto money = [&](const Cell& c) { return c ? db().money(*c) : Cents{0}; };
         for (const Row& r : rows) {
+            const int period = intOf(r[1]);
+            if (period < 0 || period >= static_cast<int>(std::tuple_size_v<YearSums>))
+                throw DatabaseError("the ledger holds a balance of period " + std::to_string(period) +
+                                    ", outside 0 to 13");
             const Sums row{money(r[2]), money(r[3]), money(r[4]), money(r[5])};
-            sums.periods[intOf(r[0]) * 100 + intOf(r[1])] = PeriodSums{row, Sums{}};
+            sums.row(intOf(r[0]), period) = PeriodSums{row, Sums{}};
             // Stored sums were checked when written; a ledger that holds more
             // is refused by the first posting that adds to it.
             sums.total = sums.total.plus(row).value_or(Sums{kMaxSum, 0, kMaxSum, 0});
         }
         return m_comboSums.emplace(key, std::move(sums)).first->second;
+    }
+
+    // What the account, currency and items of a posting come to once they
+    // have passed the checks: the combination and its balance rows. Postings
+    // repeat few of them, so each is checked and found once per transaction
+    // (ids never change meaning in it).
+    struct Target {
+        int combo = 0;
+        ComboSums* sums = nullptr;
+    };
+    struct TargetView {
+        int accountId;
+        int currencyId;
+        std::span<const ItemPair> items;
+    };
+    struct TargetKey {
+        int accountId;
+        int currencyId;
+        std::vector<ItemPair> items;
+    };
+    static TargetView viewOf(const TargetView& v) { return v; }
+    static TargetView viewOf(const TargetKey& k) { return {k.accountId, k.currencyId, k.items}; }
+    struct TargetHash {
+        using is_transparent = void;
+        template <class K>
+        std::size_t operator()(const K& key) const noexcept
+        {
+            const TargetView v = viewOf(key);
+            std::uint64_t h = static_cast<std::uint32_t>(v.accountId) * 0x9E3779B97F4A7C15ULL;
+            const auto mix = [&h](int x) {
+                h ^= static_cast<std::uint32_t>(x) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+            };
+            mix(v.currencyId);
+            for (const ItemPair& p : v.items) {
+                mix(p.classId);
+                mix(p.itemId);
+            }
+            return static_cast<std::size_t>(h);
+        }
+    };
+    struct TargetEqual {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const noexcept
+        {
+            const TargetView x = viewOf(a);
+            const TargetView y = viewOf(b);
+            return x.accountId == y.accountId && x.currencyId == y.currencyId &&
+                   std::equal(x.items.begin(), x.items.end(), y.items.begin(), y.items.end());
+        }
+    };
+
+    // The target of a posting whose account, currency and items passed the
+    // checks before; null for one met the first time.
+    const Target* checkedTarget(const Posting& p) const
+    {
+        const auto it = m_targets.find(TargetView{p.accountId, p.currencyId, p.items});
+        return it == m_targets.end() ? nullptr : &it->second;
+    }
+
+    // Remembers the target of a posting that has passed the checks.
+    const Target* rememberTarget(const Posting& p)
+    {
+        const int combo = comboFor(p.items);
+        Target t{combo, &comboSums(p.accountId, p.currencyId, combo)};
+        return &m_targets.emplace(TargetKey{p.accountId, p.currencyId, p.items}, t).first->second;
     }
 
     // A posting as it goes into its table.
@@ -652,23 +783,84 @@ private:
         Cents localAmount = 0;
         int combo = 0;
     };
-    // Postings go into the table kPostingBatch at a time, in one statement:
-    // a statement's own cost, and a round trip to a server, once for many
-    // postings.
-    static constexpr std::size_t kPostingBatch = 128;
+    // Postings are held back and go into their table kPostingBatch at a
+    // time, by the database's path for many rows (Connection::insertRows).
+    static constexpr std::size_t kPostingBatch = 16384;
+    // Fewer go in one statement each, so that a single posting costs a
+    // server one round trip.
+    static constexpr std::size_t kFewPostings = 64;
+    // Balance rows and year sums go kRowBatch to a statement.
+    static constexpr std::size_t kRowBatch = 128;
 
-    static const std::string& postingsInsert(std::size_t rows)
+    // Calls write(from, count) for rows in statements of kRowBatch rows,
+    // the rest in halves (64, 32 ... 1), so that few statements are ever
+    // prepared for them.
+    template <class Write>
+    static void eachBatch(std::size_t rows, Write&& write)
     {
-        static const auto sql = [](std::size_t n) {
-            std::string text = "INSERT INTO postings (year, period, account_id, currency_id, side, amount, "
-                               "local_amount, combo_id) VALUES ";
-            for (std::size_t i = 0; i < n; ++i)
-                text += i ? ", (?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?)";
-            return text;
-        };
-        static const std::string one = sql(1);
-        static const std::string batch = sql(kPostingBatch);
-        return rows == 1 ? one : batch;
+        std::size_t from = 0;
+        for (std::size_t size = kRowBatch; size > 0; size /= 2)
+            for (; rows - from >= size; from += size)
+                write(from, size);
+    }
+
+    static std::string valuesOf(std::size_t rows, std::size_t columns)
+    {
+        std::string row = "(?";
+        for (std::size_t c = 1; c < columns; ++c)
+            row += ", ?";
+        row += ")";
+        std::string text;
+        for (std::size_t r = 0; r < rows; ++r)
+            text += (r ? ", " : "") + row;
+        return text;
+    }
+
+    // The statement that raises rows balance rows by what was added and
+    // answers their keys and new sums.
+    static const std::string& balancesUpsert(std::size_t rows)
+    {
+        static const auto texts = [] {
+            std::map<std::size_t, std::string> out;
+            for (std::size_t n = kRowBatch; n > 0; n /= 2)
+                out[n] = "INSERT INTO balances (account_id, currency_id, combo_id, year, period, debit, credit, "
+                         "local_debit, local_credit) VALUES " +
+                         valuesOf(n, 9) +
+                         " ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET "
+                         "debit = balances.debit + excluded.debit, credit = balances.credit + excluded.credit, "
+                         "local_debit = balances.local_debit + excluded.local_debit, "
+                         "local_credit = balances.local_credit + excluded.local_credit "
+                         "RETURNING account_id, currency_id, combo_id, year, period, debit, credit, local_debit, "
+                         "local_credit";
+            return out;
+        }();
+        return texts.at(rows);
+    }
+
+    // The same for rows year sums.
+    static const std::string& yearBalancesUpsert(std::size_t rows)
+    {
+        static const auto texts = [] {
+            std::map<std::size_t, std::string> out;
+            for (std::size_t n = kRowBatch; n > 0; n /= 2)
+                out[n] = "INSERT INTO year_balances (account_id, currency_id, combo_id, year, debit, credit, "
+                         "local_debit, local_credit, opening_debit, opening_credit, opening_local_debit, "
+                         "opening_local_credit) VALUES " +
+                         valuesOf(n, 12) +
+                         " ON CONFLICT (account_id, currency_id, combo_id, year) DO UPDATE SET "
+                         "debit = year_balances.debit + excluded.debit, "
+                         "credit = year_balances.credit + excluded.credit, "
+                         "local_debit = year_balances.local_debit + excluded.local_debit, "
+                         "local_credit = year_balances.local_credit + excluded.local_credit, "
+                         "opening_debit = year_balances.opening_debit + excluded.opening_debit, "
+                         "opening_credit = year_balances.opening_credit + excluded.opening_credit, "
+                         "opening_local_debit = year_balances.opening_local_debit + excluded.opening_local_debit, "
+                         "opening_local_credit = year_balances.opening_local_credit + excluded.opening_local_credit "
+                         "RETURNING account_id, currency_id, combo_id, year, debit, credit, local_debit, "
+                         "local_credit, opening_debit, opening_credit, opening_local_debit, opening_local_credit";
+            return out;
+        }();
+        return texts.at(rows);
     }
 
     void writePostings()
@@ -680,19 +872,23 @@ private:
                                          Param::money(h.amount), Param::money(h.localAmount), h.combo});
         };
         std::vector<Param> params;
-        params.reserve(8 * kPostingBatch);
-        if (m_heldPostings.size() == kPostingBatch) {
-            buildIndexAfterwardsWhenCheaper();
+        if (m_heldPostings.size() >= kFewPostings || m_ledger.dialect() == Dialect::Sqlite) {
+            if (m_heldPostings.size() == kPostingBatch)
+                buildIndexAfterwardsWhenCheaper();
+            static constexpr std::string_view kColumns[] = {"year", "period", "account_id",   "currency_id",
+                                                            "side", "amount", "local_amount", "combo_id"};
+            params.reserve(std::size(kColumns) * m_heldPostings.size());
             for (const HeldPosting& h : m_heldPostings)
                 add(params, h);
-            db().query(postingsInsert(kPostingBatch), params);
+            db().insertRows("postings", kColumns, params);
         } else {
-            // A short batch goes in one by one, so that only two statements
-            // are ever prepared for it.
+            static const std::string one =
+                "INSERT INTO postings (year, period, account_id, currency_id, side, amount, local_amount, combo_id) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
             for (const HeldPosting& h : m_heldPostings) {
                 params.clear();
                 add(params, h);
-                db().query(postingsInsert(1), params);
+                db().query(one, params);
             }
         }
         m_heldPostings.clear();
@@ -734,6 +930,7 @@ private:
     std::vector<HeldPosting> m_heldPostings;
     std::map<std::vector<ItemPair>, int> m_combos;
     std::map<std::tuple<int, int, int>, ComboSums> m_comboSums;
+    std::unordered_map<TargetKey, Target, TargetHash, TargetEqual> m_targets;
     std::map<std::tuple<int, int, int, int>, BudgetRevision> m_revised;
     std::string m_user;
     std::optional<std::int64_t> m_postingsBefore;  // in the table when the first batch came

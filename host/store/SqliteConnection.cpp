@@ -158,6 +158,37 @@ Rows SqliteConnection::query(std::string_view sql, std::span<const Param> params
     return rows;
 }
 
+// Statements of kRowsPerInsert rows, the rest in halves (256, 128 ... 1), so
+// that a few statements are ever prepared for them: a statement's own cost
+// once for many rows.
+void SqliteConnection::insertRows(std::string_view table, std::span<const std::string_view> columns,
+                                  std::span<const Param> values)
+{
+    constexpr std::size_t kRowsPerInsert = 512;
+    const std::size_t width = columns.size();
+    if (width == 0)
+        return;
+    std::string head = "INSERT INTO " + std::string(table) + " (";
+    std::string row = "(";
+    for (std::size_t c = 0; c < width; ++c) {
+        head += (c ? ", " : "") + std::string(columns[c]);
+        row += c ? ", ?" : "?";
+    }
+    head += ") VALUES ";
+    row += ")";
+    const std::size_t rows = values.size() / width;
+    std::size_t from = 0;
+    for (std::size_t size = kRowsPerInsert; size > 0; size /= 2) {
+        if (rows - from < size)
+            continue;
+        std::string sql = head;
+        for (std::size_t r = 0; r < size; ++r)
+            sql += (r ? ", " : "") + row;
+        for (; rows - from >= size; from += size)
+            query(sql, values.subspan(from * width, size * width));
+    }
+}
+
 void SqliteConnection::beginWrite()
 {
     execScript("BEGIN IMMEDIATE");

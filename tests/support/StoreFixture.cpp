@@ -101,6 +101,29 @@ void runSql(Backend backend, const std::string& url, const std::string& sql)
     PQfinish(conn);
 }
 
+std::string sqlRefusal(Backend backend, const std::string& url, const std::string& sql)
+{
+    std::string refusal;
+    if (backend == Backend::Sqlite) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(url.c_str(), &db), SQLITE_OK);
+        char* message = nullptr;
+        if (sqlite3_exec(db, ("PRAGMA foreign_keys = ON; " + sql).c_str(), nullptr, nullptr, &message) != SQLITE_OK)
+            refusal = message ? message : "refused";
+        sqlite3_free(message);
+        sqlite3_close(db);
+        return refusal;
+    }
+    PGconn* conn = PQconnectdb(url.c_str());
+    EXPECT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+    PGresult* r = PQexec(conn, sql.c_str());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+        refusal = PQerrorMessage(conn);
+    PQclear(r);
+    PQfinish(conn);
+    return refusal;
+}
+
 std::string asVersion3Sql(Backend backend, int version)
 {
     std::string sql = "ALTER TABLE budget_history DROP COLUMN overwrote; DROP TABLE year_balances; "

@@ -84,6 +84,10 @@ protected:
 // Runs statements straight on the ledger's database at url, as an older
 // program or an administrator would.
 void runSql(Backend backend, const std::string& url, const std::string& sql);
+// Runs statements the same way, with the foreign keys the ledger's own
+// SQLite connections enforce, and answers the database's refusal: "" when
+// they ran.
+std::string sqlRefusal(Backend backend, const std::string& url, const std::string& sql);
 
 // The statements that give a ledger of this version the tables a ledger of
 // version 3 had: no mark of an overwrite in the history, no year sums, no

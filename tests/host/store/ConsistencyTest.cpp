@@ -151,6 +151,86 @@ TEST_P(ConsistencyTest, ImportsAndPostingsAtOnceLeaveNoDifference)
     expectNoDifference(*reopen());
 }
 
+// What a posting names stays: a posting written behind the ledger's back
+// that names an account, currency or item combination that does not exist is
+// refused, and so is the removal or renumbering of one a posting names; the
+// same once a ledger of version 9, whose postings had a foreign key per
+// parent, is brought up to date.
+TEST_P(ConsistencyTest, APostingsAccountCurrencyAndCombinationStay)
+{
+    const std::string office = std::to_string(m_office);
+    const std::string year = std::to_string(m_year);
+    const std::string one = GetParam() == Backend::Sqlite ? "100" : "1.00";
+    const auto posting = [&](const std::string& account, const std::string& currency, const std::string& combo) {
+        return "INSERT INTO postings (year, period, account_id, currency_id, side, amount, local_amount, combo_id) "
+               "VALUES (" +
+               year + ", 1, " + account + ", " + currency + ", 'D', " + one + ", " + one + ", " + combo + ")";
+    };
+    // Parents that only the postings below name: nothing else of the ledger
+    // holds them.
+    const std::string parents =
+        "INSERT INTO currencies (id, number, name, op, rate) VALUES (90, 'XTS', 'test', '*', 1); "
+        "INSERT INTO accounts (id, number, name, full_name, detail, currency_id) VALUES (9000, 'T9', 't', 't', 1, 0); "
+        "INSERT INTO item_combos (id, combo_key) VALUES (9000, 'test');";
+    const auto expectGuarded = [&](const std::string& stage) {
+        SCOPED_TRACE(stage);
+        const std::size_t postings = reopen()->postings().size();
+        const struct {
+            const char* what;
+            std::string sql;
+        } refused[] = {
+            {"a missing account", posting("8999", "1", "9000")},
+            {"a missing currency", posting(office, "89", "9000")},
+            {"a missing combination", posting(office, "1", "8999")},
+            {"one missing among many",
+             posting(office, "1", "9000") + ", (" + year + ", 2, 8999, 1, 'C', " + one + ", " + one + ", 9000)"},
+            {"a named account removed", "DELETE FROM accounts WHERE id = 9000"},
+            {"a named currency removed", "DELETE FROM currencies WHERE id = 90"},
+            {"a named combination removed", "DELETE FROM item_combos WHERE id = 9000"},
+            {"a named account renumbered", "UPDATE accounts SET id = 9001 WHERE id = 9000"},
+            {"a named currency renumbered", "UPDATE currencies SET id = 91 WHERE id = 90"},
+            {"a named combination renumbered", "UPDATE item_combos SET id = 9001 WHERE id = 9000"},
+            {"a posting moved to a missing account", "UPDATE postings SET account_id = 8999 WHERE account_id = 9000"},
+        };
+        for (const auto& c : refused)
+            EXPECT_NE(sqlRefusal(GetParam(), m_place->url(), c.sql), "") << c.what;
+        EXPECT_EQ(reopen()->postings().size(), postings);
+        // Unnamed, they go.
+        EXPECT_EQ(sqlRefusal(GetParam(), m_place->url(),
+                             "DELETE FROM postings WHERE account_id = 9000 OR currency_id = 90 OR combo_id = 9000; "
+                             "DELETE FROM accounts WHERE id = 9000; DELETE FROM currencies WHERE id = 90; "
+                             "DELETE FROM item_combos WHERE id = 9000;"),
+                  "");
+    };
+    const auto nameParents = [&] {
+        EXPECT_EQ(sqlRefusal(GetParam(), m_place->url(),
+                             parents + posting("9000", "90", "9000") + "; " + posting(office, "1", "9000") + "; " +
+                                 posting(office, "90", "1") + ";"),
+                  "");
+    };
+    nameParents();
+    expectGuarded("a new ledger");
+
+    m_ledger.reset();
+    if (GetParam() == Backend::Postgres)
+        runSql(GetParam(), m_place->url(),
+               "DROP TRIGGER postings_added_name_parents ON postings; "
+               "DROP TRIGGER postings_changed_name_parents ON postings; "
+               "DROP TRIGGER accounts_removed_keep_postings ON accounts; "
+               "DROP TRIGGER accounts_renumbered_keep_postings ON accounts; "
+               "DROP TRIGGER currencies_removed_keep_postings ON currencies; "
+               "DROP TRIGGER currencies_renumbered_keep_postings ON currencies; "
+               "DROP TRIGGER item_combos_removed_keep_postings ON item_combos; "
+               "DROP TRIGGER item_combos_renumbered_keep_postings ON item_combos; "
+               "ALTER TABLE postings ADD FOREIGN KEY (account_id) REFERENCES accounts (id), "
+               "ADD FOREIGN KEY (currency_id) REFERENCES currencies (id), "
+               "ADD FOREIGN KEY (combo_id) REFERENCES item_combos (id);");
+    runSql(GetParam(), m_place->url(), "UPDATE meta SET value = '9' WHERE name = 'schema_version';");
+    m_ledger = reopen();
+    nameParents();
+    expectGuarded("a ledger of version 9 brought up to date");
+}
+
 // A balance changed behind the ledger's back, and postings whose balance row
 // is gone, are each reported with both sums.
 TEST_P(ConsistencyTest, TheCheckFindsABalanceThatDiffersFromItsPostings)

@@ -7,12 +7,14 @@
 // chooses the moment at which the server ends it.
 #include "support/StoreFixture.h"
 
+#include "store/Import.h"
 #include "store/PgConnection.h"
 #include "store/SqlLedger.h"
 
 #include <libpq-fe.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 
 namespace storetest {
@@ -72,6 +74,13 @@ public:
         if (m_when == When::BeforeStatement && sql.find(m_statementPart) != std::string_view::npos)
             drop();
         return m_real->query(sql, params);
+    }
+    void insertRows(std::string_view table, std::span<const std::string_view> columns,
+                    std::span<const Param> values) override
+    {
+        if (m_when == When::BeforeStatement && table == m_statementPart)
+            drop();
+        m_real->insertRows(table, columns, values);
     }
     void beginWrite() override { m_real->beginWrite(); }
     void beginRead() override { m_real->beginRead(); }
@@ -259,6 +268,47 @@ TEST_F(ReconnectTest, AServerThatStaysAwayFailsTheSaveInWordsAndTheNextSaveWorks
 
     m_conn->setServerAway(false);
     EXPECT_EQ(m_ledger->saveBudget("manager", officeRecord("555", revision)), revision + 1);
+}
+
+// An import whose connection is lost while it writes its postings runs
+// again from the first row of each file on a new connection: the ledger ends
+// with every row once.
+TEST(ReconnectImport, AnImportThatLosesItsConnectionIsReadAgainAndAppliedOnce)
+{
+    if (pgServerUrl().empty())
+        GTEST_SKIP() << "PostgreSQL cases skipped: BUDGET_TEST_PG_URL is not set";
+    LedgerPlace place(Backend::Postgres);
+    store::openLedger(place.url(), store::OpenMode::Create)->write([](store::Writer& w) {
+        w.setFiscal({2025, 12});
+    });
+    DroppingConnection* conn = nullptr;
+    DroppingLedger ledger(std::make_unique<DroppingConnection>(place.url()), conn);
+
+    const auto file = [&](const std::string& name, std::string_view text) {
+        const auto path = (place.directory() / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    };
+    const store::ImportFiles files{
+        file("currencies.csv", "number,name,operator,rate\nRMB,人民币,*,1\n"),
+        file("accounts.csv", "number,name,parent,kind,currency,item_classes\n1002,银行存款,,detail,RMB,\n"),
+        file("items.csv", "class,number,name,kind,parent\n"),
+        file("postings.csv", "year,period,account,currency,side,amount,local_amount,items\n"
+                             "2025,1,1002,RMB,D,100.00,100.00,\n"
+                             "2025,2,1002,RMB,D,20.00,20.00,\n"
+                             "2025,2,1002,RMB,C,5.00,5.00,\n"),
+    };
+    conn->dropOnce(DroppingConnection::When::BeforeStatement, "postings");
+    const auto summary = store::importLedger(ledger, files);
+    EXPECT_EQ(conn->drops(), 1) << "the connection was dropped while the postings were written";
+    EXPECT_EQ(summary.postings, 3u);
+
+    auto reader = store::openLedger(place.url());
+    EXPECT_EQ(reader->postings().size(), 3u);
+    EXPECT_EQ(reader->currencies().size(), 1u);
+    EXPECT_EQ(reader->accounts().size(), 1u);
+    const auto check = reader->checkBalances();
+    EXPECT_TRUE(check.differences.empty());
 }
 
 }  // namespace
