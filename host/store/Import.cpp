@@ -123,7 +123,6 @@ private:
     }
 
 public:
-
     const std::string& path() const noexcept { return m_path; }
     std::uint64_t size() const noexcept { return m_size; }
     std::uint64_t bytesRead() const noexcept { return m_reader ? m_reader->bytesRead() : 0; }
