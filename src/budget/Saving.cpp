@@ -139,6 +139,12 @@ void FrmBudget::reportRefusedSave(const automation::Error& e)
             return;
         }
     }
+    if (e.number() == ledger::kErrDatabase) {
+        // A ledger that lost its server: the edits stay in the window, and
+        // the person saves them again once it answers.
+        ReportError(e, GetLangText("预算没有保存：账套数据库出错。修改的数据仍在窗口中，请稍后再保存；问题仍在时请联系系统管理员。"));
+        return;
+    }
     ReportError(e, ErrorSentence(e.number()));
 }
 

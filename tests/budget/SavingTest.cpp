@@ -113,6 +113,53 @@ TEST_F(EditorTest, ARefusedRightSavesNothingAndKeepsTheEdits)
     EXPECT_EQ(storedBudgets("6602.03", 1).size(), before.size());
 }
 
+// A budget update service whose ledger lost its server and found none in
+// time: what a shared ledger answers while its server is away.
+class LedgerAwayUpdate final : public automation::Dispatch<LedgerAwayUpdate> {
+public:
+    static constexpr std::string_view className = "Teskel.BudgetUpdate";
+    static void describe(automation::Members<LedgerAwayUpdate>& m)
+    {
+        m.method("Save", 2, 2, [](LedgerAwayUpdate&, const automation::Args&) -> automation::Variant {
+            throw automation::Error(budget::ledger::kErrDatabase,
+                                    "the connection to the ledger was lost and no server has answered since; the "
+                                    "work was not applied",
+                                    "Teskel.BudgetUpdate");
+        });
+    }
+};
+
+// While the ledger's server is away, a save says that the budget was not
+// saved and keeps the edits; once it is back, the next save stores them.
+TEST_F(EditorTest, ASaveWhileTheLedgerIsAwayKeepsTheEditsAndTheNextSaveStoresThem)
+{
+    budget::ReleaseLangObjects();
+    signOn("EN");
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        e.vaSp1->typeIntoCell(col::HighestBalance.original, 5, "999", Confirm::Enter);
+        automation::ClassRegistry::instance().registerClass(std::string(LedgerAwayUpdate::className),
+                                                            [] { return std::make_shared<LedgerAwayUpdate>(); });
+        e.BtnSave->click();
+        ASSERT_EQ(tk.messages().size(), 1u);
+        const std::string text = tk.messages()[0].text;
+        EXPECT_EQ(text.substr(0, text.find("\n\n")),
+                  "The budget was not saved: the ledger's database failed. Your changes are still in the window; "
+                  "save again later, and if it keeps failing, ask your administrator.");
+        EXPECT_NE(text.find("no server has answered"), std::string::npos) << "the ledger's words apart: " << text;
+        EXPECT_TRUE(e.budgetChanged());
+        EXPECT_TRUE(e.BtnSave->enabled());
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 5), 999.0);
+
+        host::registerHostServices();  // the server is back
+        e.BtnSave->click();
+        EXPECT_EQ(tk.messages().size(), 1u) << "no new message";
+        EXPECT_FALSE(e.budgetChanged());
+        w.closeBox();
+    });
+    EXPECT_EQ(storedBudgets("6602.03", 1).at(5).original[0], 99900);
+}
+
 TEST_F(EditorTest, ExitAsksAboutUnsavedEdits)
 {
     const auto before = storedBudgets("6602.03", 1);
