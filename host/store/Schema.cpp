@@ -220,6 +220,17 @@ CREATE TABLE budget_history (
 CREATE INDEX budget_history_by_account ON budget_history (account_id, year, id);
 )SQL";
 
+// spread_profiles holds the named profiles a year's amount is spread by: one
+// row per period, its share in ten-thousandths of a percent.
+constexpr std::string_view kSpreadProfiles = R"SQL(
+CREATE TABLE spread_profiles (
+  name TEXT NOT NULL,
+  period INTEGER NOT NULL CHECK (period >= 1),
+  share {INT64} NOT NULL CHECK (share >= 0),
+  PRIMARY KEY (name, period)
+){STRICT};
+)SQL";
+
 constexpr std::array<std::string_view, 8> kLimitNames = {
     "budget",         "min_budget",     "budget_debit",    "budget_credit",
     "sing_max_debit", "sing_min_debit", "sing_max_credit", "sing_min_credit",
@@ -257,7 +268,9 @@ std::string typed(std::string script, Dialect dialect)
 std::string schemaScript(Dialect dialect)
 {
     std::string script =
-        typed(std::string(kSchema) + std::string(kRevisionTables) + std::string(kYearBalances), dialect);
+        typed(std::string(kSchema) + std::string(kRevisionTables) + std::string(kYearBalances) +
+                  std::string(kSpreadProfiles),
+              dialect);
     script += std::string(kPostingsByAccount) + ";\n";
     script += "INSERT INTO meta (name, value) VALUES ('schema_version', '" + std::to_string(kSchemaVersion) + "');\n";
     return script;
@@ -303,6 +316,9 @@ ALTER TABLE balances_in_key_order RENAME TO balances;
                   "SUM(CASE WHEN period = 0 THEN local_credit ELSE 0 END) "
                   "FROM balances GROUP BY account_id, currency_id, combo_id, year;\n";
     }
+    // Version 6 keeps named spread profiles.
+    if (fromVersion < 6)
+        script += typed(std::string(kSpreadProfiles), dialect);
     script += "UPDATE meta SET value = '" + std::to_string(kSchemaVersion) + "' WHERE name = 'schema_version';\n";
     return script;
 }
