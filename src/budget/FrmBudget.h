@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "automation/Variant.h"
+#include "budget/ColumnMap.h"
 #include "forms/Buttons.h"
 #include "forms/DropDownList.h"
 #include "forms/Grid.h"
@@ -87,6 +88,33 @@ public:
     automation::Variant ChartSvc;
     void ShowChart();
 
+    // The totals line under the budget grid ("合计"): each column's year sum,
+    // last period's balance, or highest or lowest single entry, as
+    // totalKindOf says; refilled on every change of the grid's cells.
+    void showTotalsLine();
+    void fillTotals(int col);
+
+    // Spreading a year's amount: the tool SpreadTool or the key SpreadKey
+    // (F7) opens the spread dialog (FrmSpread) for the budget shown; its
+    // answer writes the shares into the limit's periods as one undo step
+    // that counts as an edit, the local twins at the rate, and lowers a
+    // lowest limit left above its highest as typing it would.
+    static constexpr std::string_view SpreadTool = "spread";
+    static constexpr int SpreadKey = 118;
+    void ShowSpread();
+    // Spreads cents over periods first .. last of the highest column (and of
+    // the lowest one, when not 0) by basis (FrmSpread.h; shares are a named
+    // profile's percentages); false, with a message, when the basis gives no
+    // proportion or a debit, credit or single-entry limit would turn negative.
+    bool spreadAmount(int highest, int lowest, long long cents, int basis, const std::vector<double>* shares,
+                      int first, int last);
+    struct NamedProfile {
+        std::string name;
+        std::vector<double> shares;  // percentages, period by period
+    };
+    // The named profiles of the ledger, from the budget information service.
+    std::vector<NamedProfile> readProfiles();
+
     // Lays the budget grid out for CyID, BudgetEditable and FontLanguage.
     void InitGrid();
     // Whether budget cells take input now: an editable grid, a user who may
@@ -103,6 +131,7 @@ public:
 
 private:
     void design();
+    void gridChanged(const forms::Change& change);
     void formLoad();
     void formActivate();
     void formKeyDown(int& keyCode, int& shift);
@@ -281,6 +310,13 @@ public:
     // figure still being typed counts.
     void EndCellEdit();
 };
+
+// The total a column of the kind shows for its periods' figures (an empty
+// cell counts as 0); nothing without periods.
+std::optional<double> totalOfColumn(TotalKind kind, const std::vector<std::optional<double>>& periods);
+
+// cents as the grid shows an amount: "120,000.00".
+std::string formatAmount(long long cents);
 
 // A combination taken over entry by entry, so that the copy can change
 // without touching the original's entries.

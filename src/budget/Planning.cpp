@@ -1,0 +1,224 @@
+// Planning a year at once: a year's amount spread over the periods of a
+// budget limit by a proportion (the spread tool and its key).
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "budget/ColumnMap.h"
+#include "budget/FrmBudget.h"
+#include "budget/FrmSpread.h"
+#include "budget/Steps.h"
+#include "contract/Spread.h"
+#include "foundation/KeyDict.h"
+#include "foundation/ObjectList.h"
+#include "lang/LangText.h"
+#include "session/HostObjects.h"
+#include "session/Messages.h"
+#include "session/Session.h"
+
+namespace budget {
+
+namespace {
+
+using automation::Variant;
+
+// The choices of the measure list: a budget limit, or a highest limit with
+// its lowest (the same shares go to both).
+struct SpreadMeasure {
+    const char* text;  // "" for a single limit: its header text
+    int highest;
+    int lowest;
+};
+constexpr SpreadMeasure SpreadMeasures[] = {
+    {"", 29, 0}, {"", 31, 0}, {"", 33, 0}, {"", 35, 0}, {"", 37, 0}, {"", 39, 0}, {"", 41, 0}, {"", 43, 0},
+    {"本年最高及最低预算余额", 29, 31},
+    {"本期单笔最高及最低预算借方发生额", 37, 39},
+    {"本期单笔最高及最低预算贷方发生额", 41, 43},
+};
+
+// Last year's actual figure that weighs a limit's periods like last year.
+int lastYearActualColumn(int target)
+{
+    switch (target) {
+    case 29:
+    case 31:
+        return 1;
+    case 35:
+    case 41:
+    case 43:
+        return 11;
+    default:
+        return 9;
+    }
+}
+
+int lastYearBudgetColumn(int target)
+{
+    for (const CompileLine& line : CompileFromLastYearBudget)
+        if (line.target == target)
+            return line.source;
+    return 0;
+}
+
+}  // namespace
+
+std::vector<FrmBudget::NamedProfile> FrmBudget::readProfiles()
+{
+    std::vector<NamedProfile> out;
+    if (BudgetInfoSvc.isEmpty() || BudgetInfoSvc.isNothing())
+        return out;
+    const Variant answer = automation::call(BudgetInfoSvc, "GetProfiles", GetPropsString());
+    const auto list = std::dynamic_pointer_cast<foundation::ObjectList>(answer.toObject());
+    if (!list)
+        return out;
+    for (std::size_t i = 1; i <= list->count(); ++i) {
+        const auto entry = std::dynamic_pointer_cast<foundation::KeyDict>(list->item(static_cast<std::int32_t>(i)).toObject());
+        if (!entry)
+            continue;
+        NamedProfile p;
+        p.name = entry->getOr("FName", Variant("")).toString();
+        const auto shares =
+            std::dynamic_pointer_cast<foundation::ObjectList>(entry->getOr("FShares", Variant::nothing()).toObject());
+        if (shares)
+            for (std::size_t k = 1; k <= shares->count(); ++k)
+                p.shares.push_back(shares->item(static_cast<std::int32_t>(k)).toDouble());
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+void FrmBudget::ShowSpread()
+{
+    EndCellEdit();
+    if (!budgetCellsOpen() || CyID == 0 || vaSp1->maxRows() == 0)
+        return;
+    try {
+        std::vector<NamedProfile> profiles;
+        step([&] { profiles = readProfiles(); });
+        auto dialog = std::make_shared<FrmSpread>();
+        for (const SpreadMeasure& m : SpreadMeasures) {
+            const std::string text = *m.text ? m.text : std::string(Measures[static_cast<std::size_t>((m.highest + 1) / 2 - 1)].text);
+            dialog->cboMeasure->addItem(GetLangText(text));
+            dialog->cboMeasure->setItemData(dialog->cboMeasure->newIndex(), m.highest * 100 + m.lowest);
+        }
+        // The column the person works in is the first offer.
+        int chosen = 2;  // the highest debit of the period
+        for (std::size_t i = 0; i < std::size(SpreadMeasures); ++i)
+            if (SpreadMeasures[i].lowest == 0 &&
+                (SpreadMeasures[i].highest == vaSp1->activeCol() || SpreadMeasures[i].highest + 1 == vaSp1->activeCol()))
+                chosen = static_cast<int>(i);
+        dialog->cboMeasure->setListIndex(chosen);
+        for (const auto& [text, basis] : {std::pair<const char*, int>{"平均分摊", EqualBasis},
+                                          {"按上年实际数", LastYearActualBasis},
+                                          {"按上年预算数", LastYearBudgetBasis}}) {
+            dialog->cboBasis->addItem(GetLangText(text));
+            dialog->cboBasis->setItemData(dialog->cboBasis->newIndex(), basis);
+        }
+        for (std::size_t i = 0; i < profiles.size(); ++i) {
+            dialog->cboBasis->addItem(GetLangText("分摊方案：") + profiles[i].name);
+            dialog->cboBasis->setItemData(dialog->cboBasis->newIndex(), FirstProfileBasis + static_cast<int>(i));
+        }
+        dialog->cboBasis->setListIndex(0);
+        for (int r = 1; r <= vaSp1->maxRows(); ++r) {
+            dialog->cboFrom->addItem(std::to_string(r));
+            dialog->cboTo->addItem(std::to_string(r));
+        }
+        dialog->cboFrom->setListIndex(0);
+        dialog->cboTo->setListIndex(vaSp1->maxRows() - 1);
+        dialog->showModal();
+        const bool ok = dialog->isLoaded() && dialog->tag() == "OK";
+        if (dialog->isLoaded())
+            dialog->unload();
+        if (!ok)
+            return;
+        const int measure = dialog->cboMeasure->itemData(dialog->cboMeasure->listIndex());
+        const int basis = dialog->cboBasis->itemData(dialog->cboBasis->listIndex());
+        const std::vector<double>* shares = nullptr;
+        if (basis >= FirstProfileBasis)
+            shares = &profiles.at(static_cast<std::size_t>(basis - FirstProfileBasis)).shares;
+        spreadAmount(measure / 100, measure % 100, *dialog->amountCents(), basis, shares,
+                     dialog->cboFrom->listIndex() + 1, dialog->cboTo->listIndex() + 1);
+    } catch (const automation::Error& e) {
+        ReportError(e, ErrorSentence(e.number()));
+    }
+}
+
+bool FrmBudget::spreadAmount(int highest, int lowest, long long cents, int basis, const std::vector<double>* shares,
+                             int first, int last)
+{
+    const int rows = vaSp1->maxRows();
+    first = std::max(first, 1);
+    last = std::min(last, rows);
+    if (first > last)
+        return false;
+    if (cents < 0 && highest >= FirstAmountLimitColumn) {
+        ShowMessage(GetLangText("借方、贷方及单笔限额不能为负数，不能分摊负的全年金额。"));
+        return false;
+    }
+    std::vector<long long> weights;
+    for (int r = first; r <= last; ++r) {
+        switch (basis) {
+        case EqualBasis:
+            weights.push_back(1);
+            break;
+        case LastYearActualBasis:
+            weights.push_back(std::llround(cellNumber(lastYearActualColumn(highest), r) * 100.0));
+            break;
+        case LastYearBudgetBasis:
+            weights.push_back(std::llround(cellNumber(lastYearBudgetColumn(highest), r) * 100.0));
+            break;
+        default:
+            weights.push_back(shares && static_cast<std::size_t>(r) <= shares->size()
+                                  ? std::llround((*shares)[static_cast<std::size_t>(r - 1)] * 10000.0)
+                                  : 0);
+            break;
+        }
+    }
+    const SpreadResult spread = spreadCents(cents, weights);
+    if (!spread) {
+        std::string sentence;
+        if (spread.refusal == SpreadRefusal::MixedSigns)
+            sentence = "分摊依据在这些期间正负数并存，无法按比例分摊，请选择其他分摊依据。";
+        else if (basis == LastYearActualBasis)
+            sentence = "上年实际数在这些期间全为零，无法按比例分摊，请选择其他分摊依据。";
+        else if (basis == LastYearBudgetBasis)
+            sentence = "上年预算数在这些期间全为零，无法按比例分摊，请选择其他分摊依据。";
+        else
+            sentence = "分摊方案在这些期间全为零，无法按比例分摊，请选择其他分摊依据。";
+        ShowMessage(GetLangText(sentence));
+        return false;
+    }
+    // The spread is undone as a whole.
+    vaSp1->openUndoStep();
+    for (int r = first; r <= last; ++r) {
+        const double figure = static_cast<double>(spread.cents[static_cast<std::size_t>(r - first)]) / 100.0;
+        for (int col : {highest, lowest}) {
+            if (col == 0)
+                continue;
+            vaSp1->setValue(col, r, figure);
+            if (CyID > 1 && CyRate != 0.0)
+                putFigure(col + 1, r, figure * CyRate);
+        }
+        for (const LimitPair& pair : LimitPairs)
+            checkPair(pair.highest, r);
+    }
+    markChanged();
+    LBMsg->setCaption(GetLangText("已分摊全年金额：") + formatAmount(cents));
+    return true;
+}
+
+std::string formatAmount(long long cents)
+{
+    const bool negative = cents < 0;
+    const unsigned long long size = negative ? 0ULL - static_cast<unsigned long long>(cents) : static_cast<unsigned long long>(cents);
+    std::string whole = std::to_string(size / 100);
+    for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3)
+        whole.insert(static_cast<std::size_t>(at), ",");
+    std::string fraction = std::to_string(size % 100);
+    if (fraction.size() < 2)
+        fraction.insert(0, "0");
+    return (negative ? "-" : "") + whole + "." + fraction;
+}
+
+}  // namespace budget
