@@ -223,9 +223,11 @@ void FrmBudget::design()
     popup.addTool("delrow").setCaption("删除当前行");
     Bar->addTool(std::string(ChartTool), "预算执行图", "预算与实际对比图 (F11)");
     Bar->addTool(std::string(SpreadTool), "分摊全年预算", "按比例分摊全年金额 (F7)");
+    Bar->addTool(std::string(CopyTool), "复制其他预算", "从其他预算复制控制数 (F6)");
     forms::Band& view = Bar->addBand(std::string(ViewBand), "查看", forms::BandKind::Normal);
     view.addTool(ChartTool);
     view.addTool(SpreadTool);
+    view.addTool(CopyTool);
 
     // What a screen reader calls the controls that show no caption.
     Combcy->setAccessibleName("币别");
@@ -269,6 +271,8 @@ void FrmBudget::InitTexts()
     step([view] { view->tool(0).setToolTip(GetLangText("预算与实际对比图 (F11)")); });
     step([view] { view->tool(1).setCaption(GetLangText("分摊全年预算")); });
     step([view] { view->tool(1).setToolTip(GetLangText("按比例分摊全年金额 (F7)")); });
+    step([view] { view->tool(2).setCaption(GetLangText("复制其他预算")); });
+    step([view] { view->tool(2).setToolTip(GetLangText("从其他预算复制控制数 (F6)")); });
     step([this] { Combcy->setAccessibleName(GetLangText("币别")); });
     step([this] { vaSp1->setAccessibleName(GetLangText("预算数据")); });
     step([this] { showTotalsLine(); });
@@ -415,7 +419,8 @@ void FrmBudget::applyEditable()
     // A compile writes budget cells: not where they cannot be typed into.
     cmdAb->setEnabled(open && CyID != 0);
     if (forms::Band* view = Bar->band(ViewBand))
-        view->tool(1).setEnabled(open && CyID != 0);
+        for (int tool : {1, 2})
+            view->tool(tool).setEnabled(open && CyID != 0);
 }
 
 void FrmBudget::restorePlace()
@@ -509,6 +514,11 @@ void FrmBudget::formKeyDown(int& keyCode, int& shift)
     if (keyCode == SpreadKey && shift == 0) {
         keyCode = 0;
         ShowSpread();
+        return;
+    }
+    if (keyCode == CopyKey && shift == 0) {
+        keyCode = 0;
+        ShowCopy();
         return;
     }
     ShowHelpOnKey(static_cast<std::int16_t>(keyCode), BudgetHelpTopic, "", 0, "", 0);

@@ -108,6 +108,19 @@ public:
     // proportion or a debit, credit or single-entry limit would turn negative.
     bool spreadAmount(int highest, int lowest, long long cents, int basis, const std::vector<double>* shares,
                       int first, int last);
+    // Copying another budget's limits: the tool CopyTool or the key CopyKey
+    // (F6) opens the copy dialog (FrmCopy); its answer writes every limit of
+    // the source scaled by the percentage and rounded as the compile rounds,
+    // the local twins at the rate, as one undo step that counts as an edit.
+    static constexpr std::string_view CopyTool = "copyfrom";
+    static constexpr int CopyKey = 117;
+    void ShowCopy();
+    // kind: CopyFromRow (row: another row of the item grid), CopyFromYear
+    // (year: four digits), CopyFromAccount (account: its number, kept in
+    // the currency shown or in every currency); false, with a message, for
+    // a source that cannot be read so.
+    bool copyFrom(int kind, int row, const std::string& year, const std::string& account,
+                  std::string_view percentage);
     struct NamedProfile {
         std::string name;
         std::vector<double> shares;  // percentages, period by period

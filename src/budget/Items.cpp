@@ -272,6 +272,8 @@ void FrmBudget::barToolClick(const forms::Tool& tool)
             ShowChart();
         else if (tool.name() == SpreadTool)
             ShowSpread();
+        else if (tool.name() == CopyTool)
+            ShowCopy();
     } catch (const automation::Error& e) {
         ReportError(e, ErrorSentence(e.number()));
     }

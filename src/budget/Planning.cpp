@@ -7,8 +7,11 @@
 
 #include "budget/ColumnMap.h"
 #include "budget/FrmBudget.h"
+#include "budget/FrmCopy.h"
+#include "budget/Numbers.h"
 #include "budget/FrmSpread.h"
 #include "budget/Steps.h"
+#include "contract/Percent.h"
 #include "contract/Spread.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
@@ -205,6 +208,136 @@ bool FrmBudget::spreadAmount(int highest, int lowest, long long cents, int basis
     }
     markChanged();
     LBMsg->setCaption(GetLangText("已分摊全年金额：") + formatAmount(cents));
+    return true;
+}
+
+void FrmBudget::ShowCopy()
+{
+    EndCellEdit();
+    if (!budgetCellsOpen() || CyID == 0 || vaSp1->maxRows() == 0)
+        return;
+    try {
+        auto dialog = std::make_shared<FrmCopy>();
+        const bool itemMode = chkItem->value() == forms::CheckBox::Checked;
+        const int stored = FVDetail ? static_cast<int>(FVDetail->count()) : 0;
+        if (itemMode) {
+            for (int row = 1; row <= std::min(stored, vaSp2->maxRows()); ++row) {
+                if (row == itemRow())
+                    continue;
+                std::string names;
+                for (int c = 1; c <= vaSp2->maxCols(); ++c)
+                    if (!vaSp2->columnHidden(c) && !vaSp2->text(c, row).empty())
+                        names += (names.empty() ? "" : " / ") + vaSp2->text(c, row);
+                dialog->cboRow->addItem(std::to_string(row) + "  " + names);
+                dialog->cboRow->setItemData(dialog->cboRow->newIndex(), row);
+            }
+        }
+        if (dialog->cboRow->listCount() > 0) {
+            dialog->cboKind->addItem(GetLangText("本科目的其他核算项目组合"));
+            dialog->cboKind->setItemData(dialog->cboKind->newIndex(), CopyFromRow);
+            dialog->cboRow->setListIndex(0);
+        }
+        dialog->cboKind->addItem(GetLangText("本科目的其他年度"));
+        dialog->cboKind->setItemData(dialog->cboKind->newIndex(), CopyFromYear);
+        dialog->cboKind->addItem(GetLangText("同币别的其他科目"));
+        dialog->cboKind->setItemData(dialog->cboKind->newIndex(), CopyFromAccount);
+        dialog->cboKind->setListIndex(0);
+        const int year = automation::call(GetSystemProfile(), "GLGetCurrentYear").toInt32();
+        dialog->txtYear->setText(std::to_string(year - 1));
+        dialog->showModal();
+        const bool ok = dialog->isLoaded() && dialog->tag() == "OK";
+        if (dialog->isLoaded())
+            dialog->unload();
+        if (!ok)
+            return;
+        const int kind = dialog->cboKind->itemData(dialog->cboKind->listIndex());
+        const int row = dialog->cboRow->listIndex() >= 0 ? dialog->cboRow->itemData(dialog->cboRow->listIndex()) : 0;
+        copyFrom(kind, row, TrimBlanks(dialog->txtYear->text()), TrimBlanks(dialog->txtAccount->text()),
+                 dialog->txtPer->text());
+    } catch (const automation::Error& e) {
+        ReportError(e, ErrorSentence(e.number()));
+    }
+}
+
+bool FrmBudget::copyFrom(int kind, int row, const std::string& year, const std::string& account,
+                         std::string_view percentage)
+{
+    const auto percent = readTypedNumber(percentage);
+    if (!percent) {
+        ShowMessage(GetLangText("比例数必须为数字。"));
+        return false;
+    }
+    auto key = std::make_shared<foundation::KeyDict>();
+    key->set("FAccountID", AccountID);
+    key->set("FCurrencyID", CyID);
+    const bool itemMode = chkItem->value() == forms::CheckBox::Checked;
+    switch (kind) {
+    case CopyFromRow:
+        key->set("Items", itemsOfRow(row));
+        break;
+    case CopyFromYear: {
+        int y = 0;
+        for (char c : year)
+            y = (c >= '0' && c <= '9' && y < 100000) ? y * 10 + (c - '0') : -1;
+        if (year.size() != 4 || y < 1) {
+            ShowMessage(GetLangText("年度必须是四位数字。"));
+            return false;
+        }
+        key->set("FYear", y);
+        if (const auto current = BalanceKey(); current && itemMode)
+            key->set("Items", current->getOr("Items", Variant::nothing()));
+        break;
+    }
+    default: {
+        Variant number(account);
+        const Variant other = automation::call(GetGLData(), "GetAccount", automation::ByRef(number));
+        if (account.empty() || other.isNothing() || other.isEmpty()) {
+            ShowMessage(GetLangText("找不到科目：") + account);
+            return false;
+        }
+        const std::int32_t currency = automation::get(other, "CurrencyID").toInt32();
+        if (currency != 0 && currency != CyID) {
+            ShowMessage(GetLangText("该科目不核算当前币别，不能复制它的预算：") + account);
+            return false;
+        }
+        key->set("FAccountID", automation::get(other, "AccountID").toInt32());
+        break;
+    }
+    }
+    if (BudgetInfoSvc.isEmpty() || BudgetInfoSvc.isNothing())
+        throw automation::Error(automation::err::ObjectNotSet, "The budget information service is not available");
+    Variant record(key);
+    const auto source = std::dynamic_pointer_cast<foundation::KeyDict>(
+        automation::call(BudgetInfoSvc, "GetBudgetBalance", GetPropsString(), automation::ByRef(record)).toObject());
+    if (!source)
+        throw automation::Error(automation::err::TypeMismatch, "Type mismatch: the budget service answered no balance");
+
+    const int rows = vaSp1->maxRows();
+    // The copy is undone as a whole.
+    vaSp1->openUndoStep();
+    for (int measure = FirstBudgetMeasure; measure <= MeasureCount; ++measure) {
+        const auto periods =
+            std::dynamic_pointer_cast<foundation::KeyDict>(source->getOr("b" + std::to_string(measure), Variant::nothing()).toObject());
+        for (int r = 1; r <= rows; ++r) {
+            const double from = periods ? leadingNumber(periods->getOr(std::to_string(r), 0).toString()) : 0.0;
+            const auto cents = percentOfCents(std::llround(from * 100.0), *percent);
+            if (!cents) {
+                reportOutOfRange(originalColumn(measure), r, from);
+                continue;
+            }
+            const double figure = static_cast<double>(*cents) / 100.0;
+            if (!vaSp1->setValue(originalColumn(measure), r, figure)) {
+                reportOutOfRange(originalColumn(measure), r, figure);
+                continue;
+            }
+            if (CyID > 1 && CyRate != 0.0)
+                putFigure(localColumn(measure), r, figure * CyRate);
+        }
+    }
+    for (int r = 1; r <= rows; ++r)
+        for (const LimitPair& pair : LimitPairs)
+            checkPair(pair.highest, r);
+    markChanged();
     return true;
 }
 

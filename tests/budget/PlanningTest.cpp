@@ -9,7 +9,9 @@
 
 #include "contract/Spread.h"
 
+#include "budget/FrmCopy.h"
 #include "budget/FrmSpread.h"
+#include "contract/Percent.h"
 #include "forms/Keys.h"
 #include "support/BudgetColumns.h"
 
@@ -247,6 +249,77 @@ TEST_F(EditorTest, ASpreadThatCannotBeMadeIsRefusedWithASentence)
         EXPECT_EQ(tk.messages().back().text, "上年实际数在这些期间全为零，无法按比例分摊，请选择其他分摊依据。");
         EXPECT_EQ(g.totalValue(col::HighestCredit.original), credit);
         EXPECT_FALSE(e.BudgetChanged);
+        w.closeBox();
+    });
+}
+
+void answerCopy(forms::HeadlessToolkit& tk, int kind, const std::string& source, const std::string& percent)
+{
+    tk.whenShown("frmCopy", [=](forms::Window& dialog) {
+        auto& d = dynamic_cast<budget::FrmCopy&>(dialog);
+        for (int i = 0; i < d.cboKind->listCount(); ++i)
+            if (d.cboKind->itemData(i) == kind)
+                d.cboKind->choose(i);
+        (kind == budget::CopyFromYear ? d.txtYear : d.txtAccount)->enterText(source);
+        d.txtPer->enterText(percent);
+        d.btnOk->click();
+    });
+}
+
+// Last year's budget of the same account at 110 percent: every limit is last
+// year's scaled and rounded as the compile rounds, in one undo step that
+// counts as an edit.
+TEST_F(EditorTest, CopyingLastYearsBudgetScalesEveryLimitInOneStep)
+{
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        auto& g = *e.vaSp1;
+        const auto percent = budget::readTypedNumber("110");
+        const int year = host::ledger()->fiscal().currentYear;
+        std::string before = g.value(col::HighestDebit.original, 1);
+        answerCopy(tk, budget::CopyFromYear, std::to_string(year - 1), "110");
+        w.pressKey(FrmBudget::CopyKey);
+        for (const auto& line : budget::CompileFromLastYearBudget)
+            for (int r = 1; r <= g.maxRows(); ++r) {
+                const auto cents = budget::percentOfCents(std::llround(*g.number(line.source, r) * 100), *percent);
+                EXPECT_EQ(std::llround(*g.number(line.target, r) * 100), *cents) << line.target << " period " << r;
+            }
+        EXPECT_TRUE(e.BudgetChanged);
+        g.pressKey(CtrlZ, shift::Ctrl);
+        EXPECT_EQ(g.value(col::HighestDebit.original, 1), before) << "one undo";
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+// Another account in the same currency gives its limits; one in another
+// currency, or none, is refused with a sentence.
+TEST_F(EditorTest, CopyingAnotherAccountTakesItsLimitsInTheSameCurrencyOnly)
+{
+    const auto source = storedBudgets("6602.03", store::kLocalCurrency);
+    ASSERT_FALSE(source.empty());
+    open("1001", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        auto& g = *e.vaSp1;
+        for (const auto& [account, says] : std::vector<std::pair<std::string, std::string>>{
+                 {"1002.02", "该科目不核算当前币别，不能复制它的预算：1002.02"}, {"9999", "找不到科目：9999"}}) {
+            answerCopy(tk, budget::CopyFromAccount, account, "100");
+            w.pressKey(FrmBudget::CopyKey);
+            EXPECT_EQ(tk.messages().back().text, says);
+            EXPECT_FALSE(e.BudgetChanged) << account;
+        }
+        answerCopy(tk, budget::CopyFromAccount, "6602.03", "100");
+        w.pressKey(FrmBudget::CopyKey);
+        for (int r = 1; r <= g.maxRows(); ++r) {
+            const auto it = source.find(r);
+            for (std::size_t k = 0; k < store::kLimitCount; ++k) {
+                const long long expected = it == source.end() ? 0 : it->second.original[k];
+                EXPECT_EQ(std::llround(*g.number(budget::FirstBudgetColumn + 2 * static_cast<int>(k), r) * 100), expected)
+                    << "limit " << k << " period " << r;
+            }
+        }
+        EXPECT_TRUE(e.BudgetChanged);
+        tk.answerNextQuestion(false);
         w.closeBox();
     });
 }
