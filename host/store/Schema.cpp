@@ -231,6 +231,18 @@ CREATE TABLE spread_profiles (
 ){STRICT};
 )SQL";
 
+// A write transaction on a server writes a mark of its own as its last
+// statement; a client whose connection broke during the COMMIT finds out
+// from the mark, on whichever server it reaches next, whether the
+// transaction was applied. Marks older than a day are removed as writes go.
+constexpr std::string_view kWriteMarks = R"SQL(
+CREATE TABLE write_marks (
+  token TEXT PRIMARY KEY,
+  written_at TEXT NOT NULL
+){STRICT};
+CREATE INDEX write_marks_by_time ON write_marks (written_at);
+)SQL";
+
 constexpr std::array<std::string_view, 8> kLimitNames = {
     "budget",         "min_budget",     "budget_debit",    "budget_credit",
     "sing_max_debit", "sing_min_debit", "sing_max_credit", "sing_min_credit",
@@ -267,10 +279,9 @@ std::string typed(std::string script, Dialect dialect)
 
 std::string schemaScript(Dialect dialect)
 {
-    std::string script =
-        typed(std::string(kSchema) + std::string(kRevisionTables) + std::string(kYearBalances) +
-                  std::string(kSpreadProfiles),
-              dialect);
+    std::string script = typed(std::string(kSchema) + std::string(kRevisionTables) + std::string(kYearBalances) +
+                                   std::string(kSpreadProfiles) + std::string(kWriteMarks),
+                               dialect);
     script += std::string(kPostingsByAccount) + ";\n";
     script += "INSERT INTO meta (name, value) VALUES ('schema_version', '" + std::to_string(kSchemaVersion) + "');\n";
     return script;
@@ -319,6 +330,8 @@ ALTER TABLE balances_in_key_order RENAME TO balances;
     // Version 6 keeps named spread profiles.
     if (fromVersion < 6)
         script += typed(std::string(kSpreadProfiles), dialect);
+    if (fromVersion < 9)
+        script += typed(std::string(kWriteMarks), dialect);
     script += "UPDATE meta SET value = '" + std::to_string(kSchemaVersion) + "' WHERE name = 'schema_version';\n";
     return script;
 }

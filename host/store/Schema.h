@@ -10,8 +10,9 @@ namespace store::detail {
 // 1: the ledger; 2: budget revisions and history; 3: the right to manage
 // users; 4: a save over another user's save marked in the history; 5: year
 // sums of the balances and the postings' index by account; 6: named spread
-// profiles.
-inline constexpr int kSchemaVersion = 6;
+// profiles; 9: the marks of committed writes, which tell a client that lost
+// its connection during a COMMIT whether the transaction was applied.
+inline constexpr int kSchemaVersion = 9;
 
 // The postings' index by account, which finds the postings behind a figure.
 inline constexpr std::string_view kPostingsByAccount =

@@ -1,7 +1,7 @@
 #include "budget/FrmCopy.h"
 
-#include "budget/Numbers.h"
-#include "budget/Steps.h"
+#include "routines/Numbers.h"
+#include "routines/Steps.h"
 #include "lang/LangText.h"
 #include "session/HostObjects.h"
 #include "session/Messages.h"

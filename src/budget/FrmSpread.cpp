@@ -1,8 +1,8 @@
 #include "budget/FrmSpread.h"
 
 #include "budget/ColumnMap.h"
-#include "budget/Numbers.h"
-#include "budget/Steps.h"
+#include "routines/Numbers.h"
+#include "routines/Steps.h"
 #include "lang/LangText.h"
 #include "session/HostObjects.h"
 #include "session/Messages.h"

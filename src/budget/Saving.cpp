@@ -14,7 +14,7 @@
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
 #include "budget/FrmBudget.h"
-#include "budget/Numbers.h"
+#include "routines/Numbers.h"
 #include "budget/WaitCursor.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"

@@ -13,6 +13,7 @@
 #include "budget/FrmSpread.h"
 #include "contract/Percent.h"
 #include "forms/Keys.h"
+#include "routines/Numbers.h"
 #include "support/BudgetColumns.h"
 
 namespace {
@@ -134,7 +135,7 @@ TEST_F(EditorTest, AYearsAmountSpreadLikeLastYearIsOneStepAndSaved)
         for (int r = 1; r <= g.maxRows(); ++r)
             EXPECT_EQ(std::llround(*g.number(debit, r) * 100), expected.cents[static_cast<std::size_t>(r - 1)]) << r;
         EXPECT_EQ(g.totalText(debit), "120,000.00");
-        EXPECT_TRUE(e.BudgetChanged);
+        EXPECT_TRUE(e.budgetChanged());
         EXPECT_TRUE(e.BtnSave->enabled());
 
         g.pressKey(CtrlZ, shift::Ctrl);
@@ -144,7 +145,7 @@ TEST_F(EditorTest, AYearsAmountSpreadLikeLastYearIsOneStepAndSaved)
         EXPECT_EQ(g.totalText(debit), "120,000.00") << "redo";
 
         e.BtnSave->click();
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         const auto stored = storedBudgets("6602.03", store::kLocalCurrency);
         long long sum = 0;
         for (const auto& [period, b] : stored)
@@ -238,7 +239,7 @@ TEST_F(EditorTest, ASpreadThatCannotBeMadeIsRefusedWithASentence)
             ASSERT_GT(tk.messages().size(), messages) << c.what;
             EXPECT_EQ(tk.messages().back().text, c.message) << c.what;
             EXPECT_EQ(g.totalValue(col::HighestDebit.original), total) << c.what;
-            EXPECT_FALSE(e.BudgetChanged) << c.what;
+            EXPECT_FALSE(e.budgetChanged()) << c.what;
         }
         // Last year without credits: nothing to weigh the periods by.
         for (int r = 1; r <= g.maxRows(); ++r)
@@ -248,7 +249,7 @@ TEST_F(EditorTest, ASpreadThatCannotBeMadeIsRefusedWithASentence)
         w.pressKey(FrmBudget::SpreadKey);
         EXPECT_EQ(tk.messages().back().text, "上年实际数在这些期间全为零，无法按比例分摊，请选择其他分摊依据。");
         EXPECT_EQ(g.totalValue(col::HighestCredit.original), credit);
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         w.closeBox();
     });
 }
@@ -284,7 +285,7 @@ TEST_F(EditorTest, CopyingLastYearsBudgetScalesEveryLimitInOneStep)
                 const auto cents = budget::percentOfCents(std::llround(*g.number(line.source, r) * 100), *percent);
                 EXPECT_EQ(std::llround(*g.number(line.target, r) * 100), *cents) << line.target << " period " << r;
             }
-        EXPECT_TRUE(e.BudgetChanged);
+        EXPECT_TRUE(e.budgetChanged());
         g.pressKey(CtrlZ, shift::Ctrl);
         EXPECT_EQ(g.value(col::HighestDebit.original, 1), before) << "one undo";
         tk.answerNextQuestion(false);
@@ -306,7 +307,7 @@ TEST_F(EditorTest, CopyingAnotherAccountTakesItsLimitsInTheSameCurrencyOnly)
             answerCopy(tk, budget::CopyFromAccount, account, "100");
             w.pressKey(FrmBudget::CopyKey);
             EXPECT_EQ(tk.messages().back().text, says);
-            EXPECT_FALSE(e.BudgetChanged) << account;
+            EXPECT_FALSE(e.budgetChanged()) << account;
         }
         answerCopy(tk, budget::CopyFromAccount, "6602.03", "100");
         w.pressKey(FrmBudget::CopyKey);
@@ -318,7 +319,7 @@ TEST_F(EditorTest, CopyingAnotherAccountTakesItsLimitsInTheSameCurrencyOnly)
                     << "limit " << k << " period " << r;
             }
         }
-        EXPECT_TRUE(e.BudgetChanged);
+        EXPECT_TRUE(e.budgetChanged());
         tk.answerNextQuestion(false);
         w.closeBox();
     });

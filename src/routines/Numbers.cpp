@@ -1,4 +1,4 @@
-#include "budget/Numbers.h"
+#include "routines/Numbers.h"
 
 #include <algorithm>
 #include <cstdlib>
