@@ -237,6 +237,9 @@ void FrmBudget::ShowCopy()
             dialog->cboKind->setItemData(dialog->cboKind->newIndex(), CopyFromRow);
             dialog->cboRow->setListIndex(0);
         }
+        // Without another stored row there is no combination to copy from.
+        dialog->cboRow->setEnabled(dialog->cboRow->listCount() > 0);
+        dialog->lblRow->setEnabled(dialog->cboRow->listCount() > 0);
         dialog->cboKind->addItem(GetLangText("本科目的其他年度"));
         dialog->cboKind->setItemData(dialog->cboKind->newIndex(), CopyFromYear);
         dialog->cboKind->addItem(GetLangText("同币别的其他科目"));
