@@ -325,6 +325,39 @@ TEST_F(EditorTest, CopyingAnotherAccountTakesItsLimitsInTheSameCurrencyOnly)
     });
 }
 
+// Another item combination of the account: its limits, at half, into the
+// row shown; the other row keeps its own.
+TEST_F(EditorTest, CopyingAnotherItemCombinationTakesItsLimits)
+{
+    open("6602.02", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        auto& g = *e.vaSp1;
+        e.chkItem->click();
+        ASSERT_GE(e.vaSp2->maxRows(), 2);
+        e.vaSp2->click(1, 2);
+        std::vector<double> second;
+        for (int r = 1; r <= g.maxRows(); ++r)
+            second.push_back(*g.number(col::HighestDebit.original, r));
+        e.vaSp2->click(1, 1);
+        tk.whenShown("frmCopy", [](forms::Window& dialog) {
+            auto& d = dynamic_cast<budget::FrmCopy&>(dialog);
+            EXPECT_EQ(d.cboKind->itemData(0), budget::CopyFromRow);
+            EXPECT_EQ(d.cboRow->listCount(), 1) << "the other row only";
+            EXPECT_EQ(d.cboRow->itemData(0), 2);
+            d.cboKind->choose(0);
+            d.txtPer->enterText("50");
+            d.btnOk->click();
+        });
+        w.pressKey(FrmBudget::CopyKey);
+        for (int r = 1; r <= g.maxRows(); ++r)
+            EXPECT_NEAR(*g.number(col::HighestDebit.original, r), second[static_cast<std::size_t>(r - 1)] / 2, 0.005)
+                << r;
+        EXPECT_TRUE(e.budgetChanged());
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
 TEST(SpreadAmount, TypedAmountsAreExactCentsOrNothing)
 {
     const std::vector<std::pair<std::string, std::optional<long long>>> cases = {
