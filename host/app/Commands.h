@@ -55,6 +55,10 @@ int runExportBudgets(const Settings& s, std::ostream& out, std::ostream& err);
 int runImportBudgets(const Settings& s, std::ostream& out, std::ostream& err);
 int runCopyBudgets(const Settings& s, std::ostream& out, std::ostream& err);
 int runUsers(const Settings& s, std::ostream& out, std::ostream& err);
+// Spreads a year's amount over the periods of one budget and saves it.
+int runSpread(const Settings& s, std::ostream& out, std::ostream& err);
+// Lists the named spread profiles, or adds or removes one.
+int runProfiles(const Settings& s, std::ostream& out, std::ostream& err);
 // The history of an account's budgets as CSV: every period a save changed,
 // old and new limits, who saved it when from which client.
 int runHistory(const Settings& s, std::ostream& out, std::ostream& err);

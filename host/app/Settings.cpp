@@ -83,6 +83,18 @@ std::string usage()
            "  users add NAME      add a user; users remove NAME removes one (needs the right users)\n"
            "  users grant NAME RIGHT     give a right (users revoke takes it): budgets, to maintain\n"
            "                      account budgets, or users, to manage the users and their rights\n"
+           "  profiles            list the named spread profiles: name, then the percentage of each period\n"
+           "  profiles add NAME P1 ... Pn\n"
+           "                      add a profile: a percentage for each period of the year, adding up to\n"
+           "                      100 (within 0.01); profiles remove NAME removes one (needs the right\n"
+           "                      budgets)\n"
+           "  spread ACCOUNT --measure M --amount A\n"
+           "                      spread a year's amount over the periods of the account's budget and\n"
+           "                      save it as the editor saves: equal periods, --profile NAME or\n"
+           "                      --like-last-year (last year's actual figures); M is balance, debit or\n"
+           "                      credit (the highest limits) or a limit column of export-budgets;\n"
+           "                      [--currency NUMBER] [--items class=item;...] [--year Y]\n"
+           "                      [--periods A-B] [--dry-run]\n"
            "  open ACCOUNT        open the budget editor for the account with that number\n"
            "  history ACCOUNT     the changes of the account's budgets as CSV (--year Y, --items ...)\n"
            "  post ACCOUNT PERIOD D|C AMOUNT\n"
@@ -209,6 +221,12 @@ Settings parseArguments(int argc, char** argv)
             s.png = value("--png");
         else if (a == "--measure")
             s.measure = value("--measure");
+        else if (a == "--amount")
+            s.amount = value("--amount");
+        else if (a == "--profile")
+            s.profile = value("--profile");
+        else if (a == "--like-last-year")
+            s.likeLastYear = true;
         else if (a == "--if-missing")
             s.ifMissing = true;
         else if (a == "--force")

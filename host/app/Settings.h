@@ -37,6 +37,9 @@ struct Settings {
     bool over = false;              // --over: report keeps the rows that break a limit
     std::string format;             // --format csv|xlsx|pdf: report's file (default: from -o, else csv)
     std::string output;             // -o FILE: report writes there (default: CSV to standard output)
+    std::string amount;             // --amount A: spread's amount of the year
+    std::string profile;            // --profile NAME: spread by a named profile
+    bool likeLastYear = false;      // --like-last-year: spread like last year's actual figures
 };
 
 // The per-user ledger file: $XDG_DATA_HOME/budget/ledger.sqlite, else

@@ -146,6 +146,10 @@ int main(int argc, char** argv)
         return host::runCopyBudgets(settings, std::cout, std::cerr);
     if (c == "users")
         return host::runUsers(settings, std::cout, std::cerr);
+    if (c == "spread")
+        return host::runSpread(settings, std::cout, std::cerr);
+    if (c == "profiles")
+        return host::runProfiles(settings, std::cout, std::cerr);
     if (c == "history")
         return host::runHistory(settings, std::cout, std::cerr);
     if (c == "post")

@@ -28,8 +28,32 @@ void BudgetInfo::describe(automation::Members<BudgetInfo>& m)
 
     m.method("GetBudgetBalance", 2, 2, [](BudgetInfo&, const Args& a) {
         const store::KeyRecord key = keyRecordOf(a[1], false, kSource);
-        const store::Figures figures = onLedger(kSource, [&](store::Ledger& l) { return l.figures(key); });
+        const auto record = std::dynamic_pointer_cast<foundation::KeyDict>(a[1].toObject());
+        const Variant* year = record ? record->find("FYear") : nullptr;
+        const store::Figures figures = onLedger(kSource, [&](store::Ledger& l) {
+            if (!year)
+                return l.figures(key);
+            std::vector<store::ItemPair> items;
+            for (const auto& [classText, itemId] : key.Items)
+                items.push_back({std::atoi(classText.c_str()), itemId});
+            return l.figuresOfYear(key.FAccountID, key.FCurrencyID, items, year->toInt32());
+        });
         return Variant(balanceDictionary(figures));
+    });
+
+    m.method("GetProfiles", 1, 1, [](BudgetInfo&, const Args&) {
+        const auto profiles = onLedger(kSource, [](store::Ledger& l) { return l.profiles(); });
+        auto list = std::make_shared<foundation::ObjectList>();
+        for (const auto& p : profiles) {
+            auto shares = std::make_shared<foundation::ObjectList>();
+            for (const auto share : p.shares)
+                shares->add(Variant(static_cast<double>(share) / 10000.0));
+            auto entry = std::make_shared<foundation::KeyDict>();
+            entry->set("FName", Variant(p.name));
+            entry->set("FShares", Variant(shares));
+            list->add(Variant(entry));
+        }
+        return Variant(list);
     });
 
     m.method("GetBudgetRevision", 2, 2, [](BudgetInfo&, const Args& a) {

@@ -18,7 +18,8 @@ namespace host {
 //     The 22 measures of every period of the current year for the key
 //     record's "FAccountID", "FCurrencyID" and optional "Items" (postings and
 //     budgets of every combination holding all the class -> item pairs
-//     given): a KeyDict "b1" .. "b22", each a KeyDict with "j" (original
+//     given; with "FYear", of that year and the year before it): a KeyDict
+//     "b1" .. "b22", each a KeyDict with "j" (original
 //     currency; local for currency 0) and "jb" (local currency) for every
 //     period j, as doubles of exact cents. A summary account adds its detail
 //     accounts. The record is left as it was.
@@ -39,6 +40,10 @@ namespace host {
 //     limit breaks: the posting's, or a later one whose balance it moves),
 //     "FLimitValue", "FActual" (doubles) and "FText" (what is broken, in
 //     words).
+//   GetProfiles(props)
+//     The named spread profiles of the ledger, by name: an ObjectList of
+//     KeyDict "FName" and "FShares", an ObjectList of the percentage of each
+//     period of the year (doubles, adding up to 100 within 0.01).
 // props is the session's properties string; reading needs no right.
 class BudgetInfo final : public automation::Dispatch<BudgetInfo> {
 public:

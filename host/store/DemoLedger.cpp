@@ -1,5 +1,7 @@
 #include "store/DemoLedger.h"
 
+#include "store/Profiles.h"
+
 #include <map>
 #include <string>
 
@@ -54,6 +56,8 @@ public:
         postings();
         budgets();
         users();
+        for (const auto& profile : standardProfiles(m_o.periodCount))
+            m_w.addProfile(profile);
     }
 
 private:

@@ -52,6 +52,13 @@ public:
     virtual void revokeRight(int userId, std::int32_t right) = 0;
     // Removes the user and the user's rights.
     virtual void removeUser(int userId) = 0;
+    // Adds a named spread profile: a name as a user name is written (not
+    // empty, no control character, no blank at either end, valid UTF-8) that
+    // no profile has yet, one share for each period of the year, none
+    // negative, adding up to kWholeShare within kShareTolerance.
+    virtual void addProfile(const SpreadProfile& profile) = 0;
+    // Removes the named profile (StoreError NotFound when there is none).
+    virtual void removeProfile(std::string_view name) = 0;
 };
 
 // A user of the ledger and the rights granted, in ascending order.
@@ -159,6 +166,7 @@ public:
     virtual bool userExists(std::string_view userName) = 0;
     virtual bool hasRight(std::string_view userName, std::int32_t right) = 0;
     virtual std::vector<User> users() = 0;  // by name
+    virtual std::vector<SpreadProfile> profiles() = 0;  // by name
 
     // The item combinations that hold a stored budget of the current year for
     // the account in the currency (currency 0: in any currency), ordered by
@@ -183,6 +191,9 @@ public:
     // with their accounts as written. Bad ranges as rangeTotals.
     virtual std::vector<Posting> postingsOf(const PostingQuery& query) = 0;
     Figures figures(int accountId, int currencyId, const std::vector<ItemPair>& items = {});
+    // The figures as figures(key) reads them, with year (0: the current
+    // year) as this year and the year before it as last year.
+    virtual Figures figuresOfYear(int accountId, int currencyId, const std::vector<ItemPair>& items, int year) = 0;
 
     // Replaces the current year's budgets of the record's account, currency and
     // item combination for the periods it holds, in one transaction. A period

@@ -220,6 +220,17 @@ CREATE TABLE budget_history (
 CREATE INDEX budget_history_by_account ON budget_history (account_id, year, id);
 )SQL";
 
+// spread_profiles holds the named profiles a year's amount is spread by: one
+// row per period, its share in ten-thousandths of a percent.
+constexpr std::string_view kSpreadProfiles = R"SQL(
+CREATE TABLE spread_profiles (
+  name TEXT NOT NULL,
+  period INTEGER NOT NULL CHECK (period >= 1),
+  share {INT64} NOT NULL CHECK (share >= 0),
+  PRIMARY KEY (name, period)
+){STRICT};
+)SQL";
+
 // A write transaction on a server writes a mark of its own as its last
 // statement; a client whose connection broke during the COMMIT finds out
 // from the mark, on whichever server it reaches next, whether the
@@ -357,7 +368,7 @@ std::string typed(std::string script, Dialect dialect)
 std::string schemaScript(Dialect dialect)
 {
     std::string script = typed(std::string(kSchema) + std::string(kRevisionTables) + std::string(kYearBalances) +
-                                   std::string(kWriteMarks),
+                                   std::string(kSpreadProfiles) + std::string(kWriteMarks),
                                dialect);
     script += std::string(kPostingsByAccount) + ";\n";
     if (dialect == Dialect::Postgres)
@@ -406,6 +417,9 @@ ALTER TABLE balances_in_key_order RENAME TO balances;
                   "SUM(CASE WHEN period = 0 THEN local_credit ELSE 0 END) "
                   "FROM balances GROUP BY account_id, currency_id, combo_id, year;\n";
     }
+    // Version 6 keeps named spread profiles.
+    if (fromVersion < 6)
+        script += typed(std::string(kSpreadProfiles), dialect);
     if (fromVersion < 9)
         script += typed(std::string(kWriteMarks), dialect);
     // Version 10: on PostgreSQL, what postings name is checked by the whole

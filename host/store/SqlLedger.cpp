@@ -598,6 +598,23 @@ std::vector<User> SqlLedger::users()
     });
 }
 
+std::vector<SpreadProfile> SqlLedger::profiles()
+{
+    return inRead([&] {
+        std::vector<SpreadProfile> profiles;
+        for (const Row& r : db().query("SELECT name, period, share FROM spread_profiles ORDER BY name, period", {})) {
+            std::string name = textOf(r.at(0));
+            if (profiles.empty() || profiles.back().name != name)
+                profiles.push_back({std::move(name), {}});
+            profiles.back().shares.push_back(integerOf(r.at(2)));
+        }
+        // Byte order, the same in both databases whatever their collation.
+        std::sort(profiles.begin(), profiles.end(),
+                  [](const SpreadProfile& x, const SpreadProfile& y) { return x.name < y.name; });
+        return profiles;
+    });
+}
+
 std::map<int, Combination> SqlLedger::namedCombos(std::string_view comboIdsQuery, std::span<const Param> params)
 {
     const std::string sql = "SELECT p.combo_id, p.class_id, p.item_id, c.number, i.number, i.name "

@@ -34,11 +34,13 @@ public:
     bool userExists(std::string_view userName) override;
     bool hasRight(std::string_view userName, std::int32_t right) override;
     std::vector<User> users() override;
+    std::vector<SpreadProfile> profiles() override;
     std::vector<Combination> budgetCombinations(int accountId, int currencyId) override;
     std::vector<RangeTotals> rangeTotals(const RangeQuery& query) override;
     std::vector<Posting> postingsOf(const PostingQuery& query) override;
     using Ledger::figures;
     Figures figures(const KeyRecord& key) override;
+    Figures figuresOfYear(int accountId, int currencyId, const std::vector<ItemPair>& items, int year) override;
     std::int64_t saveBudget(std::string_view userName, const KeyRecord& record) override;
     std::vector<std::int64_t> saveBudgets(std::string_view userName, const std::vector<BudgetSave>& saves,
                                           const BudgetSaveOptions& options) override;
@@ -127,9 +129,6 @@ private:
     BudgetRevision reviseBudget(int accountId, int currencyId, int comboId, int year, std::string_view userName);
     // Brings a ledger of an earlier schema version up to date.
     void upgradeSchema();
-    // The figures as figures(key) reads them, with year (0: the current
-    // year) as this year and the year before it as last year.
-    Figures figuresOfYear(int accountId, int currencyId, const std::vector<ItemPair>& items, int year);
     // The check of a posting inside an open transaction; fills its local amount.
     PostingCheck checkPostingIn(Posting& posting);
 

@@ -3,6 +3,7 @@
 
 #include "store/SqlLedger.h"
 
+#include "store/Profiles.h"
 #include "store/Schema.h"
 #include "store/SqlLedgerDetail.h"
 #include "store/Text.h"
@@ -603,6 +604,46 @@ public:
         keepAHolderOfUsers(userId);
         db().query("DELETE FROM user_rights WHERE user_id = ?", {userId});
         db().query("DELETE FROM users WHERE id = ?", {userId});
+    }
+
+    void addProfile(const SpreadProfile& profile) override
+    {
+        const std::string& name = profile.name;
+        if (name.empty())
+            invalid("a profile needs a name");
+        if (!validUtf8(name))
+            invalid("the profile name " + quoted(name) + " is not valid UTF-8 text");
+        if (std::any_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+            invalid("the profile name " + quoted(name) + " holds a control character");
+        if (blankAtAnEnd(name))
+            invalid("the profile name " + quoted(name) + " starts or ends with a blank");
+        const int periods = m_ledger.fiscal().periodCount;
+        if (static_cast<int>(profile.shares.size()) != periods)
+            invalid("the profile " + quoted(name) + " gives " + std::to_string(profile.shares.size()) +
+                    " percentages; the year has " + std::to_string(periods) + " periods, one for each");
+        std::int64_t sum = 0;
+        for (std::size_t i = 0; i < profile.shares.size(); ++i) {
+            if (profile.shares[i] < 0 || profile.shares[i] > kWholeShare)
+                invalid("the percentage of period " + std::to_string(i + 1) + " of the profile " + quoted(name) +
+                        " lies outside 0 to 100");
+            sum += profile.shares[i];
+        }
+        if (sum < kWholeShare - kShareTolerance || sum > kWholeShare + kShareTolerance)
+            invalid("the percentages of the profile " + quoted(name) + " add up to " + shareText(sum) +
+                    ", not to 100 (within 0.01)");
+        if (!db().query("SELECT 1 FROM spread_profiles WHERE name = ?", {name}).empty())
+            invalid("a profile named " + quoted(name) + " exists already");
+        for (std::size_t i = 0; i < profile.shares.size(); ++i)
+            db().query("INSERT INTO spread_profiles (name, period, share) VALUES (?, ?, ?)",
+                       {name, static_cast<int>(i + 1), profile.shares[i]});
+    }
+
+    void removeProfile(std::string_view name) override
+    {
+        if (db().query("SELECT 1 FROM spread_profiles WHERE name = ?", {name}).empty())
+            throw StoreError(ErrorKind::NotFound, "there is no profile named " + quoted(name));
+        db().query("DELETE FROM spread_profiles WHERE name = ?", {name});
     }
 
 private:

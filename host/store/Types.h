@@ -46,6 +46,18 @@ struct Fiscal {
     int periodCount = 12;  // 12 or 13
 };
 
+// A named spread profile: the share of the year's amount each period takes,
+// in ten-thousandths of a percent (8.3333 % is 83333), one per period of the
+// year, adding up to 100 % within 0.01 %.
+struct SpreadProfile {
+    std::string name;
+    std::vector<std::int64_t> shares;
+    bool operator==(const SpreadProfile&) const = default;
+};
+// 100 % in the units of a share, and how far the shares may add up beside it.
+inline constexpr std::int64_t kWholeShare = 1000000;
+inline constexpr std::int64_t kShareTolerance = 100;
+
 struct Currency {
     int id = 0;
     std::string number;  // short code, e.g. "USD"

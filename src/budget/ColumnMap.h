@@ -76,6 +76,24 @@ inline constexpr CompileLine CompileFromLastYearBudget[] = {
     {3, 29}, {5, 31}, {13, 33}, {15, 35}, {21, 37}, {23, 39}, {25, 41}, {27, 43},
 };
 
+// What the totals line under the grid shows for a measure: the year's sum
+// of a debit or credit of the period, the last period's value of a balance,
+// and the highest (or lowest) of the periods of a single-entry limit.
+enum class TotalKind { YearSum, LastPeriod, Highest, Lowest };
+inline constexpr TotalKind totalKindOf(int measure)
+{
+    switch (measure) {
+    case 1: case 2: case 3: case 4: case 15: case 16:
+        return TotalKind::LastPeriod;
+    case 11: case 13: case 19: case 21:
+        return TotalKind::Highest;
+    case 12: case 14: case 20: case 22:
+        return TotalKind::Lowest;
+    default:
+        return TotalKind::YearSum;
+    }
+}
+
 inline constexpr int NarrowWidth = 9;
 inline constexpr int WideWidth = 12;
 

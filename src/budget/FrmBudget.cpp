@@ -105,6 +105,7 @@ FrmBudget::FrmBudget() : forms::Window("frmBudget")
         handler([&] { vaSp1PasteRefused(kind, col, row, text); });
     });
     vaSp1->onUndoRedo.connect([this](bool redo, bool active) { handler([&] { vaSp1UndoRedo(redo, active); }); });
+    vaSp1->propertyChanged.connect([this](const forms::Change& c) { step([&] { gridChanged(c); }); });
     cmdAb->onClick.connect([this] { handler([this] { cmdAbClick(); }); });
     chkItem->onClick.connect([this] { handler([this] { chkItemClick(); }); });
     vaSp2->onClick.connect([this](int col, int row) { handler([&] { vaSp2Click(col, row); }); });
@@ -187,6 +188,7 @@ void FrmBudget::design()
     vaSp1->setToolTip("数据删除，请直接将数据设为0即可");
     // Periods are entered down a column.
     vaSp1->setEnterMovesDown(true);
+    vaSp1->setTotalsLine(true, "合计", forms::Color{255, 255, 240});
 
     cmdAb = add<forms::CommandButton>("cmdAb");
     place(*cmdAb, 120, 5130, 1875, 315);
@@ -220,7 +222,12 @@ void FrmBudget::design()
     popup.addTool("newrow").setCaption("新增一行");
     popup.addTool("delrow").setCaption("删除当前行");
     Bar->addTool(std::string(ChartTool), "预算执行图", "预算与实际对比图 (F11)");
-    Bar->addBand(std::string(ViewBand), "查看", forms::BandKind::Normal).addTool(ChartTool);
+    Bar->addTool(std::string(SpreadTool), "分摊全年预算", "按比例分摊全年金额 (F7)");
+    Bar->addTool(std::string(CopyTool), "复制其他预算", "从其他预算复制控制数 (F6)");
+    forms::Band& view = Bar->addBand(std::string(ViewBand), "查看", forms::BandKind::Normal);
+    view.addTool(ChartTool);
+    view.addTool(SpreadTool);
+    view.addTool(CopyTool);
 
     // What a screen reader calls the controls that show no caption.
     Combcy->setAccessibleName("币别");
@@ -262,8 +269,13 @@ void FrmBudget::InitTexts()
     step([view] { view->setCaption(GetLangText("查看")); });
     step([view] { view->tool(0).setCaption(GetLangText("预算执行图")); });
     step([view] { view->tool(0).setToolTip(GetLangText("预算与实际对比图 (F11)")); });
+    step([view] { view->tool(1).setCaption(GetLangText("分摊全年预算")); });
+    step([view] { view->tool(1).setToolTip(GetLangText("按比例分摊全年金额 (F7)")); });
+    step([view] { view->tool(2).setCaption(GetLangText("复制其他预算")); });
+    step([view] { view->tool(2).setToolTip(GetLangText("从其他预算复制控制数 (F6)")); });
     step([this] { Combcy->setAccessibleName(GetLangText("币别")); });
     step([this] { vaSp1->setAccessibleName(GetLangText("预算数据")); });
+    step([this] { showTotalsLine(); });
     step([this] { vaSp2->setAccessibleName(GetLangText("核算项目组合")); });
     step([this] { Bar->setAccessibleName(GetLangText("工具栏")); });
     step([this] { LBMsg->setAccessibleName(GetLangText("状态")); });
@@ -406,6 +418,9 @@ void FrmBudget::applyEditable()
     g.setOperationMode(open ? forms::OperationMode::Normal : forms::OperationMode::ReadOnly);
     // A compile writes budget cells: not where they cannot be typed into.
     cmdAb->setEnabled(open && CyID != 0);
+    if (forms::Band* view = Bar->band(ViewBand))
+        for (int tool : {1, 2})
+            view->tool(tool).setEnabled(open && CyID != 0);
 }
 
 void FrmBudget::restorePlace()
@@ -450,6 +465,8 @@ void FrmBudget::fitFirstOpening()
     int rows = GridFrameHeight;
     for (int r = 0; r <= g.maxRows(); ++r)
         rows += forms::Grid::rowHeightToTwips(g.rowHeight(r));
+    if (g.hasTotals())
+        rows += forms::Grid::rowHeightToTwips(forms::Grid::DefaultRowHeight);
     // The inner area for a grid of that size, as formResize lays it out,
     // and the window around it, within the screen (a little of which the
     // desktop's own panels keep).
@@ -492,6 +509,16 @@ void FrmBudget::formKeyDown(int& keyCode, int& shift)
     if (keyCode == ChartKey && shift == 0) {
         keyCode = 0;
         ShowChart();
+        return;
+    }
+    if (keyCode == SpreadKey && shift == 0) {
+        keyCode = 0;
+        ShowSpread();
+        return;
+    }
+    if (keyCode == CopyKey && shift == 0) {
+        keyCode = 0;
+        ShowCopy();
         return;
     }
     ShowHelpOnKey(static_cast<std::int16_t>(keyCode), BudgetHelpTopic, "", 0, "", 0);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "automation/Variant.h"
+#include "budget/ColumnMap.h"
 #include "entry/FrmEntry.h"
 #include "forms/Buttons.h"
 #include "forms/DropDownList.h"
@@ -126,6 +127,45 @@ public:
     static constexpr std::string_view ChartClass = "Teskel.BudgetChart";
     static constexpr int ChartKey = 122;
 
+    // The totals line under the budget grid ("合计"): each column's year sum,
+    // last period's balance, or highest or lowest single entry, as
+    // totalKindOf says; refilled on every change of the grid's cells.
+    void showTotalsLine();
+    void fillTotals(int col);
+
+    // Spreading a year's amount: the tool SpreadTool or the key SpreadKey
+    // (F7) opens the spread dialog (FrmSpread) for the budget shown; its
+    // answer writes the shares into the limit's periods as one undo step
+    // that counts as an edit, the local twins at the rate, and lowers a
+    // lowest limit left above its highest as typing it would.
+    static constexpr std::string_view SpreadTool = "spread";
+    static constexpr int SpreadKey = 118;
+    void ShowSpread();
+    // Spreads cents over periods first .. last of the highest column (and of
+    // the lowest one, when not 0) by basis (FrmSpread.h; shares are a named
+    // profile's percentages); false, with a message, when the basis gives no
+    // proportion or a debit, credit or single-entry limit would turn negative.
+    bool spreadAmount(int highest, int lowest, long long cents, int basis, const std::vector<double>* shares,
+                      int first, int last);
+    // Copying another budget's limits: the tool CopyTool or the key CopyKey
+    // (F6) opens the copy dialog (FrmCopy); its answer writes every limit of
+    // the source scaled by the percentage and rounded as the compile rounds,
+    // the local twins at the rate, as one undo step that counts as an edit.
+    static constexpr std::string_view CopyTool = "copyfrom";
+    static constexpr int CopyKey = 117;
+    void ShowCopy();
+    // kind: CopyFromRow (row: another row of the item grid), CopyFromYear
+    // (year: four digits), CopyFromAccount (account: its number, kept in
+    // the currency shown or in every currency); false, with a message, for
+    // a source that cannot be read so.
+    bool copyFrom(int kind, int row, const std::string& year, const std::string& account,
+                  std::string_view percentage);
+    struct NamedProfile {
+        std::string name;
+        std::vector<double> shares;  // percentages, period by period
+    };
+    // The named profiles of the ledger, from the budget information service.
+    std::vector<NamedProfile> readProfiles();
 private:
     // Tests put the editor into states that only a host's answers reach.
     friend struct EditorProbe;
@@ -160,6 +200,7 @@ private:
     void applyEditable();
 
     void design();
+    void gridChanged(const forms::Change& change);
     void formLoad();
     void formActivate();
     void formKeyDown(int& keyCode, int& shift);
@@ -337,6 +378,13 @@ private:
     // figure still being typed counts.
     void EndCellEdit();
 };
+
+// The total a column of the kind shows for its periods' figures (an empty
+// cell counts as 0); nothing without periods.
+std::optional<double> totalOfColumn(TotalKind kind, const std::vector<std::optional<double>>& periods);
+
+// cents as the grid shows an amount: "120,000.00".
+std::string formatAmount(long long cents);
 
 // The editor window while one is open (the process-wide editor instance);
 // nothing otherwise.

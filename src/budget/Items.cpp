@@ -257,6 +257,10 @@ void FrmBudget::barToolClick(const forms::Tool& tool)
             deleteItemRow();
         else if (tool.name() == ChartTool)
             ShowChart();
+        else if (tool.name() == SpreadTool)
+            ShowSpread();
+        else if (tool.name() == CopyTool)
+            ShowCopy();
     } catch (const automation::Error& e) {
         ReportError(e, ErrorSentence(e.number()));
     }

@@ -6,6 +6,7 @@
 
 #include "automation/NumberLocale.h"
 #include "automation/Variant.h"
+#include "forms/Keys.h"
 #include "forms/Text.h"
 
 namespace forms {
@@ -145,6 +146,12 @@ void Grid::resize(int cols, int rows)
     clip(m_selColLast, cols);
     clip(m_selColAnchor, cols);
     clip(m_leftCol, cols);
+    if (m_totals) {
+        m_totalValues.resize(static_cast<std::size_t>(cols) + 1);
+        clip(m_totalsSelFirst, cols);
+        clip(m_totalsSelLast, cols);
+        clip(m_totalsSelAnchor, cols);
+    }
 }
 
 void Grid::setMaxCols(int n)
@@ -539,6 +546,7 @@ void Grid::setActiveCell(int col, int row)
     m_activeRow = row;
     m_selFirst = m_selLast = m_selAnchor = row;
     m_selColFirst = m_selColLast = m_selColAnchor = col;
+    m_totalsSelected = false;
     gridNotify(Property::ActiveCell);
     gridNotify(Property::SelectedRows);
 }
@@ -547,6 +555,7 @@ void Grid::selectRows(int first, int last)
 {
     if (first < 1 || last < first)
         raiseInvalidValue("selected rows", "1 <= first <= last");
+    m_totalsSelected = false;
     m_selFirst = first;
     m_selLast = last;
     m_selAnchor = first;
@@ -558,6 +567,7 @@ void Grid::selectBlock(int col, int row, int col2, int row2)
 {
     if (col < 1 || row < 1 || col2 < col || row2 < row)
         raiseInvalidValue("selected block", "1 <= first <= last");
+    m_totalsSelected = false;
     m_selColFirst = m_selColAnchor = col;
     m_selColLast = col2;
     m_selFirst = m_selAnchor = row;
@@ -707,6 +717,109 @@ void Grid::deleteRows(int row, int count)
     gridNotify(Property::GridSize);
     gridNotify(Property::CellText);
     gridNotify(Property::ActiveCell);
+    gridNotify(Property::SelectedRows);
+}
+
+}  // namespace forms
+
+namespace forms {
+
+// ---- the totals line ----
+
+void Grid::setTotalsLine(bool on, std::string label, Color back)
+{
+    m_totals = on;
+    m_totalsLabel = std::move(label);
+    m_totalsBack = back;
+    if (!on) {
+        m_totalValues.clear();
+        m_totalsSelected = false;
+    }
+    gridNotify(Property::GridSize);
+}
+
+void Grid::setTotal(int col, std::optional<double> v)
+{
+    if (!m_totals || col < 1 || col > m_cols)
+        raiseInvalidValue("total of column " + std::to_string(col), "a column of a grid with a totals line");
+    if (v && !std::isfinite(*v))
+        v.reset();
+    if (v) {
+        const CellType t = cellType(col, std::max(1, std::min(1, m_rows)));
+        if (t.kind == CellKind::Float)
+            v = roundTo(*v, t.decimals);
+    }
+    m_totalValues.resize(static_cast<std::size_t>(m_cols) + 1);
+    auto& held = m_totalValues[static_cast<std::size_t>(col)];
+    if (held == v)
+        return;
+    held = v;
+    gridNotify(Property::CellText, col, m_rows + 1);
+}
+
+std::optional<double> Grid::total(int col) const
+{
+    if (!m_totals || col < 1 || static_cast<std::size_t>(col) >= m_totalValues.size())
+        return std::nullopt;
+    return m_totalValues[static_cast<std::size_t>(col)];
+}
+
+std::string Grid::totalText(int col) const
+{
+    const auto v = total(col);
+    if (!v)
+        return {};
+    const CellType t = m_rows >= 1 ? cellType(col, 1) : CellType{};
+    return t.kind == CellKind::Float ? formatFixed(*v, t.decimals, t.thousands) : automation::formatGeneralNumber(*v);
+}
+
+std::string Grid::totalValue(int col) const
+{
+    const auto v = total(col);
+    return v ? automation::formatGeneralNumber(*v) : std::string();
+}
+
+void Grid::selectTotals(int col, int col2)
+{
+    if (!m_totals || col < 1 || col2 < col || col2 > m_cols)
+        raiseInvalidValue("selected totals", "1 <= first <= last <= columns");
+    m_totalsSelected = true;
+    m_totalsSelFirst = m_totalsSelAnchor = col;
+    m_totalsSelLast = col2;
+    gridNotify(Property::SelectedRows);
+}
+
+void Grid::clickTotals(int col, int shiftState)
+{
+    if (!m_totals || !isShown() || !isUsable() || col < 0 || col > m_cols || (col > 0 && columnHidden(col)) ||
+        m_cols == 0)
+        return;
+    const auto hold = weak_from_this().lock();
+    if (!hasFocus()) {
+        setFocus();
+        if (!isShown())
+            return;
+    }
+    if (m_editing)
+        finishEdit(true);
+    if (col == 0) {
+        selectTotals(1, m_cols);
+    } else if ((shiftState & shift::Shift) != 0 && m_totalsSelected) {
+        m_totalsSelFirst = std::min(m_totalsSelAnchor, col);
+        m_totalsSelLast = std::max(m_totalsSelAnchor, col);
+        gridNotify(Property::SelectedRows);
+    } else {
+        selectTotals(col, col);
+    }
+    if (isShown())
+        onClick.emit(col, m_rows + 1);
+}
+
+void Grid::leaveTotals()
+{
+    if (!m_totalsSelected)
+        return;
+    m_totalsSelected = false;
     gridNotify(Property::SelectedRows);
 }
 

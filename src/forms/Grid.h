@@ -328,6 +328,32 @@ public:
     // above), as typed.
     void fillDown();
 
+    // ---- the totals line ----
+    // A line under the data rows and outside them (maxRows() does not count
+    // it, and nothing of editing, pasting, filling or undo reaches it): its
+    // label stands in the row-number column, and each of its cells holds a
+    // number that code puts there, shown in the number format of its
+    // column's first row. It scrolls with the columns. A person's click on it
+    // selects its cells (on its label: all of them), Ctrl+C then copies the
+    // shown ones as one line of tab-separated values; a click on a data cell,
+    // or moving the active cell, selects in the data rows again.
+    bool hasTotals() const { return m_totals; }
+    void setTotalsLine(bool on, std::string label = {}, Color back = Color{255, 255, 255});
+    const std::string& totalsLabel() const { return m_totalsLabel; }
+    Color totalsBackColor() const { return m_totalsBack; }
+    // The row a toolkit binding shows the line in: maxRows() + 1.
+    int totalsRow() const { return m_rows + 1; }
+    void setTotal(int col, std::optional<double> v);
+    std::optional<double> total(int col) const;
+    std::string totalText(int col) const;   // formatted ("120,000.00"); "" for none
+    std::string totalValue(int col) const;  // unformatted ("120000")
+    bool totalsSelected() const { return m_totalsSelected; }
+    int totalsSelCol() const { return m_totalsSelFirst; }
+    int totalsSelCol2() const { return m_totalsSelLast; }
+    void selectTotals(int col, int col2);
+    // A person's click on the totals line: column 0 is its label.
+    void clickTotals(int col, int shiftState = 0);
+
     // ---- undo ----
     bool canUndo() const;
     bool canRedo() const { return !m_redo.empty(); }
@@ -441,6 +467,16 @@ private:
     bool m_lastAccepted = false;
     std::string m_editText;
     double m_newColWidth = DefaultColWidth;
+    bool m_totals = false;
+    std::string m_totalsLabel;
+    Color m_totalsBack{255, 255, 255};
+    std::vector<std::optional<double>> m_totalValues;  // 0 .. m_cols
+    bool m_totalsSelected = false;
+    int m_totalsSelFirst = 1;
+    int m_totalsSelLast = 1;
+    int m_totalsSelAnchor = 1;
+    // Back to the data rows: a selection of the totals ends.
+    void leaveTotals();
 };
 
 }  // namespace forms

@@ -111,8 +111,22 @@ std::vector<int> Grid::selectedShownCols() const
 
 std::string Grid::copyText() const
 {
-    const std::vector<int> cols = selectedShownCols();
     std::string out;
+    if (m_totalsSelected) {
+        bool first = true;
+        for (int c = std::max(m_totalsSelFirst, 1); c <= std::min(m_totalsSelLast, m_cols); ++c) {
+            if (columnHidden(c))
+                continue;
+            if (!first)
+                out += '\t';
+            first = false;
+            out += totalValue(c);
+        }
+        if (!first)
+            out += '\n';
+        return out;
+    }
+    const std::vector<int> cols = selectedShownCols();
     if (cols.empty())
         return out;
     for (int r = std::max(m_selFirst, 1); r <= std::min(m_selLast, m_rows); ++r) {

@@ -27,6 +27,7 @@ bool Grid::moveActive(int col, int row, bool extend)
         m_activeRow = row;
         gridNotify(Property::ActiveCell);
     }
+    leaveTotals();
     if (extend) {
         m_selFirst = std::min(m_selAnchor, row);
         m_selLast = std::max(m_selAnchor, row);
@@ -169,6 +170,12 @@ bool Grid::actsBeforeKeyDown(int keyCode, int /*shiftState*/) const
 
 void Grid::keyDownAction(int keyCode, int shiftState)
 {
+    // The totals line takes no entry: with it selected only the copy acts.
+    if (m_totalsSelected && shiftState == shift::Ctrl &&
+        (keyCode == key::A + ('V' - 'A') || keyCode == key::A + ('D' - 'A')))
+        return;
+    if (m_totalsSelected && (keyCode == key::Delete || (keyCode == key::Insert && shiftState == shift::Shift)))
+        return;
     const bool withShift = (shiftState & shift::Shift) != 0;
     const int rowTwips = std::max(1, rowHeightToTwips(m_newRowHeight));
     const int page = std::max(1, (height() - rowHeightToTwips(rowHeight(0))) / rowTwips);

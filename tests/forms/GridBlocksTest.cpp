@@ -311,5 +311,63 @@ TEST_F(GridBlocks, EnterMovesDownWhenAsked)
     EXPECT_EQ(gridEvents(log.take()), (Lines{"vaSp1.LeaveCell 4 1 -> 4 2"}));
 }
 
+// The totals line stands under the data rows without being one of them: code
+// puts its numbers, shown in the format of its column; a click selects it,
+// Ctrl+C copies it as one line, and nothing a person does enters it.
+TEST_F(GridBlocks, TheTotalsLineIsShownCopiedAndNeverEntered)
+{
+    grid->setTotalsLine(true, "Total");
+    EXPECT_EQ(grid->maxRows(), 4) << "the line is no data row";
+    EXPECT_EQ(grid->totalsRow(), 5);
+    grid->setTotal(4, 1234567.5);
+    grid->setTotal(5, -0.004);
+    grid->setTotal(6, 2.345);
+    EXPECT_EQ(grid->totalText(4), "1,234,567.50");
+    EXPECT_EQ(grid->totalText(5), "0.00") << "rounded to the column's decimals";
+    EXPECT_EQ(grid->totalValue(6), "2.35");
+    EXPECT_EQ(grid->totalText(1), "") << "a column without a total";
+    EXPECT_THROW(grid->setTotal(7, 1.0), automation::Error);
+
+    // A click on a total selects it; Shift extends the selection; the label
+    // selects the whole line. The hidden column is not copied.
+    grid->clickTotals(2);
+    grid->clickTotals(4, shift::Shift);
+    EXPECT_TRUE(grid->totalsSelected());
+    EXPECT_EQ(grid->totalsSelCol(), 2);
+    EXPECT_EQ(grid->totalsSelCol2(), 4);
+    grid->pressKey(key::A + ('C' - 'A'), shift::Ctrl);
+    EXPECT_EQ(tk.clipboardText(), "\t1234567.5\n");
+    grid->clickTotals(0);
+    EXPECT_EQ(grid->copyText(), "\t\t1234567.5\t0\t2.35\n");
+
+    // Keys that enter cells leave the totals and the data rows alone.
+    const std::string before = entries();
+    tk.setClipboardText("9");
+    for (const auto& [keyCode, shiftState] : std::vector<std::pair<int, int>>{
+             {key::A + ('V' - 'A'), shift::Ctrl}, {key::Delete, 0}, {key::A + ('D' - 'A'), shift::Ctrl},
+             {key::Insert, shift::Shift}}) {
+        grid->pressKey(keyCode, shiftState);
+        EXPECT_EQ(entries(), before) << keyCode;
+        EXPECT_EQ(grid->totalValue(4), "1234567.5") << keyCode;
+    }
+
+    // A click on a data cell, or a key that moves, selects in the rows again.
+    grid->click(5, 2);
+    EXPECT_FALSE(grid->totalsSelected());
+    EXPECT_EQ(grid->copyText(), "25\n");
+    grid->clickTotals(5);
+    grid->pressKey(key::Down);
+    EXPECT_FALSE(grid->totalsSelected());
+    EXPECT_EQ(grid->activeRow(), 3);
+
+    // Rows and columns may change under it; the line goes with setTotalsLine(false).
+    grid->setMaxRows(2);
+    EXPECT_EQ(grid->totalsRow(), 3);
+    EXPECT_EQ(grid->totalValue(4), "1234567.5");
+    grid->setTotalsLine(false);
+    EXPECT_FALSE(grid->hasTotals());
+    EXPECT_EQ(grid->totalText(4), "");
+}
+
 }  // namespace
 }  // namespace forms::test

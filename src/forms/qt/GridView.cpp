@@ -31,7 +31,8 @@ GridTableModel::GridTableModel(std::weak_ptr<Grid> grid, QObject* parent)
 int GridTableModel::rowCount(const QModelIndex& parent) const
 {
     const auto g = grid();
-    return g && !parent.isValid() ? g->maxRows() : 0;
+    // The totals line shows as a row after the data rows.
+    return g && !parent.isValid() ? g->maxRows() + (g->hasTotals() ? 1 : 0) : 0;
 }
 
 int GridTableModel::columnCount(const QModelIndex& parent) const
@@ -47,6 +48,25 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const
         return {};
     const int col = index.column() + 1;
     const int row = index.row() + 1;
+    if (g->hasTotals() && row == g->totalsRow()) {
+        switch (role) {
+        case Qt::DisplayRole:
+            return toQString(g->totalText(col));
+        case Qt::EditRole:
+            return toQString(g->totalValue(col));
+        case Qt::BackgroundRole:
+            return QBrush(toQColor(g->totalsBackColor()));
+        case Qt::TextAlignmentRole:
+            return static_cast<int>(Qt::AlignRight | Qt::AlignVCenter);
+        case Qt::FontRole: {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        default:
+            return {};
+        }
+    }
     switch (role) {
     case Qt::DisplayRole:
         return toQString(g->text(col, row));
@@ -76,6 +96,8 @@ QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, in
     const auto g = grid();
     if (!g)
         return {};
+    if (role == Qt::DisplayRole && orientation == Qt::Vertical && g->hasTotals() && section + 1 == g->totalsRow())
+        return toQString(g->totalsLabel());
     if (role == Qt::DisplayRole)
         return toQString(orientation == Qt::Horizontal ? g->text(section + 1, 0) : g->text(0, section + 1));
     if (role == Qt::TextAlignmentRole)
@@ -89,6 +111,8 @@ Qt::ItemFlags GridTableModel::flags(const QModelIndex& index) const
     if (!g || !index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (g->hasTotals() && index.row() + 1 == g->totalsRow())
+        return f;
     if (g->canEnter(index.column() + 1, index.row() + 1))
         f |= Qt::ItemIsEditable;
     return f;
@@ -384,7 +408,13 @@ int GridView::textWidth(int col, int row) const
 {
     // The cell's margins as the table's style draws them, and a pixel to spare.
     const int margin = 2 * (m_table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1) + 3;
-    return m_table->fontMetrics().horizontalAdvance(toQString(grid().text(col, row))) + margin;
+    const Grid& g = grid();
+    if (g.hasTotals() && row == g.totalsRow()) {
+        QFont bold = m_table->font();
+        bold.setBold(true);
+        return QFontMetrics(bold).horizontalAdvance(toQString(g.totalText(col))) + margin;
+    }
+    return m_table->fontMetrics().horizontalAdvance(toQString(g.text(col, row))) + margin;
 }
 
 void GridView::widenFor(int col, int row)
@@ -432,7 +462,7 @@ void GridView::showSizes()
         if (w <= 0)
             continue;
         int width = toPixels(Grid::colWidthToTwips(w));
-        for (int r = 1; r <= g.maxRows(); ++r)
+        for (int r = 1; r <= g.maxRows() + (g.hasTotals() ? 1 : 0); ++r)
             width = std::max(width, textWidth(c, r));
         m_table->setColumnWidth(c - 1, width);
     }
@@ -441,6 +471,11 @@ void GridView::showSizes()
         m_table->setRowHidden(r - 1, h <= 0);
         if (h > 0)
             m_table->setRowHeight(r - 1, toPixels(Grid::rowHeightToTwips(h)));
+    }
+    if (g.hasTotals()) {
+        const double h = g.maxRows() >= 1 ? g.rowHeight(g.maxRows()) : Grid::DefaultRowHeight;
+        m_table->setRowHidden(g.maxRows(), false);
+        m_table->setRowHeight(g.maxRows(), toPixels(Grid::rowHeightToTwips(h > 0 ? h : Grid::DefaultRowHeight)));
     }
     const int headerHeight = toPixels(Grid::rowHeightToTwips(g.rowHeight(0)));
     m_table->horizontalHeader()->setVisible(headerHeight > 0);
@@ -468,8 +503,14 @@ void GridView::showSelection()
     const ApplyGuard guard(m_applying);
     const int rows = g.maxRows();
     const int cols = g.maxCols();
-    // A block of cells shows as selected; a single cell is the active one.
     QItemSelection block;
+    if (g.hasTotals() && g.totalsSelected() && cols > 0) {
+        block.select(m_cells->index(rows, std::min(g.totalsSelCol(), cols) - 1),
+                     m_cells->index(rows, std::min(g.totalsSelCol2(), cols) - 1));
+        m_table->selectionModel()->select(block, QItemSelectionModel::ClearAndSelect);
+        return;
+    }
+    // A block of cells shows as selected; a single cell is the active one.
     const bool oneCell = g.selBlockRow2() == g.selBlockRow() && g.selBlockCol2() == g.selBlockCol();
     if (!oneCell && rows > 0 && cols > 0)
         block.select(m_cells->index(std::min(g.selBlockRow(), rows) - 1, std::min(g.selBlockCol(), cols) - 1),
@@ -561,6 +602,15 @@ bool GridView::mouseEvent(QWidget* receiver, QMouseEvent* event)
         row = section + 1;
     }
     Grid& g = grid();
+    if (g.hasTotals() && row == g.totalsRow()) {
+        if (event->button() == Qt::LeftButton && press) {
+            int shiftState = 0;
+            if (event->modifiers() & Qt::ShiftModifier)
+                shiftState |= shift::Shift;
+            g.clickTotals(col, shiftState);
+        }
+        return true;
+    }
     if (col < 0) {
         ControlView::mouseEvent(receiver, event);
         return true;

@@ -193,6 +193,45 @@ INSTANTIATE_TEST_SUITE_P(QtBinding, GridTyping,
                                            TypingCase{"12a", false, "1234.5", "1,234.50", 2}),
                          testsupport::RowNames());
 
+// The totals line shows as a row under the data rows, with its label in the
+// row numbers and its figures in their columns' format; a person's click on
+// it selects it in the model, a click on a data cell goes back to the rows.
+TEST_F(QtBinding, TheTotalsLineIsARowAPersonSelectsAndNeverEdits)
+{
+    const BudgetGrid b = makeBudgetGrid();
+    Grid& g = *b.grid;
+    g.setTotalsLine(true, "合计", kIvory);
+    g.setTotal(2, 98765.4);
+    b.w->show();
+    settle();
+    auto* table = widget<QTableView>(g);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->model()->rowCount(), 4) << "three periods and the totals";
+    const QModelIndex total = table->model()->index(3, 1);
+    EXPECT_EQ(total.data().toString(), QStringLiteral("98,765.40"));
+    EXPECT_EQ(table->model()->headerData(3, Qt::Vertical).toString(), QStringLiteral("合计"));
+    EXPECT_FALSE(table->model()->flags(total) & Qt::ItemIsEditable);
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(total).center());
+    settle();
+    EXPECT_TRUE(g.totalsSelected());
+    EXPECT_EQ(g.totalsSelCol(), 2);
+    EXPECT_TRUE(table->selectionModel()->isSelected(total));
+    QTest::keyClick(keyboardOf(view(*b.w)), '5');
+    settle();
+    EXPECT_EQ(g.totalValue(2), "98765.4") << "typing does not reach the totals";
+    EXPECT_FALSE(g.isEditing());
+
+    g.setTotal(2, 12.0);
+    settle();
+    EXPECT_EQ(total.data().toString(), QStringLiteral("12.00")) << "a new total shows";
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 1)).center());
+    settle();
+    EXPECT_FALSE(g.totalsSelected());
+    EXPECT_EQ(g.activeRow(), 2);
+    b.w->unload();
+}
+
 TEST_F(QtBinding, TheCellEditorEditsAtItsCaret)
 {
     const BudgetGrid b = makeBudgetGrid();

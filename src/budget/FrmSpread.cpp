@@ -1,0 +1,154 @@
+#include "budget/FrmSpread.h"
+
+#include "budget/ColumnMap.h"
+#include "routines/Numbers.h"
+#include "routines/Steps.h"
+#include "lang/LangText.h"
+#include "session/HostObjects.h"
+#include "session/Messages.h"
+
+namespace budget {
+
+namespace {
+
+const forms::FontInfo SpreadDialogFont{"宋体", 9, false, false, false, 134};
+
+}  // namespace
+
+std::optional<long long> typedAmountCents(std::string_view text)
+{
+    const auto number = readTypedNumber(text);
+    if (!number || number->digits.size() > 17)
+        return std::nullopt;
+    long long cents = number->digits.empty() ? 0 : std::stoll(number->digits);
+    int shift = number->exponent + 2;
+    if (shift < 0) {
+        // Only zeros may stand past the cents.
+        for (; shift < 0; ++shift) {
+            if (cents % 10 != 0)
+                return std::nullopt;
+            cents /= 10;
+        }
+    }
+    for (; shift > 0; --shift) {
+        if (cents > ledger::kMaxFigure)
+            return std::nullopt;
+        cents *= 10;
+    }
+    if (cents > ledger::kMaxFigure)
+        return std::nullopt;
+    return number->negative ? -cents : cents;
+}
+
+FrmSpread::FrmSpread() : forms::Window("frmSpread")
+{
+    design();
+    onLoad.connect([this] { handler([this] { formLoad(); }); });
+    onKeyDown.connect([](int& key, int& /*shift*/) {
+        handler([&] { ShowHelpOnKey(static_cast<std::int16_t>(key), BudgetHelpTopic, "", 0, "", 0); });
+    });
+    btnOk->onClick.connect([this] { handler([this] { btnOkClick(); }); });
+    btnCancel->onClick.connect([this] {
+        setTag("CANCEL");
+        hide();
+    });
+}
+
+void FrmSpread::design()
+{
+    setCaption("分摊全年预算");
+    move(0, 0, DesignWidth, DesignHeight);
+    setStartPosition(forms::StartPosition::CenterScreen);
+    setBorderStyle(forms::WindowBorder::FixedDialog);
+    setMinButton(false);
+    setMaxButton(false);
+    setShowInTaskbar(false);
+    setFont(SpreadDialogFont);
+
+    const auto place = [](forms::Control& c, int left, int top, int width, int height) {
+        c.move(left, top, width, height);
+        c.setFont(SpreadDialogFont);
+    };
+    const auto label = [&](std::shared_ptr<forms::Label>& l, const char* name, const char* caption, int top) {
+        l = add<forms::Label>(name);
+        place(*l, 180, top + 45, 1650, 240);
+        l->setCaption(caption);
+    };
+
+    label(lblMeasure, "lblMeasure", "预算项目：", 180);
+    cboMeasure = add<forms::DropDownList>("cboMeasure");
+    place(*cboMeasure, 1920, 180, 4500, 300);
+
+    label(lblAmount, "lblAmount", "全年金额：", 630);
+    txtAmount = add<forms::TextBox>("txtAmount");
+    place(*txtAmount, 1920, 630, 2000, 300);
+    txtAmount->setText("0");
+
+    label(lblBasis, "lblBasis", "分摊依据：", 1080);
+    cboBasis = add<forms::DropDownList>("cboBasis");
+    place(*cboBasis, 1920, 1080, 4500, 300);
+
+    label(lblPeriods, "lblPeriods", "分摊期间：", 1530);
+    cboFrom = add<forms::DropDownList>("cboFrom");
+    place(*cboFrom, 1920, 1530, 1100, 300);
+    lblTo = add<forms::Label>("lblTo");
+    place(*lblTo, 3120, 1575, 400, 240);
+    lblTo->setCaption("至");
+    cboTo = add<forms::DropDownList>("cboTo");
+    place(*cboTo, 3560, 1530, 1100, 300);
+
+    btnOk = add<forms::CommandButton>("btnOk");
+    place(*btnOk, 1920, 2160, 1005, 315);
+    btnOk->setCaption("确定");
+    btnOk->setDefault(true);
+
+    btnCancel = add<forms::CommandButton>("btnCancel");
+    place(*btnCancel, 3260, 2160, 1005, 315);
+    btnCancel->setCaption("取消");
+
+    txtAmount->setAccessibleName("全年金额");
+    cboMeasure->setAccessibleName("预算项目");
+    cboBasis->setAccessibleName("分摊依据");
+    cboFrom->setAccessibleName("起始期间");
+    cboTo->setAccessibleName("截止期间");
+}
+
+void FrmSpread::formLoad()
+{
+    setKeyPreview(true);
+    step([this] { ApplyFormFont(automation::Variant(shared_from_this())); });
+    step([this] { setCaption(GetLangText("分摊全年预算")); });
+    step([this] { lblMeasure->setCaption(GetLangText("预算项目：")); });
+    step([this] { lblAmount->setCaption(GetLangText("全年金额：")); });
+    step([this] { lblBasis->setCaption(GetLangText("分摊依据：")); });
+    step([this] { lblPeriods->setCaption(GetLangText("分摊期间：")); });
+    step([this] { lblTo->setCaption(GetLangText("至")); });
+    step([this] { btnOk->setCaption(GetLangText("确定")); });
+    step([this] { btnCancel->setCaption(GetLangText("取消")); });
+    step([this] { txtAmount->setAccessibleName(GetLangText("全年金额")); });
+    step([this] { cboMeasure->setAccessibleName(GetLangText("预算项目")); });
+    step([this] { cboBasis->setAccessibleName(GetLangText("分摊依据")); });
+    step([this] { cboFrom->setAccessibleName(GetLangText("起始期间")); });
+    step([this] { cboTo->setAccessibleName(GetLangText("截止期间")); });
+}
+
+std::optional<long long> FrmSpread::amountCents() const
+{
+    return typedAmountCents(txtAmount->text());
+}
+
+void FrmSpread::btnOkClick()
+{
+    if (!amountCents()) {
+        ShowMessage(GetLangText("全年金额必须为数字，最多两位小数。"));
+        return;
+    }
+    if (cboFrom->listIndex() > cboTo->listIndex()) {
+        ShowMessage(GetLangText("起始期间不能晚于截止期间。"));
+        return;
+    }
+    setTag("OK");
+    hide();
+}
+
+}  // namespace budget

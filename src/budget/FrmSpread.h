@@ -1,0 +1,64 @@
+#pragma once
+
+// The spread dialog: a year's amount spread over the periods of one budget
+// limit (or of a highest and lowest pair) by a proportion: equal periods,
+// last year's actual figures, last year's budget, or a named profile of the
+// ledger. The editor fills its lists, shows it modally and reads the
+// entries when it answers "OK" in its tag (Cancel and the close box leave
+// "CANCEL" or nothing).
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "forms/Buttons.h"
+#include "forms/DropDownList.h"
+#include "forms/Label.h"
+#include "forms/TextBox.h"
+#include "forms/Window.h"
+
+namespace budget {
+
+// The proportion a spread follows, as the dialog's basis list holds it in
+// each entry's item datum; a named profile is FirstProfileBasis + its index.
+inline constexpr int EqualBasis = 0;
+inline constexpr int LastYearActualBasis = 1;
+inline constexpr int LastYearBudgetBasis = 2;
+inline constexpr int FirstProfileBasis = 100;
+
+class FrmSpread final : public forms::Window {
+public:
+    static constexpr int DesignWidth = 6720;
+    static constexpr int DesignHeight = 2970;
+
+    FrmSpread();
+
+    std::shared_ptr<forms::Label> lblMeasure;
+    std::shared_ptr<forms::DropDownList> cboMeasure;
+    std::shared_ptr<forms::Label> lblAmount;
+    std::shared_ptr<forms::TextBox> txtAmount;
+    std::shared_ptr<forms::Label> lblBasis;
+    std::shared_ptr<forms::DropDownList> cboBasis;
+    std::shared_ptr<forms::Label> lblPeriods;
+    std::shared_ptr<forms::DropDownList> cboFrom;
+    std::shared_ptr<forms::Label> lblTo;
+    std::shared_ptr<forms::DropDownList> cboTo;
+    std::shared_ptr<forms::CommandButton> btnOk;
+    std::shared_ptr<forms::CommandButton> btnCancel;
+
+    // The amount as typed, in cents; nothing for a text that is no amount of
+    // at most two decimals within the range of a figure.
+    std::optional<long long> amountCents() const;
+
+private:
+    void design();
+    void formLoad();
+    void btnOkClick();
+};
+
+// A typed amount in cents: a number with "." before at most two decimals
+// (an exponent is allowed, as the grid allows it), within the range of a
+// figure; nothing for anything else.
+std::optional<long long> typedAmountCents(std::string_view text);
+
+}  // namespace budget

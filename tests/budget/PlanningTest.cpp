@@ -1,0 +1,372 @@
+// Planning a year at once in the editor: the totals line under the budget
+// grid, and a year's amount spread over the periods of a limit, each spread
+// one undo step that counts as an edit.
+
+#include "support/EditorFixture.h"
+
+#include <cmath>
+#include <numeric>
+
+#include "contract/Spread.h"
+
+#include "budget/FrmCopy.h"
+#include "budget/FrmSpread.h"
+#include "contract/Percent.h"
+#include "forms/Keys.h"
+#include "routines/Numbers.h"
+#include "support/BudgetColumns.h"
+
+namespace {
+
+using budget::FrmBudget;
+using budget::FrmSpread;
+using budget::TotalKind;
+namespace key = forms::key;
+namespace shift = forms::shift;
+
+constexpr int CtrlC = key::A + ('C' - 'A');
+constexpr int CtrlZ = key::A + ('Z' - 'A');
+constexpr int CtrlY = key::A + ('Y' - 'A');
+
+TEST(TotalsLine, EachKindOfColumnHasItsTotal)
+{
+    using Periods = std::vector<std::optional<double>>;
+    struct Case {
+        const char* what;
+        TotalKind kind;
+        Periods periods;
+        std::optional<double> total;
+    };
+    const Case cases[] = {
+        {"a debit adds up the year, in cents", TotalKind::YearSum, {0.1, 0.2, 0.3, std::nullopt}, 0.6},
+        {"a balance is the last period's", TotalKind::LastPeriod, {215, 445, -690.5}, -690.5},
+        {"an empty last balance is 0", TotalKind::LastPeriod, {215, std::nullopt}, 0.0},
+        {"the highest single entry", TotalKind::Highest, {5, 70, -3}, 70.0},
+        {"the lowest single entry", TotalKind::Lowest, {5, 70, 3}, 3.0},
+        {"no periods, no total", TotalKind::YearSum, {}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(budget::totalOfColumn(c.kind, c.periods), c.total) << c.what;
+    // Which measure is which kind, by the column map.
+    EXPECT_EQ(budget::totalKindOf(1), TotalKind::LastPeriod);
+    EXPECT_EQ(budget::totalKindOf(16), TotalKind::LastPeriod);
+    EXPECT_EQ(budget::totalKindOf(5), TotalKind::YearSum);
+    EXPECT_EQ(budget::totalKindOf(18), TotalKind::YearSum);
+    EXPECT_EQ(budget::totalKindOf(19), TotalKind::Highest);
+    EXPECT_EQ(budget::totalKindOf(22), TotalKind::Lowest);
+}
+
+// The line under the editor's grid follows typing, a compile and an undo, and
+// Ctrl+C on it copies the totals as the grid copies cells.
+TEST_F(EditorTest, TheTotalsLineFollowsEveryChangeOfTheGrid)
+{
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        auto& g = *e.vaSp1;
+        ASSERT_TRUE(g.hasTotals());
+        EXPECT_EQ(g.totalsLabel(), "合计");
+        const auto column = [&](int c) {
+            std::vector<std::optional<double>> periods;
+            for (int r = 1; r <= g.maxRows(); ++r)
+                periods.push_back(g.number(c, r));
+            return periods;
+        };
+        for (int c = 1; c <= g.maxCols(); ++c)
+            EXPECT_EQ(g.total(c), budget::totalOfColumn(budget::totalKindOf((c + 1) / 2), column(c))) << c;
+        const double debitBefore = *g.total(col::HighestDebit.original);
+
+        ASSERT_TRUE(g.typeIntoCell(col::HighestDebit.original, 1, "1000"));
+        double sum = 0;
+        for (const auto& v : column(col::HighestDebit.original))
+            sum += v.value_or(0);
+        EXPECT_NEAR(*g.total(col::HighestDebit.original), sum, 0.001) << "typing";
+        g.pressKey(CtrlZ, shift::Ctrl);
+        EXPECT_EQ(*g.total(col::HighestDebit.original), debitBefore) << "undo";
+
+        g.clickTotals(col::HighestDebit.original);
+        g.pressKey(CtrlC, shift::Ctrl);
+        EXPECT_EQ(tk.clipboardText(), g.totalValue(col::HighestDebit.original) + "\n");
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+// What the spread dialog is answered with.
+struct SpreadAnswer {
+    int measure;  // index in the measure list
+    std::string amount;
+    int basis;  // index in the basis list
+    int from = 0, to = -1;  // indexes in the period lists; -1: the last
+};
+
+void answerSpread(forms::HeadlessToolkit& tk, const SpreadAnswer& a)
+{
+    tk.whenShown("frmSpread", [a](forms::Window& dialog) {
+        auto& d = dynamic_cast<FrmSpread&>(dialog);
+        d.cboMeasure->choose(a.measure);
+        d.txtAmount->enterText(a.amount);
+        d.cboBasis->choose(a.basis);
+        d.cboFrom->choose(a.from);
+        d.cboTo->choose(a.to < 0 ? d.cboTo->listCount() - 1 : a.to);
+        d.btnOk->click();
+    });
+}
+
+// 120,000 like last year's actual debits: the shares follow last year's
+// figures, add up to the amount exactly, show in the totals line, are one
+// undo step that counts as an edit, and are what the save stores.
+TEST_F(EditorTest, AYearsAmountSpreadLikeLastYearIsOneStepAndSaved)
+{
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        auto& g = *e.vaSp1;
+        const int debit = col::HighestDebit.original;
+        std::vector<long long> lastYear;
+        std::vector<std::string> before;
+        for (int r = 1; r <= g.maxRows(); ++r) {
+            lastYear.push_back(std::llround(*g.number(col::ofMeasure(5).original, r) * 100));
+            before.push_back(g.value(debit, r));
+        }
+        const auto expected = budget::spreadCents(120000'00, lastYear);
+        ASSERT_TRUE(expected);
+
+        answerSpread(tk, {2, "120000", 1});
+        w.pressKey(FrmBudget::SpreadKey);
+        for (int r = 1; r <= g.maxRows(); ++r)
+            EXPECT_EQ(std::llround(*g.number(debit, r) * 100), expected.cents[static_cast<std::size_t>(r - 1)]) << r;
+        EXPECT_EQ(g.totalText(debit), "120,000.00");
+        EXPECT_TRUE(e.budgetChanged());
+        EXPECT_TRUE(e.BtnSave->enabled());
+
+        g.pressKey(CtrlZ, shift::Ctrl);
+        for (int r = 1; r <= g.maxRows(); ++r)
+            EXPECT_EQ(g.value(debit, r), before[static_cast<std::size_t>(r - 1)]) << "one undo takes it all back";
+        g.pressKey(CtrlY, shift::Ctrl);
+        EXPECT_EQ(g.totalText(debit), "120,000.00") << "redo";
+
+        e.BtnSave->click();
+        EXPECT_FALSE(e.budgetChanged());
+        const auto stored = storedBudgets("6602.03", store::kLocalCurrency);
+        long long sum = 0;
+        for (const auto& [period, b] : stored)
+            sum += b.original[static_cast<std::size_t>(store::Limit::BudgetDebit)];
+        EXPECT_EQ(sum, 120000'00);
+        w.closeBox();
+    });
+}
+
+// Exit after a spread asks whether to save, as after typing.
+TEST_F(EditorTest, ExitAfterASpreadAsks)
+{
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        answerSpread(tk, {2, "1200", 0});
+        ASSERT_TRUE(e.Bar->clickTool(FrmBudget::ViewBand, FrmBudget::SpreadTool));
+        EXPECT_EQ(e.vaSp1->totalText(col::HighestDebit.original), "1,200.00");
+        const std::size_t questions = tk.messages().size();
+        tk.answerNextQuestion(false);
+        e.btnExit->click();
+        EXPECT_EQ(tk.messages().size(), questions + 1) << "the question about unsaved edits";
+    });
+}
+
+// A foreign currency: the local twin of each share follows at the rate; a
+// highest and lowest pair takes the same shares; a named profile weighs the
+// periods; a part of the year leaves the other periods alone.
+TEST_F(EditorTest, SpreadsOfPairsProfilesAndPartsOfTheYear)
+{
+    open("1002.02", [&](forms::Window& w) {  // US dollars, "*" 7.1
+        FrmBudget& e = editorOf(w);
+        auto& g = *e.vaSp1;
+        const double untouched = *g.number(col::HighestBalance.original, 1);
+        answerSpread(tk, {8, "1000.01", 0, 9, 11});  // balance pair, periods 10 to 12
+        w.pressKey(FrmBudget::SpreadKey);
+        EXPECT_EQ(g.number(col::HighestBalance.original, 1), untouched) << "period 1 is not covered";
+        for (int r = 10; r <= 12; ++r) {
+            const double share = r < 12 ? 333.34 : 333.33;  // 1000.01 leaves two cents over
+            EXPECT_EQ(g.number(col::HighestBalance.original, r), share) << r;
+            EXPECT_EQ(g.number(col::LowestBalance.original, r), share) << r;
+            EXPECT_NEAR(*g.number(col::HighestBalance.local, r), share * 7.1, 0.005) << r;
+        }
+
+        answerSpread(tk, {3, "1000", 4});  // highest credit by "retail season", after "equal months"
+        w.pressKey(FrmBudget::SpreadKey);
+        EXPECT_EQ(g.number(col::HighestCredit.original, 1), 60.0);
+        EXPECT_EQ(g.number(col::HighestCredit.original, 12), 160.0);
+        EXPECT_EQ(g.totalText(col::HighestCredit.original), "1,000.00");
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+// What cannot be spread is refused with a sentence and changes nothing: the
+// dialog keeps an entry it cannot take, the editor a spread it cannot make.
+TEST_F(EditorTest, ASpreadThatCannotBeMadeIsRefusedWithASentence)
+{
+    struct Case {
+        const char* what;
+        SpreadAnswer answer;
+        bool inTheDialog;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a negative amount of a debit limit", {2, "-100", 0}, false,
+         "借方、贷方及单笔限额不能为负数，不能分摊负的全年金额。"},
+        {"an amount of three decimals", {2, "1.005", 0}, true, "全年金额必须为数字，最多两位小数。"},
+        {"periods the wrong way round", {2, "100", 0, 5, 2}, true, "起始期间不能晚于截止期间。"},
+    };
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        auto& g = *e.vaSp1;
+        const std::string total = g.totalValue(col::HighestDebit.original);
+        for (const auto& c : cases) {
+            const std::size_t messages = tk.messages().size();
+            if (!c.inTheDialog) {
+                answerSpread(tk, c.answer);
+            } else {
+                tk.whenShown("frmSpread", [&](forms::Window& dialog) {
+                    auto& d = dynamic_cast<FrmSpread&>(dialog);
+                    d.cboMeasure->choose(c.answer.measure);
+                    d.txtAmount->enterText(c.answer.amount);
+                    d.cboFrom->choose(c.answer.from);
+                    d.cboTo->choose(c.answer.to < 0 ? d.cboTo->listCount() - 1 : c.answer.to);
+                    d.btnOk->click();
+                    EXPECT_TRUE(d.isShown()) << c.what << ": the dialog stays open";
+                    d.btnCancel->click();
+                });
+            }
+            w.pressKey(FrmBudget::SpreadKey);
+            ASSERT_GT(tk.messages().size(), messages) << c.what;
+            EXPECT_EQ(tk.messages().back().text, c.message) << c.what;
+            EXPECT_EQ(g.totalValue(col::HighestDebit.original), total) << c.what;
+            EXPECT_FALSE(e.budgetChanged()) << c.what;
+        }
+        // Last year without credits: nothing to weigh the periods by.
+        for (int r = 1; r <= g.maxRows(); ++r)
+            ASSERT_TRUE(g.setValue(col::ofMeasure(6).original, r, 0.0));
+        const std::string credit = g.totalValue(col::HighestCredit.original);
+        answerSpread(tk, {3, "5000", 1});
+        w.pressKey(FrmBudget::SpreadKey);
+        EXPECT_EQ(tk.messages().back().text, "上年实际数在这些期间全为零，无法按比例分摊，请选择其他分摊依据。");
+        EXPECT_EQ(g.totalValue(col::HighestCredit.original), credit);
+        EXPECT_FALSE(e.budgetChanged());
+        w.closeBox();
+    });
+}
+
+void answerCopy(forms::HeadlessToolkit& tk, int kind, const std::string& source, const std::string& percent)
+{
+    tk.whenShown("frmCopy", [=](forms::Window& dialog) {
+        auto& d = dynamic_cast<budget::FrmCopy&>(dialog);
+        for (int i = 0; i < d.cboKind->listCount(); ++i)
+            if (d.cboKind->itemData(i) == kind)
+                d.cboKind->choose(i);
+        (kind == budget::CopyFromYear ? d.txtYear : d.txtAccount)->enterText(source);
+        d.txtPer->enterText(percent);
+        d.btnOk->click();
+    });
+}
+
+// Last year's budget of the same account at 110 percent: every limit is last
+// year's scaled and rounded as the compile rounds, in one undo step that
+// counts as an edit.
+TEST_F(EditorTest, CopyingLastYearsBudgetScalesEveryLimitInOneStep)
+{
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        auto& g = *e.vaSp1;
+        const auto percent = budget::readTypedNumber("110");
+        const int year = host::ledger()->fiscal().currentYear;
+        std::string before = g.value(col::HighestDebit.original, 1);
+        answerCopy(tk, budget::CopyFromYear, std::to_string(year - 1), "110");
+        w.pressKey(FrmBudget::CopyKey);
+        for (const auto& line : budget::CompileFromLastYearBudget)
+            for (int r = 1; r <= g.maxRows(); ++r) {
+                const auto cents = budget::percentOfCents(std::llround(*g.number(line.source, r) * 100), *percent);
+                EXPECT_EQ(std::llround(*g.number(line.target, r) * 100), *cents) << line.target << " period " << r;
+            }
+        EXPECT_TRUE(e.budgetChanged());
+        g.pressKey(CtrlZ, shift::Ctrl);
+        EXPECT_EQ(g.value(col::HighestDebit.original, 1), before) << "one undo";
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+// Another account in the same currency gives its limits; one in another
+// currency, or none, is refused with a sentence.
+TEST_F(EditorTest, CopyingAnotherAccountTakesItsLimitsInTheSameCurrencyOnly)
+{
+    const auto source = storedBudgets("6602.03", store::kLocalCurrency);
+    ASSERT_FALSE(source.empty());
+    open("1001", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        auto& g = *e.vaSp1;
+        for (const auto& [account, says] : std::vector<std::pair<std::string, std::string>>{
+                 {"1002.02", "该科目不核算当前币别，不能复制它的预算：1002.02"}, {"9999", "找不到科目：9999"}}) {
+            answerCopy(tk, budget::CopyFromAccount, account, "100");
+            w.pressKey(FrmBudget::CopyKey);
+            EXPECT_EQ(tk.messages().back().text, says);
+            EXPECT_FALSE(e.budgetChanged()) << account;
+        }
+        answerCopy(tk, budget::CopyFromAccount, "6602.03", "100");
+        w.pressKey(FrmBudget::CopyKey);
+        for (int r = 1; r <= g.maxRows(); ++r) {
+            const auto it = source.find(r);
+            for (std::size_t k = 0; k < store::kLimitCount; ++k) {
+                const long long expected = it == source.end() ? 0 : it->second.original[k];
+                EXPECT_EQ(std::llround(*g.number(budget::FirstBudgetColumn + 2 * static_cast<int>(k), r) * 100), expected)
+                    << "limit " << k << " period " << r;
+            }
+        }
+        EXPECT_TRUE(e.budgetChanged());
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+// Another item combination of the account: its limits, at half, into the
+// row shown; the other row keeps its own.
+TEST_F(EditorTest, CopyingAnotherItemCombinationTakesItsLimits)
+{
+    open("6602.02", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        auto& g = *e.vaSp1;
+        e.chkItem->click();
+        ASSERT_GE(e.vaSp2->maxRows(), 2);
+        e.vaSp2->click(1, 2);
+        std::vector<double> second;
+        for (int r = 1; r <= g.maxRows(); ++r)
+            second.push_back(*g.number(col::HighestDebit.original, r));
+        e.vaSp2->click(1, 1);
+        tk.whenShown("frmCopy", [](forms::Window& dialog) {
+            auto& d = dynamic_cast<budget::FrmCopy&>(dialog);
+            EXPECT_EQ(d.cboKind->itemData(0), budget::CopyFromRow);
+            EXPECT_EQ(d.cboRow->listCount(), 1) << "the other row only";
+            EXPECT_EQ(d.cboRow->itemData(0), 2);
+            d.cboKind->choose(0);
+            d.txtPer->enterText("50");
+            d.btnOk->click();
+        });
+        w.pressKey(FrmBudget::CopyKey);
+        for (int r = 1; r <= g.maxRows(); ++r)
+            EXPECT_NEAR(*g.number(col::HighestDebit.original, r), second[static_cast<std::size_t>(r - 1)] / 2, 0.005)
+                << r;
+        EXPECT_TRUE(e.budgetChanged());
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+TEST(SpreadAmount, TypedAmountsAreExactCentsOrNothing)
+{
+    const std::vector<std::pair<std::string, std::optional<long long>>> cases = {
+        {"120000", 120000'00}, {"1000.01", 1000'01}, {" -5.5 ", -5'50},  {"1e3", 1000'00}, {"1.50e1", 15'00},
+        {"1.005", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},
+        {"9999999999999.99", 999999999999999}, {"10000000000000", std::nullopt},
+    };
+    for (const auto& [text, cents] : cases)
+        EXPECT_EQ(budget::typedAmountCents(text), cents) << text;
+}
+
+}  // namespace

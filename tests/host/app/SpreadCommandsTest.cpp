@@ -1,0 +1,184 @@
+// The planning commands as a user runs them: the named profiles listed,
+// added and removed, and a year's amount spread over a budget and saved,
+// with export-budgets showing what was saved.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+
+#include "app/Commands.h"
+#include "store/DemoLedger.h"
+#include "store/Ledger.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class SpreadCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings.db = (m_dir / "ledger.sqlite").string();
+        settings.user = "manager";
+        ASSERT_EQ(host::runDemo(settings, out, err), 0) << err.str();
+        reset();
+    }
+    void reset()
+    {
+        out.str("");
+        err.str("");
+    }
+    int profiles(std::vector<std::string> args, const std::string& user = "manager")
+    {
+        reset();
+        host::Settings s = settings;
+        s.user = user;
+        s.command = "profiles";
+        s.args = std::move(args);
+        return host::runProfiles(s, out, err);
+    }
+    int spread(host::Settings s)
+    {
+        reset();
+        s.db = settings.db;
+        s.user = settings.user;
+        s.command = "spread";
+        return host::runSpread(s, out, err);
+    }
+    // A column of export-budgets for the account's current year, period by period.
+    std::vector<std::string> exportedColumn(const std::string& account, const std::string& field)
+    {
+        reset();
+        EXPECT_EQ(host::runExportBudgets(settings, out, err), 0) << err.str();
+        std::istringstream in(out.str());
+        std::string header;
+        std::getline(in, header);
+        std::vector<std::string> names;
+        std::istringstream h(header);
+        for (std::string name; std::getline(h, name, ',');)
+            names.push_back(name);
+        const auto at = static_cast<std::size_t>(std::find(names.begin(), names.end(), field) - names.begin());
+        const std::string year = std::to_string(store::openLedger(settings.db)->fiscal().currentYear);
+        std::vector<std::string> values;
+        for (std::string line; std::getline(in, line);) {
+            std::vector<std::string> f;
+            std::istringstream l(line);
+            for (std::string x; std::getline(l, x, ',');)
+                f.push_back(x);
+            if (f.size() > at && f[0] == year && f[2] == account && f[4].empty())
+                values.push_back(f[0] + "/" + f[1] + " " + f[at]);
+        }
+        return values;
+    }
+
+    testsupport::TempDir m_dir{"spread-commands"};
+    host::Settings settings;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(SpreadCommands, ProfilesAreListedAddedAndRemoved)
+{
+    ASSERT_EQ(profiles({}), 0) << err.str();
+    EXPECT_EQ(out.str(),
+              "equal months\t8.3334\t8.3334\t8.3334\t8.3334\t8.3333\t8.3333\t8.3333\t8.3333\t8.3333\t8.3333\t8.3333\t8.3333\n"
+              "retail season\t6\t6\t7\t7\t7\t7\t7\t8\t8\t9\t12\t16\n");
+    std::vector<std::string> half{"add", "halves", "50", "0", "0", "0", "0", "0", "50", "0", "0", "0", "0", "0"};
+    ASSERT_EQ(profiles(half), 0) << err.str();
+    EXPECT_EQ(out.str(), "added the profile halves\n");
+    ASSERT_EQ(profiles({"remove", "retail season"}), 0) << err.str();
+    ASSERT_EQ(profiles({}), 0);
+    EXPECT_EQ(out.str().substr(0, 13), "equal months\t");
+    EXPECT_NE(out.str().find("\nhalves\t50\t0"), std::string::npos) << out.str();
+
+    struct Refusal {
+        std::vector<std::string> args;
+        std::string user;
+        int status;
+        std::string says;
+    };
+    const std::vector<Refusal> refusals = {
+        {{"add", "short", "100"}, "manager", 1, "gives 1 percentages; the year has 12 periods"},
+        {{"add", "x", "50", "40", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}, "manager", 1,
+         "add up to 90, not to 100 (within 0.01)"},
+        {{"add", "x", "1/2", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}, "manager", 1,
+         "period 1, \"1/2\", is no percentage"},
+        {{"add", "x"}, "manager", 2, "needs a name and a percentage for each period"},
+        {{"remove", "winter"}, "manager", 1, "no profile named \"winter\""},
+        {{"remove", "halves"}, "clerk", 1, "takes the right budgets"},
+        {{"rename", "halves"}, "manager", 2, "profiles takes no arguments, or one of"},
+    };
+    for (const auto& r : refusals) {
+        EXPECT_EQ(profiles(r.args, r.user), r.status) << r.says;
+        EXPECT_NE(err.str().find(r.says), std::string::npos) << err.str();
+    }
+}
+
+TEST_F(SpreadCommands, SpreadSavesWhatExportBudgetsThenShows)
+{
+    host::Settings s;
+    s.args = {"6602.03"};
+    s.measure = "debit";
+    s.amount = "1200";
+    s.dryRun = true;
+    const auto before = exportedColumn("6602.03", "FBudgetDebitFor");
+    ASSERT_EQ(spread(s), 0) << err.str();
+    EXPECT_NE(err.str().find("would change 12 periods; nothing was written"), std::string::npos) << err.str();
+    EXPECT_EQ(exportedColumn("6602.03", "FBudgetDebitFor"), before);
+
+    s.dryRun = false;
+    ASSERT_EQ(spread(s), 0) << err.str();
+    EXPECT_NE(out.str().find("period,FBudgetDebitFor,FBudgetDebit\n1,100.00,100.00\n"), std::string::npos)
+        << out.str();
+    EXPECT_NE(err.str().find("spread 1200.00 RMB of 6602.03"), std::string::npos) << err.str();
+    const auto after = exportedColumn("6602.03", "FBudgetDebitFor");
+    ASSERT_EQ(after.size(), 12u);
+    for (const auto& line : after)
+        EXPECT_EQ(line.substr(line.find(' ')), " 100.00") << line;
+
+    // The same again changes nothing.
+    ASSERT_EQ(spread(s), 0) << err.str();
+    EXPECT_NE(err.str().find("holds these limits already"), std::string::npos) << err.str();
+
+    // A column name of the export, a profile, a part of the year.
+    s.measure = "FBudgetCreditFor";
+    s.profile = "retail season";
+    s.periodRange = "11-12";
+    s.amount = "280";
+    ASSERT_EQ(spread(s), 0) << err.str();
+    EXPECT_NE(out.str().find("11,120.00,120.00\n12,160.00,160.00\n"), std::string::npos) << out.str();
+}
+
+TEST_F(SpreadCommands, ABadSpreadIsRefusedWithASentence)
+{
+    struct Case {
+        const char* what;
+        std::function<void(host::Settings&)> change;
+        int status;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"no measure", [](host::Settings& s) { s.measure.clear(); }, 2, "spread needs --measure"},
+        {"an unknown measure", [](host::Settings& s) { s.measure = "travel"; }, 2, "is no limit; it is balance"},
+        {"no amount", [](host::Settings& s) { s.amount.clear(); }, 2, "spread needs --amount"},
+        {"an amount of three decimals", [](host::Settings& s) { s.amount = "1.005"; }, 2, "the amount \"1.005\""},
+        {"both proportions", [](host::Settings& s) { s.profile = "equal months"; s.likeLastYear = true; }, 2,
+         "not both"},
+        {"an unknown account", [](host::Settings& s) { s.args = {"9999"}; }, 1, "there is no account 9999"},
+        {"an unknown profile", [](host::Settings& s) { s.profile = "winter"; }, 1, "no profile named \"winter\""},
+        {"a negative debit", [](host::Settings& s) { s.amount = "-10"; }, 1, "negative"},
+        {"last year without figures", [](host::Settings& s) { s.likeLastYear = true; s.year = 2099; }, 1,
+         "all zero, so there is no proportion"},
+    };
+    for (const auto& c : cases) {
+        host::Settings s;
+        s.args = {"6602.03"};
+        s.measure = "debit";
+        s.amount = "100";
+        c.change(s);
+        EXPECT_EQ(spread(s), c.status) << c.what;
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << c.what << ": " << err.str();
+    }
+}
+
+}  // namespace
