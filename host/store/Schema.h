@@ -9,8 +9,10 @@ namespace store::detail {
 
 // 1: the ledger; 2: budget revisions and history; 3: the right to manage
 // users; 4: a save over another user's save marked in the history; 5: year
-// sums of the balances and the postings' index by account.
-inline constexpr int kSchemaVersion = 5;
+// sums of the balances and the postings' index by account; 7: the state of an
+// account's budget for a year (draft, submitted, approved), what an overrun
+// of it does and its warning share, and the history of its states.
+inline constexpr int kSchemaVersion = 7;
 
 // The postings' index by account, which finds the postings behind a figure.
 inline constexpr std::string_view kPostingsByAccount =

@@ -93,7 +93,8 @@ void runSql(Backend backend, const std::string& url, const std::string& sql)
 
 std::string asVersion3Sql(Backend backend, int version)
 {
-    std::string sql = "ALTER TABLE budget_history DROP COLUMN overwrote; DROP TABLE year_balances; "
+    std::string sql = "DROP TABLE budget_states; DROP TABLE budget_controls; "
+                      "ALTER TABLE budget_history DROP COLUMN overwrote; DROP TABLE year_balances; "
                       "DROP INDEX postings_by_account; ";
     if (backend == Backend::Sqlite)
         sql += "CREATE TABLE balances_v3 (account_id INTEGER NOT NULL REFERENCES accounts (id), "
