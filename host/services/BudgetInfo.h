@@ -39,6 +39,13 @@ namespace host {
 //     limit breaks: the posting's, or a later one whose balance it moves),
 //     "FLimitValue", "FActual" (doubles) and "FText" (what is broken, in
 //     words).
+//   GetBudgetControl(props, accountId)
+//     The state of the account's budget for the current year and what an
+//     overrun of it does: a KeyDict "FYear", "FState" ("draft", "submitted"
+//     or "approved"), "FChangedBy" and "FChangedAt" (who moved it into that
+//     state and when, UTC; empty for a draft never moved), "FOnExceed"
+//     ("stop", "warn" or "ignore") and "FWarnAt" (the warning share in
+//     percent, 0 for none). Only a draft can be changed.
 // props is the session's properties string; reading needs no right.
 class BudgetInfo final : public automation::Dispatch<BudgetInfo> {
 public:

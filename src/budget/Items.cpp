@@ -270,6 +270,8 @@ void FrmBudget::barToolClick(const forms::Tool& tool)
             deleteItemRow();
         else if (tool.name() == ChartTool)
             ShowChart();
+        else if (tool.name() == ControlTool)
+            showControlDialog();
     } catch (const automation::Error& e) {
         ReportError(e, ErrorSentence(e.number()));
     }

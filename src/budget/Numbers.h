@@ -21,4 +21,9 @@ double leadingNumber(std::string_view text);
 // when the text is no number.
 std::optional<DecimalNumber> readTypedNumber(std::string_view text);
 
+// A time the ledger keeps in UTC ("2025-03-04T05:06:07.089Z") as a person
+// reads it: the local date and time to the minute. A text of another shape
+// is shown as it came.
+std::string localTimeOf(const std::string& utc);
+
 }  // namespace budget

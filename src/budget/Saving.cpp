@@ -47,9 +47,8 @@ constexpr PairRule PairRules[] = {
      "第{1}期：本位币单笔最低贷方发生额 {2} 高于本位币单笔最高贷方发生额 {3}。"},
 };
 
-// A time the ledger keeps in UTC ("2025-03-04T05:06:07.089Z") as a person
-// reads it: the local date and time to the minute. A text of another shape
-// is shown as it came.
+}  // namespace
+
 std::string localTimeOf(const std::string& utc)
 {
     std::tm t{};
@@ -67,6 +66,8 @@ std::string localTimeOf(const std::string& utc)
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
     return text;
 }
+
+namespace {
 
 // The local time of day now, to the minute.
 std::string localTimeNow()

@@ -109,7 +109,7 @@ TEST_F(EditorTest, DesignOfTheWindow)
         EXPECT_FALSE(e.BtnItemAdd->visible());
         EXPECT_FALSE(e.BtnItemDel->visible());
         EXPECT_FALSE(e.vaSp2->visible());
-        EXPECT_EQ(e.Bar->tools().size(), 11u);
+        EXPECT_EQ(e.Bar->tools().size(), 12u);  // the design's, the chart and the budget control
         ASSERT_NE(e.Bar->band(FrmBudget::PopRow), nullptr);
         EXPECT_EQ(e.Bar->band(FrmBudget::PopRow)->kind(), forms::BandKind::Popup);
         EXPECT_TRUE(e.LbRate->font().bold);
