@@ -63,9 +63,10 @@ TEST(BudgetStateMachine, EveryActionFromEveryStateWithEachRight)
             const std::string got = t.to ? std::string(store::stateWord(*t.to)) : t.lacksRight ? "R" : "-";
             EXPECT_EQ(got, expected) << t.refusal;
             EXPECT_EQ(t.refusal.empty(), t.to.has_value()) << "a refusal says why, a move says nothing";
-            if (!t.to && !t.lacksRight)
+            if (!t.to && !t.lacksRight) {
                 EXPECT_NE(t.refusal.find("this budget is " + std::string(store::stateWord(c.from))), std::string::npos)
                     << t.refusal;
+            }
         }
     }
 }
