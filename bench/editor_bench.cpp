@@ -43,7 +43,8 @@ void withEditor(benchmark::State& state, long long size, Body body)
     tk.whenShown("frmBudget", [&](forms::Window& w) {
         auto& editor = dynamic_cast<budget::FrmBudget&>(w);
         body(tk, editor);
-        editor.BudgetChanged = false;
+        if (editor.budgetChanged())
+            tk.answerNextQuestion(false);  // closes without saving, as a person who answers No
         w.closeBox();
     });
     automation::call(automation::Variant(std::make_shared<budget::BudgetSet>()), "LoadBudget", kAccount);
@@ -104,7 +105,7 @@ void save(benchmark::State& state, long long size)
             // A figure typed and confirmed, so that every save writes.
             e.vaSp1->typeIntoCell(33, 1, std::to_string(++figure), forms::Confirm::Enter);
             e.BtnSave->click();
-            if (e.BudgetChanged) {
+            if (e.budgetChanged()) {
                 state.SkipWithError("the save failed");
                 break;
             }

@@ -16,7 +16,7 @@
 #include "automation/Error.h"
 #include "automation/NumberLocale.h"
 #include "automation/Variant.h"
-#include "budget/Numbers.h"
+#include "routines/Numbers.h"
 #include "foundation/NumberConverter.h"
 #include "store/Amount.h"
 

@@ -59,6 +59,20 @@ public:
     const std::string& sqlState() const noexcept { return m_sqlState; }
     // A serialization failure or a deadlock: the transaction may run again.
     bool retryable() const noexcept { return m_sqlState == "40001" || m_sqlState == "40P01"; }
+    // The connection to the server was lost (or the server is shutting
+    // down): what the transaction did is gone unless it had committed.
+    bool connectionLost() const noexcept
+    {
+        return m_sqlState.starts_with("08") || m_sqlState == "57P01" || m_sqlState == "57P02" || m_sqlState == "57P03";
+    }
+    // The connection was lost during COMMIT: the transaction may or may not
+    // have been applied.
+    bool outcomeUnknown() const noexcept { return m_sqlState == kOutcomeUnknown; }
+
+    // SQLSTATE of a connection lost without the server's word, and of a
+    // COMMIT whose outcome is unknown.
+    static constexpr const char* kConnectionLost = "08006";
+    static constexpr const char* kOutcomeUnknown = "08007";
 
 private:
     std::string m_sqlState;
@@ -91,6 +105,10 @@ public:
     virtual void beginRead() = 0;
     virtual void commit() = 0;
     virtual void rollback() noexcept = 0;
+    // Connects anew after the connection was lost (a server restarted, a
+    // standby promoted): the statements prepared before are forgotten. A
+    // database that cannot lose its connection refuses.
+    virtual void reconnect() { throw DatabaseError("this ledger's database cannot connect again"); }
     // The cents of a money cell as this database writes it.
     virtual Cents money(const std::string& cell) const = 0;
 };

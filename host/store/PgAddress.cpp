@@ -320,6 +320,74 @@ AddressSecrets inspectAddress(std::string_view address)
     return out;
 }
 
+PoolSetting takePoolSetting(std::string_view address)
+{
+    PoolSetting out;
+    const auto read = [&](std::string_view value) {
+        if (equalsNoCase(value, "1") || equalsNoCase(value, "true") || equalsNoCase(value, "yes") ||
+            equalsNoCase(value, "on"))
+            out.pooled = true;
+        else if (!(equalsNoCase(value, "0") || equalsNoCase(value, "false") || equalsNoCase(value, "no") ||
+                   equalsNoCase(value, "off")))
+            out.malformed = true;
+    };
+    if (isPgUri(address)) {
+        const std::size_t query = address.find('?');
+        if (query == std::string_view::npos) {
+            out.address = std::string(address);
+            return out;
+        }
+        std::string kept;
+        std::string_view rest = address.substr(query + 1);
+        while (true) {
+            const std::size_t amp = rest.find('&');
+            const std::string_view part = rest.substr(0, amp);
+            const std::size_t eq = part.find('=');
+            if (eq != std::string_view::npos && equalsNoCase(part.substr(0, eq), "pooled")) {
+                read(part.substr(eq + 1));
+            } else if (!part.empty()) {
+                kept += kept.empty() ? "" : "&";
+                kept += part;
+            }
+            if (amp == std::string_view::npos)
+                break;
+            rest = rest.substr(amp + 1);
+        }
+        out.address = std::string(address.substr(0, query));
+        if (!kept.empty())
+            out.address += "?" + kept;
+        return out;
+    }
+    // key=value pairs, separated by blanks; a quoted value may hold blanks.
+    std::size_t i = 0;
+    std::string kept;
+    while (i < address.size()) {
+        while (i < address.size() && isSpace(address[i]))
+            ++i;
+        const std::size_t start = i;
+        bool quoted = false;
+        while (i < address.size() && (quoted || !isSpace(address[i]))) {
+            if (address[i] == '\\' && i + 1 < address.size())
+                ++i;
+            else if (address[i] == '\'')
+                quoted = !quoted;
+            ++i;
+        }
+        const std::string_view pair = address.substr(start, i - start);
+        if (pair.empty())
+            break;
+        const std::size_t eq = pair.find('=');
+        if (eq != std::string_view::npos && equalsNoCase(pair.substr(0, eq), "pooled")) {
+            read(pair.substr(eq + 1));
+            continue;
+        }
+        kept += kept.empty() ? "" : " ";
+        kept += pair;
+    }
+    out.address = kept;
+    return out;
+}
+
 std::string hideSecrets(std::string text, const std::vector<std::string>& secrets)
 {
     std::vector<std::string> longestFirst = secrets;

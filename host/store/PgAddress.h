@@ -27,6 +27,19 @@ AddressSecrets inspectAddress(std::string_view address);
 // text with every secret replaced by "***".
 std::string hideSecrets(std::string text, const std::vector<std::string>& secrets);
 
+// An address with the ledger's own setting "pooled" taken out, which libpq
+// does not know: "pooled=1" (or true, yes, on) says that the address leads
+// through a pooler that hands each transaction to any server connection, so
+// that no statement may be prepared for later transactions. Written as a
+// parameter of a URI ("...?pooled=1") or as a key=value pair.
+struct PoolSetting {
+    std::string address;
+    bool pooled = false;
+    // The setting had a value that is no yes or no ("pooled=maybe").
+    bool malformed = false;
+};
+PoolSetting takePoolSetting(std::string_view address);
+
 // True for a URI of another kind than PostgreSQL ("mysql://...").
 bool isOtherUri(std::string_view address);
 

@@ -6,9 +6,12 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
-#include <optional>
 #include <memory>
+#include <optional>
+#include <random>
+#include <thread>
 #include <vector>
 
 namespace store::detail {
@@ -60,25 +63,41 @@ PgConnection::PgConnection(const std::string& url)
 {
     const AddressSecrets address = inspectAddress(url);
     m_displayUrl = address.shown;
-    const auto hidden = [&](const std::string& message) { return hideSecrets(trimmed(message), address.secrets); };
+    m_secrets = address.secrets;
+    const auto hidden = [&](const std::string& message) { return hideSecrets(trimmed(message), m_secrets); };
     if (address.misread)
         throw StoreError(ErrorKind::Invalid,
                          "the PostgreSQL address " + m_displayUrl +
                              " holds a password that libpq would not read as one: percent-encode the characters "
                              "/ ? # @ : in it (\"/\" as %2F) and write the parameter \"password\" in lower case, or "
                              "better keep the password out of the address, in ~/.pgpass or PGPASSWORD");
+    const PoolSetting pool = takePoolSetting(url);
+    if (pool.malformed)
+        throw StoreError(ErrorKind::Invalid, "the PostgreSQL address " + m_displayUrl +
+                                                 " says \"pooled\" with a value other than 1 or 0 (true or false)");
+    m_url = pool.address;
+    m_pooled = pool.pooled;
     {
         char* error = nullptr;
-        PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
+        PQconninfoOption* options = PQconninfoParse(m_url.c_str(), &error);
         const std::string why = error ? error : "out of memory";
         if (error)
             PQfreemem(error);
         if (!options)
             throw StoreError(ErrorKind::Invalid,
                              "the PostgreSQL address " + m_displayUrl + " is malformed: " + hidden(why));
+        for (const PQconninfoOption* o = options; o->keyword; ++o)
+            if ((std::string_view(o->keyword) == "host" || std::string_view(o->keyword) == "hostaddr") && o->val &&
+                std::string_view(o->val).find(',') != std::string_view::npos)
+                m_severalHosts = true;
         PQconninfoFree(options);
     }
+    connect();
+}
 
+void PgConnection::connect()
+{
+    const auto hidden = [&](const std::string& message) { return hideSecrets(trimmed(message), m_secrets); };
     // A server that accepts the connection but never answers (stopped,
     // frozen, behind a dropping firewall) would hold every command forever:
     // without connect_timeout in the address or PGCONNECT_TIMEOUT, a default
@@ -92,12 +111,19 @@ PgConnection::PgConnection(const std::string& url)
         keywords.push_back("connect_timeout");
         values.push_back(timeout.c_str());
     }
+    // An address of several hosts (a primary and its standby) connects to
+    // the one that takes writes, unless it or the environment says otherwise.
+    const char* envAttrs = std::getenv("PGTARGETSESSIONATTRS");
+    if (m_severalHosts && !(envAttrs && *envAttrs)) {
+        keywords.push_back("target_session_attrs");
+        values.push_back("read-write");
+    }
     keywords.insert(keywords.end(), {"dbname", nullptr});
-    values.insert(values.end(), {url.c_str(), nullptr});
+    values.insert(values.end(), {m_url.c_str(), nullptr});
     m_conn = PQconnectdbParams(keywords.data(), values.data(), 1);
     if (!m_conn)
-        throw StoreError(ErrorKind::Database,
-                         "cannot connect to the PostgreSQL ledger at " + m_displayUrl + ": out of memory");
+        throw DatabaseError("cannot connect to the PostgreSQL ledger at " + m_displayUrl + ": out of memory",
+                            DatabaseError::kConnectionLost);
     if (PQstatus(m_conn) != CONNECTION_OK) {
         std::string message = hidden(PQerrorMessage(m_conn));
         if (message.find("timeout expired") != std::string::npos)
@@ -106,14 +132,44 @@ PgConnection::PgConnection(const std::string& url)
                       " by default)";
         PQfinish(m_conn);
         m_conn = nullptr;
-        throw StoreError(ErrorKind::Database,
-                         "cannot connect to the PostgreSQL ledger at " + m_displayUrl + ": " + message);
+        throw DatabaseError("cannot connect to the PostgreSQL ledger at " + m_displayUrl + ": " + message,
+                            DatabaseError::kConnectionLost);
     }
     PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
     if (PQsetClientEncoding(m_conn, "UTF8") != 0) {
         PQfinish(m_conn);
         m_conn = nullptr;
         throw StoreError(ErrorKind::Database, "the PostgreSQL ledger at " + m_displayUrl + " does not speak UTF-8");
+    }
+}
+
+void PgConnection::reconnect()
+{
+    using Clock = std::chrono::steady_clock;
+    int seconds = kDefaultReconnectSeconds;
+    if (const char* env = std::getenv("BUDGET_PG_RECONNECT_SECONDS"); env && *env)
+        seconds = std::clamp(std::atoi(env), 0, 3600);
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+    m_statements.clear();
+    std::mt19937 random(std::random_device{}());
+    auto pause = std::chrono::milliseconds(50);
+    while (true) {
+        try {
+            connect();
+            return;
+        } catch (const DatabaseError& e) {
+            if (Clock::now() + pause >= deadline)
+                throw DatabaseError(std::string(e.what()) + " (tried again for " + std::to_string(seconds) +
+                                        " seconds after the connection was lost)",
+                                    DatabaseError::kConnectionLost);
+        }
+        // Clients that lost one server at once do not come back in step.
+        std::uniform_int_distribution<int> spread(static_cast<int>(pause.count() / 2), static_cast<int>(pause.count()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(spread(random)));
+        pause = std::min(pause * 2, std::chrono::milliseconds(1000));
     }
 }
 
@@ -136,8 +192,11 @@ namespace {
     }
     if (message.empty())
         message = trimmed(PQerrorMessage(conn));
-    if (PQstatus(conn) != CONNECTION_OK)
+    if (PQstatus(conn) != CONNECTION_OK) {
         message = "the connection was lost (" + message + ")";
+        if (state.empty())
+            state = DatabaseError::kConnectionLost;
+    }
     throw DatabaseError("the PostgreSQL ledger at " + where + " refused a statement: " + message, state);
 }
 
@@ -145,16 +204,51 @@ namespace {
 
 void PgConnection::execScript(std::string_view sql)
 {
+    if (!m_conn)
+        throw DatabaseError("the connection to the PostgreSQL ledger at " + m_displayUrl + " was lost",
+                            DatabaseError::kConnectionLost);
     const Result result(PQexec(m_conn, std::string(sql).c_str()));
     const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         failWith(m_conn, result.get(), m_displayUrl);
 }
 
+namespace {
+
+// A statement that only reads, so that running it again changes nothing.
+bool onlyReads(std::string_view sql)
+{
+    while (!sql.empty() && (sql.front() == ' ' || sql.front() == '\n'))
+        sql.remove_prefix(1);
+    return sql.substr(0, 7) == "SELECT " && sql.find(" FOR ") == std::string_view::npos;
+}
+
+}  // namespace
+
 Rows PgConnection::query(std::string_view sql, std::span<const Param> params)
 {
+    const bool outsideTransaction = !m_conn || PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    try {
+        return run(sql, params);
+    } catch (const DatabaseError& e) {
+        // A read of its own, outside a transaction, on a connection found
+        // lost: nothing was changed, so it runs again on a new one.
+        if (!(e.connectionLost() && outsideTransaction && onlyReads(sql)))
+            throw;
+    }
+    reconnect();
+    return run(sql, params);
+}
+
+Rows PgConnection::run(std::string_view sql, std::span<const Param> params)
+{
+    if (!m_conn)
+        throw DatabaseError("the connection to the PostgreSQL ledger at " + m_displayUrl + " was lost",
+                            DatabaseError::kConnectionLost);
     auto it = m_statements.find(sql);
-    if (it == m_statements.end()) {
+    if (it == m_statements.end() && m_pooled) {
+        it = m_statements.emplace(std::string(sql), numberPlaceholders(sql)).first;
+    } else if (it == m_statements.end()) {
         const std::string name = "s" + std::to_string(m_statements.size() + 1);
         const Result prepared(
             PQprepare(m_conn, name.c_str(), numberPlaceholders(sql).c_str(), static_cast<int>(params.size()), nullptr));
@@ -182,8 +276,10 @@ Rows PgConnection::query(std::string_view sql, std::span<const Param> params)
         }
         values[i] = texts[i].c_str();
     }
-    const Result result(PQexecPrepared(m_conn, it->second.c_str(), static_cast<int>(params.size()), values.data(),
-                                       nullptr, nullptr, 0));
+    const Result result(m_pooled ? PQexecParams(m_conn, it->second.c_str(), static_cast<int>(params.size()), nullptr,
+                                                values.data(), nullptr, nullptr, 0)
+                                 : PQexecPrepared(m_conn, it->second.c_str(), static_cast<int>(params.size()),
+                                                  values.data(), nullptr, nullptr, 0));
     const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         failWith(m_conn, result.get(), m_displayUrl);
@@ -207,24 +303,46 @@ Rows PgConnection::query(std::string_view sql, std::span<const Param> params)
     return rows;
 }
 
+void PgConnection::begin(const char* statement)
+{
+    try {
+        execScript(statement);
+        return;
+    } catch (const DatabaseError& e) {
+        if (!e.connectionLost())
+            throw;
+    }
+    reconnect();
+    execScript(statement);
+}
+
 void PgConnection::beginWrite()
 {
-    execScript("BEGIN ISOLATION LEVEL READ COMMITTED");
+    begin("BEGIN ISOLATION LEVEL READ COMMITTED");
 }
 
 void PgConnection::beginRead()
 {
-    execScript("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    begin("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
 }
 
 void PgConnection::commit()
 {
-    execScript("COMMIT");
+    try {
+        execScript("COMMIT");
+    } catch (const DatabaseError& e) {
+        if (!e.connectionLost())
+            throw;
+        throw DatabaseError("the connection to the PostgreSQL ledger at " + m_displayUrl +
+                                " was lost while the transaction committed, so whether it was applied is unknown (" +
+                                e.what() + ")",
+                            DatabaseError::kOutcomeUnknown);
+    }
 }
 
 void PgConnection::rollback() noexcept
 {
-    if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
         PQclear(PQexec(m_conn, "ROLLBACK"));
 }
 

@@ -3,7 +3,9 @@
 #include "store/Connection.h"
 
 #include <map>
+#include <span>
 #include <string>
+#include <vector>
 
 struct pg_conn;
 
@@ -12,9 +14,23 @@ namespace store::detail {
 // How long a connection waits for the server when neither the address
 // (connect_timeout) nor the environment (PGCONNECT_TIMEOUT) says.
 inline constexpr int kDefaultConnectTimeoutSeconds = 10;
+// How long a lost connection is tried again (every host of the address in
+// turn) before the work it served fails, unless BUDGET_PG_RECONNECT_SECONDS
+// says otherwise: long enough for a server to restart or a standby to be
+// promoted.
+inline constexpr int kDefaultReconnectSeconds = 20;
 
 // A connection to a PostgreSQL ledger through libpq. Statements are prepared
-// on the server once per connection.
+// on the server once per connection; behind a pooler (the address says
+// "pooled=1") each is sent with its parameters as one unnamed statement.
+//
+// An address of several hosts (a primary and its standby: "host=a,b" or
+// "postgresql://a,b/db") connects to the one that takes writes
+// (target_session_attrs=read-write, unless the address says otherwise), so
+// that it finds whichever is the primary now. A statement that finds the connection lost
+// outside a transaction is a plain read run again on a new connection; in a
+// transaction the failure says so (DatabaseError::connectionLost), and a
+// COMMIT that loses it says that its outcome is unknown.
 class PgConnection final : public Connection {
 public:
     // url: a libpq URI or key=value connection string. A malformed one, or
@@ -33,11 +49,26 @@ public:
     void commit() override;
     void rollback() noexcept override;
     Cents money(const std::string& cell) const override;
+    void reconnect() override;
+
+    bool pooled() const noexcept { return m_pooled; }
 
 private:
+    // Opens m_conn, or throws with libpq's words.
+    void connect();
+    Rows run(std::string_view sql, std::span<const Param> params);
+    // Runs BEGIN …; a connection found lost before the transaction began is
+    // made again once.
+    void begin(const char* statement);
+
+    std::string m_url;  // as libpq takes it: without "pooled"
     std::string m_displayUrl;
+    std::vector<std::string> m_secrets;
+    bool m_pooled = false;
+    bool m_severalHosts = false;
     pg_conn* m_conn = nullptr;
-    std::map<std::string, std::string, std::less<>> m_statements;  // text -> prepared name
+    // text -> prepared name (pooled: text -> numbered text, never prepared)
+    std::map<std::string, std::string, std::less<>> m_statements;
 };
 
 // "?" placeholders to "$1", "$2" ..., leaving quoted text alone.

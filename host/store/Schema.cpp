@@ -220,15 +220,28 @@ CREATE TABLE budget_history (
 CREATE INDEX budget_history_by_account ON budget_history (account_id, year, id);
 )SQL";
 
+// A write transaction on a server writes a mark of its own as its last
+// statement; a client whose connection broke during the COMMIT finds out
+// from the mark, on whichever server it reaches next, whether the
+// transaction was applied. Marks older than a day are removed as writes go.
+constexpr std::string_view kWriteMarks = R"SQL(
+CREATE TABLE write_marks (
+  token TEXT PRIMARY KEY,
+  written_at TEXT NOT NULL
+){STRICT};
+CREATE INDEX write_marks_by_time ON write_marks (written_at);
+)SQL";
+
 // budget_controls holds, per account and year, the state of its budget (all
 // currencies and item combinations together), who moved it there and when,
 // what an overrun does and the share of a highest limit that warns (NULL:
 // none). An account and year without a row is a draft that stops overruns
 // without a warning share, so that a ledger of an earlier version needs no
 // rows. budget_states holds one row per change of state; rows are only ever
-// added.
+// added. Created only where missing: a ledger that an earlier build made at
+// version 7 holds them already.
 constexpr std::string_view kControlTables = R"SQL(
-CREATE TABLE budget_controls (
+CREATE TABLE IF NOT EXISTS budget_controls (
   account_id INTEGER NOT NULL REFERENCES accounts (id),
   year INTEGER NOT NULL,
   state TEXT NOT NULL CHECK (state IN ('draft', 'submitted', 'approved')),
@@ -238,7 +251,7 @@ CREATE TABLE budget_controls (
   warn_at INTEGER CHECK (warn_at BETWEEN 1 AND 100),
   PRIMARY KEY (account_id, year)
 ){STRICT};
-CREATE TABLE budget_states (
+CREATE TABLE IF NOT EXISTS budget_states (
   id {BIGID},
   account_id INTEGER NOT NULL REFERENCES accounts (id),
   year INTEGER NOT NULL,
@@ -249,7 +262,7 @@ CREATE TABLE budget_states (
   changed_at TEXT NOT NULL,
   client TEXT NOT NULL
 ){STRICT};
-CREATE INDEX budget_states_by_account ON budget_states (account_id, year, id);
+CREATE INDEX IF NOT EXISTS budget_states_by_account ON budget_states (account_id, year, id);
 )SQL";
 
 constexpr std::array<std::string_view, 8> kLimitNames = {
@@ -289,7 +302,7 @@ std::string typed(std::string script, Dialect dialect)
 std::string schemaScript(Dialect dialect)
 {
     std::string script = typed(std::string(kSchema) + std::string(kRevisionTables) + std::string(kYearBalances) +
-                                   std::string(kControlTables),
+                                   std::string(kWriteMarks) + std::string(kControlTables),
                                dialect);
     script += std::string(kPostingsByAccount) + ";\n";
     script += "INSERT INTO meta (name, value) VALUES ('schema_version', '" + std::to_string(kSchemaVersion) + "');\n";
@@ -336,10 +349,12 @@ ALTER TABLE balances_in_key_order RENAME TO balances;
                   "SUM(CASE WHEN period = 0 THEN local_credit ELSE 0 END) "
                   "FROM balances GROUP BY account_id, currency_id, combo_id, year;\n";
     }
-    // Version 7 keeps the state and overrun setting of each account's budget
+    if (fromVersion < 9)
+        script += typed(std::string(kWriteMarks), dialect);
+    // Version 10 keeps the state and overrun setting of each account's budget
     // for a year. Every budget of an earlier ledger is a draft that stops
     // overruns without a warning share: the absence of a row says so.
-    if (fromVersion < 7)
+    if (fromVersion < 10)
         script += typed(std::string(kControlTables), dialect);
     script += "UPDATE meta SET value = '" + std::to_string(kSchemaVersion) + "' WHERE name = 'schema_version';\n";
     return script;

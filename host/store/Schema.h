@@ -9,10 +9,12 @@ namespace store::detail {
 
 // 1: the ledger; 2: budget revisions and history; 3: the right to manage
 // users; 4: a save over another user's save marked in the history; 5: year
-// sums of the balances and the postings' index by account; 7: the state of an
-// account's budget for a year (draft, submitted, approved), what an overrun
-// of it does and its warning share, and the history of its states.
-inline constexpr int kSchemaVersion = 7;
+// sums of the balances and the postings' index by account; 9: the marks of
+// committed writes, which tell a client that lost its connection during a
+// COMMIT whether the transaction was applied; 10: the state of an account's
+// budget for a year (draft, submitted, approved), what an overrun of it does
+// and its warning share, and the history of its states.
+inline constexpr int kSchemaVersion = 10;
 
 // The postings' index by account, which finds the postings behind a figure.
 inline constexpr std::string_view kPostingsByAccount =

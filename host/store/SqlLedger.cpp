@@ -6,6 +6,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <random>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -261,22 +266,91 @@ std::string SqlLedger::backend() const
     return m_db->dialect() == Dialect::Sqlite ? "sqlite" : "postgresql";
 }
 
+namespace {
+
+// A token no other transaction writes: 128 random bits as hex.
+std::string newMarkToken()
+{
+    thread_local std::mt19937_64 random(std::random_device{}());
+    char text[33];
+    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(random()),
+                  static_cast<unsigned long long>(random()));
+    return text;
+}
+
+// The time a day ago, written as nowUtc writes times, so that marks compare
+// as text.
+std::string aDayAgoUtc()
+{
+    using namespace std::chrono;
+    const std::time_t seconds = system_clock::to_time_t(system_clock::now() - hours(24));
+    std::tm tm{};
+    ::gmtime_r(&seconds, &tm);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.000Z", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+}  // namespace
+
 void SqlLedger::inWrite(const std::function<void()>& work)
 {
-    constexpr int kAttempts = 5;
-    for (int attempt = 1;; ++attempt) {
+    using Clock = std::chrono::steady_clock;
+    // Conflicts (a serialization failure, a deadlock) run the work again
+    // after a short pause that grows and is spread at random, so that the
+    // clients that collided do not collide again, for this long in all.
+    constexpr auto kConflictTime = std::chrono::seconds(5);
+    // A lost connection is made again (PgConnection::reconnect waits for
+    // the server within its own bound) as often as it is lost in this time.
+    constexpr auto kReconnectTime = std::chrono::seconds(120);
+    const auto start = Clock::now();
+    thread_local std::mt19937 random(std::random_device{}());
+    auto pause = std::chrono::milliseconds(2);
+    // On a server, the transaction's last statement writes its mark.
+    const bool marked = dialect() == Dialect::Postgres;
+    for (;;) {
+        const std::string token = marked ? newMarkToken() : std::string();
         db().beginWrite();
         m_inTransaction = true;
         try {
             work();
+            if (marked) {
+                if (m_writes++ % 1000 == 0)
+                    db().query("DELETE FROM write_marks WHERE written_at < ?", {aDayAgoUtc()});
+                db().query("INSERT INTO write_marks (token, written_at) VALUES (?, ?)", {token, nowUtc()});
+            }
             db().commit();
             m_inTransaction = false;
             return;
         } catch (const DatabaseError& e) {
             db().rollback();
             m_inTransaction = false;
-            if (e.retryable() && attempt < kAttempts)
+            if (e.connectionLost() && marked && Clock::now() - start < kReconnectTime) {
+                try {
+                    db().reconnect();
+                } catch (const DatabaseError& again) {
+                    throw DatabaseError(
+                        std::string(e.outcomeUnknown()
+                                        ? "the connection to the ledger was lost while the work was committed, and "
+                                          "no server has answered since, so whether it was applied is not known: "
+                                        : "the connection to the ledger was lost and no server has answered since; "
+                                          "the work was not applied: ") +
+                            again.what(),
+                        DatabaseError::kConnectionLost);
+                }
+                // Applied before the connection broke: done, and never twice.
+                if (e.outcomeUnknown() &&
+                    integerOf(db().query("SELECT COUNT(*) FROM write_marks WHERE token = ?", {token}).at(0).at(0)) > 0)
+                    return;
                 continue;
+            }
+            if (e.retryable() && Clock::now() - start < kConflictTime) {
+                std::uniform_int_distribution<long> spread(pause.count() / 2, pause.count());
+                std::this_thread::sleep_for(std::chrono::milliseconds(spread(random)));
+                pause = std::min(pause * 2, std::chrono::milliseconds(200));
+                continue;
+            }
             throw;
         } catch (...) {
             db().rollback();

@@ -73,7 +73,10 @@ private:
     Dialect dialect() const { return m_db->dialect(); }
 
     // Runs work in a write transaction; a PostgreSQL conflict (serialization
-    // failure, deadlock) runs it again from the start.
+    // failure, deadlock) runs it again from the start after a short random
+    // pause, as does a connection lost before the COMMIT, once connected
+    // anew. A connection lost during the COMMIT is made again and the
+    // transaction's mark read: it runs again only if it was not applied.
     void inWrite(const std::function<void()>& work);
     // Runs fill with a writer inside the transaction that creates the ledger.
     void fillWith(const LedgerFill& fill);
@@ -144,6 +147,9 @@ private:
     std::string m_displayUrl;
     std::string m_client;
     bool m_inTransaction = false;
+    // Write transactions of this ledger so far; every thousandth removes the
+    // old marks.
+    std::int64_t m_writes = 0;
     // The writer of the open write transaction, which holds back the balances
     // it changes until the commit or a read of figures.
     TxWriter* m_openWriter = nullptr;

@@ -75,17 +75,27 @@ auto SqlLedger::inRead(Work&& work)
 {
     if (m_inTransaction)
         return work();
-    db().beginRead();
-    m_inTransaction = true;
-    try {
-        auto result = work();
-        db().commit();
-        m_inTransaction = false;
-        return result;
-    } catch (...) {
-        db().rollback();
-        m_inTransaction = false;
-        throw;
+    // A read that lost its connection changed nothing: it runs again on a
+    // new one.
+    for (int attempt = 1;; ++attempt) {
+        db().beginRead();
+        m_inTransaction = true;
+        try {
+            auto result = work();
+            db().commit();
+            m_inTransaction = false;
+            return result;
+        } catch (const DatabaseError& e) {
+            db().rollback();
+            m_inTransaction = false;
+            if (!(e.connectionLost() && attempt < 3 && dialect() == Dialect::Postgres))
+                throw;
+            db().reconnect();
+        } catch (...) {
+            db().rollback();
+            m_inTransaction = false;
+            throw;
+        }
     }
 }
 

@@ -4,7 +4,7 @@
 #include "automation/ClassRegistry.h"
 #include "automation/Object.h"
 #include "budget/FrmBudget.h"
-#include "budget/Steps.h"
+#include "routines/Steps.h"
 #include "foundation/KeyDict.h"
 #include "lang/LangText.h"
 #include "session/HostObjects.h"

@@ -9,7 +9,7 @@
 #include "budget/ColumnMap.h"
 #include "budget/FrmAuto.h"
 #include "budget/FrmBudget.h"
-#include "budget/Numbers.h"
+#include "routines/Numbers.h"
 #include "lang/LangText.h"
 #include "session/Messages.h"
 

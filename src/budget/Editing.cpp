@@ -6,7 +6,7 @@
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
 #include "budget/FrmBudget.h"
-#include "budget/Numbers.h"
+#include "routines/Numbers.h"
 #include "lang/LangText.h"
 
 namespace budget {
@@ -46,10 +46,9 @@ void FrmBudget::vaSp1EntryRefused(int col, int row, const std::string& text)
 {
     const auto typed = readTypedNumber(text);
     const bool negative = col >= FirstAmountLimitColumn && typed && typed->negative && !typed->digits.empty();
-    LBMsg->setCaption(
-        FillIn(GetLangText(negative ? "第{1}期“{2}”：“{3}”是负数，此限额不能为负数，单元格保留原值。"
-                                    : "第{1}期“{2}”：“{3}”不是有效的金额，单元格保留原值。"),
-               {std::to_string(row), vaSp1->text(col, 0), text}));
+    LBMsg->setCaption(FillIn(GetLangText(negative ? "第{1}期“{2}”：“{3}”是负数，此限额不能为负数，单元格保留原值。"
+                                                  : "第{1}期“{2}”：“{3}”不是有效的金额，单元格保留原值。"),
+                             {std::to_string(row), vaSp1->text(col, 0), text}));
     m_keepMessage = true;
 }
 

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "budget/Numbers.h"
-#include "budget/Steps.h"
+#include "forms/DialogHolder.h"
 #include "forms/Text.h"
 #include "lang/LangText.h"
+#include "routines/Numbers.h"
+#include "routines/Steps.h"
 #include "session/HostObjects.h"
 #include "session/Messages.h"
 
@@ -16,28 +17,16 @@ namespace {
 
 const forms::FontInfo DialogFont{"宋体", 9, false, false, false, 134};
 
-std::shared_ptr<FrmAuto>& dialogSlot()
-{
-    static std::shared_ptr<FrmAuto> dialog;
-    return dialog;
-}
-
 }  // namespace
 
 std::shared_ptr<FrmAuto> frmAuto()
 {
-    auto& slot = dialogSlot();
-    if (!slot || !slot->isLoaded())
-        slot = std::make_shared<FrmAuto>();
-    return slot;
+    return forms::DialogHolder<FrmAuto>::current();
 }
 
 void unloadFrmAuto()
 {
-    auto dialog = std::move(dialogSlot());
-    dialogSlot().reset();
-    if (dialog && dialog->isLoaded())
-        dialog->unload();
+    forms::DialogHolder<FrmAuto>::release();
 }
 
 FrmAuto::FrmAuto() : forms::Window("frmAuto")

@@ -8,7 +8,7 @@
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
 #include "budget/FrmAuto.h"
-#include "budget/Steps.h"
+#include "routines/Steps.h"
 #include "budget/WaitCursor.h"
 #include "budget/WindowPlace.h"
 #include "forms/Toolkit.h"

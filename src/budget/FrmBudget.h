@@ -1,16 +1,22 @@
 #pragma once
 
-#include <optional>
-#include <string>
-
-// The account budget editor window.
+// The account budget editor window: the budget of one ledger account, per
+// period and currency, for the account as a whole or per combination of
+// accounting items.
+//
+// The editor keeps the names of its design: the window's public members
+// (AccountID, AccountKey, FVDetail, DeleteRow), its controls, and its state
+// variables, which are private. Each name is explained where it is declared.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "automation/Variant.h"
+#include "entry/FrmEntry.h"
 #include "forms/Buttons.h"
 #include "forms/DropDownList.h"
 #include "forms/Grid.h"
@@ -25,7 +31,7 @@ class ObjectList;
 
 namespace budget {
 
-class FrmBudget final : public forms::Window {
+class FrmBudget final : public forms::Window, public EntryEditor {
 public:
     // Design values of the window and its controls, in twips.
     static constexpr int DesignWidth = 9825;
@@ -40,36 +46,71 @@ public:
     FrmBudget();
     ~FrmBudget() override;
 
-    // ---- public members (the item entry and compile dialogs read them) ----
+    // ---- the design's public members ----
+    // The id of the account being edited, set at the first activation.
     std::int32_t AccountID = 0;
+    // The key the host passed to LoadBudget, set before the window shows.
     automation::Variant AccountKey;
+    // The item combinations of the account, one per row of the item grid in
+    // row order (each a list of entries: item class, item id, number, name);
+    // read with the figures, changed by the item rows and the item entry
+    // dialog, released when the window unloads.
     std::shared_ptr<foundation::ObjectList> FVDetail;
 
-    // ---- editor state ----
-    bool FirstActivate = false;
-    automation::Variant Account;
-    std::int32_t CyID = 0;
-    double CyRate = 1.0;
-    std::shared_ptr<foundation::KeyDict> BalanceDict;
-    automation::Variant BudgetInfoSvc;
-    bool BudgetChanged = false;
-    bool BudgetEditable = false;
+    // Deletes row Row of grid vaSp (nothing for a row of 0 or less): the rows
+    // below move up one place.
+    void DeleteRow(forms::Grid& vaSp, std::int32_t Row);
 
-    // ---- controls ----
+    // ---- controls, by their design names ----
+    // "币别：" (Currency:), the caption of the currency list.
     std::shared_ptr<forms::Label> lb;
+    // The currency list: the comprehensive local-currency view, the local
+    // currency and each foreign currency of the account.
     std::shared_ptr<forms::DropDownList> Combcy;
+    // "核算项目" (Accounting items): ticked, the budget is kept per
+    // combination of items, one item row at a time.
     std::shared_ptr<forms::CheckBox> chkItem;
+    // New item row, delete item row (shown in item mode).
     std::shared_ptr<forms::CommandButton> BtnItemAdd;
     std::shared_ptr<forms::CommandButton> BtnItemDel;
+    // The exchange rate of the currency shown.
     std::shared_ptr<forms::Label> LbRate;
+    // The account's number and name.
     std::shared_ptr<forms::Label> lbAcct;
+    // The item grid: one row per item combination, a name column per item
+    // class, and hidden columns with the class ids and item ids.
     std::shared_ptr<forms::Grid> vaSp2;
+    // The budget grid: one row per period, the actual figures and the budget
+    // limits of each measure in columns, original and local currency.
     std::shared_ptr<forms::Grid> vaSp1;
+    // "自动编制预算": the automatic compile from last year's figures.
     std::shared_ptr<forms::CommandButton> cmdAb;
     std::shared_ptr<forms::CommandButton> BtnSave;
     std::shared_ptr<forms::CommandButton> btnExit;
+    // The status line under the grids: the figure under the cursor, what an
+    // entry or a save was refused for, notes on the right to change.
     std::shared_ptr<forms::Label> LBMsg;
+    // The toolbar and its menus: the record tools, the row tools (also the
+    // item grid's pop-up menu) and the chart.
     std::shared_ptr<forms::Toolbar> Bar;
+
+    // ---- the editor's state, read ----
+    std::int32_t currencyId() const { return CyID; }
+    double currencyRate() const { return CyRate; }
+    bool budgetChanged() const { return BudgetChanged; }
+    bool budgetEditable() const { return BudgetEditable; }
+    bool firstActivate() const { return FirstActivate; }
+    const automation::Variant& account() const { return Account; }
+
+    // ---- what the item entry dialog uses ----
+    std::int32_t entryAccountId() const override { return AccountID; }
+    // The item grid's active row, 0 while it has no rows.
+    int itemRow() const override;
+    foundation::ObjectList* itemCombinations() const override { return FVDetail.get(); }
+    forms::Grid& itemGrid() const override { return *vaSp2; }
+
+    // Lays the budget grid out for CyID, BudgetEditable and FontLanguage.
+    void InitGrid();
 
     // The names of the toolbar's bands.
     static constexpr std::string_view RowBand = "RowEdit";
@@ -84,8 +125,6 @@ public:
     static constexpr std::string_view ChartTool = "chart";
     static constexpr std::string_view ChartClass = "Teskel.BudgetChart";
     static constexpr int ChartKey = 122;
-    automation::Variant ChartSvc;
-    void ShowChart();
 
     // Budget control: the tool ControlTool (in the band ControlBand) opens
     // the dialog of what an overrun of the account's budget for the year
@@ -100,21 +139,39 @@ public:
     const std::string& budgetState() const { return m_budgetState; }
     bool budgetLocked() const;
 
-    // Lays the budget grid out for CyID, BudgetEditable and FontLanguage.
-    void InitGrid();
+private:
+    // Tests put the editor into states that only a host's answers reach.
+    friend struct EditorProbe;
+
+    // ---- state variables of the design ----
+    // True from load until the first activation has finished.
+    bool FirstActivate = false;
+    // The host's account object of AccountKey.
+    automation::Variant Account;
+    // The currency shown: 0 the comprehensive local-currency view, 1 the
+    // local currency, 2 and above a foreign currency.
+    std::int32_t CyID = 0;
+    // Original-currency amount × CyRate = local-currency amount, for CyID.
+    double CyRate = 1.0;
+    // The balance dictionary the budget service last answered.
+    std::shared_ptr<foundation::KeyDict> BalanceDict;
+    // The budget information service, made at the first load of figures.
+    automation::Variant BudgetInfoSvc;
+    // Budget cells were edited since the window opened or was last saved.
+    bool BudgetChanged = false;
+    // The budget grid takes input and the compile button is enabled.
+    bool BudgetEditable = false;
+    // The host's chart service, made at the first ShowChart.
+    automation::Variant ChartSvc;
+
+    // Shows the chart of the account, currency and item row shown.
+    void ShowChart();
     // Whether budget cells take input now: an editable grid, a user who may
     // change budgets, and in item mode an item row whose figures they are.
     bool budgetCellsOpen() const;
     // Locks, colours and the compile button as budgetCellsOpen says.
     void applyEditable();
 
-    // Deletes row Row of grid vaSp (nothing for a row of 0 or less): the rows
-    // below move up one place.
-    void DeleteRow(forms::Grid& vaSp, std::int32_t Row);
-    // The item grid's active row, 0 while it has no rows.
-    int itemRow() const;
-
-private:
     void design();
     void formLoad();
     void formActivate();
@@ -299,7 +356,6 @@ private:
     // its budgets per item combination while item mode is off.
     void showStatusNote();
 
-public:
     // Ends the edit of the active budget cell with every reaction that
     // leaving it has (an empty cell becomes 0, the changed state, the local
     // twin, the pair check). Whatever acts on the figures as a whole (save,
@@ -307,10 +363,6 @@ public:
     // figure still being typed counts.
     void EndCellEdit();
 };
-
-// A combination taken over entry by entry, so that the copy can change
-// without touching the original's entries.
-std::shared_ptr<foundation::ObjectList> copyOfCombination(const foundation::ObjectList& combination);
 
 // The editor window while one is open (the process-wide editor instance);
 // nothing otherwise.

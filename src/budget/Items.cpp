@@ -8,8 +8,8 @@
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
 #include "budget/FrmBudget.h"
-#include "budget/Numbers.h"
-#include "budget/Steps.h"
+#include "routines/Numbers.h"
+#include "routines/Steps.h"
 #include "entry/FrmEntry.h"
 #include "forms/Keys.h"
 #include "foundation/KeyDict.h"
@@ -30,20 +30,6 @@ using automation::Variant;
 constexpr double ItemRowNumberWidth = 3.0;
 
 }  // namespace
-
-std::shared_ptr<foundation::ObjectList> copyOfCombination(const foundation::ObjectList& combination)
-{
-    auto copy = std::make_shared<foundation::ObjectList>();
-    for (const Variant& v : combination) {
-        if (const auto entry = std::dynamic_pointer_cast<foundation::KeyDict>(v.toObject())) {
-            auto e = std::make_shared<foundation::KeyDict>();
-            for (const auto& [key, value] : *entry)
-                e->set(key, value);
-            copy->add(Variant(e));
-        }
-    }
-    return copy;
-}
 
 void FrmBudget::LoadItemClasses()
 {
@@ -126,8 +112,8 @@ bool FrmBudget::combinationMoved() const
     const int row = itemRow();
     // Another row than the one read (the delete tool acts on the selected
     // row) holds its own combination, not one moved.
-    if (!m_loadedItems || chkItem->value() == forms::CheckBox::Unchecked || row == 0 || row != m_loadedRow || !FVDetail ||
-        static_cast<int>(FVDetail->count()) < row)
+    if (!m_loadedItems || chkItem->value() == forms::CheckBox::Unchecked || row == 0 || row != m_loadedRow ||
+        !FVDetail || static_cast<int>(FVDetail->count()) < row)
         return false;
     const auto items = itemsOfRow(row);
     if (items->count() != m_loadedItems->count())
@@ -235,6 +221,7 @@ void FrmBudget::vaSp2DblClick(int /*col*/, int row)
     if (row <= 0)
         return;
     const std::shared_ptr<FrmEntry> dialog = frmEntry();
+    dialog->workFor(*this);
     dialog->showModal();
     dialog->RefreshItems();
     // The figures shown now stand for the row's new combination: a change

@@ -14,7 +14,7 @@
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
 #include "budget/FrmBudget.h"
-#include "budget/Numbers.h"
+#include "routines/Numbers.h"
 #include "budget/WaitCursor.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
@@ -46,28 +46,6 @@ constexpr PairRule PairRules[] = {
     {41, 43, "第{1}期：单笔最低贷方发生额 {2} 高于单笔最高贷方发生额 {3}。",
      "第{1}期：本位币单笔最低贷方发生额 {2} 高于本位币单笔最高贷方发生额 {3}。"},
 };
-
-}  // namespace
-
-std::string localTimeOf(const std::string& utc)
-{
-    std::tm t{};
-    if (utc.size() < 19 || utc[10] != 'T' ||
-        std::sscanf(utc.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
-                    &t.tm_sec) != 6)
-        return utc;
-    t.tm_year -= 1900;
-    t.tm_mon -= 1;
-    const std::time_t when = ::timegm(&t);
-    std::tm local{};
-    if (when == -1 || !::localtime_r(&when, &local))
-        return utc;
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
-
-namespace {
 
 // The local time of day now, to the minute.
 std::string localTimeNow()

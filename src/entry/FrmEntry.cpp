@@ -6,14 +6,15 @@
 
 #include "automation/ClassRegistry.h"
 #include "automation/Object.h"
-#include "budget/FrmBudget.h"
-#include "budget/Numbers.h"
-#include "budget/Steps.h"
+#include "forms/DialogHolder.h"
+#include "forms/Grid.h"
 #include "forms/Keys.h"
 #include "forms/Toolkit.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
 #include "lang/LangText.h"
+#include "routines/Numbers.h"
+#include "routines/Steps.h"
 #include "session/HostObjects.h"
 #include "session/Messages.h"
 
@@ -33,12 +34,6 @@ constexpr int KeyF7 = 118;
 constexpr int CharLineFeed = 10;
 constexpr int CharReturn = 13;
 constexpr int CharEscape = 27;
-
-std::shared_ptr<FrmEntry>& dialogSlot()
-{
-    static std::shared_ptr<FrmEntry> dialog;
-    return dialog;
-}
 
 // A Boolean answer of a host object: Null, Empty and anything but a true
 // Boolean or a non-zero number count as false.
@@ -89,14 +84,6 @@ bool accountCarries(const Variant& accountClasses, std::int32_t c)
     return !automation::get(accountClasses, "EOF").toBool();
 }
 
-FrmBudget& editor()
-{
-    const auto e = frmBudget();
-    if (!e)
-        throw automation::Error(automation::err::ObjectNotSet, "The item entry dialog needs the open budget editor");
-    return *e;
-}
-
 // The item-name column of a class in the editor's item grid (0: none). The
 // hidden column n + i carries the class id of column i in its header.
 int nameColumnOf(const forms::Grid& grid, std::int32_t classId)
@@ -110,20 +97,35 @@ int nameColumnOf(const forms::Grid& grid, std::int32_t classId)
 
 }  // namespace
 
+std::shared_ptr<foundation::ObjectList> copyOfCombination(const foundation::ObjectList& combination)
+{
+    auto copy = std::make_shared<foundation::ObjectList>();
+    for (const Variant& v : combination) {
+        if (const auto entry = asEntry(v)) {
+            auto e = std::make_shared<foundation::KeyDict>();
+            for (const auto& [key, value] : *entry)
+                e->set(key, value);
+            copy->add(Variant(e));
+        }
+    }
+    return copy;
+}
+
 std::shared_ptr<FrmEntry> frmEntry()
 {
-    auto& slot = dialogSlot();
-    if (!slot || !slot->isLoaded())
-        slot = std::make_shared<FrmEntry>();
-    return slot;
+    return forms::DialogHolder<FrmEntry>::current();
 }
 
 void unloadFrmEntry()
 {
-    auto dialog = std::move(dialogSlot());
-    dialogSlot().reset();
-    if (dialog && dialog->isLoaded())
-        dialog->unload();
+    forms::DialogHolder<FrmEntry>::release();
+}
+
+EntryEditor& FrmEntry::editor() const
+{
+    if (!m_editor)
+        throw automation::Error(automation::err::ObjectNotSet, "The item entry dialog needs the open budget editor");
+    return *m_editor;
 }
 
 FrmEntry::FrmEntry() : forms::Window("frmEntry")
@@ -303,10 +305,10 @@ void FrmEntry::RefreshItems(const Variant& itemClassKey)
 {
     if (!isLoaded())
         return;
-    FrmBudget& e = editor();
+    const EntryEditor& e = editor();
     lv->setVisible(false);
     const Variant gl = GetGLData();
-    const Variant accountClasses = automation::call(gl, "GetAccountItem", e.AccountID);
+    const Variant accountClasses = automation::call(gl, "GetAccountItem", e.entryAccountId());
 
     Variant key = itemClassKey;
     if (key.isMissing() || key.isEmpty())
@@ -321,9 +323,10 @@ void FrmEntry::RefreshItems(const Variant& itemClassKey)
     // what was typed.
     if (!Combination) {
         const int row = e.itemRow();
+        const foundation::ObjectList* combinations = e.itemCombinations();
         std::shared_ptr<foundation::ObjectList> stored;
-        if (e.FVDetail && row > 0 && static_cast<int>(e.FVDetail->count()) >= row)
-            stored = asCombination(e.FVDetail->item(row));
+        if (combinations && row > 0 && static_cast<int>(combinations->count()) >= row)
+            stored = asCombination(combinations->item(row));
         Combination = stored ? copyOfCombination(*stored) : std::make_shared<foundation::ObjectList>();
     }
 
@@ -558,13 +561,14 @@ bool FrmEntry::CheckCombination()
 
     // Another row with the same item of every class. Items are compared by
     // id: two items that share a name are different items.
-    FrmBudget& e = editor();
+    const EntryEditor& e = editor();
     const int current = e.itemRow();
-    const int rows = std::min(e.vaSp2->maxRows(), e.FVDetail ? static_cast<int>(e.FVDetail->count()) : 0);
+    const foundation::ObjectList* combinations = e.itemCombinations();
+    const int rows = std::min(e.itemGrid().maxRows(), combinations ? static_cast<int>(combinations->count()) : 0);
     for (int row = 1; row <= rows; ++row) {
         if (row == current)
             continue;
-        const auto other = asCombination(e.FVDetail->item(row));
+        const auto other = asCombination(combinations->item(row));
         if (!other)
             continue;
         bool same = true;
@@ -596,19 +600,23 @@ void FrmEntry::StoreCombination()
             automation::call(ItemNameList, "Detach");
     });
     ItemNameList = Variant();
-    FrmBudget& e = editor();
+    const EntryEditor& e = editor();
     const int row = e.itemRow();
     step([&] {
-        if (static_cast<int>(e.FVDetail->count()) < row)
-            e.FVDetail->add(Variant(Combination));
+        foundation::ObjectList* combinations = e.itemCombinations();
+        if (!combinations)
+            throw automation::Error(automation::err::ObjectNotSet, "The editor holds no item combinations");
+        if (static_cast<int>(combinations->count()) < row)
+            combinations->add(Variant(Combination));
         else
-            e.FVDetail->replace(row, Variant(Combination));
+            combinations->replace(row, Variant(Combination));
     });
     for (const Variant& v : *Combination)
         step([&] {
             const auto entry = asEntry(v);
-            if (const int col = nameColumnOf(*e.vaSp2, classIdOfEntry(*entry)); col > 0)
-                e.vaSp2->setText(col, row, entry->getOr("FName", "").toString());
+            forms::Grid& grid = e.itemGrid();
+            if (const int col = nameColumnOf(grid, classIdOfEntry(*entry)); col > 0)
+                grid.setText(col, row, entry->getOr("FName", "").toString());
         });
     ClassEntry.reset();
 }

@@ -27,7 +27,35 @@ class KeyDict;
 class ObjectList;
 }  // namespace foundation
 
+namespace forms {
+class Grid;
+}
+
 namespace budget {
+
+// What the dialog uses of the editor it works for: the account, the item
+// grid's active row, the combinations of the item rows and the item grid
+// itself. The editor implements it; the dialog knows nothing else of it.
+class EntryEditor {
+public:
+    // The id of the account whose item classes the dialog offers.
+    virtual std::int32_t entryAccountId() const = 0;
+    // The item grid's active row, 0 while it has no rows.
+    virtual int itemRow() const = 0;
+    // The combinations of the item rows, one per row in row order (FVDetail);
+    // nothing before the editor has read them.
+    virtual foundation::ObjectList* itemCombinations() const = 0;
+    // The item grid: a name column per item class (columns 1 … n) and, in the
+    // hidden column n + i, the class id of column i in its header.
+    virtual forms::Grid& itemGrid() const = 0;
+
+protected:
+    ~EntryEditor() = default;
+};
+
+// A combination taken over entry by entry, so that the copy can change
+// without touching the original's entries.
+std::shared_ptr<foundation::ObjectList> copyOfCombination(const foundation::ObjectList& combination);
 
 class FrmEntry final : public forms::Window {
 public:
@@ -37,6 +65,9 @@ public:
 
     FrmEntry();
     ~FrmEntry() override;
+
+    // The editor this opening works for; it outlives the modal dialog.
+    void workFor(EntryEditor& editor) { m_editor = &editor; }
 
     // ---- controls ----
     std::shared_ptr<forms::ListView> lv;
@@ -107,9 +138,13 @@ private:
     const std::string& undoValue() const;
     void setUndoValue(std::string text);
 
+    // The editor this opening works for; a run-time error without one.
+    EntryEditor& editor() const;
+
     // The last key-down of the code box was taken by the item name list:
     // its character is taken with it.
     bool m_keyTaken = false;
+    EntryEditor* m_editor = nullptr;
 };
 
 // The dialog of the current opening: a new, not yet loaded one after the

@@ -120,7 +120,7 @@ TEST_F(ChartToolTest, TheChartIsAskedForTheFiguresShownAndFollowsCurrencyAndRow)
         const auto first = RecordingChart::calls()[0];
         EXPECT_EQ(first.method, "ShowChart");
         EXPECT_EQ(first.account, e.AccountID);
-        EXPECT_EQ(first.currency, e.CyID);
+        EXPECT_EQ(first.currency, e.currencyId());
         EXPECT_TRUE(first.items.empty()) << "the account as a whole";
         EXPECT_EQ(first.year, year());
 
@@ -147,13 +147,13 @@ TEST_F(ChartToolTest, TheChartIsAskedForTheFiguresShownAndFollowsCurrencyAndRow)
         e.vaSp2->click(1, 1);
         const std::size_t before = RecordingChart::calls().size();
         for (int i = 0; i < e.Combcy->listCount(); ++i)
-            if (e.Combcy->itemData(i) != e.CyID) {
+            if (e.Combcy->itemData(i) != e.currencyId()) {
                 e.Combcy->choose(i);
                 break;
             }
         ASSERT_GT(RecordingChart::calls().size(), before);
         EXPECT_EQ(RecordingChart::calls().back().method, "FollowChart");
-        EXPECT_EQ(RecordingChart::calls().back().currency, e.CyID);
+        EXPECT_EQ(RecordingChart::calls().back().currency, e.currencyId());
 
         w.closeBox();
     });

@@ -71,7 +71,7 @@ TEST_F(EditorTest, TheCompileWritesEachTargetFromItsSourceRoundedToCents)
                 EXPECT_EQ(e.vaSp1->number(col::LowestSingleCredit.original, 2), 9.0)
                     << c.what << ": columns outside the map keep their figures";
             }
-            EXPECT_TRUE(e.BudgetChanged) << c.what << ": a compile counts as an edit";
+            EXPECT_TRUE(e.budgetChanged()) << c.what << ": a compile counts as an edit";
             EXPECT_TRUE(e.BtnSave->enabled()) << c.what;
             EXPECT_EQ(tk.messages().size(), messages) << c.what << ": " << tk.messages().back().text;
             tk.answerNextQuestion(false);
@@ -155,7 +155,7 @@ TEST_F(EditorTest, CancelAndTheCloseBoxCompileNothingAndTheDialogKeepsItsEntries
         e.cmdAb->click();
         EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), before);
         EXPECT_FALSE(e.BtnSave->enabled());
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
 
         // The next compile shows the same dialog with those entries; OK compiles them.
         tk.whenShown("frmAuto", [](forms::Window& dialog) {
@@ -324,7 +324,7 @@ TEST_F(EditorTest, TheCompileLowersEveryLowestLimitLeftAboveItsHighestSoThatItCa
             EXPECT_EQ(e.LBMsg->caption(), "最低预算金额不能大于最高预算金额") << account;
             e.BtnSave->click();
             EXPECT_TRUE(tk.messages().empty()) << account << ": " << tk.messages().front().text;
-            EXPECT_FALSE(e.BudgetChanged) << account;
+            EXPECT_FALSE(e.budgetChanged()) << account;
             w.closeBox();
         });
     }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "budget/FrmControl.h"
-#include "budget/Numbers.h"
+#include "routines/Numbers.h"
 #include "support/BudgetColumns.h"
 #include "support/EditorFixture.h"
 

@@ -2,6 +2,7 @@
 
 #include "automation/NumberLocale.h"
 #include "support/BudgetColumns.h"
+#include "support/EditorProbe.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ TEST_F(EditorTest, AClearedCellBecomesZeroAndMarksTheBudgetChanged)
         EXPECT_FALSE(e.BtnSave->enabled());
         e.vaSp1->typeIntoCell(col::HighestBalance.original, 2, "", Confirm::Enter);
         EXPECT_EQ(e.vaSp1->text(col::HighestBalance.original, 2), "0.00");
-        EXPECT_TRUE(e.BudgetChanged);
+        EXPECT_TRUE(e.budgetChanged());
         EXPECT_TRUE(e.BtnSave->enabled());
         tk.answerNextQuestion(false);
         w.closeBox();
@@ -29,9 +30,9 @@ TEST_F(EditorTest, AnEditThatChangesNothingMarksNothing)
         FrmBudget& e = editorOf(w);
         e.vaSp1->typeIntoCell(col::HighestBalance.original, 2, e.vaSp1->value(col::HighestBalance.original, 2),
                               Confirm::Enter);
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         e.vaSp1->typeIntoCell(col::HighestBalance.original, 2, "no number", Confirm::Enter);
-        EXPECT_FALSE(e.BudgetChanged) << "a refused entry changes nothing";
+        EXPECT_FALSE(e.budgetChanged()) << "a refused entry changes nothing";
         w.closeBox();
     });
 }
@@ -44,7 +45,7 @@ TEST_F(EditorTest, WithItemsTickedAndNoItemRowAnEditMarksNothing)
         e.chkItem->setValue(forms::CheckBox::Checked);
         ASSERT_EQ(e.vaSp2->maxRows(), 0);
         e.vaSp1->typeIntoCell(col::HighestDebit.original, 1, "100", Confirm::Enter);
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         EXPECT_FALSE(e.BtnSave->enabled());
         w.closeBox();
     });
@@ -64,10 +65,14 @@ TEST_F(EditorTest, NegativeAmountLimitsAreRefusedOnEntryAndBalanceLimitsMayBeNeg
     const Case cases[] = {
         {col::HighestBalance.original, "-500", true, ""},
         {col::LowestBalance.original, "-600", true, ""},
-        {col::HighestDebit.original, "-5", false, "第3期“本期最高预算借方发生额原币”：“-5”是负数，此限额不能为负数，单元格保留原值。"},
-        {col::HighestDebit.local, "-5", false, "第3期“本期最高预算借方发生额本位币”：“-5”是负数，此限额不能为负数，单元格保留原值。"},
-        {col::LowestSingleCredit.original, "-0.01", false, "第3期“本期单笔最低预算贷方发生额原币”：“-0.01”是负数，此限额不能为负数，单元格保留原值。"},
-        {col::HighestCredit.original, "abc", false, "第3期“本期最高预算贷方发生额原币”：“abc”不是有效的金额，单元格保留原值。"},
+        {col::HighestDebit.original, "-5", false,
+         "第3期“本期最高预算借方发生额原币”：“-5”是负数，此限额不能为负数，单元格保留原值。"},
+        {col::HighestDebit.local, "-5", false,
+         "第3期“本期最高预算借方发生额本位币”：“-5”是负数，此限额不能为负数，单元格保留原值。"},
+        {col::LowestSingleCredit.original, "-0.01", false,
+         "第3期“本期单笔最低预算贷方发生额原币”：“-0.01”是负数，此限额不能为负数，单元格保留原值。"},
+        {col::HighestCredit.original, "abc", false,
+         "第3期“本期最高预算贷方发生额原币”：“abc”不是有效的金额，单元格保留原值。"},
         {col::HighestCredit.original, "0", true, ""},
     };
     open("1002.02", [&](forms::Window& w) {  // US dollars: both columns of each figure
@@ -162,7 +167,7 @@ TEST_F(EditorTest, LeavingAnOriginalCellConvertsItIntoLocalCurrency)
         EXPECT_EQ(e.LBMsg->caption(), "") << "leaving any cell clears the message";
 
         // A rate nobody knows leaves the local amount as it is.
-        e.CyRate = 0.0;
+        budget::EditorProbe::setRate(e, 0.0);
         e.vaSp1->setValue(col::HighestCredit.local, 3, 42.0);
         e.vaSp1->typeIntoCell(col::HighestCredit.original, 3, "0", Confirm::Tab);
         EXPECT_EQ(e.vaSp1->number(col::HighestCredit.local, 3), 42.0);
@@ -183,7 +188,7 @@ TEST_F(EditorTest, AnEntryTheGridRefusesIsReportedAndTheCellKeepsItsValue)
                 EXPECT_EQ(e.LBMsg->caption(),
                           std::string("第3期“本年最高预算余额”：“") + typed + "”不是有效的金额，单元格保留原值。")
                     << typed << (confirm.kind == Confirm::Kind::Tab ? " Tab" : " Enter");
-                EXPECT_FALSE(e.BudgetChanged);
+                EXPECT_FALSE(e.budgetChanged());
                 w.closeBox();
             });
         }

@@ -30,12 +30,12 @@ TEST_F(EditorTest, OpensForEachKindOfAccount)
             EXPECT_EQ(e.lbAcct->caption(), c.title);
             EXPECT_EQ(e.chkItem->enabled(), c.chkItemEnabled) << c.account;
             EXPECT_EQ(e.chkItem->value(), forms::CheckBox::Unchecked);
-            EXPECT_EQ(e.BudgetEditable, c.editable) << c.account;
+            EXPECT_EQ(e.budgetEditable(), c.editable) << c.account;
             EXPECT_EQ(e.vaSp1->operationMode(),
                       c.editable ? forms::OperationMode::Normal : forms::OperationMode::ReadOnly)
                 << c.account;
             EXPECT_EQ(e.cmdAb->enabled(), c.editable) << c.account;
-            EXPECT_FALSE(e.FirstActivate);
+            EXPECT_FALSE(e.firstActivate());
             EXPECT_EQ(budget::frmBudget().get(), &e) << "the process-wide editor while open";
             w.closeBox();
         });
@@ -180,7 +180,7 @@ TEST_F(EditorTest, AFailingGLDataServiceLeavesTheTitleEmpty)
     open("1001", [&](forms::Window& w) {
         EXPECT_EQ(w.caption(), "科目预算 : ");
         EXPECT_EQ(editorOf(w).lbAcct->caption(), "");
-        EXPECT_EQ(editorOf(w).CyID, 1) << "the rest of the opening goes on";
+        EXPECT_EQ(editorOf(w).currencyId(), 1) << "the rest of the opening goes on";
         w.closeBox();
     });
 }

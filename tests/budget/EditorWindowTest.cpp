@@ -42,6 +42,7 @@
 #include "support/StoreFixture.h"
 #include "support/TempDir.h"
 #include "support/BudgetColumns.h"
+#include "support/EditorProbe.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ protected:
             person(*editor);
             if (editor->isLoaded()) {
                 editor->vaSp1->cancelEdit();
-                editor->BudgetChanged = false;
+                budget::EditorProbe::setChanged(*editor, false);
                 editor->unload();
             }
         });
@@ -142,7 +143,7 @@ TEST_F(EditorWindow, AFigureTypedAndSavedWithOneClickIsStoredWithItsLocalAmount)
         ASSERT_NE(save, nullptr);
         QTest::mouseClick(save, Qt::LeftButton);
         settle();
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         EXPECT_EQ(e.vaSp1->number(col::HighestDebit.local, 3), 710.0);
     });
     const auto f = figures("1002.02", 2);
@@ -417,7 +418,7 @@ TEST_F(EditorWindow, EscOnTheSaveQuestionKeepsTheEditorAndItsEdits)
         typeInto(e, col::HighestBalance.original, 2, "42");
         QTest::keyClick(tk.widgetOf(e)->focusWidget(), Qt::Key_Return);
         settle();
-        ASSERT_TRUE(e.BudgetChanged);
+        ASSERT_TRUE(e.budgetChanged());
         const std::function<void()> leaves[] = {
             [&] { QTest::mouseClick(widget<QPushButton>(*e.btnExit), Qt::LeftButton); },
             [&] { tk.widgetOf(e)->close(); },
@@ -437,7 +438,7 @@ TEST_F(EditorWindow, EscOnTheSaveQuestionKeepsTheEditorAndItsEdits)
             EXPECT_EQ(buttons.join(QLatin1Char(' ')), QStringLiteral("Cancel Discard Save"));
             ASSERT_TRUE(e.isLoaded());
             EXPECT_TRUE(widget<QTableView>(*e.vaSp1)->isVisible());
-            EXPECT_TRUE(e.BudgetChanged);
+            EXPECT_TRUE(e.budgetChanged());
             EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 2), 42.0);
         }
     });
@@ -495,12 +496,12 @@ TEST_F(EditorWindow, TheConflictQuestionKeepsTheEditsOnEscAndSavesThemOverTheCol
         EXPECT_TRUE(
             details.contains(QStringLiteral("第1期“本年最高预算余额”：manager 保存的是 222.00，您的是 111.00。")))
             << details.toStdString();
-        EXPECT_TRUE(e.BudgetChanged) << "Esc keeps the edits";
+        EXPECT_TRUE(e.budgetChanged()) << "Esc keeps the edits";
         EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 111.0);
 
         seen.clear();
         answer(QStringLiteral("覆盖保存"), seen, details);
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 111.0);
     });
     EXPECT_EQ(figures("6602.03", store::kLocalCurrency).at(budget::FirstBudgetMeasure, 1).original, 11100);

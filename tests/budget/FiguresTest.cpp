@@ -3,6 +3,7 @@
 #include "budget/ColumnMap.h"
 #include "store/Amount.h"
 #include "support/BudgetColumns.h"
+#include "support/EditorProbe.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ TEST_F(EditorTest, TheCurrencyListRateAndLabelFollowTheAccount)
             FrmBudget& e = editorOf(w);
             EXPECT_EQ(entries(*e.Combcy), c.list) << c.account;
             EXPECT_EQ(e.Combcy->listIndex(), 0) << c.account;
-            EXPECT_EQ(e.CyID, c.cyId) << c.account;
-            EXPECT_DOUBLE_EQ(e.CyRate, c.cyRate) << c.account;
+            EXPECT_EQ(e.currencyId(), c.cyId) << c.account;
+            EXPECT_DOUBLE_EQ(e.currencyRate(), c.cyRate) << c.account;
             EXPECT_EQ(e.LbRate->caption(), c.label) << c.account;
             EXPECT_EQ(e.vaSp1->columnHidden(2), c.cyId < 2) << c.account;
             w.closeBox();
@@ -55,7 +56,7 @@ TEST_F(EditorTest, PickingTheComprehensiveViewLocksTheBudgetColumns)
     open("1002.02", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
         e.Combcy->choose(1);
-        EXPECT_EQ(e.CyID, 0);
+        EXPECT_EQ(e.currencyId(), 0);
         EXPECT_TRUE(e.vaSp1->locked(col::HighestBalance.original, 1));
         EXPECT_FALSE(e.vaSp1->canEnter(col::HighestDebit.original, 1));
         EXPECT_FALSE(e.BtnItemAdd->enabled());
@@ -65,7 +66,7 @@ TEST_F(EditorTest, PickingTheComprehensiveViewLocksTheBudgetColumns)
         EXPECT_TRUE(e.vaSp1->columnHidden(2));
 
         e.Combcy->choose(0);
-        EXPECT_EQ(e.CyID, 2);
+        EXPECT_EQ(e.currencyId(), 2);
         EXPECT_TRUE(e.vaSp1->canEnter(col::HighestDebit.original, 1));
         EXPECT_TRUE(e.BtnItemAdd->enabled());
         EXPECT_TRUE(e.cmdAb->enabled());
@@ -78,7 +79,7 @@ TEST_F(EditorTest, ASwitchWithUnsavedEditsAsksOnceAndNeverInTheComprehensiveView
 {
     open("1001", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        e.BudgetChanged = true;
+        budget::EditorProbe::setChanged(e, true);
         e.Combcy->choose(0);  // the entry already shown
         EXPECT_TRUE(tk.messages().empty()) << "nothing happens";
 
@@ -87,14 +88,14 @@ TEST_F(EditorTest, ASwitchWithUnsavedEditsAsksOnceAndNeverInTheComprehensiveView
         ASSERT_EQ(tk.messages().size(), 1u);
         EXPECT_TRUE(tk.messages()[0].question);
         EXPECT_EQ(tk.messages()[0].text, "是否要保存已修改的数据？");
-        EXPECT_EQ(e.CyID, 0);
-        EXPECT_FALSE(e.BudgetChanged) << "a no drops the edits with the figures they were made on";
+        EXPECT_EQ(e.currencyId(), 0);
+        EXPECT_FALSE(e.budgetChanged()) << "a no drops the edits with the figures they were made on";
         EXPECT_FALSE(e.BtnSave->enabled());
 
-        e.BudgetChanged = true;
+        budget::EditorProbe::setChanged(e, true);
         e.Combcy->choose(0);  // from the comprehensive view: no question
         EXPECT_EQ(tk.messages().size(), 1u);
-        EXPECT_EQ(e.CyID, 1);
+        EXPECT_EQ(e.currencyId(), 1);
         tk.answerNextQuestion(false);
         w.closeBox();
     });
@@ -107,8 +108,8 @@ TEST_F(EditorTest, AYesToTheSwitchSavesAndAFailedSaveKeepsTheCurrencyAndItsFigur
         e.vaSp1->typeIntoCell(col::HighestDebit.original, 11, "12", Confirm::Tab);
         tk.answerNextQuestion(true);
         e.Combcy->choose(1);
-        EXPECT_EQ(e.CyID, 0);
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_EQ(e.currencyId(), 0);
+        EXPECT_FALSE(e.budgetChanged());
         w.closeBox();
     });
     auto& ledger = *host::ledger();
@@ -124,12 +125,12 @@ TEST_F(EditorTest, AYesToTheSwitchSavesAndAFailedSaveKeepsTheCurrencyAndItsFigur
         tk.answerNextQuestion(true);
         e.Combcy->choose(1);
         ASSERT_EQ(tk.messages().size(), before + 2) << "the question, then the refusal";
-        EXPECT_EQ(e.CyID, 2) << "the currency stays";
+        EXPECT_EQ(e.currencyId(), 2) << "the currency stays";
         EXPECT_EQ(e.Combcy->listIndex(), 0) << "and the list shows it again";
         EXPECT_EQ(e.LbRate->caption(), "汇率：7.1");
         EXPECT_EQ(e.vaSp1->number(col::HighestDebit.original, 11), 13.0) << "the figures stay";
         EXPECT_EQ(e.vaSp1->number(col::HighestDebit.local, 11), 92.3);
-        EXPECT_TRUE(e.BudgetChanged);
+        EXPECT_TRUE(e.budgetChanged());
         EXPECT_TRUE(e.BtnSave->enabled());
         tk.answerNextQuestion(false);
         w.closeBox();

@@ -7,6 +7,7 @@
 #include "session/HostObjects.h"
 #include "support/SignOn.h"
 #include "support/RowNames.h"
+#include "support/EditorProbe.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ TEST_P(GridLayout, FollowsCurrencyEditableStateAndLanguage)
     forms::ScopedToolkit use(tk);
     auto e = std::make_shared<FrmBudget>();
     e->vaSp1->setMaxRows(12);
-    e->CyID = p.cyId;
-    e->BudgetEditable = p.editable;
+    budget::EditorProbe::setCurrency(*e, p.cyId);
+    budget::EditorProbe::setEditable(*e, p.editable);
     e->InitGrid();
     const forms::Grid& g = *e->vaSp1;
 
@@ -120,8 +121,8 @@ TEST(GridLayoutFigures, TheHiddenLocalColumnsStayEnterableAndTheRangeHolds)
     forms::ScopedToolkit use(tk);
     auto e = std::make_shared<FrmBudget>();
     e->vaSp1->setMaxRows(12);
-    e->CyID = 1;
-    e->BudgetEditable = true;
+    budget::EditorProbe::setCurrency(*e, 1);
+    budget::EditorProbe::setEditable(*e, true);
     e->InitGrid();
     forms::Grid& g = *e->vaSp1;
     EXPECT_TRUE(g.columnHidden(30));

@@ -45,7 +45,7 @@ TEST_F(EditorTest, TwelvePastedPeriodsTakeTheirLocalAmountsAndAreSaved)
             EXPECT_NEAR(*e.vaSp1->number(debit + 1, r), TwelveValues[r - 1] * 7.1, 0.005) << "period " << r;
         }
         EXPECT_EQ(e.vaSp1->activeRow(), 1) << "the paste ends on its first cell";
-        EXPECT_TRUE(e.BudgetChanged);
+        EXPECT_TRUE(e.budgetChanged());
         EXPECT_TRUE(e.BtnSave->enabled());
 
         // Copying the pasted column gives its figures back, unformatted.
@@ -53,10 +53,10 @@ TEST_F(EditorTest, TwelvePastedPeriodsTakeTheirLocalAmountsAndAreSaved)
         EXPECT_EQ(tk.clipboardText().substr(0, 14), "1000\n1100.5\n12");
 
         e.BtnSave->click();
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         e.vaSp1->pressKey(CtrlZ, shift::Ctrl);
         EXPECT_EQ(e.vaSp1->number(debit, 2), 1100.5) << "a save ends what can be undone";
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         w.closeBox();
     });
     const auto stored = storedBudgets("1002.02", 2);
@@ -101,7 +101,7 @@ TEST_F(EditorTest, APasteThatHoldsTextChangesNothingAndSaysWhere)
         tk.setClipboardText("5\nabc\n7\n");
         e.vaSp1->pressKey(CtrlV, shift::Ctrl);
         EXPECT_EQ(e.vaSp1->value(col::HighestDebit.original, 1), before);
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         EXPECT_FALSE(e.BtnSave->enabled());
         EXPECT_EQ(e.LBMsg->caption(), "第2期“本期最高预算借方发生额原币”：粘贴的“abc”不是有效的金额，未粘贴任何数据。");
         EXPECT_TRUE(tk.messages().empty()) << "the status line says it, no box";
@@ -121,7 +121,7 @@ TEST_F(EditorTest, APastedRowSkipsReferenceFiguresAndRunsThePairCheck)
         EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 300.0);
         EXPECT_EQ(e.vaSp1->number(col::LowestBalance.original, 1), 300.0) << "lowered to the highest";
         EXPECT_EQ(e.LBMsg->caption(), "最低预算金额不能大于最高预算金额");
-        EXPECT_TRUE(e.BudgetChanged);
+        EXPECT_TRUE(e.budgetChanged());
         tk.answerNextQuestion(false);
         w.closeBox();
     });

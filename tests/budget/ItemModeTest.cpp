@@ -10,6 +10,7 @@
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
 #include "support/BudgetColumns.h"
+#include "support/EditorProbe.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST_F(ItemModeTest, TickingShowsTheCombinationsAndTheFiguresOfTheActiveRow)
         FrmBudget& e = editorOf(w);
         EXPECT_TRUE(e.chkItem->enabled());
         EXPECT_FALSE(e.vaSp2->visible());
-        EXPECT_FALSE(e.BudgetEditable) << "an account with items is read only until item mode";
+        EXPECT_FALSE(e.budgetEditable()) << "an account with items is read only until item mode";
         const double accountAsAWhole = e.vaSp1->number(col::HighestBalance.original, 1).value_or(0);
         EXPECT_EQ(accountAsAWhole, RowAHighest + RowBHighest);
         const std::string perCombination = "此科目的预算按核算项目组合保存，勾选“核算项目”即可编辑。";
@@ -37,7 +38,7 @@ TEST_F(ItemModeTest, TickingShowsTheCombinationsAndTheFiguresOfTheActiveRow)
         EXPECT_TRUE(e.vaSp2->visible());
         EXPECT_TRUE(e.BtnItemAdd->visible());
         EXPECT_TRUE(e.BtnItemDel->visible());
-        EXPECT_TRUE(e.BudgetEditable);
+        EXPECT_TRUE(e.budgetEditable());
         EXPECT_EQ(e.vaSp1->operationMode(), forms::OperationMode::Normal);
 
         // Three classes: names in columns 1 to 3 under the class names, the
@@ -63,7 +64,7 @@ TEST_F(ItemModeTest, TickingShowsTheCombinationsAndTheFiguresOfTheActiveRow)
         e.chkItem->click();
         EXPECT_FALSE(e.vaSp2->visible());
         EXPECT_FALSE(e.BtnItemAdd->visible());
-        EXPECT_FALSE(e.BudgetEditable);
+        EXPECT_FALSE(e.budgetEditable());
         EXPECT_EQ(e.vaSp1->operationMode(), forms::OperationMode::ReadOnly);
         EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), RowAHighest + RowBHighest);
         EXPECT_EQ(e.vaSp2->maxRows(), 2) << "unticking only hides the rows";
@@ -130,7 +131,7 @@ TEST_F(ItemModeTest, ANewRowWaitsForItsCombinationAndShowsZeros)
         e.BtnSave->click();
         ASSERT_EQ(tk.messages().size(), 1u);
         EXPECT_EQ(tk.messages()[0].text, "不能保存当前数据，必需输入当前行[第3行 ]的所有下设核算项目明细数据!");
-        EXPECT_TRUE(e.BudgetChanged);
+        EXPECT_TRUE(e.budgetChanged());
 
         tk.answerNextQuestion(false);
         w.closeBox();
@@ -146,7 +147,7 @@ TEST_F(ItemModeTest, FiguresAreSavedForTheActiveRowsCombinationAndComeBack)
         e.vaSp2->click(1, 2);
         e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "2000", Confirm::Enter);
         e.BtnSave->click();
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         EXPECT_TRUE(tk.messages().empty()) << tk.messages().front().text;
         w.closeBox();
     });
@@ -188,7 +189,7 @@ TEST_F(ItemModeTest, LeavingARowWithUnsavedEditsAsksFirst)
             EXPECT_EQ(tk.messages().size(), shown + 1) << c.what;
             EXPECT_EQ(e.vaSp2->activeRow(), 2) << c.what;
             EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), RowBHighest) << c.what;
-            EXPECT_FALSE(e.BudgetChanged) << c.what;
+            EXPECT_FALSE(e.budgetChanged()) << c.what;
 
             e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "77", Confirm::Enter);
             tk.answerNextQuestion(false);
@@ -214,7 +215,7 @@ TEST_F(ItemModeTest, AMoveWhoseSaveFailsStaysOnTheRowWithItsEdits)
         e.vaSp2->click(1, 2);
         EXPECT_EQ(e.vaSp2->activeRow(), 1);
         EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 1234.0);
-        EXPECT_TRUE(e.BudgetChanged);
+        EXPECT_TRUE(e.budgetChanged());
 
         tk.answerNextQuestion(true);
         e.chkItem->click();
@@ -243,7 +244,7 @@ TEST_F(ItemModeTest, DeletingARowStoresItsZeroBudgetAndTheRowsBelowMoveUp)
         EXPECT_EQ(rowNames(e, 1), (Names{"销售二部", "李娜", "广州南方电器有限公司"}));
         EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), RowBHighest)
             << "the row now active shows its own figures";
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
 
         // The new row goes without a question and without a save.
         e.BtnItemAdd->click();
@@ -281,7 +282,7 @@ TEST_F(ItemModeTest, DeletingARowAsksFirstAndNoKeepsItAndItsBudget)
         EXPECT_EQ(e.FVDetail->count(), 2u);
         EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), RowAHighest);
         EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 2), 1234.0) << "the edits stay too";
-        EXPECT_TRUE(e.BudgetChanged);
+        EXPECT_TRUE(e.budgetChanged());
         tk.answerNextQuestion(false);
         w.closeBox();
     });
@@ -307,7 +308,7 @@ TEST_F(ItemModeTest, ADeletionWhoseZeroBudgetCannotBeSavedKeepsTheRowAndShowsIts
         EXPECT_EQ(rowNames(e, 1), (Names{"销售一部", "张伟", "上海明达贸易有限公司"}));
         for (int period = 1; period <= 3; ++period)
             EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, period), RowAHighest) << period;
-        EXPECT_FALSE(e.BudgetChanged) << "what is shown is what is stored";
+        EXPECT_FALSE(e.budgetChanged()) << "what is shown is what is stored";
         EXPECT_FALSE(e.BtnSave->enabled());
         w.closeBox();
     });
@@ -349,7 +350,7 @@ TEST_F(ItemModeTest, SavingWithoutAnItemRowSendsNothingAndSaysWhy)
         e.DeleteRow(*e.vaSp2, 1);
         ASSERT_EQ(e.vaSp2->maxRows(), 0);
         ASSERT_EQ(e.FVDetail->count(), 2u);
-        e.BudgetChanged = true;
+        budget::EditorProbe::setChanged(e, true);
         tk.answerNextQuestion(true);
         e.btnExit->click();
         ASSERT_EQ(tk.messages().size(), 2u);
@@ -367,7 +368,7 @@ TEST_F(ItemModeTest, TheComprehensiveViewDisablesTheButtonsButNotThePopUpTools)
         FrmBudget& e = editorOf(w);
         itemMode(e);
         e.Combcy->choose(1);  // (综合本位币)
-        EXPECT_EQ(e.CyID, 0);
+        EXPECT_EQ(e.currencyId(), 0);
         EXPECT_FALSE(e.BtnItemAdd->enabled());
         EXPECT_FALSE(e.BtnItemDel->enabled());
         tk.whenPopup("PopRow", "newrow");
@@ -405,12 +406,12 @@ TEST_F(ItemModeTest, CancelKeepsTheEditsWhereverTheSaveQuestionIsAsked)
             EXPECT_EQ(tk.messages().back().kind, forms::Question::SaveDiscardCancel) << c.what;
             EXPECT_EQ(tk.messages().back().text, "是否要保存已修改的数据？") << c.what;
             EXPECT_TRUE(w.isLoaded()) << c.what;
-            EXPECT_EQ(e.CyID, 1) << c.what;
+            EXPECT_EQ(e.currencyId(), 1) << c.what;
             EXPECT_EQ(e.Combcy->listIndex(), 0) << c.what;
             EXPECT_EQ(e.chkItem->value(), forms::CheckBox::Checked) << c.what;
             EXPECT_EQ(e.vaSp2->activeRow(), 1) << c.what;
             EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 1234.0) << c.what;
-            EXPECT_TRUE(e.BudgetChanged) << c.what;
+            EXPECT_TRUE(e.budgetChanged()) << c.what;
             EXPECT_TRUE(e.BtnSave->enabled()) << c.what;
             tk.answerNextQuestion(false);
             w.closeBox();
@@ -436,7 +437,7 @@ TEST_F(ItemModeTest, WithoutAnItemRowTheBudgetCellsTakeNoInput)
         EXPECT_EQ(e.vaSp1->operationMode(), forms::OperationMode::ReadOnly);
         EXPECT_FALSE(e.vaSp1->typeIntoCell(col::HighestBalance.original, 1, "500", Confirm::Enter));
         EXPECT_FALSE(e.cmdAb->enabled());
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         EXPECT_FALSE(e.BtnSave->enabled());
 
         e.BtnItemAdd->click();

@@ -14,6 +14,7 @@
 #include "foundation/ObjectList.h"
 #include "store/Amount.h"
 #include "support/BudgetColumns.h"
+#include "support/EditorProbe.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST_F(EditorTest, SavingWritesEveryPeriodAndClearsTheChange)
         ASSERT_NE(e.LBMsg->caption().find("abc"), std::string::npos) << "a refused entry is reported";
         ASSERT_TRUE(e.BtnSave->enabled());
         e.BtnSave->click();
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         EXPECT_FALSE(e.BtnSave->enabled());
         EXPECT_TRUE(tk.messages().empty()) << tk.messages().front().text;
         // The save says so in place of the older message, with the local
@@ -85,7 +86,7 @@ TEST_F(EditorTest, AForeignCurrencySavesTheLocalColumnAsItStands)
         e.vaSp1->typeIntoCell(col::HighestDebit.original, 2, "100", Confirm::Tab);  // 710 in column 34
         e.vaSp1->typeIntoCell(col::HighestDebit.local, 2, "700", Confirm::Enter);   // overridden by hand
         e.BtnSave->click();
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         w.closeBox();
     });
     const auto stored = storedBudgets("1002.02", 2);
@@ -102,7 +103,7 @@ TEST_F(EditorTest, ARefusedRightSavesNothingAndKeepsTheEdits)
         takeBudgetRight();
         e.vaSp1->typeIntoCell(col::HighestBalance.original, 5, "999", Confirm::Enter);
         e.BtnSave->click();
-        EXPECT_TRUE(e.BudgetChanged);
+        EXPECT_TRUE(e.budgetChanged());
         EXPECT_TRUE(e.BtnSave->enabled());
         ASSERT_EQ(tk.messages().size(), 1u) << "the refusal is reported";
         EXPECT_NE(tk.messages()[0].text.find("manager"), std::string::npos) << tk.messages()[0].text;
@@ -171,7 +172,7 @@ TEST_F(EditorTest, AFailedSaveOnExitKeepsTheEditorOpen)
         tk.answerNextQuestion(true);
         e.btnExit->click();
         EXPECT_TRUE(w.isLoaded()) << "the edits are not thrown away";
-        EXPECT_TRUE(e.BudgetChanged);
+        EXPECT_TRUE(e.budgetChanged());
         tk.answerNextQuestion(false);
         e.btnExit->click();
         EXPECT_FALSE(w.isLoaded());
@@ -308,7 +309,7 @@ TEST_F(EditorTest, APendingEditCountsForEveryActionOnTheWholeBudget)
             w.typeText("100");
             ASSERT_TRUE(e.vaSp1->isEditing()) << a.what;
             a.act(e, w);
-            EXPECT_FALSE(e.BudgetChanged) << a.what;
+            EXPECT_FALSE(e.budgetChanged()) << a.what;
             if (w.isLoaded())
                 w.closeBox();
         });
@@ -326,7 +327,7 @@ TEST_F(EditorTest, APendingEditCountsForEveryActionOnTheWholeBudget)
         tk.whenShown("frmAuto", [](forms::Window& d) { d.control<forms::CommandButton>("btnCancel").click(); });
         e.cmdAb->click();
         EXPECT_EQ(e.vaSp1->number(col::HighestSingleDebit.local, 9), 710.0);
-        EXPECT_TRUE(e.BudgetChanged);
+        EXPECT_TRUE(e.budgetChanged());
         tk.answerNextQuestion(false);
         w.closeBox();
     });
@@ -342,7 +343,7 @@ TEST_F(EditorTest, ItemModeSavesNothingWithoutAStoredCombinationForTheActiveRow)
         e.chkItem->setEnabled(true);
         e.chkItem->setValue(forms::CheckBox::Checked);
         e.vaSp2->setMaxRows(3);
-        e.BudgetChanged = true;
+        budget::EditorProbe::setChanged(e, true);
         e.BtnSave->setEnabled(true);
 
         e.FVDetail = std::make_shared<foundation::ObjectList>();
@@ -362,7 +363,7 @@ TEST_F(EditorTest, ItemModeSavesNothingWithoutAStoredCombinationForTheActiveRow)
         e.BtnSave->click();
         ASSERT_EQ(tk.messages().size(), 2u);
         EXPECT_EQ(tk.messages()[1].text, "不能保存当前数据，必需输入当前行[第3行 ]的所有下设核算项目明细数据!");
-        EXPECT_TRUE(e.BudgetChanged) << "nothing was saved";
+        EXPECT_TRUE(e.budgetChanged()) << "nothing was saved";
         EXPECT_TRUE(e.BtnSave->enabled());
         EXPECT_TRUE(RecordingUpdate::records().empty());
 
@@ -371,7 +372,7 @@ TEST_F(EditorTest, ItemModeSavesNothingWithoutAStoredCombinationForTheActiveRow)
         ASSERT_EQ(RecordingUpdate::records().size(), 1u);
         const auto& sent = RecordingUpdate::records()[0];
         EXPECT_EQ(std::count(sent.begin(), sent.end(), "/Items/2 Long 21"), 1) << "the active row's combination";
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         w.closeBox();
     });
     host::registerHostServices();
@@ -382,17 +383,17 @@ TEST_F(EditorTest, ATypicalForeignCurrencyRequestEndToEnd)
 {
     open("1002.02", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        EXPECT_EQ(e.CyID, 2);
-        EXPECT_DOUBLE_EQ(e.CyRate, 7.1);
+        EXPECT_EQ(e.currencyId(), 2);
+        EXPECT_DOUBLE_EQ(e.currencyRate(), 7.1);
         for (int col = 1; col <= 44; ++col) {
             EXPECT_FALSE(e.vaSp1->columnHidden(col)) << col;
             EXPECT_EQ(e.vaSp1->canEnter(col, 10), col >= budget::FirstBudgetColumn) << col;
         }
         e.vaSp1->typeIntoCell(col::HighestDebit.original, 10, "100", Confirm::Tab);
         EXPECT_EQ(e.vaSp1->number(col::HighestDebit.local, 10), 710.0);
-        EXPECT_TRUE(e.BudgetChanged);
+        EXPECT_TRUE(e.budgetChanged());
         e.BtnSave->click();
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         EXPECT_TRUE(tk.messages().empty());
         e.btnExit->click();
         EXPECT_FALSE(w.isLoaded()) << "nothing left to ask";
@@ -526,7 +527,7 @@ TEST_F(EditorTest, ASaveOverAColleaguesSaveIsRefusedAndOffersToReadAgain)
             // Forty differences are listed, the rest counted.
             EXPECT_EQ(std::count(asked.details.begin(), asked.details.end(), '\n'), 42) << asked.details;
             EXPECT_NE(asked.details.find("\n另有 56 处不同。"), std::string::npos) << asked.details;
-            EXPECT_TRUE(e.BudgetChanged) << "cancelled, the edits stay";
+            EXPECT_TRUE(e.budgetChanged()) << "cancelled, the edits stay";
             EXPECT_TRUE(e.BtnSave->enabled());
             EXPECT_EQ(e.vaSp1->value(col::HighestBalance.original, 1), "111");
             EXPECT_EQ(storedBudgets("6602.03", 1).at(1).original[0], 22200) << "nothing was written";
@@ -536,14 +537,14 @@ TEST_F(EditorTest, ASaveOverAColleaguesSaveIsRefusedAndOffersToReadAgain)
         tk.chooseNext(ReadAgain);
         e.BtnSave->click();
         ASSERT_EQ(tk.messages().size(), 3u) << "a save of the same edits is refused again";
-        EXPECT_FALSE(e.BudgetChanged) << "read again, the edits are dropped";
+        EXPECT_FALSE(e.budgetChanged()) << "read again, the edits are dropped";
         EXPECT_FALSE(e.BtnSave->enabled());
         EXPECT_EQ(e.vaSp1->value(col::HighestBalance.original, 1), "222");
 
         e.vaSp1->typeIntoCell(col::HighestBalance.original, 2, "333", Confirm::Enter);
         e.BtnSave->click();
         EXPECT_EQ(tk.messages().size(), 3u) << "the save over what was read again goes through";
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         // A second save from the same window follows its own first.
         e.vaSp1->typeIntoCell(col::HighestBalance.original, 3, "444", Confirm::Enter);
         e.BtnSave->click();
@@ -580,7 +581,7 @@ TEST_F(EditorTest, SavingOverAColleaguesSaveIsAnOverwriteTheHistoryRecords)
         tk.chooseNext(Overwrite);
         e.BtnSave->click();
         ASSERT_EQ(tk.messages().size(), 1u) << "one question, then the save goes through";
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         EXPECT_FALSE(e.BtnSave->enabled());
         EXPECT_EQ(e.LBMsg->caption().find("修订号 " + std::to_string(colleagues + 1) + "。"),
                   e.LBMsg->caption().size() - std::string("修订号 " + std::to_string(colleagues + 1) + "。").size())
@@ -634,7 +635,7 @@ TEST_P(RefusedSaveTest, SaysWhyInItsFirstSentence)
         e.vaSp1->typeIntoCell(col::HighestBalance.local, 4, "5763.42", Confirm::Tab);
         e.vaSp1->typeIntoCell(col::LowestBalance.local, 4, "26000", Confirm::Enter);
         e.BtnSave->click();
-        EXPECT_TRUE(e.BudgetChanged) << "the edits stay for a correction";
+        EXPECT_TRUE(e.budgetChanged()) << "the edits stay for a correction";
         ASSERT_EQ(tk.messages().size(), 1u);
         const std::string& text = tk.messages()[0].text;
         EXPECT_EQ(text.substr(0, text.find('\n')), c.firstLine) << text;

@@ -337,7 +337,7 @@ TEST_F(ItemEntryTest, AConfirmedCombinationIsStoredForTheRow)
         [&](FrmBudget& e) {
             EXPECT_EQ(e.FVDetail->count(), 2u);
             EXPECT_EQ(rowNames(e, 2), (Names{"销售二部", "王芳", "广州南方电器有限公司"}));
-            EXPECT_TRUE(e.BudgetChanged) << "the row's budget moves with its items when saved";
+            EXPECT_TRUE(e.budgetChanged()) << "the row's budget moves with its items when saved";
             tk.answerNextQuestion(false);
         });
 }
@@ -389,6 +389,80 @@ TEST_F(ItemEntryTest, AnIncompleteOrDuplicateCombinationIsRefused)
                 EXPECT_EQ(rowNames(e, 1), (Names{"销售一部", "张伟", "上海明达贸易有限公司"})) << c.what;
             });
     }
+}
+
+// The dialog knows of the editor only what EntryEditor gives: the account,
+// the active row, the rows' combinations and the item grid. A stand-in that
+// gives those takes a confirmed combination as the editor does, with the
+// names under the columns its headers name, and its rows count for the
+// duplicate check.
+class StandInEditor final : public budget::EntryEditor {
+public:
+    explicit StandInEditor(std::int32_t accountId) : m_accountId(accountId)
+    {
+        // Three name columns, their classes in another order than the
+        // dialog's class list, and the class ids in the hidden columns.
+        m_grid->setMaxCols(6);
+        const int classes[] = {store::kClassEmployee, store::kClassCustomer, store::kClassDepartment};
+        for (int i = 0; i < 3; ++i)
+            m_grid->setText(4 + i, 0, std::to_string(classes[i]));
+    }
+    void onRow(int row)
+    {
+        m_row = row;
+        m_grid->setMaxRows(std::max(m_grid->maxRows(), row));
+    }
+    std::int32_t entryAccountId() const override { return m_accountId; }
+    int itemRow() const override { return m_row; }
+    foundation::ObjectList* itemCombinations() const override { return m_combinations.get(); }
+    forms::Grid& itemGrid() const override { return *m_grid; }
+    std::vector<std::string> names(int row) const
+    {
+        return {m_grid->text(1, row), m_grid->text(2, row), m_grid->text(3, row)};
+    }
+
+private:
+    std::int32_t m_accountId;
+    int m_row = 0;
+    std::shared_ptr<foundation::ObjectList> m_combinations = std::make_shared<foundation::ObjectList>();
+    std::shared_ptr<forms::Grid> m_grid = std::make_shared<forms::Grid>("vaSp2");
+};
+
+TEST_F(ItemEntryTest, TheDialogWorksForAnyEditorThatGivesItsRowsAndItsItemGrid)
+{
+    StandInEditor editor(host::ledger()->accountByNumber(Travel)->id);
+    const auto enter = [&](int row, std::function<void(FrmEntry&)> step) {
+        editor.onRow(row);
+        tk.whenShown("frmEntry", [&](forms::Window& w) {
+            step(dialogOf(w));
+            if (w.isLoaded())
+                w.unload();
+        });
+        const auto dialog = budget::frmEntry();
+        dialog->workFor(editor);
+        dialog->showModal();
+    };
+
+    enter(1, [&](FrmEntry& d) {
+        EXPECT_EQ(lines(d), (Names{"客户||", "部门||", "职员||"})) << "the account's classes, no stored items";
+        typeCode(d, CustomerLine, "03");
+        typeCode(d, DepartmentLine, "03.02");
+        typeCode(d, EmployeeLine, "003");
+        d.BtnSave->click();
+        EXPECT_TRUE(tk.messages().empty()) << tk.messages().front().text;
+    });
+    ASSERT_EQ(editor.itemCombinations()->count(), 1u);
+    EXPECT_EQ(editor.names(1), (Names{"李娜", "广州南方电器有限公司", "销售二部"}));
+
+    enter(2, [&](FrmEntry& d) {
+        typeCode(d, CustomerLine, "03");
+        typeCode(d, DepartmentLine, "03.02");
+        typeCode(d, EmployeeLine, "003");
+        d.BtnSave->click();
+        ASSERT_EQ(tk.messages().size(), 1u);
+        EXPECT_EQ(tk.messages().back().text, "该核算组合已经录入，请重新录入。");
+    });
+    EXPECT_EQ(editor.itemCombinations()->count(), 1u) << "the refused row stores nothing";
 }
 
 TEST_F(ItemEntryTest, TwoItemsThatShareANameAreDifferentCombinations)
@@ -489,7 +563,7 @@ TEST_F(ItemEntryTest, ChangingTheItemsOfAStoredRowMovesItsBudgetWhenSaved)
         FrmBudget& e = editorOf(w);
         itemMode(e);
         changeCustomer(e);
-        EXPECT_TRUE(e.BudgetChanged) << "a change to save";
+        EXPECT_TRUE(e.budgetChanged()) << "a change to save";
         EXPECT_TRUE(e.BtnSave->enabled());
         // Discarded on a move to another row: the old items come back.
         tk.answerNextQuestion(false);
@@ -501,7 +575,7 @@ TEST_F(ItemEntryTest, ChangingTheItemsOfAStoredRowMovesItsBudgetWhenSaved)
         changeCustomer(e);
         EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 1), 156000.0) << "the figures shown move";
         e.BtnSave->click();
-        EXPECT_FALSE(e.BudgetChanged);
+        EXPECT_FALSE(e.budgetChanged());
         EXPECT_EQ(tk.messages().size(), 1u) << "only the question of the discarded move";
         w.closeBox();
     });

@@ -95,7 +95,7 @@ std::string asVersion3Sql(Backend backend, int version)
 {
     std::string sql = "DROP TABLE budget_states; DROP TABLE budget_controls; "
                       "ALTER TABLE budget_history DROP COLUMN overwrote; DROP TABLE year_balances; "
-                      "DROP INDEX postings_by_account; ";
+                      "DROP INDEX postings_by_account; DROP TABLE write_marks; ";
     if (backend == Backend::Sqlite)
         sql += "CREATE TABLE balances_v3 (account_id INTEGER NOT NULL REFERENCES accounts (id), "
                "currency_id INTEGER NOT NULL REFERENCES currencies (id), "

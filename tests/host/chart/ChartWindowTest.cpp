@@ -262,7 +262,7 @@ TEST_F(ChartServiceTest, TheEditorsToolOpensTheChartOfWhatItShowsAndTheWindowFol
 
         // Another currency in the editor: the open chart follows.
         for (int i = 0; i < e.Combcy->listCount(); ++i)
-            if (e.Combcy->itemData(i) != e.CyID) {
+            if (e.Combcy->itemData(i) != e.currencyId()) {
                 e.Combcy->choose(i);
                 break;
             }

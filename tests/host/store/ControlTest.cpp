@@ -437,12 +437,13 @@ TEST_P(ControlTest, AWarningShare)
     EXPECT_EQ(later.warnings[0].period, 12);
 }
 
-// A ledger of version 5 (or 6) opens as before: every budget a draft that
-// stops overruns without a share, and it takes moves and settings at once.
+// A ledger of an earlier version (5, 6 or 9, without the tables of budget
+// states) opens as before: every budget a draft that stops overruns without
+// a share, and it takes moves and settings at once.
 TEST_P(ControlTest, ALedgerOfAnEarlierVersion)
 {
     m_ledger->saveBudget(store::demo::kManager, officeRecord(12, "1000"));
-    for (const int version : {5, 6}) {
+    for (const int version : {5, 6, 9}) {
         SCOPED_TRACE(version);
         m_ledger.reset();
         runSql(GetParam(), m_place->url(),

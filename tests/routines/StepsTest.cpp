@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "budget/Steps.h"
+#include "routines/Steps.h"
 
 namespace {
 

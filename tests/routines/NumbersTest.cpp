@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "budget/Numbers.h"
+#include "routines/Numbers.h"
 
 namespace {
 

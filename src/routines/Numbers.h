@@ -1,7 +1,8 @@
 #pragma once
 
 // The editor's number rules: how figures arrive from the budget service, how
-// a typed percentage is read, and how the compile scales an amount.
+// a typed percentage is read, and how the compile scales an amount; and how
+// a time the ledger keeps reads.
 
 #include <optional>
 #include <string>
