@@ -446,8 +446,10 @@ TEST_P(ControlTest, ALedgerOfAnEarlierVersion)
     for (const int version : {5, 6, 9}) {
         SCOPED_TRACE(version);
         m_ledger.reset();
+        // Before version 9 a ledger had no write marks either.
         runSql(GetParam(), m_place->url(),
-               "DROP TABLE budget_states; DROP TABLE budget_controls; UPDATE meta SET value = '" +
+               std::string(version < 9 ? "DROP TABLE write_marks; " : "") +
+                   "DROP TABLE budget_states; DROP TABLE budget_controls; UPDATE meta SET value = '" +
                    std::to_string(version) + "' WHERE name = 'schema_version';");
         m_ledger = reopen();
         EXPECT_TRUE(m_ledger->budgetControls(0).empty());
