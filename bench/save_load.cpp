@@ -2,7 +2,7 @@
 // killed in the middle of their saves. Bounded in count and time; run by hand
 // against a ledger of its own on a loopback or local database.
 //
-//   save_load load  --db URL [--clients 8] [--saves 250] [--budgets 4]
+//   save_load load  --db URL [--clients 8] [--saves 250] [--budgets 4] [--acks FILE]
 //   save_load crash --db URL [--saves 1000] [--rounds 5]
 //
 // The database must hold no ledger yet: the program creates a small one (one
@@ -13,7 +13,10 @@
 // wholly in the budget's history under the revision it was given, that the
 // revisions of each budget run 1, 2, 3 ... without a gap or a double, and
 // that every stored period holds one save's figures; it prints the saves per
-// second. crash forks a client that saves --saves times, kills it with
+// second, the errors and the time a save takes (median, 99th percentile,
+// longest). --acks writes the moment of every acknowledged save (Unix time
+// in milliseconds, one per line) to FILE, so that a script that stops a
+// server in the middle of the run can tell when saving went on. crash forks a client that saves --saves times, kills it with
 // SIGKILL at a random moment, and checks that every period is wholly the old
 // or wholly the new save, --rounds times. Exit status 1 when a check fails.
 
@@ -21,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -48,12 +52,13 @@ struct Options {
     int saves = 250;
     int budgets = 4;
     int rounds = 5;
+    std::string acks;
 };
 
 [[noreturn]] void usage(const std::string& problem)
 {
     std::cerr << "save_load: " << problem
-              << "\nusage: save_load load --db URL [--clients N] [--saves N] [--budgets N]\n"
+              << "\nusage: save_load load --db URL [--clients N] [--saves N] [--budgets N] [--acks FILE]\n"
                  "       save_load crash --db URL [--saves N] [--rounds N]\n";
     std::exit(2);
 }
@@ -77,12 +82,14 @@ Options parse(int argc, char** argv)
         };
         if (a == "--db")
             o.db = v;
+        else if (a == "--acks")
+            o.acks = v;
         else if (a == "--clients")
-            o.clients = number(1, 64);
+            o.clients = number(1, 256);
         else if (a == "--saves")
             o.saves = number(1, 100000);
         else if (a == "--budgets")
-            o.budgets = number(1, 64);
+            o.budgets = number(1, 256);
         else if (a == "--rounds")
             o.rounds = number(1, 100);
         else
@@ -168,6 +175,8 @@ int runLoad(const Options& o)
         std::int64_t revision;
         long tag;
         int budget;
+        double seconds;     // from the first read of the revision to the acknowledgement
+        long long ackedAt;  // Unix time, ms
     };
     std::vector<std::vector<Done>> done(static_cast<std::size_t>(o.clients));
     std::vector<long> refusals(static_cast<std::size_t>(o.clients), 0);
@@ -191,11 +200,16 @@ int runLoad(const Options& o)
                 for (int i = 0; i < o.saves; ++i) {
                     const long tag = (c + 1) * 1000000L + i;
                     store::KeyRecord save = taggedSave(key.FAccountID, tag);
+                    const auto began = Clock::now();
                     for (;;) {
                         save.FRevision = ledger->budgetRevision(key).revision;
                         try {
                             const auto revision = ledger->saveBudget(user, save);
-                            done[static_cast<std::size_t>(c)].push_back({revision, tag, budget});
+                            const auto now = std::chrono::system_clock::now();
+                            done[static_cast<std::size_t>(c)].push_back(
+                                {revision, tag, budget, std::chrono::duration<double>(Clock::now() - began).count(),
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch())
+                                     .count()});
                             break;
                         } catch (const store::StoreError& e) {
                             if (e.kind() != store::ErrorKind::Conflict)
@@ -217,8 +231,27 @@ int runLoad(const Options& o)
     for (auto& t : threads)
         t.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!o.acks.empty()) {
+        std::FILE* f = std::fopen(o.acks.c_str(), "w");
+        if (!f) {
+            std::perror(("save_load: " + o.acks).c_str());
+            return 1;
+        }
+        for (const auto& client : done)
+            for (const Done& d : client)
+                std::fprintf(f, "%lld\n", d.ackedAt);
+        std::fclose(f);
+    }
     if (failed)
         return 1;
+    std::vector<double> times;
+    for (const auto& client : done)
+        for (const Done& d : client)
+            times.push_back(d.seconds);
+    std::sort(times.begin(), times.end());
+    const auto at = [&](double share) {
+        return times.empty() ? 0.0 : times[std::min(times.size() - 1, static_cast<std::size_t>(share * times.size()))];
+    };
 
     // The checks, from a connection of their own.
     auto ledger = store::openLedger(o.db);
@@ -273,6 +306,8 @@ int runLoad(const Options& o)
                 "%ld saves refused and repeated over a newer revision\n",
                 ledger->backend().c_str(), o.clients, o.saves, kPeriods, o.budgets, seconds,
                 static_cast<double>(saves) / seconds, refused);
+    std::printf("save time: median %.1f ms, 99th percentile %.1f ms, longest %.1f ms; errors 0\n", at(0.5) * 1000,
+                at(0.99) * 1000, times.empty() ? 0.0 : times.back() * 1000);
     std::printf("checks: %ld saves, %ld lost, %ld mixed, %ld revisions skipped, %ld given twice\n", saves, lost, mixed,
                 skipped, doubled);
     return lost || mixed || skipped || doubled || saves != static_cast<long>(o.clients) * o.saves ? 1 : 0;

@@ -1,5 +1,7 @@
 #include "support/StoreFixture.h"
 
+#include "store/PgAddress.h"
+
 #include "store/DemoLedger.h"
 
 #include <libpq-fe.h>
@@ -15,7 +17,7 @@ namespace {
 // Runs one statement on the test server, for making and dropping schemas.
 void serverExec(const std::string& url, const std::string& sql)
 {
-    PGconn* conn = PQconnectdb(url.c_str());
+    PGconn* conn = PQconnectdb(store::detail::takePoolSetting(url).address.c_str());
     const bool ok = PQstatus(conn) == CONNECTION_OK;
     std::string error = ok ? "" : PQerrorMessage(conn);
     if (ok) {
@@ -64,7 +66,15 @@ void copyDemoLedger(const std::filesystem::path& file)
 
 std::string backendName(Backend backend)
 {
-    return backend == Backend::Sqlite ? "SQLite" : "PostgreSQL";
+    switch (backend) {
+    case Backend::Sqlite:
+        return "SQLite";
+    case Backend::Postgres:
+        return "PostgreSQL";
+    case Backend::Pooled:
+        return "PgBouncer";
+    }
+    return "?";
 }
 
 std::string backendParamName(const ::testing::TestParamInfo<Backend>& info)
@@ -83,7 +93,7 @@ void runSql(Backend backend, const std::string& url, const std::string& sql)
         sqlite3_close(db);
         return;
     }
-    PGconn* conn = PQconnectdb(url.c_str());
+    PGconn* conn = PQconnectdb(store::detail::takePoolSetting(url).address.c_str());
     ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
     PGresult* r = PQexec(conn, sql.c_str());
     EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
@@ -123,7 +133,7 @@ bool hasIndex(Backend backend, const std::string& url, const std::string& name)
         sqlite3_close(db);
         return found;
     }
-    PGconn* conn = PQconnectdb(url.c_str());
+    PGconn* conn = PQconnectdb(store::detail::takePoolSetting(url).address.c_str());
     EXPECT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
     const char* values[] = {name.c_str()};
     PGresult* r = PQexecParams(conn,
@@ -141,6 +151,12 @@ std::string pgServerUrl()
     return url ? url : "";
 }
 
+std::string pgPooledUrl()
+{
+    const char* url = std::getenv("BUDGET_TEST_PG_POOLED_URL");
+    return url ? url : "";
+}
+
 LedgerPlace::LedgerPlace(Backend backend) : m_backend(backend)
 {
     if (backend == Backend::Sqlite) {
@@ -148,6 +164,18 @@ LedgerPlace::LedgerPlace(Backend backend) : m_backend(backend)
         return;
     }
     const std::string server = pgServerUrl();
+    if (backend == Backend::Pooled) {
+        // A pooler hands each transaction to any server connection and takes
+        // no options at the start of a session: the ledger gets a database
+        // of its own on the server, reached through the pooler by its name.
+        m_database = testsupport::uniqueName("budget_pool_");
+        serverExec(server, "CREATE DATABASE " + m_database);
+        const std::string pooled = pgPooledUrl();
+        const std::size_t slash = pooled.find('/', pooled.find("://") + 3);
+        const std::size_t end = pooled.find('?', slash);
+        m_url = pooled.substr(0, slash + 1) + m_database + (end == std::string::npos ? "" : pooled.substr(end));
+        return;
+    }
     m_schema = testsupport::uniqueName("budget_test_");
     serverExec(server, "CREATE SCHEMA " + m_schema);
     // The ledger's tables go to the first schema of the search path.
@@ -159,6 +187,8 @@ LedgerPlace::~LedgerPlace()
     try {
         if (m_backend == Backend::Postgres && !m_schema.empty())
             serverExec(pgServerUrl(), "DROP SCHEMA " + m_schema + " CASCADE");
+        if (m_backend == Backend::Pooled && !m_database.empty())
+            serverExec(pgServerUrl(), "DROP DATABASE " + m_database + " WITH (FORCE)");
     } catch (const std::exception& e) {
         ADD_FAILURE() << e.what();
     }
@@ -166,6 +196,13 @@ LedgerPlace::~LedgerPlace()
 
 void StoreTest::SetUp()
 {
+    if (GetParam() == Backend::Pooled && (pgServerUrl().empty() || pgPooledUrl().empty())) {
+        if (underCi())
+            FAIL() << "BUDGET_TEST_PG_POOLED_URL is not set; under CI the cases through the pooler must run "
+                      "(scripts/pg-test-server starts one beside the server)";
+        GTEST_SKIP() << "cases through the pooler skipped: BUDGET_TEST_PG_POOLED_URL is not set "
+                        "(eval \"$(scripts/pg-test-server start)\" to run them)";
+    }
     if (GetParam() == Backend::Postgres && pgServerUrl().empty()) {
         if (underCi())
             FAIL() << "BUDGET_TEST_PG_URL is not set; under CI the PostgreSQL cases must run "

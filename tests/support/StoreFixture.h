@@ -17,7 +17,9 @@
 
 namespace storetest {
 
-enum class Backend { Sqlite, Postgres };
+// A ledger on SQLite, on the PostgreSQL test server, or on that server
+// through the pooler started beside it (transaction pooling).
+enum class Backend { Sqlite, Postgres, Pooled };
 
 std::string backendName(Backend backend);
 inline void PrintTo(Backend backend, std::ostream* os)
@@ -33,6 +35,8 @@ void copyDemoLedger(const std::filesystem::path& file);
 
 // The test server's address from BUDGET_TEST_PG_URL, or "" when it is unset.
 std::string pgServerUrl();
+// The pooler's address from BUDGET_TEST_PG_POOLED_URL, or "" when it is unset.
+std::string pgPooledUrl();
 
 // A new, empty place for a ledger, removed again with the object: a file in a
 // fresh temporary directory, or a fresh schema in the PostgreSQL test database
@@ -54,6 +58,7 @@ private:
     testsupport::TempDir m_directory{"store-test"};
     std::string m_url;
     std::string m_schema;
+    std::string m_database;
 };
 
 // A fixture for the cases that run on both stores. A PostgreSQL case without
@@ -101,6 +106,14 @@ inline void PrintTo(const Figure& f, std::ostream* os)
     *os << "(" << formatCents(f.original) << ", " << formatCents(f.local) << ")";
 }
 }  // namespace store
+
+// The cases of a suite whose work a pooler in front of the server must not
+// change (saves, revisions, imports) run through it as well.
+#define INSTANTIATE_ON_ALL_STORES(Suite)                                                                  \
+    INSTANTIATE_TEST_SUITE_P(Stores, Suite,                                                               \
+                             ::testing::Values(storetest::Backend::Sqlite, storetest::Backend::Postgres,  \
+                                               storetest::Backend::Pooled),                               \
+                             storetest::backendParamName)
 
 #define INSTANTIATE_ON_BOTH_STORES(Suite)                                                                 \
     INSTANTIATE_TEST_SUITE_P(Stores, Suite,                                                               \

@@ -481,8 +481,8 @@ TEST_P(PostingCheckTest, PostRecordsOrRefuses)
     EXPECT_EQ(m_ledger->figures(usdAccount, store::demo::kUsd).at(9, 9).original, debits + 120000);
 }
 
-INSTANTIATE_ON_BOTH_STORES(RevisionTest);
-INSTANTIATE_ON_BOTH_STORES(PostingCheckTest);
+INSTANTIATE_ON_ALL_STORES(RevisionTest);
+INSTANTIATE_ON_ALL_STORES(PostingCheckTest);
 
 }  // namespace
 }  // namespace storetest

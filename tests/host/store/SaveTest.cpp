@@ -417,8 +417,8 @@ TEST_P(SaveTest, AKilledClientLeavesOneWholeSave)
                 << "measure " << measure << ", period " << p;
 }
 
-INSTANTIATE_ON_BOTH_STORES(SaveTest);
-INSTANTIATE_ON_BOTH_STORES(SaveRefusalTest);
+INSTANTIATE_ON_ALL_STORES(SaveTest);
+INSTANTIATE_ON_ALL_STORES(SaveRefusalTest);
 
 }  // namespace
 }  // namespace storetest

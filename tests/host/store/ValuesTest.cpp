@@ -2,6 +2,7 @@
 #include "store/Amount.h"
 #include "store/Csv.h"
 #include "store/Ledger.h"
+#include "store/PgAddress.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -258,6 +259,43 @@ TEST(LedgerAddress, KeyValueStringsArePostgresAddresses)
     EXPECT_FALSE(store::isPostgresAddress("sqlite:host=x"));
     EXPECT_FALSE(store::isPostgresAddress("ledger.sqlite"));
     EXPECT_FALSE(store::isPostgresAddress("mysql://h/db"));
+}
+
+// "pooled" is the ledger's own word in an address: it is taken out before
+// libpq reads the rest, which stays as written.
+TEST(LedgerAddress, ThePoolSettingIsTakenOutOfTheAddress)
+{
+    const struct {
+        const char* address;
+        const char* rest;
+        bool pooled;
+        bool malformed;
+    } cases[] = {
+        {"postgresql://u@h:6432/ledger?pooled=1", "postgresql://u@h:6432/ledger", true, false},
+        {"postgresql://u@h/ledger?sslmode=require&pooled=true&connect_timeout=3",
+         "postgresql://u@h/ledger?sslmode=require&connect_timeout=3", true, false},
+        {"postgresql://u@h/ledger?POOLED=off", "postgresql://u@h/ledger", false, false},
+        {"postgresql://a,b/ledger?target_session_attrs=any", "postgresql://a,b/ledger?target_session_attrs=any", false,
+         false},
+        {"postgres://h/ledger?pooled=maybe", "postgres://h/ledger", false, true},
+        {"host=h port=6432 pooled=yes dbname=ledger", "host=h port=6432 dbname=ledger", true, false},
+        {"host=h password='a pooled=1 b' dbname=ledger", "host=h password='a pooled=1 b' dbname=ledger", false,
+         false},
+    };
+    for (const auto& c : cases) {
+        const auto setting = store::detail::takePoolSetting(c.address);
+        EXPECT_EQ(setting.address, c.rest) << c.address;
+        EXPECT_EQ(setting.pooled, c.pooled) << c.address;
+        EXPECT_EQ(setting.malformed, c.malformed) << c.address;
+    }
+    // A value that is no yes or no is refused before any connection is made.
+    try {
+        store::openLedger("postgresql://nobody@127.0.0.1:1/ledger?pooled=maybe");
+        ADD_FAILURE() << "opened";
+    } catch (const store::StoreError& e) {
+        EXPECT_EQ(e.kind(), store::ErrorKind::Invalid) << e.what();
+        EXPECT_NE(std::string(e.what()).find("pooled"), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace
