@@ -44,11 +44,12 @@ AccountList::AccountList(Client& client) : forms::Window("frmAccounts"), m_clien
     lvAccounts->setFont(font);
     lvAccounts->setAccessibleName(text("科目列表", "Accounts"));
     lvAccounts->addColumn(text("科目代码", "Number"), 1500);
-    lvAccounts->addColumn(text("科目名称", "Name"), 2400);
+    lvAccounts->addColumn(text("科目名称", "Name"), 2200);
     lvAccounts->addColumn(text("币别", "Currency"), 900);
     lvAccounts->addColumn(text("类型", "Kind"), 1000);
-    lvAccounts->addColumn(text("核算项目", "Accounting items"), 2000);
-    lvAccounts->addColumn(text("本年预算", "Budget this year"), 1600);
+    lvAccounts->addColumn(text("核算项目", "Accounting items"), 1700);
+    lvAccounts->addColumn(text("本年预算", "Budget this year"), 1300);
+    lvAccounts->addColumn(text("预算状态", "State"), 1000);
 
     btnReport = add<forms::CommandButton>("btnReport");
     btnReport->move(120, 5580, 2000, 375);
@@ -56,6 +57,14 @@ AccountList::AccountList(Client& client) : forms::Window("frmAccounts"), m_clien
     btnReport->setCaption(text("预算执行表(&R) F9", "Budget &report F9"));
     btnReport->setToolTip(text("所有科目的预算执行情况", "Budget against actual for every account"));
     btnReport->setVisible(false);
+
+    btnApproval = add<forms::CommandButton>("btnApproval");
+    btnApproval->move(2280, 5580, 2000, 375);
+    btnApproval->setFont(font);
+    btnApproval->setCaption(text("提交与审批(&A)…", "&Approval…"));
+    btnApproval->setToolTip(text("提交、撤回、退回、审批或重新打开所选科目及其下级科目的本年预算",
+                                 "Submit, withdraw, send back, approve or reopen this year's budget of the "
+                                 "selected account and the accounts below it"));
 
     btnOpen = add<forms::CommandButton>("btnOpen");
     btnOpen->move(6600, 5580, 1500, 375);
@@ -83,6 +92,7 @@ AccountList::AccountList(Client& client) : forms::Window("frmAccounts"), m_clien
     btnOpen->onClick.connect([this] { openSelected(); });
     btnClose->onClick.connect([this] { unload(); });
     btnReport->onClick.connect([this] { openReport(); });
+    btnApproval->onClick.connect([this] { approveSelected(); });
     setKeyPreview(true);
     onKeyDown.connect([this](int& key, int&) {
         if (key == forms::key::F9 && m_reportTool) {
@@ -100,6 +110,7 @@ AccountList::AccountList(Client& client) : forms::Window("frmAccounts"), m_clien
         btnClose->move(std::max(0, w - 1620), std::max(0, h - 495));
         btnOpen->move(std::max(0, w - 3360), std::max(0, h - 495));
         btnReport->move(120, std::max(0, h - 495));
+        btnApproval->move(2280, std::max(0, h - 495));
     });
 }
 
@@ -175,9 +186,105 @@ void AccountList::showBudgets()
         if (b.year == year)
             for (int id = b.accountId; id != 0 && budgeted.insert(id).second;)
                 id = parents.count(id) ? parents[id] : 0;
-    for (std::size_t i = 0; i < m_lines.size(); ++i)
+    std::map<int, store::BudgetState> states;
+    for (const auto& c : l.budgetControls(year))
+        states[c.accountId] = c.state;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
         lvAccounts->setSubItem(static_cast<int>(i) + 1, Budget - 1,
                                budgeted.count(m_lines[i].id) ? text("有", "yes") : text("无", "no"));
+        const auto state = states.find(m_lines[i].id);
+        std::string shown;
+        if (state != states.end() && state->second == store::BudgetState::Submitted)
+            shown = text("已提交", "submitted");
+        else if (state != states.end() && state->second == store::BudgetState::Approved)
+            shown = text("已审批", "approved");
+        else if (budgeted.count(m_lines[i].id))
+            shown = text("草稿", "draft");
+        lvAccounts->setSubItem(static_cast<int>(i) + 1, State - 1, shown);
+    }
+}
+
+void AccountList::approveSelected()
+{
+    const int line = lvAccounts->selectedIndex();
+    if (line <= 0)
+        return;
+    try {
+        store::Ledger& l = m_client.ledger();
+        const int year = l.fiscal().currentYear;
+        // The selected account and every account below it that holds a
+        // budget this year or a state other than draft.
+        std::set<int> inside{m_lines[static_cast<std::size_t>(line - 1)].id};
+        for (const Line& candidate : m_lines)
+            if (inside.count(candidate.parentId))
+                inside.insert(candidate.id);
+        std::set<int> budgeted;
+        for (const auto& b : l.budgets())
+            if (b.year == year)
+                budgeted.insert(b.accountId);
+        for (const auto& c : l.budgetControls(year))
+            if (c.state != store::BudgetState::Draft)
+                budgeted.insert(c.accountId);
+        std::vector<int> ids;
+        std::map<int, std::string> numbers;
+        for (const Line& candidate : m_lines)
+            if (inside.count(candidate.id) && budgeted.count(candidate.id)) {
+                ids.push_back(candidate.id);
+                numbers[candidate.id] = candidate.number;
+            }
+        const std::string account = m_lines[static_cast<std::size_t>(line - 1)].number;
+        if (ids.empty()) {
+            forms::toolkit().showMessage(text("科目 ", "Account ") + account +
+                                             text(" 及其下级科目本年没有预算。",
+                                                  " and the accounts below it hold no budget this year."),
+                                         caption());
+            return;
+        }
+        const std::vector<std::pair<store::ApprovalAction, std::string>> actions = {
+            {store::ApprovalAction::Submit, text("提交", "Submit")},
+            {store::ApprovalAction::Withdraw, text("撤回", "Withdraw")},
+            {store::ApprovalAction::SendBack, text("退回", "Send back")},
+            {store::ApprovalAction::Approve, text("审批", "Approve")},
+            {store::ApprovalAction::Reopen, text("重新打开", "Reopen")},
+        };
+        std::vector<std::string> buttons;
+        for (const auto& a : actions)
+            buttons.push_back(a.second);
+        buttons.push_back(text("取消", "Cancel"));
+        const int cancel = static_cast<int>(actions.size());
+        const int chosen =
+            forms::toolkit().choose(text("科目 ", "This year's budget of account ") + account +
+                                        text(" 及其下级科目的本年预算（", " and the accounts below it (") +
+                                        std::to_string(ids.size()) + text(" 个）：", "):"),
+                                    {}, caption(), buttons, cancel, cancel);
+        if (chosen < 0 || chosen >= cancel)
+            return;
+        const auto outcomes =
+            l.changeBudgetState(m_client.user(), ids, year, actions[static_cast<std::size_t>(chosen)].first, true);
+        std::string report;
+        int moved = 0;
+        for (const auto& o : outcomes) {
+            report += numbers[o.accountId] + ": ";
+            if (o.changed) {
+                ++moved;
+                report += std::string(store::stateWord(o.from)) + " -> " + std::string(store::stateWord(o.to));
+            } else {
+                report += text("未变 ", "left ") + std::string(store::stateWord(o.from)) + " (" + o.refusal + ")";
+            }
+            report += "\n";
+        }
+        showBudgets();
+        const auto& [action, word] = actions[static_cast<std::size_t>(chosen)];
+        const std::string summary =
+            m_client.chinese()
+                ? word + "：" + std::to_string(outcomes.size()) + " 个科目中 " + std::to_string(moved) + " 个已变更。"
+                : word + ": " + std::to_string(moved) + " of " + std::to_string(outcomes.size()) + " budgets moved (" +
+                      std::string(store::actionWord(action)) + ").";
+        forms::toolkit().showDetailedMessage(summary, report, caption());
+    } catch (const std::exception& e) {
+        // A refused user or a failing ledger is told, as the open button tells.
+        forms::toolkit().showMessage(e.what(), caption());
+    }
 }
 
 void AccountList::applyFilter()

@@ -20,7 +20,8 @@ class Client;
 // accounts whose number starts with, or whose name holds, what is typed
 // (with the summary accounts above them), and a column that says whether
 // the current year has a budget for the account (for a summary account: for
-// it or any account under it). The caption names the ledger and the year.
+// it or any account under it), and one with its state (draft, submitted,
+// approved). The caption names the ledger and the year.
 // A double click on a line, Enter, or the open button opens that account's
 // budget. The report button, or F9, opens the whole-ledger budget report
 // where the client has given the list a way to show it.
@@ -32,11 +33,12 @@ public:
     std::shared_ptr<forms::TextBox> txtFilter;
     std::shared_ptr<forms::ListView> lvAccounts;
     std::shared_ptr<forms::CommandButton> btnReport;
+    std::shared_ptr<forms::CommandButton> btnApproval;
     std::shared_ptr<forms::CommandButton> btnOpen;
     std::shared_ptr<forms::CommandButton> btnClose;
 
     // The columns of lvAccounts.
-    enum Column { Number = 1, Name, Currency, Kind, Items, Budget };
+    enum Column { Number = 1, Name, Currency, Kind, Items, Budget, State };
 
     // The account number of the selected line; empty without one.
     std::string selectedAccount() const;
@@ -44,8 +46,15 @@ public:
     // What the report button and F9 do; without it the button is hidden.
     void setReportTool(std::function<void()> open);
     void openReport();
-    // Reads the budget column anew (another window may have saved budgets).
+    // Reads the budget and state columns anew (another window may have saved
+    // budgets).
     void refreshBudgets() { showBudgets(); }
+
+    // The approval button: asks which action to take on the budget of this
+    // year of the selected account and of every account below it, takes it
+    // where the state allows (the others are left and named) and says what
+    // happened. Accounts without a budget this year are left out.
+    void approveSelected();
 
     // Whether an account matches a filter text: its number starts with it, or
     // its name or full name holds it (letters of A to Z in any case); an

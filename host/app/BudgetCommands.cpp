@@ -123,9 +123,10 @@ int runPost(const Settings& s, std::ostream& out, std::ostream& err)
     return guardedCommand(err, [&] {
         if (s.args.size() != 4)
             throw UsageError("post needs ACCOUNT PERIOD D|C AMOUNT");
-        if (!s.onExceed.empty() && s.onExceed != "stop" && s.onExceed != "warn")
-            throw UsageError("--on-exceed is stop or warn, not \"" + s.onExceed + "\"");
-        const bool warn = s.onExceed == "warn";
+        const auto onExceed =
+            s.onExceed.empty() ? std::optional(store::OnExceed::AsSet) : store::onExceedOfWord(s.onExceed);
+        if (!onExceed)
+            throw UsageError("--on-exceed is stop, warn or ignore, not \"" + s.onExceed + "\"");
         auto ledger = store::openLedger(s.db);
         const store::Account account = accountOf(*ledger, s.args[0]);
 
@@ -154,21 +155,26 @@ int runPost(const Settings& s, std::ostream& out, std::ostream& err)
         }
         p.items = itemsOf(*ledger, s.items);
 
-        const auto check = ledger->post(p, warn ? store::OnExceed::Warn : store::OnExceed::Stop);
+        const auto check = ledger->post(p, *onExceed);
         Names names(*ledger);
         const std::string what = account.number + " " + std::to_string(p.year) + "/" + std::to_string(p.period) + " " +
                                  (p.side == store::Side::Debit ? "D" : "C") + " " + store::formatCents(p.amount) + " " +
                                  names.currencies[p.currencyId] + " (local " + store::formatCents(check.localAmount) +
                                  ")" + (p.items.empty() ? "" : " " + names.itemsText(p.items));
-        for (const auto& b : check.breaks)
-            err << "budget-host: " << (check.recorded ? "limit exceeded: " : "refused: ") << store::describe(b) << "\n";
+        // An overrun the budget ignores is not told; a warning share is.
+        if (check.applied != store::OnExceed::Ignore)
+            for (const auto& b : check.breaks)
+                err << "budget-host: " << (check.recorded ? "limit exceeded: " : "refused: ") << store::describe(b)
+                    << "\n";
         if (!check.recorded) {
             err << "budget-host: the posting " << what << " breaks " << check.breaks.size()
                 << (check.breaks.size() == 1 ? " limit" : " limits") << " and was not recorded\n";
             return 3;
         }
+        for (const auto& w : check.warnings)
+            err << "budget-host: warning: " << store::describeWarning(w, check.warnAt) << "\n";
         out << "posted " << what << (check.breaks.empty() ? "" : " over its limits") << "\n";
-        return 0;
+        return check.warnings.empty() ? 0 : 4;
     });
 }
 

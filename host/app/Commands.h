@@ -63,8 +63,16 @@ int runProfiles(const Settings& s, std::ostream& out, std::ostream& err);
 // old and new limits, who saved it when from which client.
 int runHistory(const Settings& s, std::ostream& out, std::ostream& err);
 // Checks a posting against its limits and records it; a posting that breaks
-// a limit is refused (exit status 3) unless --on-exceed warn.
+// a limit is refused (exit status 3) unless --on-exceed (or the budget's own
+// setting) is warn or ignore. A recorded posting that takes a figure past the
+// budget's warning share answers exit status 4.
 int runPost(const Settings& s, std::ostream& out, std::ostream& err);
+// The state of an account's budget (and with --all of the accounts below
+// it): status, history, or an action of the approval.
+int runApproval(const Settings& s, std::ostream& out, std::ostream& err);
+// Shows or sets what an overrun of an account's budget does and its warning
+// share.
+int runControl(const Settings& s, std::ostream& out, std::ostream& err);
 // Adds up the postings of every period again and compares each sum with its
 // period balance: each difference on out and exit status 1, else 0.
 int runCheck(const Settings& s, std::ostream& out, std::ostream& err);

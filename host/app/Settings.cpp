@@ -82,7 +82,8 @@ std::string usage()
            "  users               list the users and their rights\n"
            "  users add NAME      add a user; users remove NAME removes one (needs the right users)\n"
            "  users grant NAME RIGHT     give a right (users revoke takes it): budgets, to maintain\n"
-           "                      account budgets, or users, to manage the users and their rights\n"
+           "                      account budgets, users, to manage the users and their rights, or\n"
+           "                      approve, to approve budgets, send them back and reopen them\n"
            "  profiles            list the named spread profiles: name, then the percentage of each period\n"
            "  profiles add NAME P1 ... Pn\n"
            "                      add a profile: a percentage for each period of the year, adding up to\n"
@@ -100,8 +101,18 @@ std::string usage()
            "  post ACCOUNT PERIOD D|C AMOUNT\n"
            "                      check a posting against its budget limits and record it; exit status 3\n"
            "                      when it breaks one (--currency NUMBER, --items class=item;...,\n"
-           "                      --year Y, --on-exceed stop|warn); AMOUNT has \".\" before at most two\n"
+           "                      --year Y, --on-exceed stop|warn|ignore, default: as the budget is\n"
+           "                      set); exit status 4 when it was recorded and takes a figure past the\n"
+           "                      budget's warning share; AMOUNT has \".\" before at most two\n"
            "                      decimals, no exponent and no thousands separators\n"
+           "  approval ACCOUNT ACTION\n"
+           "                      the state of the account's budget for the year (--year Y): status,\n"
+           "                      history, submit, withdraw, send-back, approve or reopen (--all: the\n"
+           "                      account and every account below it); a submitted or approved budget\n"
+           "                      cannot be changed; send-back, approve and reopen take the right approve\n"
+           "  control ACCOUNT     what an overrun of the account's budget for the year does (--year Y,\n"
+           "                      --on-exceed stop|warn|ignore) and the share of a highest limit that\n"
+           "                      warns (--warn-at PCT, none to remove it); without them, shows both\n"
            "  check               add up the postings of every period again and compare them with the\n"
            "                      period balances; exit status 1 when one differs\n"
            "  chart ACCOUNT --png FILE\n"
@@ -217,6 +228,10 @@ Settings parseArguments(int argc, char** argv)
             s.currency = value("--currency");
         else if (a == "--on-exceed")
             s.onExceed = value("--on-exceed");
+        else if (a == "--warn-at")
+            s.warnAt = value("--warn-at");
+        else if (a == "--all")
+            s.all = true;
         else if (a == "--png")
             s.png = value("--png");
         else if (a == "--measure")

@@ -31,7 +31,9 @@ struct Settings {
     std::string items;              // --items class=item;...: history and post
     bool itemRows = false;          // --items: report shows a row per item combination
     std::string currency;           // --currency NUMBER: post and chart (default: the account's currency)
-    std::string onExceed;           // --on-exceed stop|warn: post ("" = stop)
+    std::string onExceed;           // --on-exceed stop|warn|ignore: post ("" = as the budget is set) and control
+    std::string warnAt;             // --warn-at PCT|none: control's warning share
+    bool all = false;               // --all: approval acts on the account and every account below it
     std::string png;                // --png FILE: chart writes its picture there
     std::string measure;            // --measure NAME: chart's and report's measure (balance, debit, credit)
     bool over = false;              // --over: report keeps the rows that break a limit

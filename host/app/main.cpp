@@ -156,6 +156,10 @@ int main(int argc, char** argv)
         return host::runPost(settings, std::cout, std::cerr);
     if (c == "check")
         return host::runCheck(settings, std::cout, std::cerr);
+    if (c == "approval")
+        return host::runApproval(settings, std::cout, std::cerr);
+    if (c == "control")
+        return host::runControl(settings, std::cout, std::cerr);
     if (c == "chart") {
         // The picture needs no display: draw off screen unless told otherwise.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

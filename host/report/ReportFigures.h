@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/BudgetControl.h"
 #include "store/Types.h"
 
 namespace store {
@@ -65,6 +66,13 @@ struct Row {
     bool aboveHighest = false;
     bool belowLowest = false;
     bool hasBudget = false;  // the year holds a stored budget here, in any period
+    // The state of the account's budget for the year (an item row: its
+    // account's), and its warning share in percent (0: none).
+    store::BudgetState state = store::BudgetState::Draft;
+    int warnAt = 0;
+    // Within the highest limit, but the actual under it past the warning
+    // share of it.
+    bool pastWarning = false;
 
     bool broken() const { return aboveHighest || belowLowest; }
     // highest − the actual under it, where a highest limit is set.
@@ -136,8 +144,9 @@ bool accountMatches(std::string_view find, std::string_view number, std::string_
 using Translate = std::function<std::string(std::string_view chinese)>;
 
 // The column headings, in column order: account number, name, items, actual,
-// last year, highest, lowest, remains, share used (%), limit broken.
-enum Column { Number, Name, Items, Actual, LastYear, Highest, Lowest, Remains, Share, Broken, ColumnCount };
+// last year, highest, lowest, remains, share used (%), limit broken (or past
+// the warning share), the state of the budget.
+enum Column { Number, Name, Items, Actual, LastYear, Highest, Lowest, Remains, Share, Broken, State, ColumnCount };
 std::vector<std::string> columnTitles(const Translate& tr);
 
 // The lines of the title block: the report's name, the ledger, the year and
@@ -145,6 +154,12 @@ std::vector<std::string> columnTitles(const Translate& tr);
 std::vector<std::string> titleLines(const Report& report, const Translate& tr, std::string_view printedAt);
 // An amount as a reader sees it: "-1,234,567.89".
 std::string groupedAmount(store::Cents value);
+// What the column Broken shows for a row: "是" (yes) for a broken limit,
+// "预警" (warning) past the warning share, else nothing; and what the column
+// State shows: the state of a budget the year holds, or of one that is not a
+// draft, nothing for an item row.
+std::string brokenText(const Row& row, const Translate& tr);
+std::string stateText(const Row& row, const Translate& tr);
 // A share as "85.3%"; "" without one.
 std::string shareText(const std::optional<double>& percent);
 

@@ -28,7 +28,7 @@ const char* brokenOf(const Row& r)
 
 void writeCsv(const Report& report, std::ostream& out)
 {
-    out << "account,name,level,kind,items,actual,last_year,highest,lowest,remains,share,broken\n";
+    out << "account,name,level,kind,items,actual,last_year,highest,lowest,remains,share,broken,state,warn_at\n";
     for (const Row& r : report.rows) {
         out << store::csvTextField(r.number) << ',' << store::csvTextField(r.name) << ',' << r.level << ','
             << kindOf(r) << ',' << store::csvTextField(r.itemsText()) << ',' << store::formatCents(r.actual) << ','
@@ -42,7 +42,11 @@ void writeCsv(const Report& report, std::ostream& out)
             std::snprintf(text, sizeof text, "%.2f", *share);
             out << text;
         }
-        out << ',' << brokenOf(r) << '\n';
+        out << ',' << brokenOf(r) << ',' << (r.itemRow ? std::string_view() : store::stateWord(r.state)) << ',';
+        // The warning share where the figure is past it.
+        if (r.pastWarning)
+            out << r.warnAt;
+        out << '\n';
     }
 }
 
@@ -109,7 +113,7 @@ void writeXlsx(const Report& report, const Translate& tr, const std::string& fil
         worksheet_write_string(sheet, kXlsxHeaderRow, static_cast<lxw_col_t>(c), titles[c].c_str(), headFormat);
     worksheet_freeze_panes(sheet, kXlsxHeaderRow + 1, 0);
     worksheet_outline_settings(sheet, LXW_TRUE, LXW_FALSE, LXW_TRUE, LXW_FALSE);
-    const double widths[ColumnCount] = {16, 24, 30, 16, 16, 16, 16, 16, 10, 8};
+    const double widths[ColumnCount] = {16, 24, 30, 16, 16, 16, 16, 16, 10, 8, 10};
     for (int c = 0; c < ColumnCount; ++c)
         worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c], nullptr);
     worksheet_set_landscape(sheet);
@@ -141,6 +145,10 @@ void writeXlsx(const Report& report, const Translate& tr, const std::string& fil
             worksheet_write_number(sheet, at, Share, *share / 100.0, formats.get(K::Share, bold, red, 0));
         if (red)
             worksheet_write_string(sheet, at, Broken, mark.c_str(), formats.get(K::Text, true, true, 0));
+        else if (r.pastWarning)
+            worksheet_write_string(sheet, at, Broken, brokenText(r, tr).c_str(), formats.get(K::Text, true, false, 0));
+        if (const std::string state = stateText(r, tr); !state.empty())
+            worksheet_write_string(sheet, at, State, state.c_str(), formats.get(K::Text, bold, false, 0));
         ++at;
     }
     const lxw_error closed = workbook_close(book);

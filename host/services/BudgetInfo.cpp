@@ -62,6 +62,12 @@ void BudgetInfo::describe(automation::Members<BudgetInfo>& m)
         return Variant(revisionRecord(revision));
     });
 
+    m.method("GetBudgetControl", 2, 2, [](BudgetInfo&, const Args& a) {
+        const std::int32_t accountId = a.int32(1);
+        const auto control = onLedger(kSource, [&](store::Ledger& l) { return l.budgetControl(accountId, 0); });
+        return Variant(controlRecord(control));
+    });
+
     m.method("CheckPosting", 2, 2, [](BudgetInfo&, const Args& a) {
         const store::KeyRecord key = keyRecordOf(a[1], false, kSource);
         const auto record = std::dynamic_pointer_cast<foundation::KeyDict>(a[1].toObject());

@@ -44,6 +44,13 @@ namespace host {
 //     The named spread profiles of the ledger, by name: an ObjectList of
 //     KeyDict "FName" and "FShares", an ObjectList of the percentage of each
 //     period of the year (doubles, adding up to 100 within 0.01).
+//   GetBudgetControl(props, accountId)
+//     The state of the account's budget for the current year and what an
+//     overrun of it does: a KeyDict "FYear", "FState" ("draft", "submitted"
+//     or "approved"), "FChangedBy" and "FChangedAt" (who moved it into that
+//     state and when, UTC; empty for a draft never moved), "FOnExceed"
+//     ("stop", "warn" or "ignore") and "FWarnAt" (the warning share in
+//     percent, 0 for none). Only a draft can be changed.
 // props is the session's properties string; reading needs no right.
 class BudgetInfo final : public automation::Dispatch<BudgetInfo> {
 public:

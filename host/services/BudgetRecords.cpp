@@ -262,4 +262,16 @@ automation::ObjectRef revisionRecord(const store::BudgetRevision& revision)
     return record;
 }
 
+automation::ObjectRef controlRecord(const store::BudgetControl& control)
+{
+    auto record = std::make_shared<KeyDict>();
+    record->set("FYear", Variant(static_cast<std::int32_t>(control.year)));
+    record->set("FState", Variant(std::string(store::stateWord(control.state))));
+    record->set("FChangedBy", Variant(control.changedBy));
+    record->set("FChangedAt", Variant(control.changedAt));
+    record->set("FOnExceed", Variant(std::string(store::onExceedWord(control.onExceed))));
+    record->set("FWarnAt", Variant(static_cast<std::int32_t>(control.warnAt)));
+    return record;
+}
+
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "automation/Object.h"
+#include "store/BudgetControl.h"
 #include "store/BudgetHistory.h"
 #include "store/BudgetRecord.h"
 #include "store/Types.h"
@@ -53,5 +54,10 @@ automation::ObjectRef balanceDictionary(const store::Figures& figures);
 // A KeyDict of who last saved a budget: "FRevision" (0: never saved),
 // "FUserName", "FSavedAt" (UTC, "2025-03-04T05:06:07.089Z") and "FClient".
 automation::ObjectRef revisionRecord(const store::BudgetRevision& revision);
+
+// A KeyDict of the state and overrun setting of an account's budget for a
+// year: "FYear", "FState", "FChangedBy", "FChangedAt", "FOnExceed" and
+// "FWarnAt" (0: no warning share).
+automation::ObjectRef controlRecord(const store::BudgetControl& control);
 
 }  // namespace host

@@ -58,6 +58,25 @@ void BudgetUpdate::describe(automation::Members<BudgetUpdate>& m)
         const std::int64_t revision = onLedger(kSource, [&](store::Ledger& l) { return l.saveBudget(user, record); });
         return Variant(static_cast<std::int32_t>(revision));
     });
+
+    m.method("SetBudgetControl", 4, 4, [](BudgetUpdate&, const Args& a) {
+        const std::string user = sessionUser(a.string(0), kSource);
+        onLedger(kSource,
+                 [&](store::Ledger& l) { requireRight(l, user, store::kRightMaintainBudgets, kFunction, kSource); });
+        const std::int32_t accountId = a.int32(1);
+        store::ControlChange change;
+        if (const std::string word = a.string(2); !word.empty()) {
+            change.onExceed = store::onExceedOfWord(word);
+            if (!change.onExceed)
+                throw automation::Error(err::BadRecord, "an overrun stops, warns or is ignored, not \"" + word + "\"",
+                                        std::string(kSource));
+        }
+        if (const std::int32_t warnAt = a.int32(3); warnAt != -1)
+            change.warnAt = warnAt;
+        const auto control =
+            onLedger(kSource, [&](store::Ledger& l) { return l.setBudgetControl(user, accountId, 0, change); });
+        return Variant(controlRecord(control));
+    });
 }
 
 }  // namespace host

@@ -27,6 +27,13 @@ namespace host {
 //     "FRevision", the revision read), the figures move: the same
 //     transaction removes the budget of those items for every period of the
 //     record, and history shows both.
+//   SetBudgetControl(props, accountId, onExceed, warnAt)
+//     Sets what an overrun of the account's budget for the current year does
+//     (onExceed "stop", "warn" or "ignore"; "" leaves it) and its warning
+//     share (warnAt, 0 to 100 percent, 0 for none; -1 leaves it). Only a
+//     draft is changed: a submitted or approved budget is refused, saying
+//     by whom and when it was moved. Answers the record GetBudgetControl of
+//     "Teskel.BudgetInfo" answers.
 //
 // The session's user ("UserName" in props) must hold the right to maintain
 // account budgets; the ledger checks it again inside the save. A refused

@@ -67,15 +67,23 @@ struct LimitBreak {
     int period = 0;  // whose limit: the posting's period, or a later one whose balance it moves
 };
 
+// What a posting that breaks a limit does: stop (nothing written), warn
+// (written, the broken limits answered) or ignore (written; the broken limits
+// are answered too, for whoever wants them). AsSet does what the budget of
+// the posting's account and year is set to (stop unless set otherwise).
+enum class OnExceed { Stop, Warn, Ignore, AsSet };
+
 struct PostingCheck {
     Cents localAmount = 0;  // the posting's amount in local currency
     std::vector<LimitBreak> breaks;
+    // The highest limits whose warning share the posting takes a figure past
+    // (limitValue is the limit, actual the figure after the posting); only
+    // when the budget of the posting's account and year has a share.
+    std::vector<LimitBreak> warnings;
+    int warnAt = 0;                     // that share in percent, 0 for none
+    OnExceed applied = OnExceed::Stop;  // what a broken limit did (never AsSet)
     bool recorded = false;  // the posting was written
 };
-
-// What a posting that breaks a limit does: stop (nothing written) or warn
-// (written, the broken limits answered).
-enum class OnExceed { Stop, Warn };
 
 // "the highest single-entry debit (original currency) 500.00 of the item
 // combination: 600.00 exceeds it".

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/BudgetControl.h"
 #include "store/BudgetHistory.h"
 #include "store/BudgetRecord.h"
 #include "store/RangeTotals.h"
@@ -240,6 +241,32 @@ public:
     // Adds up the postings of every period again and compares each sum with
     // the period balance the figures are read from, in one consistent read.
     virtual BalanceCheck checkBalances() = 0;
+
+    // The state and overrun setting of the account's budget for a year (0:
+    // the current year). An unknown account: StoreError NotFound.
+    virtual BudgetControl budgetControl(int accountId, int year) = 0;
+    // Those of every account of a year (0: the current year) that is not a
+    // draft stopping overruns without a warning share, by account id.
+    virtual std::vector<BudgetControl> budgetControls(int year) = 0;
+    // Moves the budgets of the accounts for a year (0: the current year) by
+    // an action, in one transaction, each move a row of the state history
+    // in the user's name. The user must be a user of the ledger holding the
+    // action's right (StoreError AccessDenied, nothing written). An account
+    // whose state the action does not lead from is refused (StoreError
+    // Invalid naming each, nothing written), or with skipRefused left as it
+    // is and answered with its reason. Answers one outcome per account, in
+    // the order given.
+    virtual std::vector<StateOutcome> changeBudgetState(std::string_view userName, const std::vector<int>& accountIds,
+                                                        int year, ApprovalAction action, bool skipRefused = false) = 0;
+    // Sets what an overrun of the account's budget for a year does and its
+    // warning share. Takes the right budgets, and a budget in draft (a
+    // submitted or approved budget is changed by no one); refused with
+    // StoreError AccessDenied or Invalid, nothing written.
+    virtual BudgetControl setBudgetControl(std::string_view userName, int accountId, int year,
+                                           const ControlChange& change) = 0;
+    // The changes of state of the account's budget (year 0: of every year),
+    // oldest first.
+    virtual std::vector<StateChange> stateHistory(int accountId, int year) = 0;
 
     // Runs work in one transaction: committed when it returns, rolled back when
     // it throws (the exception passes on). Reads of this ledger inside work see

@@ -243,6 +243,38 @@ CREATE TABLE write_marks (
 CREATE INDEX write_marks_by_time ON write_marks (written_at);
 )SQL";
 
+// budget_controls holds, per account and year, the state of its budget (all
+// currencies and item combinations together), who moved it there and when,
+// what an overrun does and the share of a highest limit that warns (NULL:
+// none). An account and year without a row is a draft that stops overruns
+// without a warning share, so that a ledger of an earlier version needs no
+// rows. budget_states holds one row per change of state; rows are only ever
+// added.
+constexpr std::string_view kControlTables = R"SQL(
+CREATE TABLE IF NOT EXISTS budget_controls (
+  account_id INTEGER NOT NULL REFERENCES accounts (id),
+  year INTEGER NOT NULL,
+  state TEXT NOT NULL CHECK (state IN ('draft', 'submitted', 'approved')),
+  changed_by TEXT NOT NULL,
+  changed_at TEXT NOT NULL,
+  on_exceed TEXT NOT NULL CHECK (on_exceed IN ('stop', 'warn', 'ignore')),
+  warn_at INTEGER CHECK (warn_at BETWEEN 1 AND 100),
+  PRIMARY KEY (account_id, year)
+){STRICT};
+CREATE TABLE IF NOT EXISTS budget_states (
+  id {BIGID},
+  account_id INTEGER NOT NULL REFERENCES accounts (id),
+  year INTEGER NOT NULL,
+  action TEXT NOT NULL,
+  from_state TEXT NOT NULL,
+  to_state TEXT NOT NULL,
+  changed_by TEXT NOT NULL,
+  changed_at TEXT NOT NULL,
+  client TEXT NOT NULL
+){STRICT};
+CREATE INDEX IF NOT EXISTS budget_states_by_account ON budget_states (account_id, year, id);
+)SQL";
+
 constexpr std::array<std::string_view, 8> kLimitNames = {
     "budget",         "min_budget",     "budget_debit",    "budget_credit",
     "sing_max_debit", "sing_min_debit", "sing_max_credit", "sing_min_credit",
@@ -368,7 +400,7 @@ std::string typed(std::string script, Dialect dialect)
 std::string schemaScript(Dialect dialect)
 {
     std::string script = typed(std::string(kSchema) + std::string(kRevisionTables) + std::string(kYearBalances) +
-                                   std::string(kSpreadProfiles) + std::string(kWriteMarks),
+                                   std::string(kSpreadProfiles) + std::string(kControlTables) + std::string(kWriteMarks),
                                dialect);
     script += std::string(kPostingsByAccount) + ";\n";
     if (dialect == Dialect::Postgres)
@@ -420,11 +452,17 @@ ALTER TABLE balances_in_key_order RENAME TO balances;
     // Version 6 keeps named spread profiles.
     if (fromVersion < 6)
         script += typed(std::string(kSpreadProfiles), dialect);
-    if (fromVersion < 9)
+    // Version 7 keeps the state and overrun setting of each account's budget
+    // for a year. Every budget of an earlier ledger is a draft that stops
+    // overruns without a warning share: the absence of a row says so.
+    if (fromVersion < 7)
+        script += typed(std::string(kControlTables), dialect);
+    // Version 8: the marks of committed writes.
+    if (fromVersion < 8)
         script += typed(std::string(kWriteMarks), dialect);
-    // Version 10: on PostgreSQL, what postings name is checked by the whole
+    // Version 9: on PostgreSQL, what postings name is checked by the whole
     // statement (kPostingParentsPg) rather than by a foreign key per row.
-    if (fromVersion < 10 && dialect == Dialect::Postgres)
+    if (fromVersion < 9 && dialect == Dialect::Postgres)
         script += postingParentsPg();
     script += "UPDATE meta SET value = '" + std::to_string(kSchemaVersion) + "' WHERE name = 'schema_version';\n";
     return script;

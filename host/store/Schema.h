@@ -10,10 +10,13 @@ namespace store::detail {
 // 1: the ledger; 2: budget revisions and history; 3: the right to manage
 // users; 4: a save over another user's save marked in the history; 5: year
 // sums of the balances and the postings' index by account; 6: named spread
-// profiles; 9: the marks of committed writes, which tell a client that lost
-// its connection during a COMMIT whether the transaction was applied; 10: on
-// PostgreSQL, what postings name checked by the statement, not per row.
-inline constexpr int kSchemaVersion = 10;
+// profiles; 7: the state of an account's budget for a year (draft,
+// submitted, approved), what an overrun of it does and its warning share,
+// and the history of its states; 8: the marks of committed writes, which
+// tell a client that lost its connection during a COMMIT whether the
+// transaction was applied; 9: on PostgreSQL, what postings name checked by
+// the statement, not per row.
+inline constexpr int kSchemaVersion = 9;
 
 // The postings' index by account, which finds the postings behind a figure.
 inline constexpr std::string_view kPostingsByAccount =

@@ -49,6 +49,13 @@ public:
     PostingCheck checkPosting(const Posting& posting) override;
     PostingCheck post(const Posting& posting, OnExceed onExceed) override;
     BalanceCheck checkBalances() override;
+    BudgetControl budgetControl(int accountId, int year) override;
+    std::vector<BudgetControl> budgetControls(int year) override;
+    std::vector<StateOutcome> changeBudgetState(std::string_view userName, const std::vector<int>& accountIds, int year,
+                                                ApprovalAction action, bool skipRefused) override;
+    BudgetControl setBudgetControl(std::string_view userName, int accountId, int year,
+                                   const ControlChange& change) override;
+    std::vector<StateChange> stateHistory(int accountId, int year) override;
     std::string client() const override { return m_client; }
     void setClient(std::string client) override { m_client = std::move(client); }
     void write(const std::function<void(Writer&)>& work) override;
@@ -131,6 +138,9 @@ private:
     void upgradeSchema();
     // The check of a posting inside an open transaction; fills its local amount.
     PostingCheck checkPostingIn(Posting& posting);
+    // The controls of the accounts for a year, read inside the open
+    // transaction; an account without a row is a draft that stops overruns.
+    std::map<int, BudgetControl> controlsIn(const std::vector<int>& accountIds, int year);
 
     std::unique_ptr<Connection> m_db;
     std::string m_displayUrl;

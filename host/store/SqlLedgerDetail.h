@@ -62,6 +62,11 @@ std::string nowUtc();
 // breaks.
 std::vector<LimitBreak> limitBreaks(const Posting& posting, const Figures& figures, LimitScope scope,
                                     bool checkOriginal);
+// The highest limits (of the balance, the period's debit and credit) whose
+// share warnAt (percent) the posting takes a figure past: at or below the
+// share before it, past it after. Limits of 0 or less hold no share.
+std::vector<LimitBreak> shareWarnings(const Posting& posting, const Figures& figures, LimitScope scope,
+                                      bool checkOriginal, int warnAt);
 
 // ---- transactions --------------------------------------------------------
 

@@ -1112,6 +1112,18 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                 for (const int accountId : accounts)
                     db().query("SELECT id FROM accounts WHERE id = ? FOR NO KEY UPDATE", {accountId});
             }
+            // Only a draft budget is changed: the state of each account's
+            // budget is read after the accounts were locked, so that no
+            // change of state slips between this check and the write.
+            std::map<int, std::map<int, BudgetControl>> controls;  // year -> account -> control
+            {
+                std::map<int, std::vector<int>> byYear;
+                for (std::size_t n = 0; n < saves.size(); ++n)
+                    byYear[checked[n].year].push_back(saves[n].record.FAccountID);
+                for (const auto& [year, ids] : byYear)
+                    controls[year] = controlsIn(ids, year);
+            }
+            std::vector<std::string> locked;
             if (options.changedPeriods)
                 options.changedPeriods->assign(saves.size(), {});
             // The revision each budget of this save was raised to, once.
@@ -1149,6 +1161,19 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                     revisions[n] = current.revision;
                     continue;
                 }
+                // A submitted or approved budget is refused only where the
+                // save would change it.
+                if (const BudgetControl& control = controls[year].at(record.FAccountID);
+                    control.state != BudgetState::Draft) {
+                    const Account* account = look.account(control.accountId);
+                    const std::string sentence =
+                        lockedSentence(control, account ? account->number : std::to_string(control.accountId));
+                    locked.push_back(options.where ? options.where(n) + ": " + sentence
+                                                   : "the budget was not saved: " + sentence);
+                    continue;
+                }
+                if (!locked.empty())
+                    continue;  // all is rolled back: nothing more to write
                 if (stamp == revised.end()) {
                     stamp =
                         revised.emplace(key, reviseBudget(record.FAccountID, record.FCurrencyID, combo, year, userName))
@@ -1158,6 +1183,15 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                 }
                 storeBudget(year, record.FAccountID, record.FCurrencyID, combo, changes, stamp->second);
                 revisions[n] = stamp->second.revision;
+            }
+            if (!locked.empty()) {
+                constexpr std::size_t kShown = 20;
+                std::string message;
+                for (std::size_t n = 0; n < locked.size() && n < kShown; ++n)
+                    message += (n ? "\n" : "") + locked[n];
+                if (locked.size() > kShown)
+                    message += "\n(and " + std::to_string(locked.size() - kShown) + " more refused)";
+                throw StoreError(ErrorKind::Invalid, message);
             }
             // A record that changed nothing answers the revision its budget
             // holds after the save, also when a later record raised it.
@@ -1201,11 +1235,20 @@ PostingCheck SqlLedger::checkPostingIn(Posting& p)
     // The figures of the posting's own year, whichever year that is.
     const Figures own = figuresOfYear(p.accountId, p.currencyId, p.items, p.year);
     const bool withItems = !look.account(p.accountId)->itemClassIds.empty();
-    check.breaks = limitBreaks(p, own, withItems ? LimitScope::ItemCombination : LimitScope::Account, !local1);
+    // What an overrun of the account's budget for the year does, and its
+    // warning share.
+    const BudgetControl control = controlsIn({p.accountId}, p.year).at(p.accountId);
+    check.applied = control.onExceed;
+    check.warnAt = control.warnAt;
+    const LimitScope scope = withItems ? LimitScope::ItemCombination : LimitScope::Account;
+    check.breaks = limitBreaks(p, own, scope, !local1);
+    check.warnings = shareWarnings(p, own, scope, !local1, control.warnAt);
     if (withItems) {
-        const auto whole =
-            limitBreaks(p, figuresOfYear(p.accountId, p.currencyId, {}, p.year), LimitScope::WholeAccount, !local1);
+        const Figures wholeFigures = figuresOfYear(p.accountId, p.currencyId, {}, p.year);
+        const auto whole = limitBreaks(p, wholeFigures, LimitScope::WholeAccount, !local1);
         check.breaks.insert(check.breaks.end(), whole.begin(), whole.end());
+        const auto warned = shareWarnings(p, wholeFigures, LimitScope::WholeAccount, !local1, control.warnAt);
+        check.warnings.insert(check.warnings.end(), warned.begin(), warned.end());
     }
     return check;
 }
@@ -1228,7 +1271,9 @@ PostingCheck SqlLedger::post(const Posting& posting, OnExceed onExceed)
             db().query("SELECT id FROM accounts WHERE id = ? FOR NO KEY UPDATE", {posting.accountId});
         Posting p = posting;
         check = checkPostingIn(p);
-        if (!check.breaks.empty() && onExceed == OnExceed::Stop)
+        if (onExceed != OnExceed::AsSet)
+            check.applied = onExceed;
+        if (!check.breaks.empty() && check.applied == OnExceed::Stop)
             return;
         TxWriter writer(*this);
         writer.addPosting(p);

@@ -15,19 +15,21 @@ namespace store {
 
 // The right that lets a user maintain account budgets, and the right that
 // lets a user manage users and their rights.
+using budget::ledger::kRightApproveBudgets;
 using budget::ledger::kRightMaintainBudgets;
 using budget::ledger::kRightManageUsers;
 
-// A right by the word a person uses for it ("budgets", "users") and what it
-// allows.
+// A right by the word a person uses for it ("budgets", "users", "approve")
+// and what it allows.
 struct RightName {
     std::int32_t right;
     std::string_view word;
     std::string_view allows;
 };
-inline constexpr std::array<RightName, 2> kRightNames = {{
+inline constexpr std::array<RightName, 3> kRightNames = {{
     {kRightMaintainBudgets, "budgets", "maintain account budgets"},
     {kRightManageUsers, "users", "manage the users and their rights"},
+    {kRightApproveBudgets, "approve", "approve budgets, send them back and reopen them"},
 }};
 
 // Currency id 1 is the local (bookkeeping) currency; an account's currency id

@@ -121,8 +121,8 @@ void FrmBudget::combcyClick()
     if (CyID != 0) {
         step([this] { rateStep(CyID); });
         step([this] {
-            BtnItemAdd->setEnabled(m_mayChange);
-            BtnItemDel->setEnabled(m_mayChange);
+            BtnItemAdd->setEnabled(m_mayChange && !budgetLocked());
+            BtnItemDel->setEnabled(m_mayChange && !budgetLocked());
         });
     } else {
         step([this] { rateStep(1); });

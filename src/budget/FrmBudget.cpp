@@ -228,6 +228,8 @@ void FrmBudget::design()
     view.addTool(ChartTool);
     view.addTool(SpreadTool);
     view.addTool(CopyTool);
+    Bar->addTool(std::string(ControlTool), "预算控制", "超支控制与预警比例");
+    Bar->addBand(std::string(ControlBand), "控制", forms::BandKind::Normal).addTool(ControlTool);
 
     // What a screen reader calls the controls that show no caption.
     Combcy->setAccessibleName("币别");
@@ -273,6 +275,10 @@ void FrmBudget::InitTexts()
     step([view] { view->tool(1).setToolTip(GetLangText("按比例分摊全年金额 (F7)")); });
     step([view] { view->tool(2).setCaption(GetLangText("复制其他预算")); });
     step([view] { view->tool(2).setToolTip(GetLangText("从其他预算复制控制数 (F6)")); });
+    forms::Band* control = Bar->band(ControlBand);
+    step([control] { control->setCaption(GetLangText("控制")); });
+    step([control] { control->tool(0).setCaption(GetLangText("预算控制")); });
+    step([control] { control->tool(0).setToolTip(GetLangText("超支控制与预警比例")); });
     step([this] { Combcy->setAccessibleName(GetLangText("币别")); });
     step([this] { vaSp1->setAccessibleName(GetLangText("预算数据")); });
     step([this] { showTotalsLine(); });
@@ -303,6 +309,7 @@ void FrmBudget::formActivate()
     chkItem->setEnabled(automation::get(Account, "DetailID").toInt32() != 0 &&
                         automation::get(Account, "Detail").toBool());
     step([this] { checkRightToChange(); });
+    step([this] { readBudgetControl(); });
     LoadBudgetItems();
     InitGrid();
     LoadBalance();
@@ -333,7 +340,9 @@ void FrmBudget::checkRightToChange()
 
 void FrmBudget::showStatusNote()
 {
-    if (!m_mayChange)
+    if (budgetLocked())
+        m_statusNote = lockedNote();
+    else if (!m_mayChange)
         m_statusNote = GetLangText("您可以查看但不能修改预算。");
     else if (chkItem->enabled() && chkItem->value() == forms::CheckBox::Unchecked)
         // The figures shown are the account's as a whole, read-only: its
@@ -398,7 +407,7 @@ bool FrmBudget::budgetCellsOpen() const
     // In item mode the figures belong to the active row's combination: with
     // no row there is none to keep them for.
     const bool itemMode = chkItem->value() != forms::CheckBox::Unchecked;
-    return BudgetEditable && m_mayChange && !(itemMode && itemRow() == 0);
+    return BudgetEditable && m_mayChange && !budgetLocked() && !(itemMode && itemRow() == 0);
 }
 
 void FrmBudget::applyEditable()

@@ -166,6 +166,20 @@ public:
     };
     // The named profiles of the ledger, from the budget information service.
     std::vector<NamedProfile> readProfiles();
+
+    // Budget control: the tool ControlTool (in the band ControlBand) opens
+    // the dialog of what an overrun of the account's budget for the year
+    // does and its warning share, which a user who may change the budget
+    // sets there.
+    static constexpr std::string_view ControlBand = "Control";
+    static constexpr std::string_view ControlTool = "control";
+    void showControlDialog();
+    // The state of the account's budget for the year ("draft", "submitted",
+    // "approved"), as read at the first activation: a submitted or approved
+    // budget is shown read-only, with a note naming the state, who and when.
+    const std::string& budgetState() const { return m_budgetState; }
+    bool budgetLocked() const;
+
 private:
     // Tests put the editor into states that only a host's answers reach.
     friend struct EditorProbe;
@@ -361,6 +375,19 @@ private:
     // The session's user holds the right to maintain budgets, as the
     // security service answered at the first activation.
     bool m_mayChange = true;
+    // The state of the account's budget for the year, who moved it there and
+    // when (UTC), what an overrun does and the warning share (0: none), as
+    // the budget information service answered; "draft" where it cannot.
+    std::string m_budgetState = "draft";
+    std::string m_stateBy;
+    std::string m_stateAt;
+    std::string m_onExceed = "stop";
+    int m_warnAt = 0;
+    // Asks the budget information service for them; a submitted or approved
+    // budget takes the row tools away.
+    void readBudgetControl();
+    // The note of a submitted or approved budget: its state, who and when.
+    std::string lockedNote() const;
     // What the status line says when it has nothing else to say.
     std::string m_statusNote;
     // Asks the security service, without a message, whether the user may

@@ -261,6 +261,8 @@ void FrmBudget::barToolClick(const forms::Tool& tool)
             ShowSpread();
         else if (tool.name() == CopyTool)
             ShowCopy();
+        else if (tool.name() == ControlTool)
+            showControlDialog();
     } catch (const automation::Error& e) {
         ReportError(e, ErrorSentence(e.number()));
     }

@@ -47,27 +47,6 @@ constexpr PairRule PairRules[] = {
      "第{1}期：本位币单笔最低贷方发生额 {2} 高于本位币单笔最高贷方发生额 {3}。"},
 };
 
-// A time the ledger keeps in UTC ("2025-03-04T05:06:07.089Z") as a person
-// reads it: the local date and time to the minute. A text of another shape
-// is shown as it came.
-std::string localTimeOf(const std::string& utc)
-{
-    std::tm t{};
-    if (utc.size() < 19 || utc[10] != 'T' ||
-        std::sscanf(utc.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
-                    &t.tm_sec) != 6)
-        return utc;
-    t.tm_year -= 1900;
-    t.tm_mon -= 1;
-    const std::time_t when = ::timegm(&t);
-    std::tm local{};
-    if (when == -1 || !::localtime_r(&when, &local))
-        return utc;
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-    return text;
-}
-
 // The local time of day now, to the minute.
 std::string localTimeNow()
 {

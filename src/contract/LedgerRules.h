@@ -22,6 +22,10 @@ inline constexpr std::int32_t kRightMaintainBudgets = 67108864;
 // (hexadecimal 8000000, the bit beside the budget right). The component never
 // asks for it; the host's user commands do.
 inline constexpr std::int32_t kRightManageUsers = 134217728;
+// The right that lets a user approve budgets: send a submitted budget back,
+// approve it, and reopen an approved one (hexadecimal 10000000). The
+// component never asks for it; the host's approval commands do.
+inline constexpr std::int32_t kRightApproveBudgets = 268435456;
 
 // The largest figure a budget may hold, in cents: 9999999999999.99. The
 // smallest is its negative.

@@ -1,7 +1,9 @@
 #include "routines/Numbers.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "automation/Variant.h"
 
@@ -75,6 +77,24 @@ std::optional<DecimalNumber> readTypedNumber(std::string_view text)
     if (n.digits.empty())
         n = DecimalNumber{};
     return n;
+}
+
+std::string localTimeOf(const std::string& utc)
+{
+    std::tm t{};
+    if (utc.size() < 19 || utc[10] != 'T' ||
+        std::sscanf(utc.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                    &t.tm_sec) != 6)
+        return utc;
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    const std::time_t when = ::timegm(&t);
+    std::tm local{};
+    if (when == -1 || !::localtime_r(&when, &local))
+        return utc;
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
 }
 
 }  // namespace budget

@@ -1,7 +1,8 @@
 #pragma once
 
 // The editor's number rules: how figures arrive from the budget service, how
-// a typed percentage is read, and how the compile scales an amount.
+// a typed percentage is read, and how the compile scales an amount; and how
+// a time the ledger keeps reads.
 
 #include <optional>
 #include <string>
@@ -20,5 +21,10 @@ double leadingNumber(std::string_view text);
 // thousands separators, the locale's decimal point, an exponent); nothing
 // when the text is no number.
 std::optional<DecimalNumber> readTypedNumber(std::string_view text);
+
+// A time the ledger keeps in UTC ("2025-03-04T05:06:07.089Z") as a person
+// reads it: the local date and time to the minute. A text of another shape
+// is shown as it came.
+std::string localTimeOf(const std::string& utc);
 
 }  // namespace budget

@@ -537,4 +537,44 @@ TEST_F(EditorWindow, TheActiveItemRowStaysMarkedWhileTheBudgetGridHasTheFocus)
     });
 }
 
+// An approved budget as a person meets it: the status line names the state,
+// who and when; a click on a budget cell and keys typed there change
+// nothing, the save stays off. Reopened, the same keys edit the cell.
+TEST_F(EditorWindow, AnApprovedBudgetOpensReadOnlyAndAReopenedOneTakesFigures)
+{
+    auto& ledger = *host::ledger();
+    ledger.write([](store::Writer& w) { w.grantRight(w.addUser("wang"), store::kRightApproveBudgets); });
+    const int office = ledger.accountByNumber("6602.03")->id;
+    ledger.changeBudgetState("manager", {office}, 0, store::ApprovalAction::Submit);
+    ledger.changeBudgetState("wang", {office}, 0, store::ApprovalAction::Approve);
+    const double stored = figures("6602.03", store::kLocalCurrency).at(15, 2).local / 100.0;
+
+    open("6602.03", [&](budget::FrmBudget& e) {
+        auto* status = widget<QLabel>(*e.LBMsg);
+        ASSERT_NE(status, nullptr);
+        const std::string note = status->text().toStdString();
+        EXPECT_NE(note.find("此预算已由 wang 于 "), std::string::npos) << note;
+        EXPECT_NE(note.find("审批，不能修改"), std::string::npos) << note;
+        typeInto(e, col::HighestBalance.original, 2, "5");
+        settle();
+        EXPECT_FALSE(e.vaSp1->isEditing());
+        QTest::keyClick(tk.widgetOf(e)->focusWidget(), Qt::Key_Return);
+        settle();
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 2), stored);
+        EXPECT_FALSE(e.BtnSave->enabled());
+        EXPECT_FALSE(widget<QPushButton>(*e.cmdAb)->isEnabled()) << "no compile either";
+    });
+
+    ledger.changeBudgetState("wang", {office}, 0, store::ApprovalAction::Reopen);
+    open("6602.03", [&](budget::FrmBudget& e) {
+        EXPECT_EQ(widget<QLabel>(*e.LBMsg)->text().toStdString(), "");
+        typeInto(e, col::HighestBalance.original, 2, "5");
+        EXPECT_TRUE(e.vaSp1->isEditing());
+        QTest::keyClick(tk.widgetOf(e)->focusWidget(), Qt::Key_Return);
+        settle();
+        EXPECT_EQ(e.vaSp1->number(col::HighestBalance.original, 2), 5.0);
+        EXPECT_TRUE(e.BtnSave->enabled());
+    });
+}
+
 }  // namespace

@@ -126,7 +126,8 @@ std::string sqlRefusal(Backend backend, const std::string& url, const std::strin
 
 std::string asVersion3Sql(Backend backend, int version)
 {
-    std::string sql = "ALTER TABLE budget_history DROP COLUMN overwrote; DROP TABLE year_balances; "
+    std::string sql = "DROP TABLE budget_states; DROP TABLE budget_controls; "
+                      "ALTER TABLE budget_history DROP COLUMN overwrote; DROP TABLE year_balances; "
                       "DROP TABLE spread_profiles; "
                       "DROP INDEX postings_by_account; DROP TABLE write_marks; ";
     if (backend == Backend::Sqlite)

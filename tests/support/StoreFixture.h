@@ -90,7 +90,7 @@ void runSql(Backend backend, const std::string& url, const std::string& sql);
 std::string sqlRefusal(Backend backend, const std::string& url, const std::string& sql);
 
 // The statements that give a ledger of this version the tables a ledger of
-// version 3 had: no mark of an overwrite in the history, no year sums, no
+// version 3 had: no state or overrun setting of budgets, no mark of an overwrite in the history, no year sums, no
 // index of the postings by account, and on
 // SQLite the period balances in a table of row ids. Ends with the version
 // given in meta.

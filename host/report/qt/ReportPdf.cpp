@@ -49,7 +49,7 @@ bool paintReport(const Report& report, const Translate& tr, std::string_view pri
     const auto lines = titleLines(report, tr, printedAt);
 
     // Column shares of the page width, in the order of Column.
-    constexpr std::array<int, ColumnCount> shares = {11, 17, 17, 10, 10, 10, 10, 10, 6, 4};
+    constexpr std::array<int, ColumnCount> shares = {10, 16, 16, 10, 10, 10, 10, 10, 6, 4, 5};
     std::array<int, ColumnCount + 1> left{};
     int total = 0;
     for (const int s : shares)
@@ -130,7 +130,8 @@ bool paintReport(const Report& report, const Translate& tr, std::string_view pri
             const auto remains = r.remains();
             text(Remains, remains ? groupedAmount(*remains) : std::string(), red);
             text(Share, shareText(r.sharePercent()), red);
-            text(Broken, red ? tr("是") : std::string(), red);
+            text(Broken, brokenText(r, tr), red);
+            text(State, stateText(r, tr), false);
         }
         p.setPen(Qt::black);
         p.setFont(body);

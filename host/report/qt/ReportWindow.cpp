@@ -138,9 +138,11 @@ void ReportWindow::build()
     m_tree->setSortingEnabled(true);
     m_tree->sortByColumn(-1, Qt::AscendingOrder);  // the tree's own order until a heading is clicked
     m_tree->setUniformRowHeights(true);
+    // Several accounts are chosen at once for the approval.
+    m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tree->setAlternatingRowColors(true);
     m_tree->header()->setSectionsMovable(false);
-    const int widths[ColumnCount] = {150, 170, 220, 110, 110, 110, 110, 110, 70, 50};
+    const int widths[ColumnCount] = {150, 170, 220, 110, 110, 110, 110, 110, 70, 50, 70};
     for (int c = 0; c < ColumnCount; ++c)
         m_tree->setColumnWidth(c, widths[c]);
 
@@ -154,6 +156,8 @@ void ReportWindow::build()
         buttons->addWidget(b);
         return b;
     };
+    m_approval = button("提交与审批(&A)…", "提交与审批");
+    m_approval->setToolTip(text("提交、撤回、退回、审批或重新打开所选科目的本年预算（可多选）"));
     m_postingsButton = button("凭证明细(F8)", "凭证明细");
     m_chart = button("预算图(F11)", "预算图");
     m_export = button("导出(&E)…", "导出");
@@ -193,6 +197,7 @@ void ReportWindow::build()
         const int row = rowOf(item);
         QMetaObject::invokeMethod(this, [this, row] { openBudgetOf(row); }, Qt::QueuedConnection);
     });
+    connect(m_approval, &QPushButton::clicked, this, [this] { approvalAsked(); });
     connect(m_chart, &QPushButton::clicked, this, [this] { openChartOf(selectedRow()); });
     connect(m_postingsButton, &QPushButton::clicked, this, [this] { listPostingsOf(selectedRow()); });
     connect(m_export, &QPushButton::clicked, this, [this] { exportAsked(); });
@@ -281,12 +286,15 @@ void ReportWindow::fill()
         line->setTextAlignment(Share, Qt::AlignRight | Qt::AlignVCenter);
         if (const auto share = r.sharePercent())
             line->setData(Share, kSortRole, *share);
-        line->setData(Broken, kSortRole, broken ? 1 : 0);
+        line->setData(Broken, kSortRole, broken ? 2 : r.pastWarning ? 1 : 0);
         if (broken) {
             line->setText(Broken, q(yes));
             line->setForeground(Share, red);
             line->setForeground(Broken, red);
+        } else if (r.pastWarning) {
+            line->setText(Broken, q(brokenText(r, m_tr)));
         }
+        line->setText(State, q(stateText(r, m_tr)));
         if (r.summary)
             for (int c = 0; c < ColumnCount; ++c)
                 line->setFont(c, boldFont);
@@ -339,6 +347,77 @@ QTreeWidgetItem* ReportWindow::itemOfRow(int row) const
 int ReportWindow::selectedRow() const
 {
     return rowOf(m_tree->currentItem());
+}
+
+std::vector<store::StateOutcome> ReportWindow::moveSelected(store::ApprovalAction action)
+{
+    std::vector<int> ids;
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    std::vector<QTreeWidgetItem*> chosen(selected.begin(), selected.end());
+    if (chosen.empty() && m_tree->currentItem())
+        chosen.push_back(m_tree->currentItem());
+    // In the report's order, so that the answer reads as the tree does.
+    std::vector<int> rows;
+    for (QTreeWidgetItem* item : chosen)
+        if (const int row = rowOf(item); row >= 0)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    for (const int row : rows) {
+        const int id = m_report.rows[static_cast<std::size_t>(row)].accountId;
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    }
+    if (ids.empty())
+        return {};
+    auto outcomes = m_ledger.changeBudgetState(m_user, ids, m_report.year, action, true);
+    refresh();
+    return outcomes;
+}
+
+void ReportWindow::approvalAsked()
+{
+    const auto selected = m_tree->selectedItems();
+    if (selected.isEmpty() && !m_tree->currentItem())
+        return;
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    text("所选科目的本年预算（%1 行）：").arg(std::max<qsizetype>(selected.size(), 1)),
+                    QMessageBox::NoButton, this);
+    const std::pair<store::ApprovalAction, const char*> actions[] = {
+        {store::ApprovalAction::Submit, "提交"},     {store::ApprovalAction::Withdraw, "撤回"},
+        {store::ApprovalAction::SendBack, "退回"},   {store::ApprovalAction::Approve, "审批"},
+        {store::ApprovalAction::Reopen, "重新打开"},
+    };
+    std::map<QAbstractButton*, store::ApprovalAction> byButton;
+    for (const auto& [action, caption] : actions)
+        byButton[box.addButton(text(caption), QMessageBox::AcceptRole)] = action;
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+    const auto it = byButton.find(box.clickedButton());
+    if (it == byButton.end())
+        return;
+    try {
+        std::map<int, std::string> numbers;
+        for (const Row& r : m_report.rows)
+            numbers[r.accountId] = r.number;
+        const auto outcomes = moveSelected(it->second);
+        int moved = 0;
+        QString details;
+        for (const auto& o : outcomes) {
+            moved += o.changed;
+            details +=
+                QString::fromStdString(
+                    numbers[o.accountId] + ": " +
+                    (o.changed ? std::string(store::stateWord(o.from)) + " -> " + std::string(store::stateWord(o.to))
+                               : std::string(store::stateWord(o.from)) + " (" + o.refusal + ")")) +
+                QStringLiteral("\n");
+        }
+        QMessageBox done(QMessageBox::Information, windowTitle(),
+                         text("%1 个科目中 %2 个已变更。").arg(outcomes.size()).arg(moved), QMessageBox::Ok, this);
+        done.setDetailedText(details);
+        done.exec();
+    } catch (const std::exception& e) {
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(e.what()));
+    }
 }
 
 void ReportWindow::openBudgetOf(int row)

@@ -61,6 +61,14 @@ public:
     // The selected row; -1 without one.
     int selectedRow() const;
 
+    // Moves the budgets of the accounts of the selected rows (an item row
+    // counts for its account, each account once) by an action, in one
+    // transaction in the name of the window's user; those the action does
+    // not lead from are left as they are and answered with the reason. The
+    // report is read again. A refused user or a failing ledger throws.
+    std::vector<store::StateOutcome> moveSelected(store::ApprovalAction action);
+    QPushButton* approvalButton() const { return m_approval; }
+
     // Writes the report as shown (filtered) to file, its form from the
     // ending (.csv, .xlsx, .pdf); throws std::exception with the reason.
     void exportTo(const QString& file) const;
@@ -89,6 +97,7 @@ private:
     void openBudgetOf(int row);
     void openChartOf(int row);
     void listPostingsOf(int row);
+    void approvalAsked();
     void exportAsked();
     void printAsked();
     void restoreChoices();
@@ -116,6 +125,7 @@ private:
     QTreeWidget* m_tree = nullptr;
     QLabel* m_summary = nullptr;
     QPushButton* m_chart = nullptr;
+    QPushButton* m_approval = nullptr;
     QPushButton* m_postingsButton = nullptr;
     QPointer<QWidget> m_postings;
     QPushButton* m_export = nullptr;

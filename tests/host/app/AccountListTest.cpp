@@ -92,6 +92,55 @@ TEST_F(AccountListTest, ShowsTheTreeTheBudgetsOfThisYearAndTheLedgerInTheCaption
     });
 }
 
+// The approval button acts on the budgets of the selected account and of
+// every account below it that holds one this year: those the action leads
+// from move, the others are named with the reason; the state column follows.
+TEST_F(AccountListTest, TheApprovalButtonMovesTheBudgetsOfAnAccountAndThoseBelowIt)
+{
+    host::Client client(settings);
+    const int office = client.ledger().accountByNumber("6602.03")->id;
+    client.ledger().changeBudgetState("manager", {office}, 0, store::ApprovalAction::Submit);
+    onList(client, [&](host::AccountList& list) {
+        auto& lv = *list.lvAccounts;
+        const auto state = [&](const char* number) {
+            return lv.subItem(lv.findKey(std::string("A") + number), host::AccountList::State - 1);
+        };
+        EXPECT_EQ(lv.columnText(host::AccountList::State), "State");
+        EXPECT_EQ(state("6602.03"), "submitted");
+        EXPECT_EQ(state("6602.01"), "draft");
+        EXPECT_EQ(state("1001"), "") << "no budget this year";
+
+        lv.setSelectedIndex(lv.findKey("A6602"));
+        tk.chooseNext(0);  // Submit
+        list.btnApproval->click();
+        ASSERT_GE(tk.messages().size(), 2u);
+        const auto& question = tk.messages()[tk.messages().size() - 2];
+        EXPECT_EQ(question.buttons,
+                  (std::vector<std::string>{"Submit", "Withdraw", "Send back", "Approve", "Reopen", "Cancel"}));
+        EXPECT_NE(question.text.find("account 6602 and the accounts below it (3)"), std::string::npos) << question.text;
+        // The summary, and under it a line per account.
+        const std::string told = tk.messages().back().text + "\n" + tk.messages().back().details;
+        EXPECT_EQ(told.rfind("Submit: 2 of 3 budgets moved (submit).\n", 0), 0u) << told;
+        EXPECT_NE(told.find("\n6602.01: draft -> submitted\n"), std::string::npos) << told;
+        EXPECT_NE(told.find("\n6602.03: left submitted (only a draft can be submitted"), std::string::npos) << told;
+        EXPECT_EQ(state("6602.01"), "submitted");
+        EXPECT_EQ(state("6602.02"), "submitted");
+
+        // The manager may not approve: nothing moves, and the list says why.
+        tk.chooseNext(3);
+        list.btnApproval->click();
+        EXPECT_NE(tk.messages().back().text.find("approving a budget takes the right approve"), std::string::npos)
+            << tk.messages().back().text;
+        EXPECT_EQ(state("6602.01"), "submitted");
+
+        const auto before = tk.messages().size();
+        tk.chooseNext(5);  // Cancel
+        list.btnApproval->click();
+        EXPECT_EQ(tk.messages().size(), before + 1) << "only the question";
+    });
+    EXPECT_EQ(client.ledger().budgetControl(office, 0).state, store::BudgetState::Submitted);
+}
+
 TEST_F(AccountListTest, TheFilterKeepsNumbersThatStartWithItAndNamesThatHoldIt)
 {
     host::Client client(settings);

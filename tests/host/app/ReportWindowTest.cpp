@@ -229,4 +229,67 @@ TEST_F(ReportWindowTest, OpensFromTheListFiltersSortsAndReadsAgainAfterTheEditor
     EXPECT_NE(editorCaption.find("6602.03"), std::string::npos) << editorCaption;
 }
 
+// The state of each budget in its own column, several accounts chosen in the
+// tree and submitted at once, and the accounts past their warning share
+// marked where the broken limits are.
+TEST_F(ReportWindowTest, SeveralAccountsAreSubmittedAtOnceAndEachShowsItsState)
+{
+    host::Client client(settings);
+    const int wages = client.ledger().accountByNumber("6602.01")->id;
+    const int office = client.ledger().accountByNumber("6602.03")->id;
+    client.ledger().setBudgetControl("manager", office, 0, {std::nullopt, 80});
+    auto list = std::make_shared<host::AccountList>(client);
+    host::installReportTool(*list, client, tk);
+    whenShown([&] {
+        list->openReport();
+        settle();
+        report::ReportWindow* w = host::reportWindowOf(*list);
+        ASSERT_NE(w, nullptr);
+        QTreeWidget* tree = w->tree();
+        EXPECT_EQ(tree->headerItem()->text(report::State), QStringLiteral("State"));
+        EXPECT_EQ(lineOf(*w, "6602.03")->text(report::State), QStringLiteral("draft"));
+        EXPECT_EQ(lineOf(*w, "1001")->text(report::State), QString()) << "no budget this year";
+        // A warning share of 80 %: over periods 1 to 3 the office account
+        // uses 81.2 % of its highest balance, within it.
+        w->toBox()->setValue(3);
+        const auto& officeRow = w->report().rows[static_cast<std::size_t>(w->rowOf(lineOf(*w, "6602.03")))];
+        EXPECT_FALSE(officeRow.broken());
+        EXPECT_TRUE(officeRow.pastWarning);
+        EXPECT_EQ(lineOf(*w, "6602.03")->text(report::Broken), QStringLiteral("warning"));
+        EXPECT_EQ(lineOf(*w, "6602.02")->text(report::Broken), QStringLiteral("yes"));
+        w->toBox()->setValue(12);
+        EXPECT_EQ(lineOf(*w, "6602.03")->text(report::Broken), QStringLiteral("yes"))
+            << "past the year's limit: broken rather than warned";
+        ASSERT_NE(w->approvalButton(), nullptr);
+        EXPECT_EQ(testsupport::unnamedWidgets(*w), std::vector<std::string>{});
+
+        // Two lines chosen with Ctrl, as a person does.
+        tree->scrollToItem(lineOf(*w, "6602.01"));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(lineOf(*w, "6602.01")).center());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          tree->visualItemRect(lineOf(*w, "6602.03")).center());
+        ASSERT_EQ(tree->selectedItems().size(), 2);
+        const auto outcomes = w->moveSelected(store::ApprovalAction::Submit);
+        ASSERT_EQ(outcomes.size(), 2u);
+        EXPECT_TRUE(outcomes[0].changed && outcomes[1].changed);
+        EXPECT_EQ(lineOf(*w, "6602.01")->text(report::State), QStringLiteral("submitted"));
+        EXPECT_EQ(lineOf(*w, "6602.03")->text(report::State), QStringLiteral("submitted"));
+        EXPECT_EQ(lineOf(*w, "6602.02")->text(report::State), QStringLiteral("draft"));
+        picture(*w, "report-states.png");
+
+        // Submitted again: both are left, each with its reason.
+        tree->clearSelection();
+        lineOf(*w, "6602.01")->setSelected(true);
+        lineOf(*w, "6602.03")->setSelected(true);
+        const auto again = w->moveSelected(store::ApprovalAction::Submit);
+        ASSERT_EQ(again.size(), 2u);
+        EXPECT_FALSE(again[0].changed);
+        EXPECT_NE(again[0].refusal.find("only a draft can be submitted"), std::string::npos);
+        w->close();
+        list->unload();
+    });
+    list->showModal();
+    EXPECT_EQ(client.ledger().budgetControl(wages, 0).state, store::BudgetState::Submitted);
+}
+
 }  // namespace

@@ -98,9 +98,9 @@ TEST_P(ReportFilesTest, TheSpreadsheetHoldsTheNumbersOfTheCsvAsNumbers)
     report::writeCsv(r, csvText);
     const auto csv = store::parseCsv(csvText.str());
     ASSERT_EQ(csv.size(), r.rows.size() + 1);
-    EXPECT_EQ(csv[0].fields, (std::vector<std::string>{"account", "name", "level", "kind", "items", "actual",
-                                                        "last_year", "highest", "lowest", "remains", "share",
-                                                        "broken"}));
+    EXPECT_EQ(csv[0].fields,
+              (std::vector<std::string>{"account", "name", "level", "kind", "items", "actual", "last_year", "highest",
+                                        "lowest", "remains", "share", "broken", "state", "warn_at"}));
 
     const fs::path xlsx = m_place->directory() / "report.xlsx";
     report::writeXlsx(r, english, xlsx.string(), "2026-01-02 03:04");

@@ -154,7 +154,7 @@ TEST_P(ConsistencyTest, ImportsAndPostingsAtOnceLeaveNoDifference)
 // What a posting names stays: a posting written behind the ledger's back
 // that names an account, currency or item combination that does not exist is
 // refused, and so is the removal or renumbering of one a posting names; the
-// same once a ledger of version 9, whose postings had a foreign key per
+// same once a ledger of version 8, whose postings had a foreign key per
 // parent, is brought up to date.
 TEST_P(ConsistencyTest, APostingsAccountCurrencyAndCombinationStay)
 {
@@ -225,10 +225,10 @@ TEST_P(ConsistencyTest, APostingsAccountCurrencyAndCombinationStay)
                "ALTER TABLE postings ADD FOREIGN KEY (account_id) REFERENCES accounts (id), "
                "ADD FOREIGN KEY (currency_id) REFERENCES currencies (id), "
                "ADD FOREIGN KEY (combo_id) REFERENCES item_combos (id);");
-    runSql(GetParam(), m_place->url(), "UPDATE meta SET value = '9' WHERE name = 'schema_version';");
+    runSql(GetParam(), m_place->url(), "UPDATE meta SET value = '8' WHERE name = 'schema_version';");
     m_ledger = reopen();
     nameParents();
-    expectGuarded("a ledger of version 9 brought up to date");
+    expectGuarded("a ledger of version 8 brought up to date");
 }
 
 // A balance changed behind the ledger's back, and postings whose balance row

@@ -1,0 +1,267 @@
+// The state of each account's budget for a year (draft, submitted,
+// approved), what an overrun of it does and its warning share.
+
+#include "store/SqlLedger.h"
+
+#include "store/SqlLedgerDetail.h"
+
+#include <algorithm>
+#include <climits>
+#include <set>
+
+namespace store::detail {
+
+namespace {
+
+constexpr std::string_view kControlColumns = "account_id, year, state, changed_by, changed_at, on_exceed, warn_at";
+
+BudgetControl controlOf(const Row& r)
+{
+    BudgetControl c;
+    c.accountId = intOf(r[0]);
+    c.year = intOf(r[1]);
+    c.state = stateOfWord(textOf(r[2])).value_or(BudgetState::Draft);
+    c.changedBy = textOf(r[3]);
+    c.changedAt = textOf(r[4]);
+    c.onExceed = onExceedOfWord(textOf(r[5])).value_or(OnExceed::Stop);
+    c.warnAt = r[6] ? intOf(r[6]) : 0;
+    return c;
+}
+
+}  // namespace
+
+std::vector<LimitBreak> shareWarnings(const Posting& p, const Figures& f, LimitScope scope, bool checkOriginal,
+                                      int warnAt)
+{
+    std::vector<LimitBreak> out;
+    if (warnAt <= 0 || p.year != f.year || p.period < 0 || p.period > f.periodCount)
+        return out;
+    constexpr int kBalance = 4, kDebit = 9, kCredit = 10, kFirstLimit = 15;
+    const bool debit = p.side == Side::Debit;
+    const auto add = [](Cents a, Cents b) {
+        Cents sum = 0;
+        return __builtin_add_overflow(a, b, &sum) ? (b < 0 ? LLONG_MIN : LLONG_MAX) : sum;
+    };
+    for (const bool local : {false, true}) {
+        if (!local && !checkOriginal)
+            continue;
+        const Cents amount = local ? p.localAmount : p.amount;
+        for (int period = std::max(p.period, 1); period <= f.periodCount; ++period) {
+            const auto value = [&](int measure) {
+                const Figure& fig = f.at(measure, period);
+                return local ? fig.local : fig.original;
+            };
+            const auto check = [&](Limit limit, Cents before, Cents after) {
+                const Cents limitValue = value(kFirstLimit + static_cast<int>(limit));
+                if (limitValue > 0 && !pastShare(before, limitValue, warnAt) && pastShare(after, limitValue, warnAt))
+                    out.push_back({scope, limit, local, limitValue, after, period});
+            };
+            // Only a debit raises the balance and the period's debits, only a
+            // credit the period's credits; a posting moves the balance of its
+            // own period and of every later one.
+            if (debit)
+                check(Limit::Budget, value(kBalance), add(value(kBalance), amount));
+            if (period != p.period)
+                continue;
+            if (debit)
+                check(Limit::BudgetDebit, value(kDebit), add(value(kDebit), amount));
+            else
+                check(Limit::BudgetCredit, value(kCredit), add(value(kCredit), amount));
+        }
+    }
+    return out;
+}
+
+std::map<int, BudgetControl> SqlLedger::controlsIn(const std::vector<int>& accountIds, int year)
+{
+    std::map<int, BudgetControl> out;
+    if (accountIds.empty())
+        return out;
+    std::string sql =
+        "SELECT " + std::string(kControlColumns) + " FROM budget_controls WHERE year = ? AND account_id IN (";
+    std::vector<Param> params{year};
+    for (const int id : accountIds) {
+        sql += params.size() == 1 ? "?" : ", ?";
+        params.emplace_back(id);
+        BudgetControl draft;
+        draft.accountId = id;
+        draft.year = year;
+        out[id] = draft;
+    }
+    for (const Row& r : db().query(sql + ")", params)) {
+        BudgetControl c = controlOf(r);
+        out[c.accountId] = std::move(c);
+    }
+    return out;
+}
+
+BudgetControl SqlLedger::budgetControl(int accountId, int year)
+{
+    return inRead([&] {
+        const int y = year != 0 ? year : requireFiscal().currentYear;
+        if (db().query("SELECT id FROM accounts WHERE id = ?", {accountId}).empty())
+            throw StoreError(ErrorKind::NotFound, "there is no account with id " + std::to_string(accountId));
+        return controlsIn({accountId}, y).at(accountId);
+    });
+}
+
+std::vector<BudgetControl> SqlLedger::budgetControls(int year)
+{
+    return inRead([&] {
+        const int y = year != 0 ? year : requireFiscal().currentYear;
+        std::vector<BudgetControl> out;
+        for (const Row& r : db().query("SELECT " + std::string(kControlColumns) +
+                                           " FROM budget_controls WHERE year = ? AND NOT (state = 'draft' AND "
+                                           "on_exceed = 'stop' AND warn_at IS NULL) ORDER BY account_id",
+                                       {y}))
+            out.push_back(controlOf(r));
+        return out;
+    });
+}
+
+std::vector<StateOutcome> SqlLedger::changeBudgetState(std::string_view userName, const std::vector<int>& accountIds,
+                                                       int year, ApprovalAction action, bool skipRefused)
+{
+    if (m_inTransaction)
+        throw std::logic_error("Ledger::changeBudgetState called inside a transaction of the same ledger");
+    std::vector<StateOutcome> outcomes;
+    inWrite([&] {
+        outcomes.clear();
+        const int y = year != 0 ? year : requireFiscal().currentYear;
+        const Row who = db().query("SELECT (SELECT COUNT(*) FROM users WHERE name = ?), "
+                                   "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
+                                   "WHERE u.name = ? AND r.right_code = ?), "
+                                   "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
+                                   "WHERE u.name = ? AND r.right_code = ?)",
+                                   {userName, userName, kRightMaintainBudgets, userName, kRightApproveBudgets})
+                            .at(0);
+        if (integerOf(who.at(0)) == 0)
+            throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
+        const ApprovalRights rights{integerOf(who.at(1)) > 0, integerOf(who.at(2)) > 0};
+
+        // Accounts in ascending order, each locked as a save locks it, so
+        // that a change of state and a save of the same account queue.
+        const std::set<int> ordered(accountIds.begin(), accountIds.end());
+        std::map<int, std::string> numbers;
+        for (const int id : ordered) {
+            const auto rows =
+                db().query(dialect() == Dialect::Postgres ? "SELECT number FROM accounts WHERE id = ? FOR NO KEY UPDATE"
+                                                          : "SELECT number FROM accounts WHERE id = ?",
+                           {id});
+            if (rows.empty())
+                throw StoreError(ErrorKind::NotFound, "there is no account with id " + std::to_string(id));
+            numbers[id] = textOf(rows[0][0]);
+        }
+        const auto controls = controlsIn(std::vector<int>(ordered.begin(), ordered.end()), y);
+        std::vector<std::string> refusals;
+        for (const int id : accountIds) {
+            const BudgetControl& c = controls.at(id);
+            const Transition t = nextState(c.state, action, rights);
+            if (t.lacksRight)
+                throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + ": " + t.refusal);
+            StateOutcome o{id, c.state, t.to.value_or(c.state), false, {}};
+            if (!t.to) {
+                o.refusal = t.refusal;
+                if (!skipRefused)
+                    refusals.push_back("account " + numbers[id] + " " + std::to_string(y) + ": " + t.refusal);
+            }
+            outcomes.push_back(std::move(o));
+        }
+        if (!refusals.empty())
+            throw StoreError(ErrorKind::Invalid, "nothing was changed: " + joined(refusals));
+
+        const std::string now = nowUtc();
+        std::set<int> done;
+        for (StateOutcome& o : outcomes) {
+            if (!o.refusal.empty() || !done.insert(o.accountId).second) {
+                // An account named twice moves once.
+                continue;
+            }
+            db().query("INSERT INTO budget_controls (account_id, year, state, changed_by, changed_at, on_exceed, "
+                       "warn_at) VALUES (?, ?, ?, ?, ?, 'stop', NULL) ON CONFLICT (account_id, year) DO UPDATE SET "
+                       "state = excluded.state, changed_by = excluded.changed_by, changed_at = excluded.changed_at",
+                       {o.accountId, y, stateWord(o.to), userName, now});
+            db().query("INSERT INTO budget_states (account_id, year, action, from_state, to_state, changed_by, "
+                       "changed_at, client) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                       {o.accountId, y, actionWord(action), stateWord(o.from), stateWord(o.to), userName, now,
+                        m_client});
+            o.changed = true;
+        }
+    });
+    return outcomes;
+}
+
+BudgetControl SqlLedger::setBudgetControl(std::string_view userName, int accountId, int year,
+                                          const ControlChange& change)
+{
+    if (m_inTransaction)
+        throw std::logic_error("Ledger::setBudgetControl called inside a transaction of the same ledger");
+    if (change.onExceed && *change.onExceed == OnExceed::AsSet)
+        throw StoreError(ErrorKind::Invalid, "an overrun either stops the posting, warns or is ignored");
+    if (change.warnAt && (*change.warnAt < 0 || *change.warnAt > 100))
+        throw StoreError(ErrorKind::Invalid, "the warning share " + std::to_string(*change.warnAt) +
+                                                 " % lies outside 1 to 100 % (0: no warning share)");
+    BudgetControl result;
+    inWrite([&] {
+        const int y = year != 0 ? year : requireFiscal().currentYear;
+        const Row who = db().query("SELECT (SELECT COUNT(*) FROM users WHERE name = ?), "
+                                   "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
+                                   "WHERE u.name = ? AND r.right_code = ?)",
+                                   {userName, userName, kRightMaintainBudgets})
+                            .at(0);
+        if (integerOf(who.at(0)) == 0)
+            throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
+        if (integerOf(who.at(1)) == 0)
+            throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) +
+                                                          " may not maintain account budgets (the right "
+                                                          "\"budgets\" is not granted)");
+        const auto rows =
+            db().query(dialect() == Dialect::Postgres ? "SELECT number FROM accounts WHERE id = ? FOR NO KEY UPDATE"
+                                                      : "SELECT number FROM accounts WHERE id = ?",
+                       {accountId});
+        if (rows.empty())
+            throw StoreError(ErrorKind::NotFound, "there is no account with id " + std::to_string(accountId));
+        result = controlsIn({accountId}, y).at(accountId);
+        if (result.state != BudgetState::Draft)
+            throw StoreError(ErrorKind::Invalid, lockedSentence(result, textOf(rows[0][0])));
+        if (change.onExceed)
+            result.onExceed = *change.onExceed;
+        if (change.warnAt)
+            result.warnAt = *change.warnAt;
+        db().query("INSERT INTO budget_controls (account_id, year, state, changed_by, changed_at, on_exceed, warn_at) "
+                   "VALUES (?, ?, 'draft', ?, ?, ?, ?) ON CONFLICT (account_id, year) DO UPDATE SET "
+                   "on_exceed = excluded.on_exceed, warn_at = excluded.warn_at",
+                   {accountId, y, result.changedBy, result.changedAt, onExceedWord(result.onExceed),
+                    result.warnAt ? Param(result.warnAt) : Param()});
+    });
+    return result;
+}
+
+std::vector<StateChange> SqlLedger::stateHistory(int accountId, int year)
+{
+    return inRead([&] {
+        std::string sql = "SELECT account_id, year, action, from_state, to_state, changed_by, changed_at, client "
+                          "FROM budget_states WHERE account_id = ?";
+        std::vector<Param> params{accountId};
+        if (year != 0) {
+            sql += " AND year = ?";
+            params.emplace_back(year);
+        }
+        std::vector<StateChange> out;
+        for (const Row& r : db().query(sql + " ORDER BY id", params)) {
+            StateChange c;
+            c.accountId = intOf(r[0]);
+            c.year = intOf(r[1]);
+            c.action = actionOfWord(textOf(r[2])).value_or(ApprovalAction::Submit);
+            c.from = stateOfWord(textOf(r[3])).value_or(BudgetState::Draft);
+            c.to = stateOfWord(textOf(r[4])).value_or(BudgetState::Draft);
+            c.changedBy = textOf(r[5]);
+            c.changedAt = textOf(r[6]);
+            c.client = textOf(r[7]);
+            out.push_back(std::move(c));
+        }
+        return out;
+    });
+}
+
+}  // namespace store::detail

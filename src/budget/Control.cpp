@@ -1,0 +1,217 @@
+// Budget control in the editor: the state of the account's budget for the
+// year (a submitted or approved budget is shown read-only with a note naming
+// the state, who and when), and the dialog of what an overrun does and the
+// warning share.
+
+#include <charconv>
+#include <string>
+
+#include "automation/Object.h"
+#include "budget/FrmBudget.h"
+#include "budget/FrmControl.h"
+#include "routines/Numbers.h"
+#include "routines/Steps.h"
+#include "foundation/KeyDict.h"
+#include "forms/Text.h"
+#include "lang/LangText.h"
+#include "session/HostObjects.h"
+#include "session/Messages.h"
+#include "session/Session.h"
+
+namespace budget {
+
+using automation::Variant;
+
+namespace {
+
+const forms::FontInfo ControlDialogFont{"宋体", 9, false, false, false, 134};
+
+// The texts of the list's choices, in the order of OnExceedWords.
+constexpr const char* OnExceedTexts[] = {"停止过账", "警告后过账", "不控制"};
+
+}  // namespace
+
+// ---- the state of the budget -------------------------------------------------
+
+void FrmBudget::readBudgetControl()
+{
+    if (BudgetInfoSvc.isEmpty() || BudgetInfoSvc.isNothing())
+        BudgetInfoSvc = Variant(automation::createObject("Teskel.BudgetInfo"));
+    const Variant control = automation::call(BudgetInfoSvc, "GetBudgetControl", GetPropsString(), AccountID);
+    m_budgetState = automation::get(control, "Value", "FState").toString();
+    m_stateBy = automation::get(control, "Value", "FChangedBy").toString();
+    m_stateAt = automation::get(control, "Value", "FChangedAt").toString();
+    m_onExceed = automation::get(control, "Value", "FOnExceed").toString();
+    m_warnAt = automation::get(control, "Value", "FWarnAt").toInt32();
+    if (!budgetLocked())
+        return;
+    // As for a user without the right: no row to add or delete.
+    BtnItemAdd->setEnabled(false);
+    BtnItemDel->setEnabled(false);
+    for (const char* name : {"newrow", "delrow"})
+        for (forms::Band* band : {Bar->band(RowBand), Bar->band(PopRow)})
+            for (int i = 0; band && i < band->toolCount(); ++i)
+                if (band->tool(i).name() == name)
+                    band->tool(i).setEnabled(false);
+}
+
+bool FrmBudget::budgetLocked() const
+{
+    return m_budgetState == "submitted" || m_budgetState == "approved";
+}
+
+std::string FrmBudget::lockedNote() const
+{
+    const std::string when = localTimeOf(m_stateAt);
+    if (m_budgetState == "approved")
+        return FillIn(GetLangText("此预算已由 {1} 于 {2} 审批，不能修改；重新打开后才能修改。"), {m_stateBy, when});
+    return FillIn(GetLangText("此预算已由 {1} 于 {2} 提交审批，不能修改；撤回或退回后才能修改。"), {m_stateBy, when});
+}
+
+// ---- the dialog ----------------------------------------------------------------
+
+void FrmBudget::showControlDialog()
+{
+    EndCellEdit();
+    const bool editable = m_mayChange && !budgetLocked();
+    auto dialog = std::make_shared<FrmControl>();
+    dialog->showSetting(m_onExceed, m_warnAt, editable);
+    dialog->setTag("");
+    dialog->showModal();
+    const bool chosen = dialog->isLoaded() && dialog->tag() == "OK" && editable;
+    const std::string onExceed = dialog->onExceed();
+    const int share = dialog->warnAt().value_or(0);
+    if (dialog->isLoaded())
+        dialog->unload();
+    if (!chosen)
+        return;
+    const Variant update(automation::createObject("Teskel.BudgetUpdate"));
+    const Variant control = automation::call(update, "SetBudgetControl", GetPropsString(), AccountID, onExceed,
+                                             static_cast<std::int32_t>(share));
+    m_onExceed = automation::get(control, "Value", "FOnExceed").toString();
+    m_warnAt = automation::get(control, "Value", "FWarnAt").toInt32();
+    LBMsg->setCaption(GetLangText("预算控制已保存。"));
+}
+
+FrmControl::FrmControl() : forms::Window("frmControl")
+{
+    design();
+    onLoad.connect([this] { handler([this] { formLoad(); }); });
+    btnOk->onClick.connect([this] { handler([this] { btnOkClick(); }); });
+    btnCancel->onClick.connect([this] { handler([this] { btnCancelClick(); }); });
+}
+
+void FrmControl::design()
+{
+    setCaption("预算控制");
+    move(0, 0, DesignWidth, DesignHeight);
+    setStartPosition(forms::StartPosition::CenterScreen);
+    setBorderStyle(forms::WindowBorder::FixedDialog);
+    setMinButton(false);
+    setMaxButton(false);
+    setShowInTaskbar(false);
+    setFont(ControlDialogFont);
+
+    const auto place = [](forms::Control& c, int left, int top, int width, int height) {
+        c.move(left, top, width, height);
+        c.setFont(ControlDialogFont);
+    };
+
+    lbExceed = add<forms::Label>("lbExceed");
+    place(*lbExceed, 225, 300, 1080, 180);
+    lbExceed->setCaption("超支时：");
+    lbExceed->setAutoSize(true);
+
+    cboExceed = add<forms::DropDownList>("cboExceed");
+    place(*cboExceed, 1380, 240, 2280, 300);
+    for (const char* text : OnExceedTexts)
+        cboExceed->addItem(text);
+    cboExceed->setListIndex(0);
+    cboExceed->setAccessibleName("超支时");
+
+    lbWarn = add<forms::Label>("lbWarn");
+    place(*lbWarn, 225, 840, 1080, 180);
+    lbWarn->setCaption("预警比例：");
+    lbWarn->setAutoSize(true);
+
+    txtWarn = add<forms::TextBox>("txtWarn");
+    place(*txtWarn, 1380, 780, 1215, 300);
+    txtWarn->setAccessibleName("预警比例");
+
+    lbPercent = add<forms::Label>("lbPercent");
+    place(*lbPercent, 2670, 840, 270, 180);
+    lbPercent->setCaption("(%)");
+    lbPercent->setAutoSize(true);
+
+    btnOk = add<forms::CommandButton>("btnOk");
+    place(*btnOk, 600, 1440, 1005, 300);
+    btnOk->setCaption("确定");
+    btnOk->setDefault(true);
+
+    btnCancel = add<forms::CommandButton>("btnCancel");
+    place(*btnCancel, 2160, 1440, 1005, 300);
+    btnCancel->setCaption("取消");
+}
+
+void FrmControl::formLoad()
+{
+    step([this] { ApplyFormFont(automation::Variant(shared_from_this())); });
+    step([this] { setCaption(GetLangText("预算控制")); });
+    step([this] { lbExceed->setCaption(GetLangText("超支时：")); });
+    step([this] { lbWarn->setCaption(GetLangText("预警比例：")); });
+    step([this] { lbPercent->setCaption(GetLangText("(%)")); });
+    step([this] { btnOk->setCaption(GetLangText("确定")); });
+    step([this] { btnCancel->setCaption(GetLangText("取消")); });
+    step([this] { cboExceed->setAccessibleName(GetLangText("超支时")); });
+    step([this] { txtWarn->setAccessibleName(GetLangText("预警比例")); });
+    for (int i = 0; i < cboExceed->listCount(); ++i)
+        step([this, i] { cboExceed->setList(i, GetLangText(OnExceedTexts[i])); });
+}
+
+void FrmControl::showSetting(std::string_view onExceed, int warnAt, bool editable)
+{
+    for (int i = 0; i < static_cast<int>(std::size(OnExceedWords)); ++i)
+        if (OnExceedWords[static_cast<std::size_t>(i)] == onExceed)
+            cboExceed->setListIndex(i);
+    txtWarn->setText(warnAt > 0 ? std::to_string(warnAt) : std::string());
+    cboExceed->setEnabled(editable);
+    txtWarn->setLocked(!editable);
+}
+
+std::string FrmControl::onExceed() const
+{
+    const int i = cboExceed->listIndex();
+    return i >= 0 && i < static_cast<int>(std::size(OnExceedWords))
+               ? std::string(OnExceedWords[static_cast<std::size_t>(i)])
+               : std::string(OnExceedWords[0]);
+}
+
+std::optional<int> FrmControl::warnAt() const
+{
+    const std::string text = TrimBlanks(txtWarn->text());
+    if (text.empty())
+        return 0;
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > 100)
+        return std::nullopt;
+    return value;
+}
+
+void FrmControl::btnOkClick()
+{
+    if (!warnAt()) {
+        ShowMessage(GetLangText("预警比例必须是 0 到 100 之间的整数（0 或空白表示不预警）。"));
+        return;
+    }
+    setTag("OK");
+    hide();
+}
+
+void FrmControl::btnCancelClick()
+{
+    setTag("CANCEL");
+    hide();
+}
+
+}  // namespace budget
