@@ -151,6 +151,46 @@ TEST_F(EditorWindow, AFigureTypedAndSavedWithOneClickIsStoredWithItsLocalAmount)
     EXPECT_EQ(f.at(17, 3).local, 71000);
 }
 
+// F7 on a cell of the budget grid opens the spread dialog for that column;
+// a year's amount typed into it and Enter spread it equally, the totals line
+// shows the amount, and one Ctrl+Z takes the whole spread back.
+TEST_F(EditorWindow, F7SpreadsAYearsAmountThatTheTotalsLineShowsAndOneUndoTakesBack)
+{
+    open("6602.03", [&](budget::FrmBudget& e) {
+        auto* table = widget<QTableView>(*e.vaSp1);
+        ASSERT_NE(table, nullptr);
+        const QModelIndex cell = table->model()->index(0, col::HighestDebit.original - 1);
+        table->scrollTo(cell);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+        const std::string before = e.vaSp1->totalText(col::HighestDebit.original);
+
+        bool dialogSeen = false;
+        QTimer::singleShot(0, [&] {
+            settle();
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            dialogSeen = true;
+            auto* amount = dialog->findChild<QLineEdit*>();
+            ASSERT_NE(amount, nullptr);
+            QTest::mouseClick(amount, Qt::LeftButton);
+            QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);  // whatever the box offers is replaced
+            QTest::keyClicks(amount, QStringLiteral("120000"));
+            QTest::keyClick(amount, Qt::Key_Return);  // OK is the default button
+        });
+        QTest::keyClick(tk.widgetOf(e)->focusWidget(), Qt::Key_F7);
+        settle();
+        ASSERT_TRUE(dialogSeen);
+        for (int period = 1; period <= 12; ++period)
+            EXPECT_EQ(e.vaSp1->number(col::HighestDebit.original, period), 10000.0) << period;
+        EXPECT_EQ(e.vaSp1->totalText(col::HighestDebit.original), "120,000.00");
+        EXPECT_TRUE(e.budgetChanged()) << "a spread is an edit";
+
+        QTest::keyClick(tk.widgetOf(e)->focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(e.vaSp1->totalText(col::HighestDebit.original), before) << "one undo takes the spread back";
+    });
+}
+
 TEST_F(EditorWindow, ARefusedEntryIsNamedInTheStatusLine)
 {
     open("1001", [&](budget::FrmBudget& e) {
