@@ -33,42 +33,29 @@ BudgetControl controlOf(const Row& r)
 std::vector<LimitBreak> shareWarnings(const Posting& p, const Figures& f, LimitScope scope, bool checkOriginal,
                                       int warnAt)
 {
+    using M = PostingMeasures;
     std::vector<LimitBreak> out;
-    if (warnAt <= 0 || p.year != f.year || p.period < 0 || p.period > f.periodCount)
+    if (warnAt <= 0)
         return out;
-    constexpr int kBalance = 4, kDebit = 9, kCredit = 10, kFirstLimit = 15;
     const bool debit = p.side == Side::Debit;
-    const auto add = [](Cents a, Cents b) {
-        Cents sum = 0;
-        return __builtin_add_overflow(a, b, &sum) ? (b < 0 ? LLONG_MIN : LLONG_MAX) : sum;
-    };
-    for (const bool local : {false, true}) {
-        if (!local && !checkOriginal)
-            continue;
-        const Cents amount = local ? p.localAmount : p.amount;
-        for (int period = std::max(p.period, 1); period <= f.periodCount; ++period) {
-            const auto value = [&](int measure) {
-                const Figure& fig = f.at(measure, period);
-                return local ? fig.local : fig.original;
-            };
-            const auto check = [&](Limit limit, Cents before, Cents after) {
-                const Cents limitValue = value(kFirstLimit + static_cast<int>(limit));
-                if (limitValue > 0 && !pastShare(before, limitValue, warnAt) && pastShare(after, limitValue, warnAt))
-                    out.push_back({scope, limit, local, limitValue, after, period});
-            };
-            // Only a debit raises the balance and the period's debits, only a
-            // credit the period's credits; a posting moves the balance of its
-            // own period and of every later one.
-            if (debit)
-                check(Limit::Budget, value(kBalance), add(value(kBalance), amount));
-            if (period != p.period)
-                continue;
-            if (debit)
-                check(Limit::BudgetDebit, value(kDebit), add(value(kDebit), amount));
-            else
-                check(Limit::BudgetCredit, value(kCredit), add(value(kCredit), amount));
-        }
-    }
+    eachMovedFigure(p, f, checkOriginal, [&](bool local, int period, Cents amount, const auto& value) {
+        const auto check = [&](Limit limit, Cents before, Cents after) {
+            const Cents limitValue = value(M::kFirstLimit + static_cast<int>(limit));
+            if (limitValue > 0 && !pastShare(before, limitValue, warnAt) && pastShare(after, limitValue, warnAt))
+                out.push_back({scope, limit, local, limitValue, after, period});
+        };
+        // Only a debit raises the balance and the period's debits, only a
+        // credit the period's credits; a posting moves the balance of its
+        // own period and of every later one.
+        if (debit)
+            check(Limit::Budget, value(M::kBalance), M::add(value(M::kBalance), amount));
+        if (period != p.period)
+            return;
+        if (debit)
+            check(Limit::BudgetDebit, value(M::kDebit), M::add(value(M::kDebit), amount));
+        else
+            check(Limit::BudgetCredit, value(M::kCredit), M::add(value(M::kCredit), amount));
+    });
     return out;
 }
 

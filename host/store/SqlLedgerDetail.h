@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <climits>
+
 // Shared by the files that make up SqlLedger (the ledger, its writer and its
 // figures); not part of the store's interface.
 
@@ -56,6 +59,41 @@ void readLimits(const Connection& db, const Row& row, std::size_t first, Limits&
 std::string defaultClient();
 // The current time, UTC, to the millisecond: "2025-03-04T05:06:07.089Z".
 std::string nowUtc();
+// The figures of a budget a posting moves, as limitBreaks and shareWarnings
+// read them: for the original currency (when checkOriginal) and the local
+// one, each period the posting moves (its own and every later one of its
+// year; all of them for an opening entry, period 0), visit(local, period,
+// amount, value) with the posting's amount in that currency and value(measure)
+// the figure before the posting. Nothing for a posting of another year or
+// outside the year's periods.
+struct PostingMeasures {
+    static constexpr int kBalance = 4, kDebit = 9, kCredit = 10, kFirstLimit = 15;
+    // a + b, held at the largest or smallest Cents instead of overflowing.
+    static Cents add(Cents a, Cents b)
+    {
+        Cents sum = 0;
+        return __builtin_add_overflow(a, b, &sum) ? (b < 0 ? LLONG_MIN : LLONG_MAX) : sum;
+    }
+};
+template <class Visit>
+void eachMovedFigure(const Posting& p, const Figures& f, bool checkOriginal, Visit&& visit)
+{
+    if (p.year != f.year || p.period < 0 || p.period > f.periodCount)
+        return;
+    for (const bool local : {false, true}) {
+        if (!local && !checkOriginal)
+            continue;
+        const Cents amount = local ? p.localAmount : p.amount;
+        for (int period = std::max(p.period, 1); period <= f.periodCount; ++period) {
+            const auto value = [&](int measure) {
+                const Figure& fig = f.at(measure, period);
+                return local ? fig.local : fig.original;
+            };
+            visit(local, period, amount, value);
+        }
+    }
+}
+
 // Where a posting stands against the limits of one budget: figures of the
 // posting's year, account and currency (of its combination, or of the whole
 // account), the posting's local amount filled in. Answers the limits it

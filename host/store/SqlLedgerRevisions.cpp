@@ -88,79 +88,63 @@ std::string nowUtc()
 
 std::vector<LimitBreak> limitBreaks(const Posting& p, const Figures& f, LimitScope scope, bool checkOriginal)
 {
+    using M = PostingMeasures;
     std::vector<LimitBreak> out;
-    if (p.year != f.year || p.period < 0 || p.period > f.periodCount)
-        return out;
-    constexpr int kBalance = 4, kDebit = 9, kCredit = 10, kFirstLimit = 15;
     const bool debit = p.side == Side::Debit;
-    const auto add = [](Cents a, Cents b) {
-        Cents sum = 0;
-        return __builtin_add_overflow(a, b, &sum) ? (b < 0 ? LLONG_MIN : LLONG_MAX) : sum;
-    };
-
-    for (const bool local : {false, true}) {
-        if (!local && !checkOriginal)
-            continue;
-        const Cents amount = local ? p.localAmount : p.amount;
-        // A posting moves the balance of its own period and of every later
-        // period of its year by its amount; an opening entry (period 0) moves
-        // them all.
-        for (int period = std::max(p.period, 1); period <= f.periodCount; ++period) {
-            const auto value = [&](int measure) {
-                const Figure& fig = f.at(measure, period);
-                return local ? fig.local : fig.original;
-            };
-            const bool own = period == p.period;
-            const Cents balanceAfter = add(value(kBalance), debit ? amount : -amount);
-            for (std::size_t k = 0; k < kLimitCount; ++k) {
-                const Limit limit = static_cast<Limit>(k);
-                if (!own && limit != Limit::Budget && limit != Limit::MinBudget)
-                    continue;  // the period's movements and single entries are its own postings'
-                const Cents limitValue = value(kFirstLimit + static_cast<int>(k));
-                if (limitValue == 0)
-                    continue;  // 0 is how a figure is deleted: no limit
-                std::optional<Cents> broken;
-                switch (limit) {
-                case Limit::Budget:
-                    // Only a posting that raises the balance can break its
-                    // highest limit; a credit never makes an excess worse.
-                    if (debit && balanceAfter > limitValue)
-                        broken = balanceAfter;
-                    break;
-                case Limit::MinBudget:
-                    if (!debit && balanceAfter < limitValue)
-                        broken = balanceAfter;
-                    break;
-                case Limit::BudgetDebit:
-                    if (debit && add(value(kDebit), amount) > limitValue)
-                        broken = add(value(kDebit), amount);
-                    break;
-                case Limit::BudgetCredit:
-                    if (!debit && add(value(kCredit), amount) > limitValue)
-                        broken = add(value(kCredit), amount);
-                    break;
-                case Limit::SingMaxDebit:
-                    if (debit && amount > limitValue)
-                        broken = amount;
-                    break;
-                case Limit::SingMinDebit:
-                    if (debit && amount < limitValue)
-                        broken = amount;
-                    break;
-                case Limit::SingMaxCredit:
-                    if (!debit && amount > limitValue)
-                        broken = amount;
-                    break;
-                case Limit::SingMinCredit:
-                    if (!debit && amount < limitValue)
-                        broken = amount;
-                    break;
-                }
-                if (broken)
-                    out.push_back({scope, limit, local, limitValue, *broken, period});
+    // A posting moves the balance of its own period and of every later
+    // period of its year by its amount; an opening entry (period 0) moves
+    // them all.
+    eachMovedFigure(p, f, checkOriginal, [&](bool local, int period, Cents amount, const auto& value) {
+        const bool own = period == p.period;
+        const Cents balanceAfter = M::add(value(M::kBalance), debit ? amount : -amount);
+        for (std::size_t k = 0; k < kLimitCount; ++k) {
+            const Limit limit = static_cast<Limit>(k);
+            if (!own && limit != Limit::Budget && limit != Limit::MinBudget)
+                continue;  // the period's movements and single entries are its own postings'
+            const Cents limitValue = value(M::kFirstLimit + static_cast<int>(k));
+            if (limitValue == 0)
+                continue;  // 0 is how a figure is deleted: no limit
+            std::optional<Cents> broken;
+            switch (limit) {
+            case Limit::Budget:
+                // Only a posting that raises the balance can break its
+                // highest limit; a credit never makes an excess worse.
+                if (debit && balanceAfter > limitValue)
+                    broken = balanceAfter;
+                break;
+            case Limit::MinBudget:
+                if (!debit && balanceAfter < limitValue)
+                    broken = balanceAfter;
+                break;
+            case Limit::BudgetDebit:
+                if (debit && M::add(value(M::kDebit), amount) > limitValue)
+                    broken = M::add(value(M::kDebit), amount);
+                break;
+            case Limit::BudgetCredit:
+                if (!debit && M::add(value(M::kCredit), amount) > limitValue)
+                    broken = M::add(value(M::kCredit), amount);
+                break;
+            case Limit::SingMaxDebit:
+                if (debit && amount > limitValue)
+                    broken = amount;
+                break;
+            case Limit::SingMinDebit:
+                if (debit && amount < limitValue)
+                    broken = amount;
+                break;
+            case Limit::SingMaxCredit:
+                if (!debit && amount > limitValue)
+                    broken = amount;
+                break;
+            case Limit::SingMinCredit:
+                if (!debit && amount < limitValue)
+                    broken = amount;
+                break;
             }
+            if (broken)
+                out.push_back({scope, limit, local, limitValue, *broken, period});
         }
-    }
+    });
     return out;
 }
 
