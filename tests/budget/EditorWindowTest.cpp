@@ -111,14 +111,33 @@ protected:
         return dynamic_cast<W*>(tk.widgetOf(c));
     }
 
-    // A person clicks the cell and types text into it, without confirming.
-    void typeInto(budget::FrmBudget& e, int col, int row, const char* text)
+    // A person answers the modal dialog that opens next; seen is set once
+    // the dialog was there.
+    static void onModalDialog(bool& seen, std::function<void(QWidget&)> person)
+    {
+        QTimer::singleShot(0, [&seen, person] {
+            settle();
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            person(*dialog);
+        });
+    }
+
+    // A person clicks a cell of the budget grid.
+    void clickCell(budget::FrmBudget& e, int col, int row)
     {
         auto* table = widget<QTableView>(*e.vaSp1);
         ASSERT_NE(table, nullptr);
         const QModelIndex cell = table->model()->index(row - 1, col - 1);
         table->scrollTo(cell);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+    }
+
+    // A person clicks the cell and types text into it, without confirming.
+    void typeInto(budget::FrmBudget& e, int col, int row, const char* text)
+    {
+        clickCell(e, col, row);
         QWidget* window = tk.widgetOf(e);
         for (const char* p = text; *p; ++p)
             QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, *p);
@@ -161,20 +180,12 @@ TEST_F(EditorWindow, AFigureTypedAndSavedWithOneClickIsStoredWithItsLocalAmount)
 TEST_F(EditorWindow, F7SpreadsAYearsAmountThatTheTotalsLineShowsAndOneUndoTakesBack)
 {
     open("6602.03", [&](budget::FrmBudget& e) {
-        auto* table = widget<QTableView>(*e.vaSp1);
-        ASSERT_NE(table, nullptr);
-        const QModelIndex cell = table->model()->index(0, col::HighestDebit.original - 1);
-        table->scrollTo(cell);
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+        clickCell(e, col::HighestDebit.original, 1);
         const std::string before = e.vaSp1->totalText(col::HighestDebit.original);
 
         bool dialogSeen = false;
-        QTimer::singleShot(0, [&] {
-            settle();
-            QWidget* dialog = QApplication::activeModalWidget();
-            ASSERT_NE(dialog, nullptr);
-            dialogSeen = true;
-            auto* amount = dialog->findChild<QLineEdit*>();
+        onModalDialog(dialogSeen, [](QWidget& dialog) {
+            auto* amount = dialog.findChild<QLineEdit*>();
             ASSERT_NE(amount, nullptr);
             QTest::mouseClick(amount, Qt::LeftButton);
             QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);  // whatever the box offers is replaced
@@ -201,23 +212,15 @@ TEST_F(EditorWindow, F7SpreadsAYearsAmountThatTheTotalsLineShowsAndOneUndoTakesB
 TEST_F(EditorWindow, F6CopiesLastYearsBudgetScaledAndOneUndoTakesItBack)
 {
     open("6602.03", [&](budget::FrmBudget& e) {
-        auto* table = widget<QTableView>(*e.vaSp1);
-        ASSERT_NE(table, nullptr);
-        const QModelIndex cell = table->model()->index(0, col::HighestDebit.original - 1);
-        table->scrollTo(cell);
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+        clickCell(e, col::HighestDebit.original, 1);
         const std::string before = e.vaSp1->value(col::HighestDebit.original, 1);
 
         bool dialogSeen = false;
-        QTimer::singleShot(0, [&] {
-            settle();
-            QWidget* dialog = QApplication::activeModalWidget();
-            ASSERT_NE(dialog, nullptr);
-            dialogSeen = true;
-            auto* kind = dialog->findChild<QComboBox*>(QStringLiteral("cboKind"));
-            auto* year = dialog->findChild<QLineEdit*>(QStringLiteral("txtYear"));
-            auto* percent = dialog->findChild<QLineEdit*>(QStringLiteral("txtPer"));
-            auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("btnOk"));
+        onModalDialog(dialogSeen, [](QWidget& dialog) {
+            auto* kind = dialog.findChild<QComboBox*>(QStringLiteral("cboKind"));
+            auto* year = dialog.findChild<QLineEdit*>(QStringLiteral("txtYear"));
+            auto* percent = dialog.findChild<QLineEdit*>(QStringLiteral("txtPer"));
+            auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("btnOk"));
             ASSERT_TRUE(kind && year && percent && ok);
             const int wanted = kind->findText(toQStringForTest(budget::GetLangText("本科目的其他年度")));
             ASSERT_GE(wanted, 0);
