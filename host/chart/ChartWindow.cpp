@@ -9,7 +9,6 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegendMarker>
@@ -24,6 +23,7 @@
 
 #include <algorithm>
 
+#include "forms/qt/FileDialogs.h"
 #include "services/HostContext.h"
 #include "store/Ledger.h"
 
@@ -322,7 +322,7 @@ QString ChartWindow::suggestedFile() const
 
 void ChartWindow::saveAs()
 {
-    QString file = QFileDialog::getSaveFileName(this, qs(m_texts("保存图片")), suggestedFile(),
+    QString file = forms::qt::chooseFileToSave(this, qs(m_texts("保存图片")), suggestedFile(),
                                                 qs(m_texts("PNG 图片")) + QStringLiteral(" (*.png)"));
     if (file.isEmpty())
         return;

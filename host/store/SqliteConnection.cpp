@@ -1,6 +1,7 @@
 #include "store/SqliteConnection.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -20,13 +21,23 @@ SqliteConnection::SqliteConnection(const std::string& path, bool create) : m_pat
     std::error_code ec;
     if (!create && !std::filesystem::exists(path, ec))
         throw StoreError(ErrorKind::NotFound, "the ledger file " + path + " does not exist");
+    open(create);
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    close();
+}
+
+void SqliteConnection::open(bool create)
+{
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    const int rc = sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw StoreError(ErrorKind::Database, "cannot open the ledger file " + path + ": " + message);
+        throw StoreError(ErrorKind::Database, "cannot open the ledger file " + m_path + ": " + message);
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
@@ -37,13 +48,53 @@ SqliteConnection::SqliteConnection(const std::string& path, bool create) : m_pat
     // FULL). Existing ledgers keep the journal they were made with.
     if (create)
         execScript("PRAGMA journal_mode = WAL;");
+    noteLogFiles();
 }
 
-SqliteConnection::~SqliteConnection()
+void SqliteConnection::close() noexcept
 {
     for (auto& [sql, statement] : m_statements)
         sqlite3_finalize(statement);
+    m_statements.clear();
     sqlite3_close(m_db);
+    m_db = nullptr;
+    m_logFiles.reset();
+}
+
+std::optional<SqliteConnection::FileId> SqliteConnection::fileId(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileId{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+void SqliteConnection::noteLogFiles()
+{
+    m_logFiles.reset();
+    const Rows mode = query("PRAGMA journal_mode", {});
+    if (mode.empty() || mode.front().empty() || mode.front().front() != std::optional<std::string>("wal"))
+        return;
+    // The first read opens the log and its index.
+    query("SELECT count(*) FROM sqlite_master", {});
+    const auto log = fileId(m_path + "-wal");
+    const auto index = fileId(m_path + "-shm");
+    if (log && index)
+        m_logFiles.emplace(*log, *index);
+}
+
+void SqliteConnection::keepToTheLedgersLog()
+{
+    if (!m_logFiles || !sqlite3_get_autocommit(m_db))
+        return;
+    if (fileId(m_path + "-wal") == m_logFiles->first && fileId(m_path + "-shm") == m_logFiles->second)
+        return;
+    // What this connection wrote to the abandoned log after it was removed
+    // never reached the ledger; copying it into the ledger file now could
+    // overwrite what other programs wrote since.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
+    open(false);
 }
 
 void SqliteConnection::fail(int code, std::string_view doing) const
@@ -191,11 +242,13 @@ void SqliteConnection::insertRows(std::string_view table, std::span<const std::s
 
 void SqliteConnection::beginWrite()
 {
+    keepToTheLedgersLog();
     execScript("BEGIN IMMEDIATE");
 }
 
 void SqliteConnection::beginRead()
 {
+    keepToTheLedgersLog();
     execScript("BEGIN");
 }
 

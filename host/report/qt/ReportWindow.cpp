@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -25,6 +24,7 @@
 #include <stdexcept>
 
 #include "report/ReportFiles.h"
+#include "forms/qt/FileDialogs.h"
 #include "report/qt/ReportPdf.h"
 #include "store/Ledger.h"
 
@@ -551,7 +551,7 @@ void ReportWindow::exportTo(const QString& file) const
 
 void ReportWindow::exportAsked()
 {
-    const QString file = QFileDialog::getSaveFileName(
+    const QString file = forms::qt::chooseFileToSave(
         this, text("导出"), QStringLiteral("budget-report-%1.xlsx").arg(m_report.year),
         text("Excel 工作簿") + QStringLiteral(" (*.xlsx);;PDF (*.pdf);;CSV (*.csv)"));
     if (file.isEmpty())

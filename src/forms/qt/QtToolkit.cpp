@@ -1,5 +1,7 @@
 #include "forms/qt/QtToolkit.h"
 
+#include "forms/qt/FileDialogs.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -303,7 +305,7 @@ FileChoice QtToolkit::chooseFile(const FileRequest& request)
     // Qt's own dialog, the same on every desktop and offscreen; like a
     // message box it belongs to no window, placed over the active one.
     QFileDialog dialog(nullptr, toQString(request.title));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    tellKindsByName(dialog);
     dialog.setWindowModality(Qt::ApplicationModal);
     const bool save = request.mode == FileMode::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

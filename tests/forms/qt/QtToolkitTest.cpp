@@ -29,7 +29,11 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -1112,6 +1116,51 @@ TEST_F(QtBinding, AFileToSaveTakesTheKindChosenAndEscCancels)
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     EXPECT_TRUE(toolkit().chooseFile(request).cancelled());
+}
+
+// The dialog lists a folder without opening its files: reading and closing a
+// ledger file that the process holds open would drop the process's locks on
+// it. The system's own account of what was opened in the folder shows it.
+TEST_F(QtBinding, AFileDialogListsAFolderWithoutOpeningItsFiles)
+{
+    testsupport::TempDir dir("file-chooser");
+    for (const char* name : {"books", "books-wal", "budgets.csv"})
+        std::ofstream(dir / name) << "SQLite format 3";
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_OPEN), 0);
+
+    std::vector<std::string> opened;
+    const FileRequest request{FileMode::Open, "导入预算", {"CSV (*.csv)", "All (*)"}, (dir / "budgets.csv").string()};
+    bool listed = false;
+    QTimer::singleShot(0, [&] {
+        settle();
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectNameFilter(QStringLiteral("All (*)"));
+        // The folder is read by a thread of the dialog's; its icons and kinds
+        // follow once the files are listed.
+        auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        ASSERT_NE(view, nullptr);
+        for (int waited = 0; waited < 3000 && !listed; waited += 20) {
+            QTest::qWait(20);
+            listed = view->model()->rowCount(view->rootIndex()) == 3;
+        }
+        QTest::qWait(300);
+        char buffer[4096];
+        for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0)
+                    opened.emplace_back(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(toolkit().chooseFile(request).cancelled());
+    close(watch);
+    EXPECT_TRUE(listed) << "the dialog did not list the folder";
+    EXPECT_TRUE(opened.empty()) << "opened: " << ::testing::PrintToString(opened);
 }
 
 }  // namespace

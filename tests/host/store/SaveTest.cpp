@@ -5,11 +5,15 @@
 
 #include "store/DemoLedger.h"
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -375,6 +379,48 @@ TEST_P(SaveTest, ConcurrentSavesLoseNoPeriod)
         const double last = (p <= 6 ? 1000 : 5000) + kRounds - 1 + p;
         EXPECT_EQ(f.at(15, p).original, static_cast<Cents>(last * 100)) << "period " << p;
     }
+}
+
+// Another program's look at a SQLite ledger, through the sqlite3 program:
+// the rows of its budgets' history. Like any program it opens the file,
+// reads and closes it.
+long long historyRowsSeenElsewhere(const std::string& file)
+{
+    const std::string command = "sqlite3 '" + file + "' 'SELECT count(*) FROM budget_history' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    const int status = pclose(pipe);
+    return read && status == 0 ? std::atoll(line) : -1;
+}
+
+// Code of the saving process that opens and closes the ledger file by other
+// means (a file dialog that reads files to tell their kind) drops every lock
+// the process holds on it. The next program that closes the ledger then
+// takes itself for the last one and removes the write-ahead log the ledger
+// still has open. A save after that reaches the ledger file all the same.
+TEST_P(SaveTest, ASaveAfterTheProcessDroppedItsFileLocksReachesOtherPrograms)
+{
+    if (GetParam() != Backend::Sqlite)
+        GTEST_SKIP() << "file locks and the write-ahead log are a SQLite ledger's";
+    const std::string file = m_place->url();
+    m_ledger->saveBudget(store::demo::kManager, travelRecord(1000));
+    const long long before = historyRowsSeenElsewhere(file);
+    ASSERT_GT(before, 0);
+
+    ::close(::open(file.c_str(), O_RDONLY));
+    ASSERT_EQ(historyRowsSeenElsewhere(file), before);
+    ASSERT_FALSE(std::filesystem::exists(file + "-wal")) << "the other program did not remove the log: no case";
+
+    m_ledger->saveBudget(store::demo::kManager, travelRecord(2000));
+    EXPECT_EQ(historyRowsSeenElsewhere(file), before + 12) << "the save reached the ledger file";
+    m_ledger->saveBudget(store::demo::kManager, travelRecord(3000));
+    EXPECT_EQ(historyRowsSeenElsewhere(file), before + 24);
+    KeyRecord key = travelRecord();
+    key.FBudgetFor.clear();
+    EXPECT_EQ(reopen()->figures(key).at(15, 1).original, 300100);
 }
 
 // A client killed in the middle of its saves leaves, for every period, the
