@@ -227,7 +227,11 @@ void BudgetFiles::describe(automation::Members<BudgetFiles>& m)
 
     m.method("WriteTable", 4, 4, [](BudgetFiles&, const Args& a) {
         (void)sessionUser(a.string(0), kSource);
-        writeTable(a.string(1), a.string(2), tableOf(a[3]));
+        const std::string path = a.string(1);
+        if (onLedger(kSource, [&](store::Ledger& l) { return l.holdsFile(path); }))
+            raiseError(budget::ledger::kErrFileNotWritten, "cannot write " + path + ": it is the ledger's own file",
+                       kSource);
+        writeTable(path, a.string(2), tableOf(a[3]));
         return Variant(true);
     });
 }

@@ -299,6 +299,9 @@ private:
 
 ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const ProgressFn& progress)
 {
+    for (const std::string* path : {&paths.currencies, &paths.accounts, &paths.items, &paths.postings})
+        if (ledger.holdsFile(*path))
+            throw StoreError(ErrorKind::Import, *path + " is the ledger's own file, not a file to import");
     // Every file is opened and its header checked before anything is written.
     RowSource currencies(paths.currencies, {"number", "name", "operator", "rate"});
     RowSource accounts(paths.accounts, {"number", "name", "parent", "kind", "currency", "item_classes"});
@@ -447,6 +450,8 @@ BudgetImportSummary importBudgets(Ledger& ledger, std::string_view userName, con
 {
     if (path.empty())
         throw StoreError(ErrorKind::Import, "no budget file is named");
+    if (ledger.holdsFile(path))
+        throw StoreError(ErrorKind::Import, path + " is the ledger's own file, not a budget file");
     RowSource file(path, budgetHeader());
 
     Numbers numbers(ledger);

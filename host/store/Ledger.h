@@ -150,6 +150,11 @@ public:
     virtual std::string backend() const = 0;
     // The address the ledger was opened with, its password masked.
     virtual std::string displayUrl() const = 0;
+    // Whether path names one of the ledger's own files (a SQLite ledger's
+    // file, its log or the log's index). Reading or writing one of them by
+    // other means, as a file to import or to export to, would drop the
+    // process's locks on the ledger or overwrite it.
+    virtual bool holdsFile(const std::string& /*path*/) const { return false; }
 
     virtual Fiscal fiscal() = 0;
     virtual std::vector<Currency> currencies() = 0;  // by id

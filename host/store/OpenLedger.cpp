@@ -4,11 +4,27 @@
 #include "store/SqliteConnection.h"
 #include "store/SqliteLedger.h"
 
+#include <sys/stat.h>
+
 namespace store {
 
 SqliteLedger::SqliteLedger(const std::string& path, OpenMode mode, const LedgerFill& fill)
-    : SqlLedger(std::make_unique<detail::SqliteConnection>(path, mode == OpenMode::Create), path, mode, fill)
+    : SqlLedger(std::make_unique<detail::SqliteConnection>(path, mode == OpenMode::Create), path, mode, fill),
+      m_path(path)
 {
+}
+
+bool SqliteLedger::holdsFile(const std::string& path) const
+{
+    struct stat given {};
+    if (::stat(path.c_str(), &given) != 0)
+        return false;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat own {};
+        if (::stat((m_path + suffix).c_str(), &own) == 0 && own.st_dev == given.st_dev && own.st_ino == given.st_ino)
+            return true;
+    }
+    return false;
 }
 
 PgLedger::PgLedger(const std::string& url, OpenMode mode, const LedgerFill& fill)

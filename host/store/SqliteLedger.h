@@ -8,6 +8,10 @@ namespace store {
 class SqliteLedger final : public detail::SqlLedger {
 public:
     SqliteLedger(const std::string& path, OpenMode mode, const LedgerFill& fill = {});
+    bool holdsFile(const std::string& path) const override;
+
+private:
+    std::string m_path;
 };
 
 }  // namespace store

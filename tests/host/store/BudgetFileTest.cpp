@@ -209,6 +209,28 @@ TEST_P(BudgetFileTest, ADamagedFileIsRefusedByItsLine)
 // In the local currency the editor shows one limit and keeps both fields
 // equal; a row that gives them different values would store a hidden local
 // limit that postings are checked against.
+// The ledger's own files are no budget files: reading one by other means
+// would drop the process's locks on the ledger. Refused before it is opened,
+// and the ledger works on.
+TEST_P(BudgetFileTest, TheLedgersOwnFileIsNoFileToImport)
+{
+    if (GetParam() != Backend::Sqlite)
+        GTEST_SKIP() << "a PostgreSQL ledger has no file of its own here";
+    const std::string before = exported();
+    for (const std::string& path : {m_place->url(), m_place->url() + "-wal"}) {
+        try {
+            store::importBudgets(*m_ledger, store::demo::kManager, path, true);
+            ADD_FAILURE() << path << " was read";
+        } catch (const store::StoreError& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Import);
+            EXPECT_NE(std::string(e.what()).find("is the ledger's own file"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(m_ledger->holdsFile(path));
+    }
+    EXPECT_FALSE(m_ledger->holdsFile(file("budgets.csv", before)));
+    EXPECT_EQ(exported(), before);
+}
+
 TEST_P(BudgetFileTest, ALocalCurrencyRowHoldsOneLimit)
 {
     const std::string before = exported();
