@@ -44,6 +44,7 @@ public:
     Dialect dialect() const noexcept override { return Dialect::Postgres; }
     void execScript(std::string_view sql) override;
     Rows query(std::string_view sql, std::span<const Param> params) override;
+    std::vector<Rows> queries(std::span<const Statement> statements) override;
     void insertRows(std::string_view table, std::span<const std::string_view> columns,
                     std::span<const Param> values) override;
     void beginWrite() override;
@@ -59,9 +60,16 @@ private:
     // Opens m_conn, or throws with libpq's words.
     void connect();
     Rows run(std::string_view sql, std::span<const Param> params);
+    // The name of a statement prepared on this connection (preparing it
+    // the first time), or behind a pooler its text with numbered
+    // placeholders.
+    const std::string& statementFor(std::string_view sql, std::size_t paramCount);
     // Runs BEGIN …; a connection found lost before the transaction began is
     // made again once.
     void begin(const char* statement);
+    // Sends a BEGIN held back for the transaction's first statement on its
+    // own, ahead of a statement that cannot carry it.
+    void sendBegin();
 
     std::string m_url;  // as libpq takes it: without "pooled"
     std::string m_displayUrl;
@@ -71,6 +79,10 @@ private:
     pg_conn* m_conn = nullptr;
     // text -> prepared name (pooled: text -> numbered text, never prepared)
     std::map<std::string, std::string, std::less<>> m_statements;
+    // The BEGIN of a transaction whose first statement has not been sent:
+    // on a direct connection it travels with that statement, in one round
+    // trip (libpq's pipeline mode).
+    std::string m_pendingBegin;
 };
 
 // "?" placeholders to "$1", "$2" ..., leaving quoted text alone.

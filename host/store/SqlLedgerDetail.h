@@ -52,6 +52,13 @@ std::string budgetSums();
 // start at column first.
 void readLimits(const Connection& db, const Row& row, std::size_t first, Limits& original, Limits& local);
 
+// ---- budget control --------------------------------------------------------
+
+// The control of a budget_controls row read from its columns "account_id,
+// year, state, changed_by, changed_at, on_exceed, warn_at", which start at
+// column first.
+BudgetControl controlOf(const Row& row, std::size_t first = 0);
+
 // ---- revisions and history -------------------------------------------------
 
 // The client a ledger names in its saves until told another:

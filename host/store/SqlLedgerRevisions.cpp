@@ -179,8 +179,9 @@ BudgetRevision SqlLedger::budgetRevision(const KeyRecord& key)
     const auto items = itemsOrThrow(key);
     // The year, the combination and its revision in one statement: a client
     // that reads the revision before each save costs a server one round
-    // trip for it.
-    return inRead([&] {
+    // trip for it. One statement sees one state of the ledger by itself, so
+    // on a server it needs no transaction around it.
+    const auto read = [&] {
         const auto rows =
             db().query("SELECT f.current_year, r.revision, r.saved_by, r.saved_at, r.client FROM fiscal f "
                        "LEFT JOIN item_combos c ON c.combo_key = ? "
@@ -193,7 +194,10 @@ BudgetRevision SqlLedger::budgetRevision(const KeyRecord& key)
         if (!r[1])
             return BudgetRevision{};
         return BudgetRevision{integerOf(r[1]), textOf(r[2]), textOf(r[3]), textOf(r[4])};
-    });
+    };
+    if (dialect() == Dialect::Postgres && !m_inTransaction)
+        return read();
+    return inRead(read);
 }
 
 std::vector<HistoryEntry> SqlLedger::budgetHistory(const HistoryQuery& q)
