@@ -211,8 +211,8 @@ void PgConnection::execScript(std::string_view sql)
         throw DatabaseError("the connection to the PostgreSQL ledger at " + m_displayUrl + " was lost",
                             DatabaseError::kConnectionLost);
     // A BEGIN held back goes first, in the same message.
-    const std::string script = m_pendingBegin.empty() ? std::string(sql)
-                                                      : std::exchange(m_pendingBegin, {}) + ";\n" + std::string(sql);
+    const std::string script =
+        m_pendingBegin.empty() ? std::string(sql) : std::exchange(m_pendingBegin, {}) + ";\n" + std::string(sql);
     const Result result(PQexec(m_conn, script.c_str()));
     const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
@@ -281,7 +281,8 @@ Rows rowsOf(const PGresult* result)
             if (PQgetisnull(result, r, c))
                 row.emplace_back();
             else
-                row.emplace_back(std::string(PQgetvalue(result, r, c), static_cast<std::size_t>(PQgetlength(result, r, c))));
+                row.emplace_back(
+                    std::string(PQgetvalue(result, r, c), static_cast<std::size_t>(PQgetlength(result, r, c))));
         }
         rows.push_back(std::move(row));
     }
@@ -357,8 +358,7 @@ std::vector<Result> pipelined(PGconn*& conn, const std::string& where, const std
 
 Rows PgConnection::query(std::string_view sql, std::span<const Param> params)
 {
-    const bool outsideTransaction =
-        m_pendingBegin.empty() && (!m_conn || PQtransactionStatus(m_conn) == PQTRANS_IDLE);
+    const bool outsideTransaction = m_pendingBegin.empty() && (!m_conn || PQtransactionStatus(m_conn) == PQTRANS_IDLE);
     try {
         return run(sql, params);
     } catch (const DatabaseError& e) {
@@ -400,10 +400,9 @@ Rows PgConnection::run(std::string_view sql, std::span<const Param> params)
         return rowsOf(
             pipelined(m_conn, m_displayUrl, std::exchange(m_pendingBegin, {}), {&one, 1}, !m_pooled).at(0).get());
     }
-    const Result result(m_pooled ? PQexecParams(m_conn, statement.c_str(), count, nullptr, values.pointers.data(),
-                                                nullptr, nullptr, 0)
-                                 : PQexecPrepared(m_conn, statement.c_str(), count, values.pointers.data(), nullptr,
-                                                  nullptr, 0));
+    const Result result(
+        m_pooled ? PQexecParams(m_conn, statement.c_str(), count, nullptr, values.pointers.data(), nullptr, nullptr, 0)
+                 : PQexecPrepared(m_conn, statement.c_str(), count, values.pointers.data(), nullptr, nullptr, 0));
     const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         failWith(m_conn, result.get(), m_displayUrl);

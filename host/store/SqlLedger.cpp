@@ -769,8 +769,8 @@ struct BudgetStatements {
 // (Change: SqlLedger::PeriodChange.)
 template <class Change>
 BudgetStatements budgetStatements(int year, int accountId, int currencyId, int comboId,
-                                  const std::vector<const Change*>& changed,
-                                  const BudgetRevision& stamp, std::string_view revisionSql)
+                                  const std::vector<const Change*>& changed, const BudgetRevision& stamp,
+                                  std::string_view revisionSql)
 {
     BudgetStatements out;
     std::string limitColumns;
@@ -851,15 +851,6 @@ std::vector<const Change*> changedOf(const std::vector<Change>& changes)
     return changed;
 }
 
-// The statement that raises a budget's revision by one (to 1 for a budget
-// never saved) and answers it.
-constexpr const char* kReviseBudget =
-    "INSERT INTO budget_revisions (account_id, currency_id, combo_id, year, revision, saved_by, "
-    "saved_at, client) VALUES (?, ?, ?, ?, 1, ?, ?, ?) "
-    "ON CONFLICT (account_id, currency_id, combo_id, year) DO UPDATE SET "
-    "revision = budget_revisions.revision + 1, saved_by = excluded.saved_by, "
-    "saved_at = excluded.saved_at, client = excluded.client RETURNING revision";
-
 }  // namespace
 
 void SqlLedger::storeBudget(int year, int accountId, int currencyId, int comboId,
@@ -893,10 +884,11 @@ BudgetRevision SqlLedger::reviseAndStoreBudget(int year, int accountId, int curr
     std::vector<Param> params{accountId, currencyId, comboId, year, stamp.savedBy, stamp.savedAt, stamp.client};
     const auto changed = changedOf(changes);
     if (!changed.empty()) {
-        const BudgetStatements s = budgetStatements(year, accountId, currencyId, comboId, changed, stamp,
-                                                    "(SELECT revision FROM revised)");
-        const std::pair<const char*, const Statement*> parts[] = {
-            {"history", &s.history}, {"emptied", &s.emptied}, {"kept", &s.rows}};
+        const BudgetStatements s =
+            budgetStatements(year, accountId, currencyId, comboId, changed, stamp, "(SELECT revision FROM revised)");
+        const std::pair<const char*, const Statement*> parts[] = {{"history", &s.history},
+                                                                  {"emptied", &s.emptied},
+                                                                  {"kept", &s.rows}};
         for (const auto& [name, one] : parts) {
             if (one->sql.empty())
                 continue;

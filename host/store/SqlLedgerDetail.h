@@ -61,6 +61,16 @@ BudgetControl controlOf(const Row& row, std::size_t first = 0);
 
 // ---- revisions and history -------------------------------------------------
 
+// The statement that raises a budget's revision by one (to 1 for a budget
+// never saved) and answers it; its parameters: account, currency,
+// combination, year, saved by, saved at, client.
+inline constexpr const char* kReviseBudget =
+    "INSERT INTO budget_revisions (account_id, currency_id, combo_id, year, revision, saved_by, "
+    "saved_at, client) VALUES (?, ?, ?, ?, 1, ?, ?, ?) "
+    "ON CONFLICT (account_id, currency_id, combo_id, year) DO UPDATE SET "
+    "revision = budget_revisions.revision + 1, saved_by = excluded.saved_by, "
+    "saved_at = excluded.saved_at, client = excluded.client RETURNING revision";
+
 // The client a ledger names in its saves until told another:
 // "PROGRAM on HOST, process PID".
 std::string defaultClient();

@@ -164,12 +164,7 @@ BudgetRevision SqlLedger::reviseBudget(int accountId, int currencyId, int comboI
 {
     BudgetRevision next{0, std::string(userName), nowUtc(), m_client};
     const auto rows =
-        db().query("INSERT INTO budget_revisions (account_id, currency_id, combo_id, year, revision, saved_by, "
-                   "saved_at, client) VALUES (?, ?, ?, ?, 1, ?, ?, ?) "
-                   "ON CONFLICT (account_id, currency_id, combo_id, year) DO UPDATE SET "
-                   "revision = budget_revisions.revision + 1, saved_by = excluded.saved_by, "
-                   "saved_at = excluded.saved_at, client = excluded.client RETURNING revision",
-                   {accountId, currencyId, comboId, year, next.savedBy, next.savedAt, next.client});
+        db().query(kReviseBudget, {accountId, currencyId, comboId, year, next.savedBy, next.savedAt, next.client});
     next.revision = integerOf(rows.at(0).at(0));
     return next;
 }

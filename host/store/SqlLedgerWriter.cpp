@@ -1062,15 +1062,16 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                 const std::string accountsSql = accountsQuery("WHERE id = ANY (CAST(? AS integer[]))");
                 const std::string currenciesSql = currenciesQuery("WHERE id = ANY (CAST(? AS integer[]))");
                 const std::vector<Param> accountParams{array(accounts)}, currencyParams{array(currencies)};
-                std::vector<Connection::Statement> batch{
-                    {whoSql, whoParams}, {accountsSql, accountParams}, {currenciesSql, currencyParams}};
+                std::vector<Connection::Statement> batch{{whoSql, whoParams},
+                                                         {accountsSql, accountParams},
+                                                         {currenciesSql, currencyParams}};
                 const std::string stateSql = savedStateQuery();
                 std::vector<Param> stateParams;
                 if (saves.size() == 1) {
                     std::vector<std::string> ignored;  // the checks below report them
-                    stateParams = savedStateParams(saves[0].record.FAccountID, saves[0].record.FCurrencyID,
-                                                   comboKey(canonical(itemsOf(saves[0].record, ignored))),
-                                                   saves[0].year);
+                    stateParams =
+                        savedStateParams(saves[0].record.FAccountID, saves[0].record.FCurrencyID,
+                                         comboKey(canonical(itemsOf(saves[0].record, ignored))), saves[0].year);
                     batch.push_back({stateSql, stateParams});
                 }
                 const auto answers = db().queries(batch);
@@ -1168,10 +1169,9 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                 // Only a draft budget is changed: its state is read after the
                 // accounts were locked, so that no change of state slips
                 // between this check and the write.
-                const SavedState state =
-                    prefetched && n == 0
-                        ? savedStateOf(*prefetched, record.FAccountID, year)
-                        : savedState(record.FAccountID, record.FCurrencyID, comboKey(canonical(checked[n].items)), year);
+                const SavedState state = prefetched && n == 0 ? savedStateOf(*prefetched, record.FAccountID, year)
+                                                              : savedState(record.FAccountID, record.FCurrencyID,
+                                                                           comboKey(canonical(checked[n].items)), year);
                 const int combo = state.comboId ? *state.comboId : comboFor(checked[n].items);
                 const auto key = std::tuple(record.FAccountID, record.FCurrencyID, combo, year);
                 keys.push_back(key);

@@ -26,10 +26,7 @@ protected:
         m_db->execScript("CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT NOT NULL)");
     }
 
-    std::string count()
-    {
-        return m_db->query("SELECT COUNT(*) FROM notes", {}).at(0).at(0).value_or("NULL");
-    }
+    std::string count() { return m_db->query("SELECT COUNT(*) FROM notes", {}).at(0).at(0).value_or("NULL"); }
 
     // The SQLSTATE of the failure of work, or "" when it went through.
     template <class Work>
@@ -55,8 +52,9 @@ TEST_P(PgStatementsTest, StatementsSentTogetherRunInOrderInsideTheTransaction)
     const Param first[] = {1, "first"};
     const Param second[] = {2, "second"};
     const Param none[1] = {};
-    const Connection::Statement batch[] = {
-        {kInsert, first}, {kInsert, second}, {"SELECT COUNT(*) FROM notes", {none, 0}}};
+    const Connection::Statement batch[] = {{kInsert, first},
+                                           {kInsert, second},
+                                           {"SELECT COUNT(*) FROM notes", {none, 0}}};
     for (const bool commit : {false, true}) {
         m_db->beginWrite();
         const auto answers = m_db->queries(batch);
@@ -85,8 +83,8 @@ TEST_P(PgStatementsTest, AFailureStopsWhatFollowsAndTheConnectionGoesOn)
         const char* state;
     } cases[] = {
         {"a key given twice in a group", [&](PgConnection& db) { db.queries(twice); }, "23505"},
-        {"a division by zero first in the transaction",
-         [](PgConnection& db) { db.query("SELECT 1 / 0", {}); }, "22012"},
+        {"a division by zero first in the transaction", [](PgConnection& db) { db.query("SELECT 1 / 0", {}); },
+         "22012"},
         {"a statement the server cannot read, first in the transaction",
          [](PgConnection& db) { db.query("SELEC 1", {}); }, "42601"},
     };
