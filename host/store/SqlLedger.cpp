@@ -841,6 +841,113 @@ BudgetStatements budgetStatements(int year, int accountId, int currencyId, int c
     return out;
 }
 
+// The same statements for a server, each of one text whatever the number
+// of periods: the periods and their figures travel as arrays, one per
+// column, that the statement unnests, so that the server reads few
+// parameters and plans the statement once. The revision is revisionSql, an
+// expression without parameters.
+template <class Change>
+BudgetStatements budgetArrayStatements(int year, int accountId, int currencyId, int comboId,
+                                       const std::vector<const Change*>& changed, const BudgetRevision& stamp,
+                                       std::string_view revisionSql)
+{
+    const auto intArray = [](const std::vector<int>& values) {
+        std::string text = "{";
+        for (const int v : values)
+            text += (text.size() > 1 ? "," : "") + std::to_string(v);
+        return text + "}";
+    };
+    const auto centsArray = [](const std::vector<Cents>& values) {
+        std::string text = "{";
+        for (const Cents v : values)
+            text += (text.size() > 1 ? "," : "") + formatCents(v);
+        return text + "}";
+    };
+    // The arrays of the periods and of count figure columns, the names of
+    // their columns and the list that selects the figures.
+    const auto unnested = [](std::size_t count, std::string& arrays, std::string& names, std::string& figures) {
+        arrays = "CAST(? AS integer[])";
+        names = "period";
+        figures.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            arrays += ", CAST(? AS numeric[])";
+            names += ", f" + std::to_string(i);
+            figures += ", v.f" + std::to_string(i);
+        }
+    };
+    const std::vector<Param> key{accountId, currencyId, comboId, year};
+    const std::string keyValues = "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer)";
+    BudgetStatements out;
+
+    std::string limitColumns;
+    for (const std::string_view when : {"old_", "new_"})
+        for (const auto name : kLimitColumns)
+            limitColumns +=
+                ", " + std::string(when) + std::string(name) + "_for, " + std::string(when) + std::string(name);
+    std::vector<int> periods;
+    std::vector<std::vector<Cents>> history(4 * kLimitCount);  // old then new; original then local per limit
+    for (const Change* c : changed) {
+        periods.push_back(c->period);
+        std::size_t column = 0;
+        for (const auto* l : {&c->old, &c->now})
+            for (std::size_t k = 0; k < kLimitCount; ++k) {
+                history[column++].push_back(l->original[k]);
+                history[column++].push_back(l->local[k]);
+            }
+    }
+    std::string arrays, names, figures;
+    unnested(history.size(), arrays, names, figures);
+    out.history.sql = "INSERT INTO budget_history (account_id, currency_id, combo_id, year, period, revision, "
+                      "saved_by, saved_at, client, overwrote" +
+                      limitColumns + ") SELECT " + keyValues + ", v.period, " + std::string(revisionSql) +
+                      ", CAST(? AS text), CAST(? AS text), CAST(? AS text), CAST(? AS bigint)" + figures +
+                      " FROM unnest(" + arrays + ") AS v(" + names + ")";
+    out.history.params = key;
+    for (const Param& p : {Param(stamp.savedBy), Param(stamp.savedAt), Param(stamp.client), Param(stamp.overwrote)})
+        out.history.params.push_back(p);
+    out.history.params.emplace_back(intArray(periods));
+    for (const auto& column : history)
+        out.history.params.emplace_back(centsArray(column));
+
+    // A period without any limit holds no budget, as in budgetStatements.
+    std::vector<int> emptied, kept;
+    std::vector<std::vector<Cents>> rows(2 * kLimitCount);
+    for (const Change* c : changed) {
+        const auto zero = [](Cents v) { return v == 0; };
+        if (std::all_of(c->now.original.begin(), c->now.original.end(), zero) &&
+            std::all_of(c->now.local.begin(), c->now.local.end(), zero)) {
+            emptied.push_back(c->period);
+            continue;
+        }
+        kept.push_back(c->period);
+        for (std::size_t k = 0; k < kLimitCount; ++k) {
+            rows[2 * k].push_back(c->now.original[k]);
+            rows[2 * k + 1].push_back(c->now.local[k]);
+        }
+    }
+    if (!emptied.empty()) {
+        out.emptied.sql = "DELETE FROM budgets WHERE account_id = ? AND currency_id = ? AND combo_id = ? AND year = ? "
+                          "AND period = ANY (CAST(? AS integer[]))";
+        out.emptied.params = key;
+        out.emptied.params.emplace_back(intArray(emptied));
+    }
+    if (!kept.empty()) {
+        std::string updates;
+        for (const auto name : kLimitColumns)
+            updates += std::string(updates.empty() ? "" : ", ") + std::string(name) + "_for = excluded." +
+                       std::string(name) + "_for, " + std::string(name) + " = excluded." + std::string(name);
+        unnested(rows.size(), arrays, names, figures);
+        out.rows.sql = "INSERT INTO budgets (account_id, currency_id, combo_id, year, period, " + budgetColumns() +
+                       ") SELECT " + keyValues + ", v.period" + figures + " FROM unnest(" + arrays + ") AS v(" + names +
+                       ") ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET " + updates;
+        out.rows.params = key;
+        out.rows.params.emplace_back(intArray(kept));
+        for (const auto& column : rows)
+            out.rows.params.emplace_back(centsArray(column));
+    }
+    return out;
+}
+
 template <class Change>
 std::vector<const Change*> changedOf(const std::vector<Change>& changes)
 {
@@ -884,8 +991,8 @@ BudgetRevision SqlLedger::reviseAndStoreBudget(int year, int accountId, int curr
     std::vector<Param> params{accountId, currencyId, comboId, year, stamp.savedBy, stamp.savedAt, stamp.client};
     const auto changed = changedOf(changes);
     if (!changed.empty()) {
-        const BudgetStatements s =
-            budgetStatements(year, accountId, currencyId, comboId, changed, stamp, "(SELECT revision FROM revised)");
+        const BudgetStatements s = budgetArrayStatements(year, accountId, currencyId, comboId, changed, stamp,
+                                                         "(SELECT revision FROM revised)");
         const std::pair<const char*, const Statement*> parts[] = {{"history", &s.history},
                                                                   {"emptied", &s.emptied},
                                                                   {"kept", &s.rows}};
