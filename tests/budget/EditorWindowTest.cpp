@@ -22,10 +22,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
 
 #include "automation/Object.h"
+#include "contract/Percent.h"
+#include "routines/Numbers.h"
 #include "budget/BudgetSet.h"
+#include "budget/ColumnMap.h"
 #include "budget/FrmBudget.h"
 #include "entry/FrmEntry.h"
 #include "foundation/ObjectList.h"
@@ -107,14 +111,33 @@ protected:
         return dynamic_cast<W*>(tk.widgetOf(c));
     }
 
-    // A person clicks the cell and types text into it, without confirming.
-    void typeInto(budget::FrmBudget& e, int col, int row, const char* text)
+    // A person answers the modal dialog that opens next; seen is set once
+    // the dialog was there.
+    static void onModalDialog(bool& seen, std::function<void(QWidget&)> person)
+    {
+        QTimer::singleShot(0, [&seen, person] {
+            settle();
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            person(*dialog);
+        });
+    }
+
+    // A person clicks a cell of the budget grid.
+    void clickCell(budget::FrmBudget& e, int col, int row)
     {
         auto* table = widget<QTableView>(*e.vaSp1);
         ASSERT_NE(table, nullptr);
         const QModelIndex cell = table->model()->index(row - 1, col - 1);
         table->scrollTo(cell);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+    }
+
+    // A person clicks the cell and types text into it, without confirming.
+    void typeInto(budget::FrmBudget& e, int col, int row, const char* text)
+    {
+        clickCell(e, col, row);
         QWidget* window = tk.widgetOf(e);
         for (const char* p = text; *p; ++p)
             QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, *p);
@@ -157,20 +180,12 @@ TEST_F(EditorWindow, AFigureTypedAndSavedWithOneClickIsStoredWithItsLocalAmount)
 TEST_F(EditorWindow, F7SpreadsAYearsAmountThatTheTotalsLineShowsAndOneUndoTakesBack)
 {
     open("6602.03", [&](budget::FrmBudget& e) {
-        auto* table = widget<QTableView>(*e.vaSp1);
-        ASSERT_NE(table, nullptr);
-        const QModelIndex cell = table->model()->index(0, col::HighestDebit.original - 1);
-        table->scrollTo(cell);
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+        clickCell(e, col::HighestDebit.original, 1);
         const std::string before = e.vaSp1->totalText(col::HighestDebit.original);
 
         bool dialogSeen = false;
-        QTimer::singleShot(0, [&] {
-            settle();
-            QWidget* dialog = QApplication::activeModalWidget();
-            ASSERT_NE(dialog, nullptr);
-            dialogSeen = true;
-            auto* amount = dialog->findChild<QLineEdit*>();
+        onModalDialog(dialogSeen, [](QWidget& dialog) {
+            auto* amount = dialog.findChild<QLineEdit*>();
             ASSERT_NE(amount, nullptr);
             QTest::mouseClick(amount, Qt::LeftButton);
             QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);  // whatever the box offers is replaced
@@ -188,6 +203,55 @@ TEST_F(EditorWindow, F7SpreadsAYearsAmountThatTheTotalsLineShowsAndOneUndoTakesB
         QTest::keyClick(tk.widgetOf(e)->focusWidget(), Qt::Key_Z, Qt::ControlModifier);
         settle();
         EXPECT_EQ(e.vaSp1->totalText(col::HighestDebit.original), before) << "one undo takes the spread back";
+    });
+}
+
+// F6 opens the copy dialog: a person picks "the same account's other year"
+// in its list with the keyboard, types 110 over the percentage, clicks OK,
+// and every limit is last year's at 110 percent; one Ctrl+Z takes it back.
+TEST_F(EditorWindow, F6CopiesLastYearsBudgetScaledAndOneUndoTakesItBack)
+{
+    open("6602.03", [&](budget::FrmBudget& e) {
+        clickCell(e, col::HighestDebit.original, 1);
+        const std::string before = e.vaSp1->value(col::HighestDebit.original, 1);
+
+        bool dialogSeen = false;
+        onModalDialog(dialogSeen, [](QWidget& dialog) {
+            auto* kind = dialog.findChild<QComboBox*>(QStringLiteral("cboKind"));
+            auto* year = dialog.findChild<QLineEdit*>(QStringLiteral("txtYear"));
+            auto* percent = dialog.findChild<QLineEdit*>(QStringLiteral("txtPer"));
+            auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("btnOk"));
+            ASSERT_TRUE(kind && year && percent && ok);
+            const int wanted = kind->findText(toQStringForTest(budget::GetLangText("本科目的其他年度")));
+            ASSERT_GE(wanted, 0);
+            QTest::mouseClick(kind, Qt::LeftButton);
+            settle();
+            for (int i = kind->currentIndex(); i < wanted; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            settle();
+            EXPECT_EQ(kind->currentIndex(), wanted);
+            EXPECT_EQ(year->text().toInt(), host::ledger()->fiscal().currentYear - 1) << "last year is offered";
+            QTest::mouseClick(percent, Qt::LeftButton);
+            QTest::keyClick(percent, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(percent, QStringLiteral("110"));
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        QTest::keyClick(tk.widgetOf(e)->focusWidget(), Qt::Key_F6);
+        settle();
+        ASSERT_TRUE(dialogSeen);
+        const auto percent = budget::readTypedNumber("110");
+        const forms::Grid& g = *e.vaSp1;
+        for (const auto& line : budget::CompileFromLastYearBudget)
+            for (int r = 1; r <= g.maxRows(); ++r) {
+                const auto cents = budget::percentOfCents(std::llround(*g.number(line.source, r) * 100), *percent);
+                EXPECT_EQ(std::llround(*g.number(line.target, r) * 100), *cents) << line.target << " period " << r;
+            }
+        EXPECT_TRUE(e.budgetChanged()) << "a copy is an edit";
+
+        QTest::keyClick(tk.widgetOf(e)->focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(e.vaSp1->value(col::HighestDebit.original, 1), before) << "one undo takes the copy back";
     });
 }
 

@@ -294,9 +294,109 @@ GridView::GridView(WindowView& owner, std::shared_ptr<Grid> model, QWidget* pare
         h->setFocusPolicy(Qt::NoFocus);
     }
     m_table->viewport()->setFocusPolicy(Qt::NoFocus);
+
+    // The pinned totals line: the same cells and selection, one row shown.
+    m_pinned = new QTableView(m_table);
+    m_pinned->setObjectName(QStringLiteral("pinnedTotals"));
+    m_pinned->setAccessibleName(QStringLiteral("totals"));
+    m_pinned->setModel(m_cells);
+    m_pinned->setSelectionModel(m_table->selectionModel());
+    m_pinned->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pinned->setSelectionMode(QAbstractItemView::NoSelection);
+    m_pinned->setFocusPolicy(Qt::NoFocus);
+    m_pinned->viewport()->setFocusPolicy(Qt::NoFocus);
+    m_pinned->setFrameShape(QFrame::NoFrame);
+    m_pinned->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_pinned->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pinned->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pinned->setWordWrap(false);
+    m_pinned->setCornerButtonEnabled(false);
+    m_pinned->horizontalHeader()->hide();
+    for (QHeaderView* h : {m_pinned->horizontalHeader(), m_pinned->verticalHeader()}) {
+        h->setSectionResizeMode(QHeaderView::Fixed);
+        h->setMinimumSectionSize(1);
+        h->setSectionsClickable(false);
+        h->setFocusPolicy(Qt::NoFocus);
+    }
+    m_pinned->hide();
+    connect(m_table->horizontalScrollBar(), &QScrollBar::valueChanged, m_pinned->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePinnedTotals(); });
+    connect(m_table->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placePinnedTotals(); });
+    m_table->viewport()->installEventFilter(this);
 }
 
 GridView::~GridView() = default;
+
+bool GridView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, [this] { placePinnedTotals(); });
+    return ControlView::eventFilter(watched, event);
+}
+
+void GridView::sizePinnedTotals()
+{
+    const int rows = m_cells->rowCount();
+    const int cols = m_cells->columnCount();
+    for (int c = 0; c < cols; ++c) {
+        m_pinned->setColumnHidden(c, m_table->isColumnHidden(c));
+        m_pinned->setColumnWidth(c, m_table->columnWidth(c));
+    }
+    // Only the table's last row, the totals, is shown.
+    for (int r = 0; r < rows; ++r)
+        m_pinned->setRowHidden(r, r + 1 < rows);
+    if (rows > 0)
+        m_pinned->setRowHeight(rows - 1, m_table->rowHeight(rows - 1));
+    QHeaderView* numbers = m_pinned->verticalHeader();
+    numbers->setVisible(!m_table->verticalHeader()->isHidden());
+    numbers->setFixedWidth(m_table->verticalHeader()->width());
+    numbers->setFont(m_table->verticalHeader()->font());
+    m_pinned->setFont(m_table->font());
+    placePinnedTotals();
+}
+
+void GridView::keepClearOfPinned(const QModelIndex& at)
+{
+    placePinnedTotals();
+    // A cell scrolled to the foot of the cells would be under the pinned
+    // line: a row further, until it is clear or the table's own totals
+    // line is in view and the pinned one gone.
+    QScrollBar* bar = m_table->verticalScrollBar();
+    while (m_pinned->isVisible() && bar->value() < bar->maximum()) {
+        const int pinnedTop = m_pinned->geometry().top() - m_table->viewport()->geometry().top();
+        if (m_table->visualRect(at).bottom() < pinnedTop)
+            break;
+        bar->setValue(bar->value() + 1);
+    }
+}
+
+void GridView::placePinnedTotals()
+{
+    const auto hold = lockModel();
+    if (!hold)
+        return;
+    const Grid& g = static_cast<const Grid&>(*hold);
+    const int row = g.maxRows();  // Qt's row of the totals line
+    if (!g.hasTotals() || g.maxCols() < 1 || row >= m_cells->rowCount() || !m_table->isVisible()) {
+        m_pinned->hide();
+        return;
+    }
+    const QRect cells = m_table->viewport()->geometry();
+    const int height = m_table->rowHeight(row);
+    const int top = m_table->rowViewportPosition(row);
+    if ((top >= 0 && top + height <= cells.height()) || height <= 0 || cells.height() < 2 * height) {
+        m_pinned->hide();
+        return;
+    }
+    const int numbers = m_table->verticalHeader()->isHidden() ? 0 : m_table->verticalHeader()->width();
+    m_pinned->setGeometry(cells.left() - numbers, cells.bottom() + 1 - height, cells.width() + numbers, height);
+    m_pinned->horizontalScrollBar()->setValue(m_table->horizontalScrollBar()->value());
+    m_pinned->scrollTo(m_cells->index(row, 0), QAbstractItemView::PositionAtTop);
+    m_pinned->horizontalScrollBar()->setValue(m_table->horizontalScrollBar()->value());
+    m_pinned->show();
+    m_pinned->raise();
+}
 
 void GridView::applyAll()
 {
@@ -377,8 +477,10 @@ void GridView::apply(const Change& change)
         const QModelIndex current = m_table->currentIndex();
         const bool shown = current.isValid() && m_table->viewport()->rect().contains(m_table->visualRect(current));
         ControlView::apply(change);
-        if (shown)
+        if (shown) {
             m_table->scrollTo(current);
+            keepClearOfPinned(current);
+        }
         break;
     }
     default:
@@ -425,6 +527,7 @@ void GridView::widenFor(int col, int row)
     if (const int needed = textWidth(col, row); needed > m_table->columnWidth(col - 1)) {
         const ApplyGuard guard(m_applying);
         m_table->setColumnWidth(col - 1, needed);
+        m_pinned->setColumnWidth(col - 1, needed);
         fitHeader();
     }
 }
@@ -484,6 +587,7 @@ void GridView::showSizes()
     const int numberWidth = toPixels(Grid::colWidthToTwips(g.colWidth(0)));
     m_table->verticalHeader()->setVisible(numberWidth > 0);
     m_table->verticalHeader()->setFixedWidth(numberWidth);
+    sizePinnedTotals();
 }
 
 void GridView::showActiveCell()
@@ -495,6 +599,7 @@ void GridView::showActiveCell()
     const ApplyGuard guard(m_applying);
     m_table->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
     m_table->scrollTo(at);
+    keepClearOfPinned(at);
 }
 
 void GridView::showSelection()
@@ -530,6 +635,7 @@ void GridView::showEditor()
     if (m_editorIndex != at) {
         closeEditor();
         m_table->scrollTo(at);
+        keepClearOfPinned(at);
         m_table->openPersistentEditor(at);
         m_editorIndex = at;
         if (QLineEdit* e = editor()) {
@@ -574,7 +680,9 @@ bool GridView::mouseEvent(QWidget* receiver, QMouseEvent* event)
     const bool onCells = receiver == m_table->viewport();
     const bool onColumns = receiver == columns || receiver == columns->viewport();
     const bool onRows = receiver == rows || receiver == rows->viewport();
-    if (!onCells && !onColumns && !onRows)
+    const bool onPinned = receiver == m_pinned->viewport();
+    const bool onPinnedLabel = receiver == m_pinned->verticalHeader() || receiver == m_pinned->verticalHeader()->viewport();
+    if (!onCells && !onColumns && !onRows && !onPinned && !onPinnedLabel)
         return false;  // the scroll bars and the cell editor act themselves
     const auto hold = lockModel();
     if (!hold)
@@ -586,7 +694,12 @@ bool GridView::mouseEvent(QWidget* receiver, QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     int col = -1;
     int row = -1;
-    if (onCells) {
+    if (onPinned || onPinnedLabel) {
+        row = grid().totalsRow();
+        col = onPinnedLabel ? 0 : m_pinned->columnAt(at.x()) + 1;
+        if (!onPinnedLabel && col < 1)
+            return true;
+    } else if (onCells) {
         const QModelIndex index = m_table->indexAt(at);
         if (index.isValid()) {
             col = index.column() + 1;

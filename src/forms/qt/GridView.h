@@ -88,6 +88,11 @@ public:
     ~GridView() override;
 
     QTableView* table() const { return m_table; }
+    // The totals line pinned to the foot of the cells: a one-row copy of the
+    // table's own last row laid over the bottom of its cells while the
+    // periods scroll and that row is out of view, hidden while it is in
+    // view. It scrolls with the table's columns.
+    QTableView* pinnedTotals() const { return m_pinned; }
     // The open cell editor (nothing while the model is not editing).
     QLineEdit* editor() const;
 
@@ -98,6 +103,7 @@ public:
 protected:
     void apply(const Change& change) override;
     void applyAll() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Grid& grid() const { return static_cast<Grid&>(*model()); }
@@ -113,10 +119,17 @@ private:
     void showSelection();
     void showEditor();
     void closeEditor();
+    // Shows the pinned totals line where the table's own is out of view.
+    void placePinnedTotals();
+    // The pinned line takes the table's column widths and row height.
+    void sizePinnedTotals();
+    // Scrolls on while the cell at is under the pinned line.
+    void keepClearOfPinned(const QModelIndex& at);
 
     // The row shown marked, for a grid that marks its active row.
     int m_markedRow = 0;
     QTableView* m_table;
+    QTableView* m_pinned;
     GridTableModel* m_cells;
     GridDelegate* m_delegate;
     QPersistentModelIndex m_editorIndex;

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QAccessible>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -229,6 +230,68 @@ TEST_F(QtBinding, TheTotalsLineIsARowAPersonSelectsAndNeverEdits)
     settle();
     EXPECT_FALSE(g.totalsSelected());
     EXPECT_EQ(g.activeRow(), 2);
+    b.w->unload();
+}
+
+// With more periods than the cells show, the totals line stays pinned to
+// their foot: it shows the totals, scrolls with the columns, takes a
+// person's click, never hides the active cell, and gives way to the
+// table's own last row once that is scrolled into view.
+TEST_F(QtBinding, TheTotalsLineStaysPinnedUnderRowsThatScroll)
+{
+    const BudgetGrid b = makeBudgetGrid();
+    Grid& g = *b.grid;
+    g.setMaxRows(20);
+    g.setColWidth(3, 60);
+    g.setTotalsLine(true, "合计", kIvory);
+    g.setTotal(2, 98765.4);
+    b.w->show();
+    settle();
+    auto* table = widget<QTableView>(g);
+    ASSERT_NE(table, nullptr);
+    auto* pinned = table->findChild<QTableView*>(QStringLiteral("pinnedTotals"));
+    ASSERT_NE(pinned, nullptr);
+    ASSERT_TRUE(table->verticalScrollBar()->maximum() > 0) << "the rows must not all fit for this case";
+    ASSERT_TRUE(pinned->isVisible());
+    const QRect cells = table->viewport()->geometry();
+    EXPECT_EQ(pinned->geometry().bottom(), cells.bottom());
+    const QModelIndex total = pinned->model()->index(20, 1);
+    EXPECT_EQ(pinned->visualRect(total).top(), 0);
+    EXPECT_EQ(total.data().toString(), QStringLiteral("98,765.40"));
+
+    // The columns scroll together.
+    if (table->horizontalScrollBar()->maximum() > 0) {
+        table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+        EXPECT_EQ(pinned->horizontalScrollBar()->value(), table->horizontalScrollBar()->value());
+        table->horizontalScrollBar()->setValue(0);
+    }
+
+    QTest::mouseClick(pinned->viewport(), Qt::LeftButton, {}, pinned->visualRect(total).center());
+    settle();
+    EXPECT_TRUE(g.totalsSelected());
+    EXPECT_EQ(g.totalsSelCol(), 2);
+    EXPECT_TRUE(pinned->selectionModel()->isSelected(total));
+
+    // Down through the periods: the active cell is always clear of the line.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 1)).center());
+    settle();
+    ASSERT_EQ(g.activeRow(), 1);
+    for (int row = 2; row <= 20; ++row) {
+        QTest::keyClick(keyboardOf(view(*b.w)), Qt::Key_Down);
+        settle();
+        ASSERT_EQ(g.activeRow(), row);
+        const QRect at = table->visualRect(table->model()->index(row - 1, 1));
+        EXPECT_LE(at.bottom(), table->viewport()->height()) << row;
+        if (pinned->isVisible()) {
+            EXPECT_LT(at.bottom(), pinned->geometry().top() - cells.top()) << "row " << row << " under the line";
+        }
+    }
+    // At the last period the table's own totals row is in view: one line.
+    EXPECT_TRUE(table->viewport()->rect().contains(table->visualRect(table->model()->index(20, 1))));
+    EXPECT_FALSE(pinned->isVisible());
+    table->verticalScrollBar()->setValue(0);
+    settle();
+    EXPECT_TRUE(pinned->isVisible());
     b.w->unload();
 }
 
