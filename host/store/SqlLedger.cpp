@@ -758,10 +758,9 @@ struct Statement {
 };
 
 // The statements that store the changed periods of a budget: its history
-// rows (revisionSql is the revision's placeholder, "?" with revision as its
-// parameter, or an expression without one), the deletion of the periods
-// left without any limit, and the rows of the others. An empty sql: nothing
-// of that kind to do.
+// rows under the revision of stamp, the deletion of the periods left without
+// any limit, and the rows of the others. An empty sql: nothing of that kind
+// to do.
 struct BudgetStatements {
     Statement history, emptied, rows;
 };
@@ -769,8 +768,7 @@ struct BudgetStatements {
 // (Change: SqlLedger::PeriodChange.)
 template <class Change>
 BudgetStatements budgetStatements(int year, int accountId, int currencyId, int comboId,
-                                  const std::vector<const Change*>& changed, const BudgetRevision& stamp,
-                                  std::string_view revisionSql)
+                                  const std::vector<const Change*>& changed, const BudgetRevision& stamp)
 {
     BudgetStatements out;
     std::string limitColumns;
@@ -778,16 +776,12 @@ BudgetStatements budgetStatements(int year, int accountId, int currencyId, int c
         for (const auto name : kLimitColumns)
             limitColumns +=
                 ", " + std::string(when) + std::string(name) + "_for, " + std::string(when) + std::string(name);
-    const bool revisionParam = revisionSql == "?";
     std::string historyRows;
     for (const Change* c : changed) {
-        historyRows += std::string(historyRows.empty() ? "" : ", ") + "(?, ?, ?, ?, ?, " + std::string(revisionSql) +
-                       ", ?, ?, ?, ?";
-        for (const Param& p : {Param(accountId), Param(currencyId), Param(comboId), Param(year), Param(c->period)})
-            out.history.params.push_back(p);
-        if (revisionParam)
-            out.history.params.emplace_back(stamp.revision);
-        for (const Param& p : {Param(stamp.savedBy), Param(stamp.savedAt), Param(stamp.client), Param(stamp.overwrote)})
+        historyRows += std::string(historyRows.empty() ? "" : ", ") + "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
+        for (const Param& p :
+             {Param(accountId), Param(currencyId), Param(comboId), Param(year), Param(c->period), Param(stamp.revision),
+              Param(stamp.savedBy), Param(stamp.savedAt), Param(stamp.client), Param(stamp.overwrote)})
             out.history.params.push_back(p);
         for (const auto* l : {&c->old, &c->now})
             for (std::size_t k = 0; k < kLimitCount; ++k) {
@@ -966,7 +960,7 @@ void SqlLedger::storeBudget(int year, int accountId, int currencyId, int comboId
     const auto changed = changedOf(changes);
     if (changed.empty())
         return;
-    const BudgetStatements s = budgetStatements(year, accountId, currencyId, comboId, changed, stamp, "?");
+    const BudgetStatements s = budgetStatements(year, accountId, currencyId, comboId, changed, stamp);
     for (const Statement* one : {&s.history, &s.emptied, &s.rows})
         if (!one->sql.empty())
             db().query(one->sql, one->params);
