@@ -156,7 +156,6 @@ void PgConnection::reconnect()
         PQfinish(m_conn);
     m_conn = nullptr;
     m_statements.clear();
-    m_pendingBegin.clear();
     std::mt19937 random(std::random_device{}());
     auto pause = std::chrono::milliseconds(50);
     while (true) {
@@ -210,10 +209,7 @@ void PgConnection::execScript(std::string_view sql)
     if (!m_conn)
         throw DatabaseError("the connection to the PostgreSQL ledger at " + m_displayUrl + " was lost",
                             DatabaseError::kConnectionLost);
-    // A BEGIN held back goes first, in the same message.
-    const std::string script =
-        m_pendingBegin.empty() ? std::string(sql) : std::exchange(m_pendingBegin, {}) + ";\n" + std::string(sql);
-    const Result result(PQexec(m_conn, script.c_str()));
+    const Result result(PQexec(m_conn, std::string(sql).c_str()));
     const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         failWith(m_conn, result.get(), m_displayUrl);
@@ -230,12 +226,6 @@ bool onlyReads(std::string_view sql)
 }
 
 }  // namespace
-
-void PgConnection::sendBegin()
-{
-    if (!m_pendingBegin.empty())
-        execScript({});
-}
 
 namespace {
 
@@ -303,17 +293,16 @@ struct Outgoing {
                         DatabaseError::kConnectionLost);
 }
 
-// Statements sent together in libpq's pipeline mode, after a BEGIN when one
-// is given, and answered in one round trip: a result per statement, each
-// checked; the first that failed (the BEGIN or a statement) throws its
-// DatabaseError. A connection that falls out of step with the server is
+// Statements sent together in libpq's pipeline mode and answered in one
+// round trip: a result per statement, each checked; the first that failed
+// throws its DatabaseError. A connection that falls out of step with the server is
 // closed (conn becomes null), so that it is made anew.
-std::vector<Result> pipelined(PGconn*& conn, const std::string& where, const std::string& begin,
-                              std::span<const Outgoing> statements, bool prepared)
+std::vector<Result> pipelined(PGconn*& conn, const std::string& where, std::span<const Outgoing> statements,
+                              bool prepared)
 {
     if (PQenterPipelineMode(conn) != 1)
         failWith(conn, nullptr, where);
-    bool sent = begin.empty() || PQsendQueryParams(conn, begin.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    bool sent = true;
     for (const Outgoing& o : statements) {
         const int count = static_cast<int>(o.values->pointers.size());
         sent = sent && (prepared ? PQsendQueryPrepared(conn, o.statement->c_str(), count, o.values->pointers.data(),
@@ -322,7 +311,7 @@ std::vector<Result> pipelined(PGconn*& conn, const std::string& where, const std
                                                      o.values->pointers.data(), nullptr, nullptr, 0)) == 1;
     }
     sent = sent && PQpipelineSync(conn) == 1;
-    std::vector<Result> results(statements.size() + (begin.empty() ? 0 : 1));
+    std::vector<Result> results(statements.size());
     bool answered = sent && PQstatus(conn) == CONNECTION_OK;
     for (std::size_t i = 0; answered && i < results.size(); ++i) {
         results[i].reset(PQgetResult(conn));
@@ -349,8 +338,6 @@ std::vector<Result> pipelined(PGconn*& conn, const std::string& where, const std
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
             failWith(conn, r.get(), where);
     }
-    if (!begin.empty())
-        results.erase(results.begin());
     return results;
 }
 
@@ -358,7 +345,7 @@ std::vector<Result> pipelined(PGconn*& conn, const std::string& where, const std
 
 Rows PgConnection::query(std::string_view sql, std::span<const Param> params)
 {
-    const bool outsideTransaction = m_pendingBegin.empty() && (!m_conn || PQtransactionStatus(m_conn) == PQTRANS_IDLE);
+    const bool outsideTransaction = !m_conn || PQtransactionStatus(m_conn) == PQTRANS_IDLE;
     try {
         return run(sql, params);
     } catch (const DatabaseError& e) {
@@ -395,11 +382,6 @@ Rows PgConnection::run(std::string_view sql, std::span<const Param> params)
     const std::string& statement = statementFor(sql, params.size());
     const Values values = valuesOf(params);
     const int count = static_cast<int>(params.size());
-    if (!m_pendingBegin.empty()) {
-        const Outgoing one{&statement, &values};
-        return rowsOf(
-            pipelined(m_conn, m_displayUrl, std::exchange(m_pendingBegin, {}), {&one, 1}, !m_pooled).at(0).get());
-    }
     const Result result(
         m_pooled ? PQexecParams(m_conn, statement.c_str(), count, nullptr, values.pointers.data(), nullptr, nullptr, 0)
                  : PQexecPrepared(m_conn, statement.c_str(), count, values.pointers.data(), nullptr, nullptr, 0));
@@ -422,7 +404,7 @@ std::vector<Rows> PgConnection::queries(std::span<const Statement> statements)
         outgoing.push_back({&statementFor(s.sql, s.params.size()), &values.back()});
     }
     std::vector<Rows> out;
-    for (const Result& r : pipelined(m_conn, m_displayUrl, std::exchange(m_pendingBegin, {}), outgoing, true))
+    for (const Result& r : pipelined(m_conn, m_displayUrl, outgoing, true))
         out.push_back(rowsOf(r.get()));
     return out;
 }
@@ -483,7 +465,6 @@ void PgConnection::insertRows(std::string_view table, std::span<const std::strin
     for (std::size_t c = 0; c < width; ++c)
         sql += (c ? ", " : "") + std::string(columns[c]);
     sql += ") FROM STDIN";
-    sendBegin();
     if (!m_conn)
         throw DatabaseError("the connection to the PostgreSQL ledger at " + m_displayUrl + " was lost",
                             DatabaseError::kConnectionLost);
@@ -539,32 +520,16 @@ void PgConnection::begin(const char* statement)
 
 void PgConnection::beginWrite()
 {
-    // On a direct connection the BEGIN waits for the first statement and
-    // travels with it; a connection found lost then fails that statement as
-    // one lost inside the transaction, before anything was applied.
-    if (m_conn && !m_pooled) {
-        m_pendingBegin = "BEGIN ISOLATION LEVEL READ COMMITTED";
-        return;
-    }
     begin("BEGIN ISOLATION LEVEL READ COMMITTED");
 }
 
 void PgConnection::beginRead()
 {
-    if (m_conn && !m_pooled) {
-        m_pendingBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
-        return;
-    }
     begin("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
 }
 
 void PgConnection::commit()
 {
-    // A transaction that sent no statement has nothing to commit.
-    if (!m_pendingBegin.empty()) {
-        m_pendingBegin.clear();
-        return;
-    }
     try {
         execScript("COMMIT");
     } catch (const DatabaseError& e) {
@@ -579,7 +544,6 @@ void PgConnection::commit()
 
 void PgConnection::rollback() noexcept
 {
-    m_pendingBegin.clear();
     if (m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
         PQclear(PQexec(m_conn, "ROLLBACK"));
 }

@@ -67,9 +67,6 @@ private:
     // Runs BEGIN …; a connection found lost before the transaction began is
     // made again once.
     void begin(const char* statement);
-    // Sends a BEGIN held back for the transaction's first statement on its
-    // own, ahead of a statement that cannot carry it.
-    void sendBegin();
 
     std::string m_url;  // as libpq takes it: without "pooled"
     std::string m_displayUrl;
@@ -79,10 +76,6 @@ private:
     pg_conn* m_conn = nullptr;
     // text -> prepared name (pooled: text -> numbered text, never prepared)
     std::map<std::string, std::string, std::less<>> m_statements;
-    // The BEGIN of a transaction whose first statement has not been sent:
-    // on a direct connection it travels with that statement, in one round
-    // trip (libpq's pipeline mode).
-    std::string m_pendingBegin;
 };
 
 // "?" placeholders to "$1", "$2" ..., leaving quoted text alone.

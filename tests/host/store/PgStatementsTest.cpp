@@ -1,8 +1,7 @@
-// A server connection's transactions as the ledger uses them: the BEGIN that
-// waits for the first statement and travels with it, and statements sent
-// together. Whatever travels together runs inside the transaction, in the
-// order given, and a failure stops what follows it and leaves the connection
-// fit for the next transaction. Directly and through the pooler.
+// A server connection's statements sent together, as a save sends its reads:
+// they run inside the open transaction, in the order given; a failure stops
+// what follows it and leaves the connection fit for the next transaction.
+// Directly and through the pooler, where they go one by one.
 #include "support/StoreFixture.h"
 
 #include "store/PgConnection.h"
@@ -102,8 +101,8 @@ TEST_P(PgStatementsTest, AFailureStopsWhatFollowsAndTheConnectionGoesOn)
     }
 }
 
-// A transaction that sent no statement ends without one, and a script run
-// in a transaction carries its BEGIN.
+// A transaction without statements ends, and a script runs inside the
+// transaction.
 TEST_P(PgStatementsTest, ATransactionWithoutStatementsAndAScriptInOne)
 {
     m_db->beginWrite();
