@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "app/AccountList.h"
+#include "app/BudgetFiles.h"
 #include "app/ChartCommand.h"
 #include "app/ReportCommand.h"
 #include "app/ReportTool.h"
@@ -23,6 +24,7 @@
 #include "app/Settings.h"
 #include "automation/Error.h"
 #include "chart/BudgetChart.h"
+#include "report/qt/ReportPdf.h"
 #include "forms/Window.h"
 #include "forms/qt/QtToolkit.h"
 
@@ -84,6 +86,9 @@ int runWindows(const host::Settings& settings, int argc, char** argv)
         host::Client client(settings);
         tk.useLanguage(client.chinese());
         host::registerBudgetChart();
+        host::registerBudgetFiles([](const report::Table& table, const std::string& file) {
+            return report::writeTablePdf(table, QString::fromStdString(file));
+        });
         struct ChartClosed {
             ~ChartClosed() { host::closeChartWindow(); }
         } chartClosed;

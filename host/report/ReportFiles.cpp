@@ -2,8 +2,16 @@
 
 #include <xlsxwriter.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -154,6 +162,122 @@ void writeXlsx(const Report& report, const Translate& tr, const std::string& fil
     const lxw_error closed = workbook_close(book);
     if (closed != LXW_NO_ERROR)
         throw FileError("cannot write " + file + ": " + lxw_strerror(closed));
+}
+
+void writeTableCsv(const Table& table, std::ostream& out)
+{
+    for (std::size_t c = 0; c < table.columns.size(); ++c)
+        out << (c ? "," : "") << store::csvTextField(table.columns[c]);
+    out << '\n';
+    for (const Table::Row& r : table.rows) {
+        out << store::csvTextField(r.label);
+        for (const auto& amount : r.amounts) {
+            out << ',';
+            if (amount)
+                out << store::formatCents(*amount);
+        }
+        out << '\n';
+    }
+}
+
+void writeTableXlsx(const Table& table, const std::string& file)
+{
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* book = workbook_new_opt(file.c_str(), &options);
+    if (!book)
+        throw FileError("cannot write " + file);
+    // A sheet's name holds none of []:*?/\; one the workbook still refuses
+    // (longer than 31 characters) gives way to the default name.
+    std::string sheetName;
+    for (const char c : table.sheet)
+        if (std::string_view("[]:*?/\\").find(c) == std::string_view::npos)
+            sheetName += c;
+    lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.empty() ? nullptr : sheetName.c_str());
+    if (!sheet)
+        sheet = workbook_add_worksheet(book, nullptr);
+    Formats formats(book);
+    using K = Formats::Kind;
+    lxw_format* titleFormat = workbook_add_format(book);
+    format_set_bold(titleFormat);
+    format_set_font_size(titleFormat, 14);
+    lxw_format* headFormat = workbook_add_format(book);
+    format_set_bold(headFormat);
+    format_set_bottom(headFormat, LXW_BORDER_THIN);
+    format_set_bg_color(headFormat, 0xDDE4EE);
+    format_set_text_wrap(headFormat);
+    lxw_format* totalText = workbook_add_format(book);
+    format_set_bold(totalText);
+    format_set_top(totalText, LXW_BORDER_THIN);
+    lxw_format* totalAmount = workbook_add_format(book);
+    format_set_bold(totalAmount);
+    format_set_top(totalAmount, LXW_BORDER_THIN);
+    format_set_num_format(totalAmount, "#,##0.00;-#,##0.00");
+
+    lxw_row_t at = 0;
+    for (std::size_t i = 0; i < table.titleLines.size(); ++i, ++at)
+        worksheet_write_string(sheet, at, 0, table.titleLines[i].c_str(), i == 0 ? titleFormat : nullptr);
+    if (!table.titleLines.empty())
+        ++at;  // a blank row under the title block
+    const lxw_row_t header = at;
+    for (std::size_t c = 0; c < table.columns.size(); ++c)
+        worksheet_write_string(sheet, header, static_cast<lxw_col_t>(c), table.columns[c].c_str(), headFormat);
+    worksheet_freeze_panes(sheet, header + 1, 1);
+    worksheet_set_column(sheet, 0, 0, 10, nullptr);
+    if (table.columns.size() > 1)
+        worksheet_set_column(sheet, 1, static_cast<lxw_col_t>(table.columns.size() - 1), 18, nullptr);
+    worksheet_set_landscape(sheet);
+    worksheet_repeat_rows(sheet, header, header);
+    ++at;
+    for (const Table::Row& r : table.rows) {
+        worksheet_write_string(sheet, at, 0, r.label.c_str(), r.total ? totalText : formats.get(K::Text, false, false, 0));
+        for (std::size_t c = 0; c < r.amounts.size(); ++c) {
+            const auto col = static_cast<lxw_col_t>(c + 1);
+            if (r.amounts[c])
+                worksheet_write_number(sheet, at, col, store::centsToDouble(*r.amounts[c]),
+                                       r.total ? totalAmount : formats.get(K::Amount, false, false, 0));
+            else if (r.total)
+                worksheet_write_blank(sheet, at, col, totalAmount);
+        }
+        ++at;
+    }
+    const lxw_error closed = workbook_close(book);
+    if (closed != LXW_NO_ERROR)
+        throw FileError("cannot write " + file + ": " + lxw_strerror(closed));
+}
+
+void writeReplacing(const std::string& path, const std::function<void(const std::string& temporary)>& write)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    if (path.empty() || !target.has_filename())
+        throw FileError("no file is named");
+    std::error_code ec;
+    if (fs::is_directory(target, ec))
+        throw FileError("cannot write " + path + ": it is a folder");
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    // A hidden name beside the target, in the same file system, so that the
+    // rename replaces the target at once.
+    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        throw FileError("cannot write " + path + ": " + std::strerror(errno));
+    // The new file gets the permissions a file created there would get.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    try {
+        write(temporary);
+        if (::rename(temporary.c_str(), path.c_str()) != 0)
+            throw FileError("cannot write " + path + ": " + std::strerror(errno));
+    } catch (const FileError&) {
+        ::unlink(temporary.c_str());
+        throw;
+    } catch (const std::exception& e) {
+        ::unlink(temporary.c_str());
+        throw FileError("cannot write " + path + ": " + e.what());
+    }
 }
 
 }  // namespace report

@@ -3,10 +3,13 @@
 // The report as files: CSV for other programs, XLSX for a spreadsheet. The
 // PDF is drawn by the Qt side (report/qt/ReportPdf.h).
 
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/ReportFigures.h"
 
@@ -39,5 +42,36 @@ void writeXlsx(const Report& report, const Translate& tr, const std::string& fil
 // The first sheet row of the report rows in the workbook (0-based), below
 // the title block and the header row.
 inline constexpr int kXlsxHeaderRow = 5;
+
+// A table of amounts as a window shows it (the editor's budget grid): a
+// label column, a column of amounts for each heading after the first, and
+// a totals line, written in the look of the report.
+struct Table {
+    std::string sheet;                    // the sheet's name in a workbook
+    std::vector<std::string> titleLines;  // the title block; the first is the title
+    std::vector<std::string> columns;     // the headings, the label column's first
+    struct Row {
+        std::string label;
+        std::vector<std::optional<store::Cents>> amounts;  // one per heading after the first; nothing: empty
+        bool total = false;                                // a totals line: bold, set apart
+    };
+    std::vector<Row> rows;
+};
+
+// The headings as the header line, then one line per row: the label, then
+// the amounts plain ("-1234.50"), empty where a row has none. Texts go
+// through the export's formula guard. No title block: the file is for other
+// programs.
+void writeTableCsv(const Table& table, std::ostream& out);
+// A workbook of one sheet: the title block, the header row (frozen), the
+// rows with amounts as numbers in the report's number format, totals bold.
+void writeTableXlsx(const Table& table, const std::string& file);
+
+// Writes path through write(temporary), which writes a new file in the same
+// folder, then renames it to path, so that a reader never meets a file half
+// written and a failure leaves path as it was. A folder that cannot be
+// written, or a failing write, throws FileError naming path and why, and
+// leaves no temporary file behind.
+void writeReplacing(const std::string& path, const std::function<void(const std::string& temporary)>& write);
 
 }  // namespace report

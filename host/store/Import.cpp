@@ -453,6 +453,7 @@ BudgetImportSummary importBudgets(Ledger& ledger, std::string_view userName, con
     std::map<BudgetKey, std::size_t> seen;  // -> line
     std::vector<BudgetSave> saves;
     std::vector<std::size_t> lines;
+    std::vector<bool> removals;  // the row's limits are all zero
     BudgetImportSummary summary;
     CsvRecord row;
     while (file.next(row)) {
@@ -490,6 +491,8 @@ BudgetImportSummary importBudgets(Ledger& ledger, std::string_view userName, con
         save.record.FBudgetFor.push_back(std::move(p));
         saves.push_back(std::move(save));
         lines.push_back(row.line);
+        removals.push_back(std::all_of(original.begin(), original.end(), [](Cents c) { return c == 0; }) &&
+                           std::all_of(local.begin(), local.end(), [](Cents c) { return c == 0; }));
     }
     BudgetSaveOptions options;
     options.where = [&](std::size_t n) { return path + ":" + std::to_string(lines[n]); };
@@ -500,8 +503,24 @@ BudgetImportSummary importBudgets(Ledger& ledger, std::string_view userName, con
     std::vector<std::vector<int>> changed;
     options.changedPeriods = &changed;
     ledger.saveBudgets(userName, saves, options);
-    summary.changed = static_cast<std::size_t>(
-        std::count_if(changed.begin(), changed.end(), [](const std::vector<int>& periods) { return !periods.empty(); }));
+    for (std::size_t n = 0; n < changed.size() && n < saves.size(); ++n) {
+        if (changed[n].empty())
+            continue;
+        const BudgetSave& save = saves[n];
+        const PeriodRecord& p = save.record.FBudgetFor.front();
+        BudgetRowChange c;
+        c.line = lines[n];
+        c.year = save.year;
+        c.period = p.FPeriod;
+        c.accountId = save.record.FAccountID;
+        c.currencyId = save.record.FCurrencyID;
+        for (const auto& [classId, itemId] : save.record.Items)
+            c.items.push_back(ItemPair{std::stoi(classId), itemId});
+        std::sort(c.items.begin(), c.items.end());
+        c.removes = removals[n];
+        summary.changes.push_back(std::move(c));
+    }
+    summary.changed = summary.changes.size();
     return summary;
 }
 

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace store {
 
@@ -61,9 +62,22 @@ struct ImportSummary {
 // the end of each file.
 ImportSummary importLedger(Ledger& ledger, const ImportFiles& files, const ProgressFn& progress = {});
 
+// A row of a budget file that differs from the ledger: the period of one
+// budget, and whether all its limits are zero (it removes the period).
+struct BudgetRowChange {
+    std::size_t line = 0;
+    int year = 0;
+    int period = 0;
+    int accountId = 0;
+    int currencyId = 0;
+    std::vector<ItemPair> items;  // sorted
+    bool removes = false;
+};
+
 struct BudgetImportSummary {
     std::size_t rows = 0;     // rows of the file
     std::size_t changed = 0;  // rows that differ from the ledger (saved, or to save)
+    std::vector<BudgetRowChange> changes;  // those rows, in file order
 };
 
 // Reads a budget file exactly as exportBudgets writes it and saves, in one

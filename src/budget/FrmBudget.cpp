@@ -228,6 +228,13 @@ void FrmBudget::design()
     view.addTool(ChartTool);
     view.addTool(SpreadTool);
     view.addTool(CopyTool);
+    Bar->addTool(std::string(ImportTool), "导入预算…", "从预算文件导入，先显示将要保存的内容");
+    Bar->addTool(std::string(ExportTool), "导出…", "将预算表导出为 Excel 或 CSV 文件");
+    Bar->addTool(std::string(PrintTool), "打印…", "将预算表及合计打印为 PDF 文件");
+    forms::Band& files = Bar->addBand(std::string(FileBand), "文件", forms::BandKind::Normal);
+    files.addTool(ImportTool);
+    files.addTool(ExportTool);
+    files.addTool(PrintTool);
     Bar->addTool(std::string(ControlTool), "预算控制", "超支控制与预警比例");
     Bar->addBand(std::string(ControlBand), "控制", forms::BandKind::Normal).addTool(ControlTool);
 
@@ -275,6 +282,14 @@ void FrmBudget::InitTexts()
     step([view] { view->tool(1).setToolTip(GetLangText("按比例分摊全年金额 (F7)")); });
     step([view] { view->tool(2).setCaption(GetLangText("复制其他预算")); });
     step([view] { view->tool(2).setToolTip(GetLangText("从其他预算复制控制数 (F6)")); });
+    forms::Band* files = Bar->band(FileBand);
+    step([files] { files->setCaption(GetLangText("文件")); });
+    step([files] { files->tool(0).setCaption(GetLangText("导入预算…")); });
+    step([files] { files->tool(0).setToolTip(GetLangText("从预算文件导入，先显示将要保存的内容")); });
+    step([files] { files->tool(1).setCaption(GetLangText("导出…")); });
+    step([files] { files->tool(1).setToolTip(GetLangText("将预算表导出为 Excel 或 CSV 文件")); });
+    step([files] { files->tool(2).setCaption(GetLangText("打印…")); });
+    step([files] { files->tool(2).setToolTip(GetLangText("将预算表及合计打印为 PDF 文件")); });
     forms::Band* control = Bar->band(ControlBand);
     step([control] { control->setCaption(GetLangText("控制")); });
     step([control] { control->tool(0).setCaption(GetLangText("预算控制")); });
@@ -430,6 +445,10 @@ void FrmBudget::applyEditable()
     if (forms::Band* view = Bar->band(ViewBand))
         for (int tool : {1, 2})
             view->tool(tool).setEnabled(open && CyID != 0);
+    // A file saves budgets only for a user who may change them; the grid
+    // is written out for anyone who sees it.
+    if (forms::Band* files = Bar->band(FileBand))
+        files->tool(0).setEnabled(m_mayChange);
 }
 
 void FrmBudget::restorePlace()
@@ -654,6 +673,7 @@ void FrmBudget::formUnload(bool& cancel)
     }
     step([this] { keepPlace(); });
     BudgetInfoSvc = automation::Variant();
+    FilesSvc = automation::Variant();
     FVDetail.reset();
     unloadFrmAuto();
     unloadFrmEntry();

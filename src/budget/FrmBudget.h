@@ -167,6 +167,27 @@ public:
     // The named profiles of the ledger, from the budget information service.
     std::vector<NamedProfile> readProfiles();
 
+    // Budget files, the tools of the band FileBand, through the host's file
+    // service (FilesClass; a host without it gets a note in the status line):
+    // ImportTool reads a budget file as `import-budgets` does. Unsaved edits
+    // are settled first (Save, Discard, Cancel); the file chosen is checked
+    // as a dry run, whose summary (budgets and periods, new, changed and
+    // removed, each budget under the details) the person confirms before
+    // the file is saved; the window then shows the budgets as saved. A
+    // refused file saves nothing and is named with its line and reason.
+    // ExportTool writes the grid as shown (the columns shown, every period
+    // and the totals line) to XLSX or CSV, PrintTool to PDF. Each answers
+    // whether it read or wrote a file.
+    static constexpr std::string_view FileBand = "File";
+    static constexpr std::string_view ImportTool = "importfile";
+    static constexpr std::string_view ExportTool = "exportfile";
+    static constexpr std::string_view PrintTool = "printfile";
+    static constexpr std::string_view FilesClass = "Teskel.BudgetFiles";
+    bool ImportBudgetFile();
+    bool ExportGrid(bool pdf);
+    // The grid as shown, as the file service's WriteTable takes it.
+    std::shared_ptr<foundation::KeyDict> gridTable() const;
+
     // Budget control: the tool ControlTool (in the band ControlBand) opens
     // the dialog of what an overrun of the account's budget for the year
     // does and its warning share, which a user who may change the budget
@@ -204,6 +225,12 @@ private:
     bool BudgetEditable = false;
     // The host's chart service, made at the first ShowChart.
     automation::Variant ChartSvc;
+    // The host's file service, made at the first use of a file tool.
+    automation::Variant FilesSvc;
+    bool filesService();
+    // Tells why a budget file was refused (nothing of it was saved).
+    void refusedFile(const automation::Error& e);
+    static std::string importSummaryText(const foundation::KeyDict& summary);
 
     // Shows the chart of the account, currency and item row shown.
     void ShowChart();

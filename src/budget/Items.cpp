@@ -263,6 +263,12 @@ void FrmBudget::barToolClick(const forms::Tool& tool)
             ShowCopy();
         else if (tool.name() == ControlTool)
             showControlDialog();
+        else if (tool.name() == ImportTool)
+            ImportBudgetFile();
+        else if (tool.name() == ExportTool)
+            ExportGrid(false);
+        else if (tool.name() == PrintTool)
+            ExportGrid(true);
     } catch (const automation::Error& e) {
         ReportError(e, ErrorSentence(e.number()));
     }

@@ -47,6 +47,9 @@ inline constexpr std::int32_t kErrImportFailed = kErrorBase + 1007;  // a file r
 // editor then asks the budget information service who saved it and offers
 // to read it again.
 inline constexpr std::int32_t kErrBudgetChanged = kErrorBase + 1008;
+// A file the host was asked to write could not be written; the description
+// names it and why, and nothing of it was left behind.
+inline constexpr std::int32_t kErrFileNotWritten = kErrorBase + 1009;
 inline constexpr std::int32_t kErrUnexpected = kErrorBase + 1099;  // any other failure of the store
 
 // The eight budget limits of a period, in the order of the period record.

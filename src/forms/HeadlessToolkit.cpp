@@ -43,6 +43,9 @@ std::vector<std::string> HeadlessToolkit::problems() const
                       "' was never asked for");
     for (int button : m_buttons)
         out.push_back("the script's button " + std::to_string(button) + " was never asked for");
+    for (const FileChoice& f : m_files)
+        out.push_back(f.cancelled() ? std::string("the script's cancel of a file request was never asked for")
+                                    : "the script's file '" + f.path + "' was never asked for");
     for (const auto& [band, tool] : m_choices)
         out.push_back("the script's choice '" + tool + "' in pop-up band '" + band + "' was never offered");
     return out;
@@ -143,6 +146,28 @@ int HeadlessToolkit::choose(std::string_view text, std::string_view details, std
     asked.chosen = button;
     m_messages.push_back(asked);
     return button;
+}
+
+void HeadlessToolkit::chooseNextFile(std::string path, int filter)
+{
+    m_files.push_back(FileChoice{std::move(path), filter});
+}
+
+void HeadlessToolkit::cancelNextFile()
+{
+    m_files.push_back(FileChoice{});
+}
+
+FileChoice HeadlessToolkit::chooseFile(const FileRequest& request)
+{
+    m_fileRequests.push_back(request);
+    if (m_files.empty())
+        fail("a file was asked for ('" + request.title + "'), but the script has none");
+    FileChoice choice = std::move(m_files.front());
+    m_files.pop_front();
+    if (!choice.cancelled() && choice.filter < 0 && !request.filters.empty())
+        choice.filter = 0;
+    return choice;
 }
 
 std::string HeadlessToolkit::popupMenu(Toolbar& /*bar*/, const Band& band, int /*x*/, int /*y*/)

@@ -67,6 +67,11 @@ public:
     // The button, by index, that answers the next question with named
     // buttons; -1 presses Esc.
     void chooseNext(int button);
+    // The file chosen at the next file request: a path (with the index of
+    // the filter chosen, -1 for the first), or cancelNextFile for a person
+    // who cancels it.
+    void chooseNextFile(std::string path, int filter = -1);
+    void cancelNextFile();
     // The choice at the next pop-up of the band named bandName (any case):
     // the name of a tool, or empty to dismiss the menu. A pop-up without a
     // choice is dismissed.
@@ -76,6 +81,7 @@ public:
     const std::vector<Message>& messages() const { return m_messages; }
     const std::vector<std::string>& modalWindows() const { return m_modalWindows; }
     const std::vector<std::string>& popups() const { return m_popups; }
+    const std::vector<FileRequest>& fileRequests() const { return m_fileRequests; }
     const std::vector<MousePointer>& pointerChanges() const { return m_pointers; }
 
     // Failures so far, then every step, answer and choice never used.
@@ -91,6 +97,7 @@ public:
     int choose(std::string_view text, std::string_view details, std::string_view title,
                const std::vector<std::string>& buttons, int defaultButton, int escapeButton) override;
     std::string popupMenu(Toolbar& bar, const Band& band, int x, int y) override;
+    FileChoice chooseFile(const FileRequest& request) override;
 
 private:
     [[noreturn]] void fail(std::string problem);
@@ -99,6 +106,8 @@ private:
     std::deque<Answer> m_answers;
     std::deque<int> m_buttons;
     std::deque<std::pair<std::string, std::string>> m_choices;
+    std::deque<FileChoice> m_files;
+    std::vector<FileRequest> m_fileRequests;
     std::vector<Message> m_messages;
     std::vector<std::string> m_modalWindows;
     std::vector<std::string> m_popups;

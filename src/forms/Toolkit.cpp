@@ -49,6 +49,11 @@ void Toolkit::showDetailedMessage(std::string_view text, std::string_view detail
     showMessage(all, title);
 }
 
+FileChoice Toolkit::chooseFile(const FileRequest& /*request*/)
+{
+    return {};
+}
+
 std::string Toolkit::clipboardText() const
 {
     return g_clipboard;

@@ -24,6 +24,26 @@ enum class Question : std::uint8_t {
 // The button that answered a question: Save answers Yes and Discard No.
 enum class Answer : std::uint8_t { Yes, No, Cancel };
 
+// A request for a file: one to read (Open, which must exist) or one to write
+// (Save, which may exist: the toolkit asks before it is replaced).
+enum class FileMode : std::uint8_t { Open, Save };
+struct FileRequest {
+    FileMode mode = FileMode::Open;
+    std::string title;
+    // The kinds of file offered, each a name and its patterns:
+    // "CSV (*.csv)", "Excel (*.xlsx)"; the first is chosen at first.
+    std::vector<std::string> filters;
+    // The name (or path) offered at first; empty for none.
+    std::string suggested;
+};
+// The file chosen: its path, empty when the person cancelled, and the index
+// of the filter chosen with it (-1 where none was).
+struct FileChoice {
+    std::string path;
+    int filter = -1;
+    bool cancelled() const { return path.empty(); }
+};
+
 class Band;
 class Control;
 class Toolbar;
@@ -70,6 +90,9 @@ public:
     {
         return ask(text, title, Question::YesNo) == Answer::Yes;
     }
+    // Asks for a file to open or to save; a cancelled request answers an
+    // empty path. The built-in answer is a cancel.
+    virtual FileChoice chooseFile(const FileRequest& request);
     // Shows band of bar as a pop-up menu at x, y (twips on the screen; -1 for
     // both: at the mouse pointer) and returns when it closes: the name of the
     // tool chosen, or empty when the menu was dismissed.

@@ -109,7 +109,8 @@ TEST_F(EditorTest, DesignOfTheWindow)
         EXPECT_FALSE(e.BtnItemAdd->visible());
         EXPECT_FALSE(e.BtnItemDel->visible());
         EXPECT_FALSE(e.vaSp2->visible());
-        EXPECT_EQ(e.Bar->tools().size(), 14u) << "the design's ten, the chart, the spread, the copy and the budget control";
+        EXPECT_EQ(e.Bar->tools().size(), 17u)
+            << "the design's ten, the chart, the spread, the copy, the three file tools and the budget control";
         ASSERT_NE(e.Bar->band(FrmBudget::PopRow), nullptr);
         EXPECT_EQ(e.Bar->band(FrmBudget::PopRow)->kind(), forms::BandKind::Popup);
         EXPECT_TRUE(e.LbRate->font().bold);

@@ -10,6 +10,8 @@
 #include <QBrush>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QToolBar>
 #include <QStyleOptionComboBox>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -23,8 +25,12 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
+#include "app/BudgetFiles.h"
 #include "automation/Object.h"
 #include "contract/Percent.h"
 #include "routines/Numbers.h"
@@ -47,6 +53,7 @@
 #include "support/TempDir.h"
 #include "support/BudgetColumns.h"
 #include "support/EditorProbe.h"
+#include "report/qt/ReportPdf.h"
 
 namespace {
 
@@ -204,6 +211,60 @@ TEST_F(EditorWindow, F7SpreadsAYearsAmountThatTheTotalsLineShowsAndOneUndoTakesB
         settle();
         EXPECT_EQ(e.vaSp1->totalText(col::HighestDebit.original), before) << "one undo takes the spread back";
     });
+}
+
+// The toolbar's "Print…" asks for the file through Qt's dialog; the name
+// typed there (without its extension) gets a PDF of the grid and its totals
+// line, which pdftotext reads back.
+TEST_F(EditorWindow, PrintOnTheToolbarAsksForAFileAndWritesThePdfOfTheGrid)
+{
+    host::registerBudgetFiles([](const report::Table& table, const std::string& file) {
+        return report::writeTablePdf(table, QString::fromStdString(file));
+    });
+    const std::string dir = m_directory.path().string();
+    std::string total;
+    open("6602.03", [&](budget::FrmBudget& e) {
+        total = e.vaSp1->totalText(col::HighestDebit.original);
+        auto* bar = widget<QToolBar>(*e.Bar);
+        ASSERT_NE(bar, nullptr);
+        QAction* print = nullptr;
+        for (QAction* a : bar->actions())
+            if (a->text() == QStringLiteral("打印…"))
+                print = a;
+        ASSERT_NE(print, nullptr);
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            settle();
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            asked = true;
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("打印到 PDF 文件"));
+            dialog->setDirectory(QString::fromStdString(dir));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text(), QStringLiteral("6602.03-2025.pdf")) << "the name offered";
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("grid"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mouseClick(bar->widgetForAction(print), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(e.LBMsg->caption(), "已打印到：" + dir + "/grid.pdf");
+    });
+    const std::string pdf = dir + "/grid.pdf";
+    const std::string text = dir + "/grid.txt";
+    ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + text + "'").c_str()), 0);
+    std::ifstream in(text);
+    std::stringstream read;
+    read << in.rdbuf();
+    const std::string words = read.str();
+    EXPECT_NE(words.find("科目预算 : 管理费用_办公费 - 6602.03"), std::string::npos) << words;
+    EXPECT_NE(words.find("合计"), std::string::npos) << words;
+    EXPECT_NE(words.find(total), std::string::npos) << total << " in " << words;
+    // The page number ("1 / 3", which the text extraction may close up).
+    EXPECT_TRUE(words.find("1 / 3") != std::string::npos || words.find("1/3") != std::string::npos)
+        << "the 22 columns go on over three pages: " << words;
 }
 
 // F6 opens the copy dialog: a person picks "the same account's other year"

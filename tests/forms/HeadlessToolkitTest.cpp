@@ -175,6 +175,48 @@ TEST(HeadlessScript, QuestionsTakeTheScriptedAnswersAndMessagesAreRecorded)
     EXPECT_NE(tk.problems()[0].find("再问一次？"), std::string::npos);
 }
 
+TEST(HeadlessScript, FileRequestsTakeTheScriptedFilesOrCancels)
+{
+    HeadlessToolkit tk;
+    ScopedToolkit use(tk);
+    const FileRequest save{FileMode::Save, "导出", {"CSV (*.csv)", "Excel (*.xlsx)"}, "6602.03.csv"};
+    struct Case {
+        const char* what;
+        std::function<void()> script;
+        FileChoice answer;
+    };
+    const Case cases[] = {
+        {"a path with its filter", [&] { tk.chooseNextFile("/tmp/b.xlsx", 1); }, {"/tmp/b.xlsx", 1}},
+        {"a path without a filter takes the first", [&] { tk.chooseNextFile("/tmp/b.csv"); }, {"/tmp/b.csv", 0}},
+        {"a cancel answers no path", [&] { tk.cancelNextFile(); }, {"", -1}},
+    };
+    for (const auto& c : cases) {
+        c.script();
+        const FileChoice got = toolkit().chooseFile(save);
+        EXPECT_EQ(got.path, c.answer.path) << c.what;
+        EXPECT_EQ(got.filter, c.answer.filter) << c.what;
+        EXPECT_EQ(got.cancelled(), c.answer.path.empty()) << c.what;
+    }
+    ASSERT_EQ(tk.fileRequests().size(), 3u);
+    EXPECT_EQ(tk.fileRequests()[0].mode, FileMode::Save);
+    EXPECT_EQ(tk.fileRequests()[0].filters, save.filters);
+    EXPECT_EQ(tk.fileRequests()[0].suggested, "6602.03.csv");
+
+    // A request the script did not expect fails instead of waiting; one
+    // scripted and never made is a problem.
+    EXPECT_THROW(toolkit().chooseFile({FileMode::Open, "导入预算", {}, ""}), ModalScriptError);
+    tk.cancelNextFile();
+    tk.chooseNextFile("/tmp/left.csv");
+    const auto problems = tk.problems();
+    ASSERT_EQ(problems.size(), 3u);
+    EXPECT_NE(problems[0].find("导入预算"), std::string::npos);
+    EXPECT_EQ(problems[1], "the script's cancel of a file request was never asked for");
+    EXPECT_EQ(problems[2], "the script's file '/tmp/left.csv' was never asked for");
+    // The built-in toolkit of a process without a script cancels.
+    HeadlessToolkit other;
+    EXPECT_TRUE(static_cast<Toolkit&>(other).Toolkit::chooseFile(save).cancelled());
+}
+
 TEST(HeadlessScript, MousePointerChangesAreShownOncePerChange)
 {
     HeadlessToolkit tk;

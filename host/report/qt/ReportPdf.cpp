@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 namespace report {
 
@@ -150,6 +152,108 @@ bool writePdf(const Report& report, const Translate& tr, std::string_view printe
     writer.setTitle(QString::fromStdString(titleLines(report, tr, printedAt).front()));
     writer.setCreator(QStringLiteral("budget-host"));
     return paintReport(report, tr, printedAt, writer);
+}
+
+bool paintTable(const Table& table, QPagedPaintDevice& device)
+{
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 10, 12, 10),
+                                     QPageLayout::Millimeter));
+    QPainter p;
+    if (!p.begin(&device))
+        return false;
+    const QRect page = p.viewport();
+    const QFont body = reportFont(8);
+    const QFont bold = reportFont(8, true);
+    const QFont title = reportFont(13, true);
+    const int line = QFontMetrics(body, &device).height() * 13 / 10;
+    const int titleLine = QFontMetrics(title, &device).height() * 13 / 10;
+    const int pad = line / 4;
+
+    // The amount columns in groups of at most kPerPage, as even as can be.
+    constexpr int kPerPage = 10;
+    const int amounts = std::max(0, static_cast<int>(table.columns.size()) - 1);
+    const int groups = std::max(1, (amounts + kPerPage - 1) / kPerPage);
+    const int perGroup = std::max(1, (amounts + groups - 1) / groups);
+    // The label column takes a share of two amount columns' one.
+    const int labelWidth = page.width() * 2 / (2 * perGroup + 3);
+    const int amountWidth = (page.width() - labelWidth) / perGroup;
+    const int headHeight = line * 4;  // a heading wraps to up to four lines
+
+    for (int group = 0; group < groups; ++group) {
+        if (group > 0)
+            device.newPage();
+        int y = page.top();
+        p.setPen(Qt::black);
+        if (!table.titleLines.empty()) {
+            p.setFont(title);
+            p.drawText(QRect(page.left(), y, page.width(), titleLine), Qt::AlignLeft | Qt::AlignVCenter,
+                       q(table.titleLines.front()));
+            y += titleLine;
+            p.setFont(body);
+            for (std::size_t i = 1; i < table.titleLines.size(); ++i, y += line)
+                p.drawText(QRect(page.left(), y, page.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+                           q(table.titleLines[i]));
+            y += line / 2;
+        }
+        const int first = 1 + group * perGroup;
+        const int last = std::min(amounts, first + perGroup - 1);
+        const auto box = [&](int column, int top, int height) {
+            const int x = column == 0 ? page.left() : page.left() + labelWidth + (column - first) * amountWidth;
+            return QRect(x + pad, top, (column == 0 ? labelWidth : amountWidth) - 2 * pad, height);
+        };
+        // The headings on a grey band, wrapped at words.
+        p.fillRect(QRect(page.left(), y, labelWidth + (last - first + 1) * amountWidth, headHeight),
+                   QColor(0xDD, 0xE4, 0xEE));
+        p.setFont(bold);
+        for (int c : [&] {
+                 std::vector<int> shown{0};
+                 for (int k = first; k <= last; ++k)
+                     shown.push_back(k);
+                 return shown;
+             }()) {
+            if (static_cast<std::size_t>(c) < table.columns.size())
+                p.drawText(box(c, y, headHeight),
+                           (c ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextWordWrap,
+                           q(table.columns[static_cast<std::size_t>(c)]));
+        }
+        y += headHeight;
+        const int right = page.left() + labelWidth + (last - first + 1) * amountWidth;
+        p.drawLine(page.left(), y, right, y);
+        for (const Table::Row& r : table.rows) {
+            if (r.total) {
+                p.drawLine(page.left(), y, right, y);
+                y += pad;
+            }
+            p.setFont(r.total ? bold : body);
+            p.drawText(box(0, y, line), Qt::AlignLeft | Qt::AlignVCenter, q(r.label));
+            for (int c = first; c <= last; ++c) {
+                const auto& amount = static_cast<std::size_t>(c - 1) < r.amounts.size()
+                                         ? r.amounts[static_cast<std::size_t>(c - 1)]
+                                         : std::optional<store::Cents>();
+                if (amount)
+                    p.drawText(box(c, y, line), Qt::AlignRight | Qt::AlignVCenter,
+                               QFontMetrics(p.font(), &device)
+                                   .elidedText(q(groupedAmount(*amount)), Qt::ElideLeft, box(c, y, line).width()));
+            }
+            y += line;
+        }
+        p.setFont(body);
+        p.drawText(QRect(page.left(), page.bottom() - line, page.width(), line), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(group + 1) + QStringLiteral(" / ") + QString::number(groups));
+    }
+    return p.end();
+}
+
+bool writeTablePdf(const Table& table, const QString& file)
+{
+    QPdfWriter writer(file);
+    if (!writer.setPageSize(QPageSize(QPageSize::A4)))
+        return false;
+    writer.setResolution(300);
+    if (!table.titleLines.empty())
+        writer.setTitle(q(table.titleLines.front()));
+    writer.setCreator(QStringLiteral("budget-host"));
+    return paintTable(table, writer);
 }
 
 }  // namespace report

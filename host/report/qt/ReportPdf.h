@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "report/ReportFigures.h"
+#include "report/ReportFiles.h"
 
 class QPagedPaintDevice;
 
@@ -20,5 +21,14 @@ bool paintReport(const Report& report, const Translate& tr, std::string_view pri
 
 // The report as a PDF file; false when the file cannot be written.
 bool writePdf(const Report& report, const Translate& tr, std::string_view printedAt, const QString& file);
+
+// A table (ReportFiles.h) on pages in landscape, in the report's fonts: the
+// title block, the headings on a grey band and the page number on every
+// page, the totals line bold under a rule. Columns that do not fit one page
+// go on to further pages, each repeating the label column. False when the
+// device cannot be painted on.
+bool paintTable(const Table& table, QPagedPaintDevice& device);
+// The table as a PDF file; false when the file cannot be written.
+bool writeTablePdf(const Table& table, const QString& file);
 
 }  // namespace report

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCursor>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -11,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTranslator>
 #include <QWindow>
@@ -292,6 +296,62 @@ int QtToolkit::choose(std::string_view text, std::string_view details, std::stri
     runMessageBox(box);
     const auto it = std::find(shown.begin(), shown.end(), box.clickedButton());
     return it == shown.end() ? escapeButton : static_cast<int>(it - shown.begin());
+}
+
+FileChoice QtToolkit::chooseFile(const FileRequest& request)
+{
+    // Qt's own dialog, the same on every desktop and offscreen; like a
+    // message box it belongs to no window, placed over the active one.
+    QFileDialog dialog(nullptr, toQString(request.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    const bool save = request.mode == FileMode::Save;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    QStringList filters;
+    for (const std::string& f : request.filters)
+        filters << toQString(f);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    // A file to save takes the extension of the kind chosen when its name
+    // has none.
+    const auto suffixOf = [](const QString& filter) {
+        const qsizetype star = filter.indexOf(QStringLiteral("(*."));
+        if (star < 0)
+            return QString();
+        const qsizetype end = filter.indexOf(QRegularExpression(QStringLiteral("[ )]")), star + 3);
+        return filter.mid(star + 3, end < 0 ? -1 : end - star - 3);
+    };
+    if (save && !filters.isEmpty()) {
+        dialog.setDefaultSuffix(suffixOf(filters.front()));
+        QObject::connect(&dialog, &QFileDialog::filterSelected,
+                         [&dialog, suffixOf](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+        // The kind list of Qt's own dialog tells a choice at once, before
+        // the dialog is accepted.
+        if (auto* kinds = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+            QObject::connect(kinds, &QComboBox::currentIndexChanged, &dialog, [&dialog, filters, suffixOf](int i) {
+                if (i >= 0 && i < filters.size())
+                    dialog.setDefaultSuffix(suffixOf(filters[i]));
+            });
+    }
+    if (!request.suggested.empty()) {
+        const QFileInfo suggested(toQString(request.suggested));
+        if (suggested.isAbsolute())
+            dialog.setDirectory(suggested.absolutePath());
+        dialog.selectFile(suggested.fileName());
+    }
+    if (QWidget* over = dialogParent()) {
+        dialog.winId();
+        if (QWindow* own = dialog.windowHandle())
+            own->setTransientParent(over->windowHandle());
+    }
+    const int accepted = dialog.exec();
+    if (accepted != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    FileChoice choice;
+    choice.path = dialog.selectedFiles().front().toStdString();
+    choice.filter = filters.isEmpty() ? -1 : static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    return choice;
 }
 
 bool QtToolkit::useLanguage(bool chinese)

@@ -78,6 +78,8 @@ public:
     std::string clipboardText() const override;
     void setClipboardText(std::string_view text) override;
     std::string popupMenu(Toolbar& bar, const Band& band, int x, int y) override;
+    // Qt's file dialog (not the desktop's own), modal over the active window.
+    FileChoice chooseFile(const FileRequest& request) override;
     Size screenSize() const override;
     Margins frameMargins(const Window& window) const override;
     Size measureText(const FontInfo& font, std::string_view text, int wrapWidth) const override;

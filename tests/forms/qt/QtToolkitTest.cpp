@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -37,6 +38,7 @@
 #include "forms/qt/QtToolkit.h"
 #include "support/EventLog.h"
 #include "support/RowNames.h"
+#include "support/TempDir.h"
 
 namespace forms::test {
 namespace {
@@ -1073,6 +1075,43 @@ TEST_F(QtBinding, ChineseTextsGetAFontWithChineseCharacters)
     const QFontMetrics metrics(widget<QLabel>(*c.label)->font());
     EXPECT_NEAR(widget<QLabel>(*c.label)->width(), metrics.horizontalAdvance(QStringLiteral("科目预算")), 2);
     c.w->unload();
+}
+
+// A file to save asked for through Qt's dialog: a name typed with the kind
+// chosen gets that kind's extension; Esc cancels and answers no path.
+TEST_F(QtBinding, AFileToSaveTakesTheKindChosenAndEscCancels)
+{
+    testsupport::TempDir dir("file-chooser");
+    const FileRequest request{FileMode::Save, "导出", {"CSV (*.csv)", "Excel (*.xlsx)"}, (dir / "6602.03.csv").string()};
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        settle();
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("导出"));
+        EXPECT_EQ(dialog->directory().absolutePath(), QString::fromStdString(dir.path().string()));
+        auto* kinds = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(kinds, nullptr);
+        kinds->setCurrentIndex(1);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("budget"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    const FileChoice chosen = toolkit().chooseFile(request);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(chosen.path, (dir / "budget.xlsx").string());
+    EXPECT_EQ(chosen.filter, 1);
+
+    QTimer::singleShot(0, [&] {
+        settle();
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(toolkit().chooseFile(request).cancelled());
 }
 
 }  // namespace

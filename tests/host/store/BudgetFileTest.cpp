@@ -109,6 +109,41 @@ TEST_P(BudgetFileTest, AChangedRowIsSavedAsTheUserMay)
     EXPECT_EQ(after.size(), rows.size());
 }
 
+// The rows that differ from the ledger are told by line and budget, a check
+// alike: a changed row, a row of zeros (which removes its period) and a row
+// of a period the ledger has no budget for; a row as stored is not told.
+TEST_P(BudgetFileTest, TheRowsThatChangeTheLedgerAreToldByLine)
+{
+    auto rows = store::parseCsv(exported());
+    ASSERT_GT(rows.size(), 4u);
+    rows.at(1).fields.at(6) = "987654321.05";
+    for (std::size_t f = 5; f < rows.at(2).fields.size(); ++f)
+        rows.at(2).fields.at(f) = "0.00";
+    // A copy of line 4 for next year, which has no budgets yet.
+    store::CsvRecord added = rows.at(3);
+    added.fields.at(0) = std::to_string(m_ledger->fiscal().currentYear + 1);
+    rows.push_back(added);
+    const auto path = file("budgets.csv", csvText(rows));
+    for (const bool checkOnly : {true, false}) {
+        const auto summary = store::importBudgets(*m_ledger, store::demo::kManager, path, checkOnly);
+        ASSERT_EQ(summary.changes.size(), 3u) << checkOnly;
+        EXPECT_EQ(summary.changed, 3u);
+        const std::size_t lines[] = {2, 3, rows.size()};
+        const bool removes[] = {false, true, false};
+        for (std::size_t n = 0; n < 3; ++n) {
+            const auto& c = summary.changes[n];
+            const auto& row = n == 2 ? added : rows.at(n + 1);
+            EXPECT_EQ(c.line, lines[n]) << n;
+            EXPECT_EQ(c.removes, removes[n]) << n;
+            EXPECT_EQ(std::to_string(c.year), row.fields.at(0)) << n;
+            EXPECT_EQ(std::to_string(c.period), row.fields.at(1)) << n;
+            EXPECT_EQ(c.accountId, m_ledger->accountByNumber(row.fields.at(2))->id) << n;
+        }
+    }
+    EXPECT_TRUE(store::importBudgets(*m_ledger, store::demo::kManager, path, true).changes.empty())
+        << "saved, the file changes nothing more";
+}
+
 // Each damaged file is refused by its file and line, and the ledger keeps
 // nothing of it, not even the good rows before the bad one.
 TEST_P(BudgetFileTest, ADamagedFileIsRefusedByItsLine)
