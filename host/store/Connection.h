@@ -98,6 +98,22 @@ public:
     {
         return query(sql, std::span<const Param>(params.begin(), params.size()));
     }
+    // Several statements run one after the other, as one query each would
+    // run them; answers the rows of each. A database that can send them
+    // together (and an open transaction's BEGIN with them) waits for the
+    // answers once. Stops at the first that fails.
+    struct Statement {
+        std::string_view sql;
+        std::span<const Param> params;
+    };
+    virtual std::vector<Rows> queries(std::span<const Statement> statements)
+    {
+        std::vector<Rows> out;
+        out.reserve(statements.size());
+        for (const Statement& s : statements)
+            out.push_back(query(s.sql, s.params));
+        return out;
+    }
     // Adds rows to a table by the database's fastest path for many rows:
     // values holds columns.size() parameters per row, row after row. The
     // rows pass every constraint of the table, as an INSERT's do. Here one

@@ -13,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace store::detail {
@@ -226,6 +227,122 @@ bool onlyReads(std::string_view sql)
 
 }  // namespace
 
+namespace {
+
+// The texts of statement parameters, as libpq takes them.
+struct Values {
+    std::vector<std::string> texts;
+    std::vector<const char*> pointers;
+};
+
+Values valuesOf(std::span<const Param> params)
+{
+    Values v{std::vector<std::string>(params.size()), std::vector<const char*>(params.size(), nullptr)};
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const Param& p = params[i];
+        switch (p.kind()) {
+        case Param::Kind::Null:
+            continue;
+        case Param::Kind::Int:
+            v.texts[i] = std::to_string(p.integer());
+            break;
+        case Param::Kind::Money:
+            v.texts[i] = formatCents(p.integer());
+            break;
+        case Param::Kind::Text:
+            v.texts[i] = p.text();
+            break;
+        }
+        v.pointers[i] = v.texts[i].c_str();
+    }
+    return v;
+}
+
+Rows rowsOf(const PGresult* result)
+{
+    Rows rows;
+    const int count = PQntuples(result);
+    const int columns = PQnfields(result);
+    rows.reserve(static_cast<std::size_t>(count));
+    for (int r = 0; r < count; ++r) {
+        Row row;
+        row.reserve(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            if (PQgetisnull(result, r, c))
+                row.emplace_back();
+            else
+                row.emplace_back(
+                    std::string(PQgetvalue(result, r, c), static_cast<std::size_t>(PQgetlength(result, r, c))));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A statement to send: its prepared name (or, behind a pooler, its text)
+// and its parameters.
+struct Outgoing {
+    const std::string* statement;
+    const Values* values;
+};
+
+[[noreturn]] void lostIn(const std::string& where, const std::string& why)
+{
+    throw DatabaseError("the PostgreSQL ledger at " + where + " refused a statement: the connection was lost (" + why +
+                            ")",
+                        DatabaseError::kConnectionLost);
+}
+
+// Statements sent together in libpq's pipeline mode and answered in one
+// round trip: a result per statement, each checked; the first that failed
+// throws its DatabaseError. A connection that falls out of step with the server is
+// closed (conn becomes null), so that it is made anew.
+std::vector<Result> pipelined(PGconn*& conn, const std::string& where, std::span<const Outgoing> statements,
+                              bool prepared)
+{
+    if (PQenterPipelineMode(conn) != 1)
+        failWith(conn, nullptr, where);
+    bool sent = true;
+    for (const Outgoing& o : statements) {
+        const int count = static_cast<int>(o.values->pointers.size());
+        sent = sent && (prepared ? PQsendQueryPrepared(conn, o.statement->c_str(), count, o.values->pointers.data(),
+                                                       nullptr, nullptr, 0)
+                                 : PQsendQueryParams(conn, o.statement->c_str(), count, nullptr,
+                                                     o.values->pointers.data(), nullptr, nullptr, 0)) == 1;
+    }
+    sent = sent && PQpipelineSync(conn) == 1;
+    std::vector<Result> results(statements.size());
+    bool answered = sent && PQstatus(conn) == CONNECTION_OK;
+    for (std::size_t i = 0; answered && i < results.size(); ++i) {
+        results[i].reset(PQgetResult(conn));
+        answered = results[i] != nullptr;
+        // The end of this statement's results.
+        while (PGresult* more = PQgetResult(conn))
+            PQclear(more);
+    }
+    if (answered && PQstatus(conn) == CONNECTION_OK) {
+        const Result sync(PQgetResult(conn));
+        if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || PQexitPipelineMode(conn) != 1) {
+            PQfinish(conn);
+            conn = nullptr;
+            lostIn(where, "its answers came out of order");
+        }
+    } else {
+        const std::string why = trimmed(PQerrorMessage(conn));
+        PQfinish(conn);
+        conn = nullptr;
+        lostIn(where, why);
+    }
+    for (const Result& r : results) {
+        const auto status = PQresultStatus(r.get());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            failWith(conn, r.get(), where);
+    }
+    return results;
+}
+
+}  // namespace
+
 Rows PgConnection::query(std::string_view sql, std::span<const Param> params)
 {
     const bool outsideTransaction = !m_conn || PQtransactionStatus(m_conn) == PQTRANS_IDLE;
@@ -241,67 +358,55 @@ Rows PgConnection::query(std::string_view sql, std::span<const Param> params)
     return run(sql, params);
 }
 
-Rows PgConnection::run(std::string_view sql, std::span<const Param> params)
+const std::string& PgConnection::statementFor(std::string_view sql, std::size_t paramCount)
 {
-    if (!m_conn)
-        throw DatabaseError("the connection to the PostgreSQL ledger at " + m_displayUrl + " was lost",
-                            DatabaseError::kConnectionLost);
     auto it = m_statements.find(sql);
     if (it == m_statements.end() && m_pooled) {
         it = m_statements.emplace(std::string(sql), numberPlaceholders(sql)).first;
     } else if (it == m_statements.end()) {
         const std::string name = "s" + std::to_string(m_statements.size() + 1);
         const Result prepared(
-            PQprepare(m_conn, name.c_str(), numberPlaceholders(sql).c_str(), static_cast<int>(params.size()), nullptr));
+            PQprepare(m_conn, name.c_str(), numberPlaceholders(sql).c_str(), static_cast<int>(paramCount), nullptr));
         if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
             failWith(m_conn, prepared.get(), m_displayUrl);
         it = m_statements.emplace(std::string(sql), name).first;
     }
+    return it->second;
+}
 
-    std::vector<std::string> texts(params.size());
-    std::vector<const char*> values(params.size(), nullptr);
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        const Param& p = params[i];
-        switch (p.kind()) {
-        case Param::Kind::Null:
-            continue;
-        case Param::Kind::Int:
-            texts[i] = std::to_string(p.integer());
-            break;
-        case Param::Kind::Money:
-            texts[i] = formatCents(p.integer());
-            break;
-        case Param::Kind::Text:
-            texts[i] = p.text();
-            break;
-        }
-        values[i] = texts[i].c_str();
-    }
-    const Result result(m_pooled ? PQexecParams(m_conn, it->second.c_str(), static_cast<int>(params.size()), nullptr,
-                                                values.data(), nullptr, nullptr, 0)
-                                 : PQexecPrepared(m_conn, it->second.c_str(), static_cast<int>(params.size()),
-                                                  values.data(), nullptr, nullptr, 0));
+Rows PgConnection::run(std::string_view sql, std::span<const Param> params)
+{
+    if (!m_conn)
+        throw DatabaseError("the connection to the PostgreSQL ledger at " + m_displayUrl + " was lost",
+                            DatabaseError::kConnectionLost);
+    const std::string& statement = statementFor(sql, params.size());
+    const Values values = valuesOf(params);
+    const int count = static_cast<int>(params.size());
+    const Result result(
+        m_pooled ? PQexecParams(m_conn, statement.c_str(), count, nullptr, values.pointers.data(), nullptr, nullptr, 0)
+                 : PQexecPrepared(m_conn, statement.c_str(), count, values.pointers.data(), nullptr, nullptr, 0));
     const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         failWith(m_conn, result.get(), m_displayUrl);
+    return rowsOf(result.get());
+}
 
-    Rows rows;
-    const int count = PQntuples(result.get());
-    const int columns = PQnfields(result.get());
-    rows.reserve(static_cast<std::size_t>(count));
-    for (int r = 0; r < count; ++r) {
-        Row row;
-        row.reserve(static_cast<std::size_t>(columns));
-        for (int c = 0; c < columns; ++c) {
-            if (PQgetisnull(result.get(), r, c))
-                row.emplace_back();
-            else
-                row.emplace_back(std::string(PQgetvalue(result.get(), r, c),
-                                             static_cast<std::size_t>(PQgetlength(result.get(), r, c))));
-        }
-        rows.push_back(std::move(row));
+std::vector<Rows> PgConnection::queries(std::span<const Statement> statements)
+{
+    // Behind a pooler each statement goes alone, as the pooler expects.
+    if (m_pooled || !m_conn || statements.size() < 2)
+        return Connection::queries(statements);
+    std::vector<Values> values;
+    std::vector<Outgoing> outgoing;
+    values.reserve(statements.size());
+    for (const Statement& s : statements) {
+        values.push_back(valuesOf(s.params));
+        outgoing.push_back({&statementFor(s.sql, s.params.size()), &values.back()});
     }
-    return rows;
+    std::vector<Rows> out;
+    for (const Result& r : pipelined(m_conn, m_displayUrl, outgoing, true))
+        out.push_back(rowsOf(r.get()));
+    return out;
 }
 
 namespace {

@@ -44,6 +44,7 @@ public:
     Dialect dialect() const noexcept override { return Dialect::Postgres; }
     void execScript(std::string_view sql) override;
     Rows query(std::string_view sql, std::span<const Param> params) override;
+    std::vector<Rows> queries(std::span<const Statement> statements) override;
     void insertRows(std::string_view table, std::span<const std::string_view> columns,
                     std::span<const Param> values) override;
     void beginWrite() override;
@@ -59,6 +60,10 @@ private:
     // Opens m_conn, or throws with libpq's words.
     void connect();
     Rows run(std::string_view sql, std::span<const Param> params);
+    // The name of a statement prepared on this connection (preparing it
+    // the first time), or behind a pooler its text with numbered
+    // placeholders.
+    const std::string& statementFor(std::string_view sql, std::size_t paramCount);
     // Runs BEGIN …; a connection found lost before the transaction began is
     // made again once.
     void begin(const char* statement);

@@ -231,8 +231,7 @@ CREATE TABLE spread_profiles (
 ){STRICT};
 )SQL";
 
-// A write transaction on a server writes a mark of its own as its last
-// statement; a client whose connection broke during the COMMIT finds out
+// A write transaction on a server writes a mark of its own; a client whose connection broke during the COMMIT finds out
 // from the mark, on whichever server it reaches next, whether the
 // transaction was applied. Marks older than a day are removed as writes go.
 constexpr std::string_view kWriteMarks = R"SQL(

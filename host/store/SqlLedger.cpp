@@ -307,25 +307,31 @@ void SqlLedger::inWrite(const std::function<void()>& work)
     const auto start = Clock::now();
     thread_local std::mt19937 random(std::random_device{}());
     auto pause = std::chrono::milliseconds(2);
-    // On a server, the transaction's last statement writes its mark.
+    // On a server, the transaction writes its mark: with a statement of
+    // the work that takes it (m_markToken), or as its last statement.
     const bool marked = dialect() == Dialect::Postgres;
     for (;;) {
         const std::string token = marked ? newMarkToken() : std::string();
         db().beginWrite();
         m_inTransaction = true;
+        m_markToken = token;
+        m_markWritten = false;
         try {
             work();
             if (marked) {
                 if (m_writes++ % 1000 == 0)
                     db().query("DELETE FROM write_marks WHERE written_at < ?", {aDayAgoUtc()});
-                db().query("INSERT INTO write_marks (token, written_at) VALUES (?, ?)", {token, nowUtc()});
+                if (!m_markWritten)
+                    db().query("INSERT INTO write_marks (token, written_at) VALUES (?, ?)", {token, nowUtc()});
             }
+            m_markToken.clear();
             db().commit();
             m_inTransaction = false;
             return;
         } catch (const DatabaseError& e) {
             db().rollback();
             m_inTransaction = false;
+            m_markToken.clear();
             if (e.connectionLost() && marked && Clock::now() - start < kReconnectTime) {
                 try {
                     db().reconnect();
@@ -355,6 +361,7 @@ void SqlLedger::inWrite(const std::function<void()>& work)
         } catch (...) {
             db().rollback();
             m_inTransaction = false;
+            m_markToken.clear();
             throw;
         }
     }
@@ -392,6 +399,19 @@ constexpr const char* kCurrencyColumns = "SELECT id, number, name, op, rate FROM
 constexpr const char* kItemColumns = "SELECT id, class_id, number, name, detail, parent_id FROM items";
 
 }  // namespace
+
+std::string SqlLedger::currenciesQuery(std::string_view where)
+{
+    return std::string(kCurrencyColumns) + " " + std::string(where);
+}
+
+std::vector<Currency> SqlLedger::currenciesOf(const Rows& rows)
+{
+    std::vector<Currency> out;
+    for (const Row& r : rows)
+        out.push_back(currencyOf(r));
+    return out;
+}
 
 std::vector<Currency> SqlLedger::currencies()
 {
@@ -449,40 +469,47 @@ std::optional<Item> SqlLedger::itemByNumber(int classId, std::string_view number
     return itemOf(rows[0]);
 }
 
+std::string SqlLedger::accountsQuery(std::string_view where)
+{
+    // One statement for the accounts and their item classes: a row per
+    // class, one for an account without any.
+    return "SELECT id, number, name, full_name, parent_id, detail, currency_id, c.ordinal, "
+           "c.class_id FROM accounts LEFT JOIN account_item_classes c ON c.account_id = id " +
+           std::string(where);
+}
+
+std::vector<Account> SqlLedger::accountsOf(const Rows& rows)
+{
+    std::vector<Account> out;
+    std::vector<std::vector<std::pair<int, int>>> classes;  // (ordinal, class) of each account
+    std::map<int, std::size_t> index;
+    for (const Row& r : rows) {
+        const auto [it, added] = index.emplace(intOf(r[0]), out.size());
+        if (added) {
+            out.push_back({intOf(r[0]),
+                           textOf(r[1]),
+                           textOf(r[2]),
+                           textOf(r[3]),
+                           intOf(r[4]),
+                           intOf(r[5]) != 0,
+                           intOf(r[6]),
+                           {}});
+            classes.emplace_back();
+        }
+        if (r[8])
+            classes[it->second].emplace_back(intOf(r[7]), intOf(r[8]));
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        std::sort(classes[i].begin(), classes[i].end());
+        for (const auto& [ordinal, classId] : classes[i])
+            out[i].itemClassIds.push_back(classId);
+    }
+    return out;
+}
+
 std::vector<Account> SqlLedger::loadAccounts(std::string_view where, std::initializer_list<Param> params)
 {
-    return inRead([&] {
-        // One statement for the accounts and their item classes: a row per
-        // class, one for an account without any.
-        const std::string sql = "SELECT id, number, name, full_name, parent_id, detail, currency_id, c.ordinal, "
-                                "c.class_id FROM accounts LEFT JOIN account_item_classes c ON c.account_id = id " +
-                                std::string(where);
-        std::vector<Account> out;
-        std::vector<std::vector<std::pair<int, int>>> classes;  // (ordinal, class) of each account
-        std::map<int, std::size_t> index;
-        for (const Row& r : db().query(sql, params)) {
-            const auto [it, added] = index.emplace(intOf(r[0]), out.size());
-            if (added) {
-                out.push_back({intOf(r[0]),
-                               textOf(r[1]),
-                               textOf(r[2]),
-                               textOf(r[3]),
-                               intOf(r[4]),
-                               intOf(r[5]) != 0,
-                               intOf(r[6]),
-                               {}});
-                classes.emplace_back();
-            }
-            if (r[8])
-                classes[it->second].emplace_back(intOf(r[7]), intOf(r[8]));
-        }
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            std::sort(classes[i].begin(), classes[i].end());
-            for (const auto& [ordinal, classId] : classes[i])
-                out[i].itemClassIds.push_back(classId);
-        }
-        return out;
-    });
+    return inRead([&] { return accountsOf(db().query(accountsQuery(where), params)); });
 }
 
 std::vector<Account> SqlLedger::accounts()
@@ -721,49 +748,59 @@ std::map<int, SqlLedger::StoredLimits> SqlLedger::storedLimits(int accountId, in
     return out;
 }
 
-void SqlLedger::storeBudget(int year, int accountId, int currencyId, int comboId,
-                            const std::vector<PeriodChange>& changes, const BudgetRevision& stamp)
-{
-    std::vector<const PeriodChange*> changed;
-    for (const PeriodChange& c : changes)
-        if (!(c.old == c.now))
-            changed.push_back(&c);
-    if (changed.empty())
-        return;
+namespace {
 
+// A statement and its parameters, built to run alone or as a part of a
+// larger one.
+struct Statement {
+    std::string sql;
+    std::vector<Param> params;
+};
+
+// The statements that store the changed periods of a budget: its history
+// rows under the revision of stamp, the deletion of the periods left without
+// any limit, and the rows of the others. An empty sql: nothing of that kind
+// to do.
+struct BudgetStatements {
+    Statement history, emptied, rows;
+};
+
+// (Change: SqlLedger::PeriodChange.)
+template <class Change>
+BudgetStatements budgetStatements(int year, int accountId, int currencyId, int comboId,
+                                  const std::vector<const Change*>& changed, const BudgetRevision& stamp)
+{
+    BudgetStatements out;
     std::string limitColumns;
     for (const std::string_view when : {"old_", "new_"})
         for (const auto name : kLimitColumns)
             limitColumns +=
                 ", " + std::string(when) + std::string(name) + "_for, " + std::string(when) + std::string(name);
     std::string historyRows;
-    std::vector<Param> historyParams;
-    for (const PeriodChange* c : changed) {
+    for (const Change* c : changed) {
         historyRows += std::string(historyRows.empty() ? "" : ", ") + "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
         for (const Param& p :
              {Param(accountId), Param(currencyId), Param(comboId), Param(year), Param(c->period), Param(stamp.revision),
               Param(stamp.savedBy), Param(stamp.savedAt), Param(stamp.client), Param(stamp.overwrote)})
-            historyParams.push_back(p);
-        for (const StoredLimits* l : {&c->old, &c->now})
+            out.history.params.push_back(p);
+        for (const auto* l : {&c->old, &c->now})
             for (std::size_t k = 0; k < kLimitCount; ++k) {
                 historyRows += ", ?, ?";
-                historyParams.push_back(Param::money(l->original[k]));
-                historyParams.push_back(Param::money(l->local[k]));
+                out.history.params.push_back(Param::money(l->original[k]));
+                out.history.params.push_back(Param::money(l->local[k]));
             }
         historyRows += ")";
     }
-    db().query("INSERT INTO budget_history (account_id, currency_id, combo_id, year, period, revision, saved_by, "
-               "saved_at, client, overwrote" +
-                   limitColumns + ") VALUES " + historyRows,
-               historyParams);
+    out.history.sql = "INSERT INTO budget_history (account_id, currency_id, combo_id, year, period, revision, "
+                      "saved_by, saved_at, client, overwrote" +
+                      limitColumns + ") VALUES " + historyRows;
 
     // A period without any limit holds no budget, so that a combination
     // whose budget was set to zero drops out of the stored combinations.
     std::string emptied;
     std::vector<Param> deleteParams{accountId, currencyId, comboId, year};
     std::string rows;
-    std::vector<Param> rowParams;
-    for (const PeriodChange* c : changed) {
+    for (const Change* c : changed) {
         const auto zero = [](Cents v) { return v == 0; };
         if (std::all_of(c->now.original.begin(), c->now.original.end(), zero) &&
             std::all_of(c->now.local.begin(), c->now.local.end(), zero)) {
@@ -773,29 +810,254 @@ void SqlLedger::storeBudget(int year, int accountId, int currencyId, int comboId
         }
         rows += std::string(rows.empty() ? "" : ", ") + "(?, ?, ?, ?, ?";
         for (const Param& p : {Param(accountId), Param(currencyId), Param(comboId), Param(year), Param(c->period)})
-            rowParams.push_back(p);
+            out.rows.params.push_back(p);
         for (std::size_t k = 0; k < kLimitCount; ++k) {
             rows += ", ?, ?";
-            rowParams.push_back(Param::money(c->now.original[k]));
-            rowParams.push_back(Param::money(c->now.local[k]));
+            out.rows.params.push_back(Param::money(c->now.original[k]));
+            out.rows.params.push_back(Param::money(c->now.local[k]));
         }
         rows += ")";
     }
     if (!emptied.empty())
-        db().query("DELETE FROM budgets WHERE account_id = ? AND currency_id = ? AND combo_id = ? AND year = ? "
-                   "AND period IN (" +
-                       emptied + ")",
-                   deleteParams);
-    if (rows.empty())
+        out.emptied = {"DELETE FROM budgets WHERE account_id = ? AND currency_id = ? AND combo_id = ? AND year = ? "
+                       "AND period IN (" +
+                           emptied + ")",
+                       std::move(deleteParams)};
+    if (!rows.empty()) {
+        std::string updates;
+        for (const auto name : kLimitColumns)
+            updates += std::string(updates.empty() ? "" : ", ") + std::string(name) + "_for = excluded." +
+                       std::string(name) + "_for, " + std::string(name) + " = excluded." + std::string(name);
+        out.rows.sql = "INSERT INTO budgets (account_id, currency_id, combo_id, year, period, " + budgetColumns() +
+                       ") VALUES " + rows +
+                       " ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET " + updates;
+    }
+    return out;
+}
+
+// The same statements for a server, each of one text whatever the number
+// of periods: the periods and their figures travel as arrays, one per
+// column, that the statement unnests, so that the server reads few
+// parameters and plans the statement once. The revision is revisionSql, an
+// expression without parameters.
+template <class Change>
+BudgetStatements budgetArrayStatements(int year, int accountId, int currencyId, int comboId,
+                                       const std::vector<const Change*>& changed, const BudgetRevision& stamp,
+                                       std::string_view revisionSql)
+{
+    const auto intArray = [](const std::vector<int>& values) {
+        std::string text = "{";
+        for (const int v : values)
+            text += (text.size() > 1 ? "," : "") + std::to_string(v);
+        return text + "}";
+    };
+    const auto centsArray = [](const std::vector<Cents>& values) {
+        std::string text = "{";
+        for (const Cents v : values)
+            text += (text.size() > 1 ? "," : "") + formatCents(v);
+        return text + "}";
+    };
+    // The arrays of the periods and of count figure columns, the names of
+    // their columns and the list that selects the figures.
+    const auto unnested = [](std::size_t count, std::string& arrays, std::string& names, std::string& figures) {
+        arrays = "CAST(? AS integer[])";
+        names = "period";
+        figures.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            arrays += ", CAST(? AS numeric[])";
+            names += ", f" + std::to_string(i);
+            figures += ", v.f" + std::to_string(i);
+        }
+    };
+    const std::vector<Param> key{accountId, currencyId, comboId, year};
+    const std::string keyValues = "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer)";
+    BudgetStatements out;
+
+    std::string limitColumns;
+    for (const std::string_view when : {"old_", "new_"})
+        for (const auto name : kLimitColumns)
+            limitColumns +=
+                ", " + std::string(when) + std::string(name) + "_for, " + std::string(when) + std::string(name);
+    std::vector<int> periods;
+    std::vector<std::vector<Cents>> history(4 * kLimitCount);  // old then new; original then local per limit
+    for (const Change* c : changed) {
+        periods.push_back(c->period);
+        std::size_t column = 0;
+        for (const auto* l : {&c->old, &c->now})
+            for (std::size_t k = 0; k < kLimitCount; ++k) {
+                history[column++].push_back(l->original[k]);
+                history[column++].push_back(l->local[k]);
+            }
+    }
+    std::string arrays, names, figures;
+    unnested(history.size(), arrays, names, figures);
+    out.history.sql = "INSERT INTO budget_history (account_id, currency_id, combo_id, year, period, revision, "
+                      "saved_by, saved_at, client, overwrote" +
+                      limitColumns + ") SELECT " + keyValues + ", v.period, " + std::string(revisionSql) +
+                      ", CAST(? AS text), CAST(? AS text), CAST(? AS text), CAST(? AS bigint)" + figures +
+                      " FROM unnest(" + arrays + ") AS v(" + names + ")";
+    out.history.params = key;
+    for (const Param& p : {Param(stamp.savedBy), Param(stamp.savedAt), Param(stamp.client), Param(stamp.overwrote)})
+        out.history.params.push_back(p);
+    out.history.params.emplace_back(intArray(periods));
+    for (const auto& column : history)
+        out.history.params.emplace_back(centsArray(column));
+
+    // A period without any limit holds no budget, as in budgetStatements.
+    std::vector<int> emptied, kept;
+    std::vector<std::vector<Cents>> rows(2 * kLimitCount);
+    for (const Change* c : changed) {
+        const auto zero = [](Cents v) { return v == 0; };
+        if (std::all_of(c->now.original.begin(), c->now.original.end(), zero) &&
+            std::all_of(c->now.local.begin(), c->now.local.end(), zero)) {
+            emptied.push_back(c->period);
+            continue;
+        }
+        kept.push_back(c->period);
+        for (std::size_t k = 0; k < kLimitCount; ++k) {
+            rows[2 * k].push_back(c->now.original[k]);
+            rows[2 * k + 1].push_back(c->now.local[k]);
+        }
+    }
+    if (!emptied.empty()) {
+        out.emptied.sql = "DELETE FROM budgets WHERE account_id = ? AND currency_id = ? AND combo_id = ? AND year = ? "
+                          "AND period = ANY (CAST(? AS integer[]))";
+        out.emptied.params = key;
+        out.emptied.params.emplace_back(intArray(emptied));
+    }
+    if (!kept.empty()) {
+        std::string updates;
+        for (const auto name : kLimitColumns)
+            updates += std::string(updates.empty() ? "" : ", ") + std::string(name) + "_for = excluded." +
+                       std::string(name) + "_for, " + std::string(name) + " = excluded." + std::string(name);
+        unnested(rows.size(), arrays, names, figures);
+        out.rows.sql = "INSERT INTO budgets (account_id, currency_id, combo_id, year, period, " + budgetColumns() +
+                       ") SELECT " + keyValues + ", v.period" + figures + " FROM unnest(" + arrays + ") AS v(" + names +
+                       ") ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET " + updates;
+        out.rows.params = key;
+        out.rows.params.emplace_back(intArray(kept));
+        for (const auto& column : rows)
+            out.rows.params.emplace_back(centsArray(column));
+    }
+    return out;
+}
+
+template <class Change>
+std::vector<const Change*> changedOf(const std::vector<Change>& changes)
+{
+    std::vector<const Change*> changed;
+    for (const Change& c : changes)
+        if (!(c.old == c.now))
+            changed.push_back(&c);
+    return changed;
+}
+
+}  // namespace
+
+void SqlLedger::storeBudget(int year, int accountId, int currencyId, int comboId,
+                            const std::vector<PeriodChange>& changes, const BudgetRevision& stamp)
+{
+    const auto changed = changedOf(changes);
+    if (changed.empty())
         return;
-    std::string updates;
-    for (const auto name : kLimitColumns)
-        updates += std::string(updates.empty() ? "" : ", ") + std::string(name) + "_for = excluded." +
-                   std::string(name) + "_for, " + std::string(name) + " = excluded." + std::string(name);
-    db().query("INSERT INTO budgets (account_id, currency_id, combo_id, year, period, " + budgetColumns() +
-                   ") VALUES " + rows +
-                   " ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET " + updates,
-               rowParams);
+    const BudgetStatements s = budgetStatements(year, accountId, currencyId, comboId, changed, stamp);
+    for (const Statement* one : {&s.history, &s.emptied, &s.rows})
+        if (!one->sql.empty())
+            db().query(one->sql, one->params);
+}
+
+BudgetRevision SqlLedger::reviseAndStoreBudget(int year, int accountId, int currencyId, int comboId,
+                                               const std::vector<PeriodChange>& changes, std::string_view userName,
+                                               std::int64_t overwrote)
+{
+    if (dialect() != Dialect::Postgres) {
+        BudgetRevision stamp = reviseBudget(accountId, currencyId, comboId, year, userName);
+        stamp.overwrote = overwrote;
+        storeBudget(year, accountId, currencyId, comboId, changes, stamp);
+        return stamp;
+    }
+    // On a server, one statement: the revision, the history rows under it,
+    // the budget's rows and the transaction's write mark, so that a save
+    // waits for the server once for all of them.
+    BudgetRevision stamp{0, std::string(userName), nowUtc(), m_client};
+    stamp.overwrote = overwrote;
+    std::string sql = std::string("WITH revised AS (") + kReviseBudget + ")";
+    std::vector<Param> params{accountId, currencyId, comboId, year, stamp.savedBy, stamp.savedAt, stamp.client};
+    const auto changed = changedOf(changes);
+    if (!changed.empty()) {
+        const BudgetStatements s = budgetArrayStatements(year, accountId, currencyId, comboId, changed, stamp,
+                                                         "(SELECT revision FROM revised)");
+        const std::pair<const char*, const Statement*> parts[] = {{"history", &s.history},
+                                                                  {"emptied", &s.emptied},
+                                                                  {"kept", &s.rows}};
+        for (const auto& [name, one] : parts) {
+            if (one->sql.empty())
+                continue;
+            sql += std::string(", ") + name + " AS (" + one->sql + ")";
+            params.insert(params.end(), one->params.begin(), one->params.end());
+        }
+    }
+    const bool marking = !m_markToken.empty() && !m_markWritten;
+    if (marking) {
+        sql += ", marked AS (INSERT INTO write_marks (token, written_at) VALUES (?, ?))";
+        params.emplace_back(m_markToken);
+        params.emplace_back(nowUtc());
+    }
+    sql += " SELECT revision FROM revised";
+    stamp.revision = integerOf(db().query(sql, params).at(0).at(0));
+    if (marking)
+        m_markWritten = true;
+    return stamp;
+}
+
+std::string SqlLedger::savedStateQuery()
+{
+    // A row per stored period (one without a period when none is stored),
+    // each with the combination's id (when it exists), the revision and the
+    // state of the budget. The year 0 stands for the current one.
+    return "SELECT ic.id, r.revision, r.saved_by, r.saved_at, r.client, c.account_id, c.year, c.state, c.changed_by, "
+           "c.changed_at, c.on_exceed, c.warn_at, b.period, " +
+           budgetColumns("b.") +
+           " FROM (SELECT COALESCE(NULLIF(CAST(? AS INTEGER), 0), (SELECT current_year FROM fiscal WHERE id = 1)) "
+           "AS y) o "
+           "LEFT JOIN item_combos ic ON ic.combo_key = ? "
+           "LEFT JOIN budget_revisions r ON r.account_id = ? AND r.currency_id = ? AND r.combo_id = ic.id "
+           "AND r.year = o.y "
+           "LEFT JOIN budget_controls c ON c.account_id = ? AND c.year = o.y "
+           "LEFT JOIN budgets b ON b.account_id = ? AND b.currency_id = ? AND b.combo_id = ic.id AND b.year = o.y";
+}
+
+std::vector<Param> SqlLedger::savedStateParams(int accountId, int currencyId, const std::string& comboKey, int year)
+{
+    return {year, comboKey, accountId, currencyId, accountId, accountId, currencyId};
+}
+
+SqlLedger::SavedState SqlLedger::savedStateOf(const Rows& rows, int accountId, int year)
+{
+    SavedState out;
+    out.control.accountId = accountId;
+    out.control.year = year;
+    for (const Row& r : rows) {
+        if (&r == &rows.front()) {
+            if (r[0])
+                out.comboId = intOf(r[0]);
+            if (r[1])
+                out.revision = {integerOf(r[1]), textOf(r[2]), textOf(r[3]), textOf(r[4])};
+            if (r[5])
+                out.control = controlOf(r, 5);
+        }
+        if (!r[12])
+            continue;
+        StoredLimits& l = out.limits[intOf(r[12])];
+        readLimits(db(), r, 13, l.original, l.local);
+    }
+    return out;
+}
+
+SqlLedger::SavedState SqlLedger::savedState(int accountId, int currencyId, const std::string& comboKey, int year)
+{
+    return savedStateOf(db().query(savedStateQuery(), savedStateParams(accountId, currencyId, comboKey, year)),
+                        accountId, year);
 }
 
 }  // namespace store::detail

@@ -91,6 +91,13 @@ private:
 
     Fiscal requireFiscal();
     std::vector<Account> loadAccounts(std::string_view where, std::initializer_list<Param> params);
+    // The statement that reads accounts (after where: "WHERE id = ?" ...)
+    // and the accounts of its rows.
+    static std::string accountsQuery(std::string_view where);
+    std::vector<Account> accountsOf(const Rows& rows);
+    // The same for currencies.
+    static std::string currenciesQuery(std::string_view where);
+    std::vector<Currency> currenciesOf(const Rows& rows);
     std::map<int, std::vector<ItemPair>> comboPairs(std::string_view comboIdsQuery,
                                                     std::initializer_list<Param> params);
     // The year and periods of a range after checking them against the fiscal
@@ -130,6 +137,28 @@ private:
     // costs the database the same few round trips whatever its size.
     void storeBudget(int year, int accountId, int currencyId, int comboId, const std::vector<PeriodChange>& changes,
                      const BudgetRevision& stamp);
+    // Raises the revision of one budget (saved by userName now from this
+    // client, overwriting the revision given or 0) and stores the new limits
+    // of its periods as storeBudget does; answers the revision. On a server,
+    // in one statement that also writes the transaction's mark.
+    BudgetRevision reviseAndStoreBudget(int year, int accountId, int currencyId, int comboId,
+                                        const std::vector<PeriodChange>& changes, std::string_view userName,
+                                        std::int64_t overwrote);
+    // What a save of one budget (its combination by comboKey) reads once
+    // the accounts are locked: the combination's id, the budget's
+    // revision, the state of the account's budget for the year and the
+    // limits stored, in one statement (savedStateQuery, with the parameters
+    // of savedStateParams; year 0: the current year).
+    struct SavedState {
+        std::optional<int> comboId;  // none: the combination was never stored
+        BudgetRevision revision;
+        BudgetControl control;  // a draft that stops overruns when no row says otherwise
+        std::map<int, StoredLimits> limits;
+    };
+    static std::string savedStateQuery();
+    static std::vector<Param> savedStateParams(int accountId, int currencyId, const std::string& comboKey, int year);
+    SavedState savedStateOf(const Rows& rows, int accountId, int year);
+    SavedState savedState(int accountId, int currencyId, const std::string& comboKey, int year);
     BudgetRevision revisionOf(int accountId, int currencyId, int comboId, int year);
     // Writes the next revision of a budget, saved by userName now from this
     // client, and answers it.
@@ -149,6 +178,10 @@ private:
     // Write transactions of this ledger so far; every thousandth removes the
     // old marks.
     std::int64_t m_writes = 0;
+    // The mark of the open write transaction on a server (empty elsewhere),
+    // and whether a statement of the work has written it already.
+    std::string m_markToken;
+    bool m_markWritten = false;
     // The writer of the open write transaction, which holds back the balances
     // it changes until the commit or a read of figures.
     TxWriter* m_openWriter = nullptr;

@@ -15,20 +15,21 @@ namespace {
 
 constexpr std::string_view kControlColumns = "account_id, year, state, changed_by, changed_at, on_exceed, warn_at";
 
-BudgetControl controlOf(const Row& r)
+}  // namespace
+
+BudgetControl controlOf(const Row& row, std::size_t first)
 {
+    const auto r = [&](std::size_t k) -> const Cell& { return row[first + k]; };
     BudgetControl c;
-    c.accountId = intOf(r[0]);
-    c.year = intOf(r[1]);
-    c.state = stateOfWord(textOf(r[2])).value_or(BudgetState::Draft);
-    c.changedBy = textOf(r[3]);
-    c.changedAt = textOf(r[4]);
-    c.onExceed = onExceedOfWord(textOf(r[5])).value_or(OnExceed::Stop);
-    c.warnAt = r[6] ? intOf(r[6]) : 0;
+    c.accountId = intOf(r(0));
+    c.year = intOf(r(1));
+    c.state = stateOfWord(textOf(r(2))).value_or(BudgetState::Draft);
+    c.changedBy = textOf(r(3));
+    c.changedAt = textOf(r(4));
+    c.onExceed = onExceedOfWord(textOf(r(5))).value_or(OnExceed::Stop);
+    c.warnAt = r(6) ? intOf(r(6)) : 0;
     return c;
 }
-
-}  // namespace
 
 std::vector<LimitBreak> shareWarnings(const Posting& p, const Figures& f, LimitScope scope, bool checkOriginal,
                                       int warnAt)

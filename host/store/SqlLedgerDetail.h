@@ -52,7 +52,24 @@ std::string budgetSums();
 // start at column first.
 void readLimits(const Connection& db, const Row& row, std::size_t first, Limits& original, Limits& local);
 
+// ---- budget control --------------------------------------------------------
+
+// The control of a budget_controls row read from its columns "account_id,
+// year, state, changed_by, changed_at, on_exceed, warn_at", which start at
+// column first.
+BudgetControl controlOf(const Row& row, std::size_t first = 0);
+
 // ---- revisions and history -------------------------------------------------
+
+// The statement that raises a budget's revision by one (to 1 for a budget
+// never saved) and answers it; its parameters: account, currency,
+// combination, year, saved by, saved at, client.
+inline constexpr const char* kReviseBudget =
+    "INSERT INTO budget_revisions (account_id, currency_id, combo_id, year, revision, saved_by, "
+    "saved_at, client) VALUES (?, ?, ?, ?, 1, ?, ?, ?) "
+    "ON CONFLICT (account_id, currency_id, combo_id, year) DO UPDATE SET "
+    "revision = budget_revisions.revision + 1, saved_by = excluded.saved_by, "
+    "saved_at = excluded.saved_at, client = excluded.client RETURNING revision";
 
 // The client a ledger names in its saves until told another:
 // "PROGRAM on HOST, process PID".

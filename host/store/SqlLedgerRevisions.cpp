@@ -164,12 +164,7 @@ BudgetRevision SqlLedger::reviseBudget(int accountId, int currencyId, int comboI
 {
     BudgetRevision next{0, std::string(userName), nowUtc(), m_client};
     const auto rows =
-        db().query("INSERT INTO budget_revisions (account_id, currency_id, combo_id, year, revision, saved_by, "
-                   "saved_at, client) VALUES (?, ?, ?, ?, 1, ?, ?, ?) "
-                   "ON CONFLICT (account_id, currency_id, combo_id, year) DO UPDATE SET "
-                   "revision = budget_revisions.revision + 1, saved_by = excluded.saved_by, "
-                   "saved_at = excluded.saved_at, client = excluded.client RETURNING revision",
-                   {accountId, currencyId, comboId, year, next.savedBy, next.savedAt, next.client});
+        db().query(kReviseBudget, {accountId, currencyId, comboId, year, next.savedBy, next.savedAt, next.client});
     next.revision = integerOf(rows.at(0).at(0));
     return next;
 }
@@ -179,8 +174,9 @@ BudgetRevision SqlLedger::budgetRevision(const KeyRecord& key)
     const auto items = itemsOrThrow(key);
     // The year, the combination and its revision in one statement: a client
     // that reads the revision before each save costs a server one round
-    // trip for it.
-    return inRead([&] {
+    // trip for it. One statement sees one state of the ledger by itself, so
+    // on a server it needs no transaction around it.
+    const auto read = [&] {
         const auto rows =
             db().query("SELECT f.current_year, r.revision, r.saved_by, r.saved_at, r.client FROM fiscal f "
                        "LEFT JOIN item_combos c ON c.combo_key = ? "
@@ -193,7 +189,10 @@ BudgetRevision SqlLedger::budgetRevision(const KeyRecord& key)
         if (!r[1])
             return BudgetRevision{};
         return BudgetRevision{integerOf(r[1]), textOf(r[2]), textOf(r[3]), textOf(r[4])};
-    });
+    };
+    if (dialect() == Dialect::Postgres && !m_inTransaction)
+        return read();
+    return inRead(read);
 }
 
 std::vector<HistoryEntry> SqlLedger::budgetHistory(const HistoryQuery& q)

@@ -128,6 +128,9 @@ public:
         return *m_fiscal;
     }
     void forgetFiscal() { m_fiscal.reset(); }
+    // What a statement of the caller found already.
+    void know(Account a) { m_accounts.emplace(a.id, std::move(a)); }
+    void know(Currency c) { m_currencies.emplace(c.id, std::move(c)); }
 
     std::string classText(int id)
     {
@@ -1022,13 +1025,66 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
         inWrite([&] {
             // The user, the right and the year in one statement: a save
             // costs a shared ledger's server few round trips.
-            const Row who = db().query("SELECT (SELECT COUNT(*) FROM users WHERE name = ?), "
-                                       "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
-                                       "WHERE u.name = ? AND r.right_code = ?), "
-                                       "(SELECT current_year FROM fiscal WHERE id = 1), "
-                                       "(SELECT period_count FROM fiscal WHERE id = 1)",
-                                       {userName, userName, kRightMaintainBudgets})
-                                .at(0);
+            std::string whoSql = "SELECT (SELECT COUNT(*) FROM users WHERE name = ?), "
+                                 "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
+                                 "WHERE u.name = ? AND r.right_code = ?), "
+                                 "(SELECT current_year FROM fiscal WHERE id = 1), "
+                                 "(SELECT period_count FROM fiscal WHERE id = 1)";
+            std::vector<Param> whoParams{userName, userName, kRightMaintainBudgets};
+            Lookups look(*this);
+            // The state of a save of one budget, read with the statements
+            // above when they go together.
+            std::optional<Rows> prefetched;
+            Row who;
+            if (dialect() == Dialect::Postgres) {
+                // On a server, saves of one account queue behind each
+                // other, so that of two clients saving at once each period
+                // ends with one client's complete record: the same statement
+                // locks the accounts, in ascending order. The accounts and
+                // currencies of the checks come with it, and for a save of
+                // one budget what the save reads of it, by a later statement
+                // that runs after the locks were taken: the server answers
+                // them all at once.
+                std::set<int> accounts, currencies;
+                for (const BudgetSave& save : saves) {
+                    accounts.insert(save.record.FAccountID);
+                    currencies.insert(save.record.FCurrencyID);
+                }
+                const auto array = [](const std::set<int>& ids) {
+                    std::string text = "{";
+                    for (const int id : ids)
+                        text += (text.size() > 1 ? "," : "") + std::to_string(id);
+                    return text + "}";
+                };
+                whoSql += ", (SELECT COUNT(*) FROM (SELECT id FROM accounts WHERE id = ANY (CAST(? AS integer[])) "
+                          "ORDER BY id FOR NO KEY UPDATE) locked)";
+                whoParams.emplace_back(array(accounts));
+                const std::string accountsSql = accountsQuery("WHERE id = ANY (CAST(? AS integer[]))");
+                const std::string currenciesSql = currenciesQuery("WHERE id = ANY (CAST(? AS integer[]))");
+                const std::vector<Param> accountParams{array(accounts)}, currencyParams{array(currencies)};
+                std::vector<Connection::Statement> batch{{whoSql, whoParams},
+                                                         {accountsSql, accountParams},
+                                                         {currenciesSql, currencyParams}};
+                const std::string stateSql = savedStateQuery();
+                std::vector<Param> stateParams;
+                if (saves.size() == 1) {
+                    std::vector<std::string> ignored;  // the checks below report them
+                    stateParams =
+                        savedStateParams(saves[0].record.FAccountID, saves[0].record.FCurrencyID,
+                                         comboKey(canonical(itemsOf(saves[0].record, ignored))), saves[0].year);
+                    batch.push_back({stateSql, stateParams});
+                }
+                const auto answers = db().queries(batch);
+                who = answers.at(0).at(0);
+                for (Account& a : accountsOf(answers.at(1)))
+                    look.know(std::move(a));
+                for (Currency& c : currenciesOf(answers.at(2)))
+                    look.know(std::move(c));
+                if (saves.size() == 1)
+                    prefetched = answers.at(3);
+            } else {
+                who = db().query(whoSql, whoParams).at(0);
+            }
             if (integerOf(who.at(0)) == 0)
                 throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
             if (integerOf(who.at(1)) == 0)
@@ -1052,7 +1108,6 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
             };
             std::vector<Checked> checked;
             std::vector<std::string> refusals;
-            Lookups look(*this);
             for (std::size_t n = 0; n < saves.size(); ++n) {
                 const KeyRecord& record = saves[n].record;
                 const int year = saves[n].year == 0 ? f.currentYear : saves[n].year;
@@ -1102,27 +1157,6 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                 throw StoreError(ErrorKind::Invalid, message);
             }
 
-            // Saves of one account queue behind each other, so that of two
-            // clients saving at once each period ends with one client's
-            // complete record; accounts are taken in ascending order.
-            if (dialect() == Dialect::Postgres) {
-                std::set<int> accounts;
-                for (const BudgetSave& save : saves)
-                    accounts.insert(save.record.FAccountID);
-                for (const int accountId : accounts)
-                    db().query("SELECT id FROM accounts WHERE id = ? FOR NO KEY UPDATE", {accountId});
-            }
-            // Only a draft budget is changed: the state of each account's
-            // budget is read after the accounts were locked, so that no
-            // change of state slips between this check and the write.
-            std::map<int, std::map<int, BudgetControl>> controls;  // year -> account -> control
-            {
-                std::map<int, std::vector<int>> byYear;
-                for (std::size_t n = 0; n < saves.size(); ++n)
-                    byYear[checked[n].year].push_back(saves[n].record.FAccountID);
-                for (const auto& [year, ids] : byYear)
-                    controls[year] = controlsIn(ids, year);
-            }
             std::vector<std::string> locked;
             if (options.changedPeriods)
                 options.changedPeriods->assign(saves.size(), {});
@@ -1132,13 +1166,17 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
             for (std::size_t n = 0; n < checked.size(); ++n) {
                 const KeyRecord& record = saves[n].record;
                 const int year = checked[n].year;
-                const int combo = comboFor(checked[n].items);
+                // Only a draft budget is changed: its state is read after the
+                // accounts were locked, so that no change of state slips
+                // between this check and the write.
+                const SavedState state = prefetched && n == 0 ? savedStateOf(*prefetched, record.FAccountID, year)
+                                                              : savedState(record.FAccountID, record.FCurrencyID,
+                                                                           comboKey(canonical(checked[n].items)), year);
+                const int combo = state.comboId ? *state.comboId : comboFor(checked[n].items);
                 const auto key = std::tuple(record.FAccountID, record.FCurrencyID, combo, year);
                 keys.push_back(key);
                 auto stamp = revised.find(key);
-                const BudgetRevision current = stamp == revised.end()
-                                                   ? revisionOf(record.FAccountID, record.FCurrencyID, combo, year)
-                                                   : stamp->second;
+                const BudgetRevision current = stamp == revised.end() ? state.revision : stamp->second;
                 if (record.FRevision && stamp == revised.end() && *record.FRevision != current.revision)
                     throw StoreError(ErrorKind::Conflict,
                                      (options.where ? options.where(n) + ": " : std::string()) +
@@ -1146,7 +1184,7 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                                          current.savedAt + " (" + current.client +
                                          ") after it was read; it holds revision " + std::to_string(current.revision) +
                                          ", not " + std::to_string(*record.FRevision) + " as read");
-                const auto old = storedLimits(record.FAccountID, record.FCurrencyID, combo, year);
+                const auto& old = state.limits;
                 std::vector<PeriodChange> changes;
                 for (const Period& p : checked[n].periods) {
                     const auto it = old.find(p.period);
@@ -1163,8 +1201,7 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                 }
                 // A submitted or approved budget is refused only where the
                 // save would change it.
-                if (const BudgetControl& control = controls[year].at(record.FAccountID);
-                    control.state != BudgetState::Draft) {
+                if (const BudgetControl& control = state.control; control.state != BudgetState::Draft) {
                     const Account* account = look.account(control.accountId);
                     const std::string sentence =
                         lockedSentence(control, account ? account->number : std::to_string(control.accountId));
@@ -1175,13 +1212,16 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                 if (!locked.empty())
                     continue;  // all is rolled back: nothing more to write
                 if (stamp == revised.end()) {
-                    stamp =
-                        revised.emplace(key, reviseBudget(record.FAccountID, record.FCurrencyID, combo, year, userName))
-                            .first;
-                    if (record.FOverwrite && record.FRevision)
-                        stamp->second.overwrote = current.revision;
+                    // The first record of a budget raises its revision and
+                    // stores its periods in one go.
+                    const std::int64_t overwrote = record.FOverwrite && record.FRevision ? current.revision : 0;
+                    stamp = revised
+                                .emplace(key, reviseAndStoreBudget(year, record.FAccountID, record.FCurrencyID, combo,
+                                                                   changes, userName, overwrote))
+                                .first;
+                } else {
+                    storeBudget(year, record.FAccountID, record.FCurrencyID, combo, changes, stamp->second);
                 }
-                storeBudget(year, record.FAccountID, record.FCurrencyID, combo, changes, stamp->second);
                 revisions[n] = stamp->second.revision;
             }
             if (!locked.empty()) {

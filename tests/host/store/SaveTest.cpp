@@ -17,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace storetest {
@@ -155,6 +156,45 @@ TEST_P(SaveTest, ZeroBudgetDropsTheCombination)
     const auto f = m_ledger->figures(key);
     for (int p = 1; p <= 12; ++p)
         EXPECT_EQ(f.at(15, p), store::Figure{}) << p;
+}
+
+// Zeros for some periods of a budget remove their rows, the other periods
+// of the same save are stored, and the history holds every period it
+// changed, the emptied ones with their old figures.
+TEST_P(SaveTest, ASaveThatEmptiesSomePeriodsStoresTheOthers)
+{
+    const int travel = account("6602.02");
+    m_ledger->saveBudget(store::demo::kManager, travelRecord(500));
+    const std::size_t historyBefore = m_ledger->budgetHistory({travel, 0, {}}).size();
+    KeyRecord k = travelRecord(700);
+    for (auto& p : k.FBudgetFor)
+        if (p.FPeriod <= 4)
+            for (const auto& field : store::kPeriodFields)
+                field.of(p) = "0";
+    const std::int64_t revision = m_ledger->saveBudget(store::demo::kManager, k);
+
+    std::set<std::pair<int, int>> items;  // (class, item) of the record's combination
+    for (const auto& [classText, itemId] : k.Items)
+        items.emplace(std::stoi(classText), itemId);
+    const auto ledger = reopen();
+    const int year = ledger->fiscal().currentYear;
+    std::set<int> stored;
+    for (const auto& b : ledger->budgets()) {
+        std::set<std::pair<int, int>> its;
+        for (const auto& pair : b.items)
+            its.emplace(pair.classId, pair.itemId);
+        if (b.accountId == travel && b.year == year && its == items)
+            stored.insert(b.period);
+    }
+    EXPECT_EQ(stored, (std::set<int>{5, 6, 7, 8, 9, 10, 11, 12}));
+    const auto history = ledger->budgetHistory({travel, 0, {}});
+    ASSERT_EQ(history.size(), historyBefore + 12);
+    for (std::size_t i = historyBefore; i < history.size(); ++i) {
+        const auto& e = history[i];
+        EXPECT_EQ(e.saved.revision, revision);
+        EXPECT_NE(e.oldOriginal, store::Limits{}) << "period " << e.period << " held the first save";
+        EXPECT_EQ(e.newOriginal == store::Limits{}, e.period <= 4) << "period " << e.period;
+    }
 }
 
 TEST_P(SaveTest, AnAllCurrencyAccountTakesAnyCurrency)
