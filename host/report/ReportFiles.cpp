@@ -85,9 +85,37 @@ public:
         return f;
     }
 
+    // The title block's lines.
+    lxw_format* title()
+    {
+        if (!m_title) {
+            m_title = workbook_add_format(m_book);
+            format_set_bold(m_title);
+            format_set_font_size(m_title, 14);
+        }
+        return m_title;
+    }
+    // The header row's cells, their texts wrapped within the column or not.
+    lxw_format* head(bool wrapped)
+    {
+        lxw_format*& f = wrapped ? m_wrappedHead : m_head;
+        if (!f) {
+            f = workbook_add_format(m_book);
+            format_set_bold(f);
+            format_set_bottom(f, LXW_BORDER_THIN);
+            format_set_bg_color(f, 0xDDE4EE);
+            if (wrapped)
+                format_set_text_wrap(f);
+        }
+        return f;
+    }
+
 private:
     lxw_workbook* m_book;
     std::map<std::tuple<Kind, bool, bool, int>, lxw_format*> m_made;
+    lxw_format* m_title = nullptr;
+    lxw_format* m_head = nullptr;
+    lxw_format* m_wrappedHead = nullptr;
 };
 
 }  // namespace
@@ -104,13 +132,8 @@ void writeXlsx(const Report& report, const Translate& tr, const std::string& fil
     Formats formats(book);
     using K = Formats::Kind;
 
-    lxw_format* titleFormat = workbook_add_format(book);
-    format_set_bold(titleFormat);
-    format_set_font_size(titleFormat, 14);
-    lxw_format* headFormat = workbook_add_format(book);
-    format_set_bold(headFormat);
-    format_set_bottom(headFormat, LXW_BORDER_THIN);
-    format_set_bg_color(headFormat, 0xDDE4EE);
+    lxw_format* titleFormat = formats.title();
+    lxw_format* headFormat = formats.head(false);
 
     // The title block, one line per row; the header row below it.
     const auto lines = titleLines(report, tr, printedAt);
@@ -198,14 +221,8 @@ void writeTableXlsx(const Table& table, const std::string& file)
         sheet = workbook_add_worksheet(book, nullptr);
     Formats formats(book);
     using K = Formats::Kind;
-    lxw_format* titleFormat = workbook_add_format(book);
-    format_set_bold(titleFormat);
-    format_set_font_size(titleFormat, 14);
-    lxw_format* headFormat = workbook_add_format(book);
-    format_set_bold(headFormat);
-    format_set_bottom(headFormat, LXW_BORDER_THIN);
-    format_set_bg_color(headFormat, 0xDDE4EE);
-    format_set_text_wrap(headFormat);
+    lxw_format* titleFormat = formats.title();
+    lxw_format* headFormat = formats.head(true);
     lxw_format* totalText = workbook_add_format(book);
     format_set_bold(totalText);
     format_set_top(totalText, LXW_BORDER_THIN);

@@ -765,17 +765,24 @@ struct BudgetStatements {
     Statement history, emptied, rows;
 };
 
+// ", old_budget_for, old_budget, …, new_sing_min_credit": the limit columns
+// of a history row, the old ones and then the new.
+std::string historyLimitColumns()
+{
+    std::string columns;
+    for (const std::string_view when : {"old_", "new_"})
+        for (const auto name : kLimitColumns)
+            columns += ", " + std::string(when) + std::string(name) + "_for, " + std::string(when) + std::string(name);
+    return columns;
+}
+
 // (Change: SqlLedger::PeriodChange.)
 template <class Change>
 BudgetStatements budgetStatements(int year, int accountId, int currencyId, int comboId,
                                   const std::vector<const Change*>& changed, const BudgetRevision& stamp)
 {
     BudgetStatements out;
-    std::string limitColumns;
-    for (const std::string_view when : {"old_", "new_"})
-        for (const auto name : kLimitColumns)
-            limitColumns +=
-                ", " + std::string(when) + std::string(name) + "_for, " + std::string(when) + std::string(name);
+    const std::string limitColumns = historyLimitColumns();
     std::string historyRows;
     for (const Change* c : changed) {
         historyRows += std::string(historyRows.empty() ? "" : ", ") + "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?";
@@ -873,11 +880,7 @@ BudgetStatements budgetArrayStatements(int year, int accountId, int currencyId, 
     const std::string keyValues = "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer)";
     BudgetStatements out;
 
-    std::string limitColumns;
-    for (const std::string_view when : {"old_", "new_"})
-        for (const auto name : kLimitColumns)
-            limitColumns +=
-                ", " + std::string(when) + std::string(name) + "_for, " + std::string(when) + std::string(name);
+    const std::string limitColumns = historyLimitColumns();
     std::vector<int> periods;
     std::vector<std::vector<Cents>> history(4 * kLimitCount);  // old then new; original then local per limit
     for (const Change* c : changed) {

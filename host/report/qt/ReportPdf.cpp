@@ -32,22 +32,40 @@ QString q(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// The pages every PDF of the report is drawn on: A4 landscape with the
+// report's margins, its fonts, and a line's height in a font.
+struct Pages {
+    QFont body = reportFont(8);
+    QFont bold = reportFont(8, true);
+    QFont title = reportFont(13, true);
+
+    bool begin(QPagedPaintDevice& device, QPainter& p) const
+    {
+        device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                         QMarginsF(12, 10, 12, 10), QPageLayout::Millimeter));
+        return p.begin(&device);
+    }
+    static int line(QPagedPaintDevice& device, const QFont& font)
+    {
+        return QFontMetrics(font, &device).height() * 13 / 10;
+    }
+};
+
 }  // namespace
 
 bool paintReport(const Report& report, const Translate& tr, std::string_view printedAt, QPagedPaintDevice& device)
 {
-    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 10, 12, 10),
-                                     QPageLayout::Millimeter));
     QPainter p;
-    if (!p.begin(&device))
+    const Pages sheets;
+    if (!sheets.begin(device, p))
         return false;
     const QRect page = p.viewport();
-    const QFont body = reportFont(8);
-    const QFont bold = reportFont(8, true);
-    const QFont title = reportFont(13, true);
+    const QFont& body = sheets.body;
+    const QFont& bold = sheets.bold;
+    const QFont& title = sheets.title;
     p.setFont(body);
-    const int line = QFontMetrics(body, &device).height() * 13 / 10;
-    const int titleLine = QFontMetrics(title, &device).height() * 13 / 10;
+    const int line = Pages::line(device, body);
+    const int titleLine = Pages::line(device, title);
     const auto lines = titleLines(report, tr, printedAt);
 
     // Column shares of the page width, in the order of Column.
@@ -156,17 +174,16 @@ bool writePdf(const Report& report, const Translate& tr, std::string_view printe
 
 bool paintTable(const Table& table, QPagedPaintDevice& device)
 {
-    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 10, 12, 10),
-                                     QPageLayout::Millimeter));
     QPainter p;
-    if (!p.begin(&device))
+    const Pages sheets;
+    if (!sheets.begin(device, p))
         return false;
     const QRect page = p.viewport();
-    const QFont body = reportFont(8);
-    const QFont bold = reportFont(8, true);
-    const QFont title = reportFont(13, true);
-    const int line = QFontMetrics(body, &device).height() * 13 / 10;
-    const int titleLine = QFontMetrics(title, &device).height() * 13 / 10;
+    const QFont& body = sheets.body;
+    const QFont& bold = sheets.bold;
+    const QFont& title = sheets.title;
+    const int line = Pages::line(device, body);
+    const int titleLine = Pages::line(device, title);
     const int pad = line / 4;
 
     // The amount columns in groups of at most kPerPage, as even as can be.
