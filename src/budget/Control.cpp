@@ -9,6 +9,7 @@
 #include "automation/Object.h"
 #include "budget/FrmBudget.h"
 #include "budget/FrmControl.h"
+#include "budget/DialogDesign.h"
 #include "routines/Numbers.h"
 #include "routines/Steps.h"
 #include "foundation/KeyDict.h"
@@ -23,8 +24,6 @@ namespace budget {
 using automation::Variant;
 
 namespace {
-
-const forms::FontInfo ControlDialogFont{"宋体", 9, false, false, false, 134};
 
 // The texts of the list's choices, in the order of OnExceedWords.
 constexpr const char* OnExceedTexts[] = {"停止过账", "警告后过账", "不控制"};
@@ -103,53 +102,41 @@ FrmControl::FrmControl() : forms::Window("frmControl")
 
 void FrmControl::design()
 {
-    setCaption("预算控制");
-    move(0, 0, DesignWidth, DesignHeight);
-    setStartPosition(forms::StartPosition::CenterScreen);
-    setBorderStyle(forms::WindowBorder::FixedDialog);
-    setMinButton(false);
-    setMaxButton(false);
-    setShowInTaskbar(false);
-    setFont(ControlDialogFont);
-
-    const auto place = [](forms::Control& c, int left, int top, int width, int height) {
-        c.move(left, top, width, height);
-        c.setFont(ControlDialogFont);
-    };
+    designDialog(*this, "预算控制", DesignWidth, DesignHeight);
 
     lbExceed = add<forms::Label>("lbExceed");
-    place(*lbExceed, 225, 300, 1080, 180);
+    placeInDialog(*lbExceed, 225, 300, 1080, 180);
     lbExceed->setCaption("超支时：");
     lbExceed->setAutoSize(true);
 
     cboExceed = add<forms::DropDownList>("cboExceed");
-    place(*cboExceed, 1380, 240, 2280, 300);
+    placeInDialog(*cboExceed, 1380, 240, 2280, 300);
     for (const char* text : OnExceedTexts)
         cboExceed->addItem(text);
     cboExceed->setListIndex(0);
     cboExceed->setAccessibleName("超支时");
 
     lbWarn = add<forms::Label>("lbWarn");
-    place(*lbWarn, 225, 840, 1080, 180);
+    placeInDialog(*lbWarn, 225, 840, 1080, 180);
     lbWarn->setCaption("预警比例：");
     lbWarn->setAutoSize(true);
 
     txtWarn = add<forms::TextBox>("txtWarn");
-    place(*txtWarn, 1380, 780, 1215, 300);
+    placeInDialog(*txtWarn, 1380, 780, 1215, 300);
     txtWarn->setAccessibleName("预警比例");
 
     lbPercent = add<forms::Label>("lbPercent");
-    place(*lbPercent, 2670, 840, 270, 180);
+    placeInDialog(*lbPercent, 2670, 840, 270, 180);
     lbPercent->setCaption("(%)");
     lbPercent->setAutoSize(true);
 
     btnOk = add<forms::CommandButton>("btnOk");
-    place(*btnOk, 600, 1440, 1005, 300);
+    placeInDialog(*btnOk, 600, 1440, 1005, 300);
     btnOk->setCaption("确定");
     btnOk->setDefault(true);
 
     btnCancel = add<forms::CommandButton>("btnCancel");
-    place(*btnCancel, 2160, 1440, 1005, 300);
+    placeInDialog(*btnCancel, 2160, 1440, 1005, 300);
     btnCancel->setCaption("取消");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "budget/DialogDesign.h"
 #include "forms/DialogHolder.h"
 #include "forms/Text.h"
 #include "lang/LangText.h"
@@ -12,12 +13,6 @@
 #include "session/Messages.h"
 
 namespace budget {
-
-namespace {
-
-const forms::FontInfo DialogFont{"宋体", 9, false, false, false, 134};
-
-}  // namespace
 
 std::shared_ptr<FrmAuto> frmAuto()
 {
@@ -33,66 +28,52 @@ FrmAuto::FrmAuto() : forms::Window("frmAuto")
 {
     design();
     onLoad.connect([this] { handler([this] { formLoad(); }); });
-    onKeyDown.connect([](int& key, int& /*shift*/) {
-        handler([&] { ShowHelpOnKey(static_cast<std::int16_t>(key), BudgetHelpTopic, "", 0, "", 0); });
-    });
+    helpOnF1(*this);
     btnOk->onClick.connect([this] { handler([this] { btnOkClick(); }); });
     btnCancel->onClick.connect([this] { handler([this] { btnCancelClick(); }); });
 }
 
 void FrmAuto::design()
 {
-    setCaption("自动编制预算");
-    move(0, 0, DesignWidth, DesignHeight);
-    setStartPosition(forms::StartPosition::CenterScreen);
-    setBorderStyle(forms::WindowBorder::FixedDialog);
-    setMinButton(false);
-    setMaxButton(false);
-    setShowInTaskbar(false);
-    setFont(DialogFont);
-
-    const auto place = [](forms::Control& c, int left, int top, int width, int height) {
-        c.move(left, top, width, height);
-        c.setFont(DialogFont);
-    };
+    designDialog(*this, "自动编制预算", DesignWidth, DesignHeight);
 
     Frame1 = add<forms::Frame>("Frame1");
-    place(*Frame1, 135, 60, 3285, 1365);
+    placeInDialog(*Frame1, 135, 60, 3285, 1365);
     Frame1->setCaption("数据来源");
 
     // The option buttons sit in the frame; their places are the dialog's,
     // less the frame's.
     OptB1 = add<forms::OptionButton>("OptB1", Frame1.get());
-    place(*OptB1, 660 - 135, 360 - 60, 1965, 345);
+    placeInDialog(*OptB1, 660 - 135, 360 - 60, 1965, 345);
     OptB1->setCaption("上年实际数");
     OptB1->setValue(true);
 
     OptB2 = add<forms::OptionButton>("OptB2", Frame1.get());
-    place(*OptB2, 660 - 135, 840 - 60, 1935, 345);
+    placeInDialog(*OptB2, 660 - 135, 840 - 60, 1935, 345);
     OptB2->setCaption("上年预算数");
 
     Label1 = add<forms::Label>("Label1");
-    place(*Label1, 225, 1680, 720, 180);
+    placeInDialog(*Label1, 225, 1680, 720, 180);
     Label1->setCaption("比例数：");
     Label1->setAutoSize(true);
 
     txtPer = add<forms::TextBox>("txtPer");
-    place(*txtPer, 1050, 1650, 1215, 300);
+    placeInDialog(*txtPer, 1050, 1650, 1215, 300);
     txtPer->setText("0");
     txtPer->setAccessibleName("比例数");
 
     Label2 = add<forms::Label>("Label2");
-    place(*Label2, 2340, 1680, 270, 180);
+    placeInDialog(*Label2, 2340, 1680, 270, 180);
     Label2->setCaption("(%)");
     Label2->setAutoSize(true);
 
     btnOk = add<forms::CommandButton>("btnOk");
-    place(*btnOk, 390, 2100, 1005, 300);
+    placeInDialog(*btnOk, 390, 2100, 1005, 300);
     btnOk->setCaption("确定");
     btnOk->setDefault(true);
 
     btnCancel = add<forms::CommandButton>("btnCancel");
-    place(*btnCancel, 1800, 2100, 1005, 300);
+    placeInDialog(*btnCancel, 1800, 2100, 1005, 300);
     btnCancel->setCaption("取消");
 }
 

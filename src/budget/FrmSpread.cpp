@@ -1,6 +1,7 @@
 #include "budget/FrmSpread.h"
 
 #include "budget/ColumnMap.h"
+#include "budget/DialogDesign.h"
 #include "routines/Numbers.h"
 #include "routines/Steps.h"
 #include "lang/LangText.h"
@@ -9,11 +10,6 @@
 
 namespace budget {
 
-namespace {
-
-const forms::FontInfo SpreadDialogFont{"宋体", 9, false, false, false, 134};
-
-}  // namespace
 
 std::optional<long long> typedAmountCents(std::string_view text)
 {
@@ -44,9 +40,7 @@ FrmSpread::FrmSpread() : forms::Window("frmSpread")
 {
     design();
     onLoad.connect([this] { handler([this] { formLoad(); }); });
-    onKeyDown.connect([](int& key, int& /*shift*/) {
-        handler([&] { ShowHelpOnKey(static_cast<std::int16_t>(key), BudgetHelpTopic, "", 0, "", 0); });
-    });
+    helpOnF1(*this);
     btnOk->onClick.connect([this] { handler([this] { btnOkClick(); }); });
     btnCancel->onClick.connect([this] {
         setTag("CANCEL");
@@ -56,54 +50,37 @@ FrmSpread::FrmSpread() : forms::Window("frmSpread")
 
 void FrmSpread::design()
 {
-    setCaption("分摊全年预算");
-    move(0, 0, DesignWidth, DesignHeight);
-    setStartPosition(forms::StartPosition::CenterScreen);
-    setBorderStyle(forms::WindowBorder::FixedDialog);
-    setMinButton(false);
-    setMaxButton(false);
-    setShowInTaskbar(false);
-    setFont(SpreadDialogFont);
+    designDialog(*this, "分摊全年预算", DesignWidth, DesignHeight);
 
-    const auto place = [](forms::Control& c, int left, int top, int width, int height) {
-        c.move(left, top, width, height);
-        c.setFont(SpreadDialogFont);
-    };
-    const auto label = [&](std::shared_ptr<forms::Label>& l, const char* name, const char* caption, int top) {
-        l = add<forms::Label>(name);
-        place(*l, 180, top + 45, 1650, 240);
-        l->setCaption(caption);
-    };
-
-    label(lblMeasure, "lblMeasure", "预算项目：", 180);
+    lblMeasure = fieldLabel(*this, "lblMeasure", "预算项目：", 180);
     cboMeasure = add<forms::DropDownList>("cboMeasure");
-    place(*cboMeasure, 1920, 180, 4500, 300);
+    placeInDialog(*cboMeasure, 1920, 180, 4500, 300);
 
-    label(lblAmount, "lblAmount", "全年金额：", 630);
+    lblAmount = fieldLabel(*this, "lblAmount", "全年金额：", 630);
     txtAmount = add<forms::TextBox>("txtAmount");
-    place(*txtAmount, 1920, 630, 2000, 300);
+    placeInDialog(*txtAmount, 1920, 630, 2000, 300);
     txtAmount->setText("0");
 
-    label(lblBasis, "lblBasis", "分摊依据：", 1080);
+    lblBasis = fieldLabel(*this, "lblBasis", "分摊依据：", 1080);
     cboBasis = add<forms::DropDownList>("cboBasis");
-    place(*cboBasis, 1920, 1080, 4500, 300);
+    placeInDialog(*cboBasis, 1920, 1080, 4500, 300);
 
-    label(lblPeriods, "lblPeriods", "分摊期间：", 1530);
+    lblPeriods = fieldLabel(*this, "lblPeriods", "分摊期间：", 1530);
     cboFrom = add<forms::DropDownList>("cboFrom");
-    place(*cboFrom, 1920, 1530, 1100, 300);
+    placeInDialog(*cboFrom, 1920, 1530, 1100, 300);
     lblTo = add<forms::Label>("lblTo");
-    place(*lblTo, 3120, 1575, 400, 240);
+    placeInDialog(*lblTo, 3120, 1575, 400, 240);
     lblTo->setCaption("至");
     cboTo = add<forms::DropDownList>("cboTo");
-    place(*cboTo, 3560, 1530, 1100, 300);
+    placeInDialog(*cboTo, 3560, 1530, 1100, 300);
 
     btnOk = add<forms::CommandButton>("btnOk");
-    place(*btnOk, 1920, 2160, 1005, 315);
+    placeInDialog(*btnOk, 1920, 2160, 1005, 315);
     btnOk->setCaption("确定");
     btnOk->setDefault(true);
 
     btnCancel = add<forms::CommandButton>("btnCancel");
-    place(*btnCancel, 3260, 2160, 1005, 315);
+    placeInDialog(*btnCancel, 3260, 2160, 1005, 315);
     btnCancel->setCaption("取消");
 
     txtAmount->setAccessibleName("全年金额");
