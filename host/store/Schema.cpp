@@ -346,6 +346,22 @@ END
 $body$;
 )SQL";
 
+// PostgreSQL checks a history row by one key, the revision row of its
+// budget, which the statement that writes the history row writes and locks
+// as well, rather than by a key per account, currency and item combination:
+// those rows are shared by every save of the ledger, and each of their
+// checks locked one of them again. The guarantees stay: the revision row
+// names an existing account, currency and combination by its own keys, and
+// a revision row is never removed.
+constexpr std::string_view kHistoryKeyPg = R"SQL(
+ALTER TABLE budget_history DROP CONSTRAINT IF EXISTS budget_history_account_id_fkey,
+  DROP CONSTRAINT IF EXISTS budget_history_currency_id_fkey,
+  DROP CONSTRAINT IF EXISTS budget_history_combo_id_fkey,
+  DROP CONSTRAINT IF EXISTS budget_history_revision_fkey,
+  ADD CONSTRAINT budget_history_revision_fkey FOREIGN KEY (account_id, currency_id, combo_id, year)
+    REFERENCES budget_revisions (account_id, currency_id, combo_id, year);
+)SQL";
+
 // The triggers of parents_of_postings_stay on one table of parents.
 std::string parentStays(std::string_view table, std::string_view column)
 {
@@ -403,7 +419,7 @@ std::string schemaScript(Dialect dialect)
                                dialect);
     script += std::string(kPostingsByAccount) + ";\n";
     if (dialect == Dialect::Postgres)
-        script += postingParentsPg();
+        script += postingParentsPg() + std::string(kHistoryKeyPg);
     script += "INSERT INTO meta (name, value) VALUES ('schema_version', '" + std::to_string(kSchemaVersion) + "');\n";
     return script;
 }
@@ -463,6 +479,10 @@ ALTER TABLE balances_in_key_order RENAME TO balances;
     // statement (kPostingParentsPg) rather than by a foreign key per row.
     if (fromVersion < 9 && dialect == Dialect::Postgres)
         script += postingParentsPg();
+    // Version 10: on PostgreSQL, a history row names its budget's revision
+    // row by one key.
+    if (fromVersion < 10 && dialect == Dialect::Postgres)
+        script += kHistoryKeyPg;
     script += "UPDATE meta SET value = '" + std::to_string(kSchemaVersion) + "' WHERE name = 'schema_version';\n";
     return script;
 }

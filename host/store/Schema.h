@@ -15,8 +15,9 @@ namespace store::detail {
 // and the history of its states; 8: the marks of committed writes, which
 // tell a client that lost its connection during a COMMIT whether the
 // transaction was applied; 9: on PostgreSQL, what postings name checked by
-// the statement, not per row.
-inline constexpr int kSchemaVersion = 9;
+// the statement, not per row; 10: on PostgreSQL, a history row checked by
+// the revision row of its budget.
+inline constexpr int kSchemaVersion = 10;
 
 // The postings' index by account, which finds the postings behind a figure.
 inline constexpr std::string_view kPostingsByAccount =

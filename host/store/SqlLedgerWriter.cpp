@@ -1056,12 +1056,22 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                         text += (text.size() > 1 ? "," : "") + std::to_string(id);
                     return text + "}";
                 };
-                whoSql += ", (SELECT COUNT(*) FROM (SELECT id FROM accounts WHERE id = ANY (CAST(? AS integer[])) "
-                          "ORDER BY id FOR NO KEY UPDATE) locked)";
-                whoParams.emplace_back(array(accounts));
-                const std::string accountsSql = accountsQuery("WHERE id = ANY (CAST(? AS integer[]))");
-                const std::string currenciesSql = currenciesQuery("WHERE id = ANY (CAST(? AS integer[]))");
-                const std::vector<Param> accountParams{array(accounts)}, currencyParams{array(currencies)};
+                // One id is asked by its own condition: the server plans a
+                // statement over a list anew each time, since the list's
+                // length changes its plan, but keeps one plan for one id.
+                const auto among = [&](const std::set<int>& ids, std::vector<Param>& params) {
+                    if (ids.size() == 1) {
+                        params.emplace_back(*ids.begin());
+                        return std::string("id = CAST(? AS integer)");
+                    }
+                    params.emplace_back(array(ids));
+                    return std::string("id = ANY (CAST(? AS integer[]))");
+                };
+                whoSql += ", (SELECT COUNT(*) FROM (SELECT id FROM accounts WHERE " + among(accounts, whoParams) +
+                          " ORDER BY id FOR NO KEY UPDATE) locked)";
+                std::vector<Param> accountParams, currencyParams;
+                const std::string accountsSql = accountsQuery("WHERE " + among(accounts, accountParams));
+                const std::string currenciesSql = currenciesQuery("WHERE " + among(currencies, currencyParams));
                 std::vector<Connection::Statement> batch{{whoSql, whoParams},
                                                          {accountsSql, accountParams},
                                                          {currenciesSql, currencyParams}};

@@ -114,7 +114,7 @@ std::string sqlRefusal(Backend backend, const std::string& url, const std::strin
         sqlite3_close(db);
         return refusal;
     }
-    PGconn* conn = PQconnectdb(url.c_str());
+    PGconn* conn = PQconnectdb(store::detail::takePoolSetting(url).address.c_str());
     EXPECT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
     PGresult* r = PQexec(conn, sql.c_str());
     if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)

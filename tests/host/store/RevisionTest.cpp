@@ -203,6 +203,60 @@ TEST_P(RevisionTest, HistoryOfOneCombination)
     EXPECT_GE(both.size(), 2u);
 }
 
+// A history row names a budget that exists: a row written behind the
+// ledger's back that names a missing account, currency or combination is
+// refused, and on a server one whose budget was never saved as well, since
+// there the row is checked by its budget's revision row; the same once a
+// server's ledger of version 9, whose history had a key per parent, is
+// brought up to date.
+TEST_P(RevisionTest, AHistoryRowNamesABudgetThatExists)
+{
+    m_ledger->saveBudget(store::demo::kManager, officeRecord("70"));
+    const std::string office = std::to_string(m_office);
+    // A copy of a row of the office's history, changed by the assignments.
+    const auto historyRow = [&](const std::string& assignments) {
+        return "CREATE TEMP TABLE h AS SELECT * FROM budget_history WHERE account_id = " + office +
+               " LIMIT 1; UPDATE h SET id = (SELECT MAX(id) + 1000000 FROM budget_history), " + assignments +
+               "; INSERT INTO budget_history SELECT * FROM h; DROP TABLE h;";
+    };
+    const auto expectGuarded = [&](const std::string& stage) {
+        SCOPED_TRACE(stage);
+        const std::size_t rows = m_ledger->budgetHistory({m_office, 0, {}}).size();
+        std::vector<std::pair<const char*, std::string>> refused = {
+            {"a missing account", historyRow("account_id = 8999")},
+            {"a missing currency", historyRow("currency_id = 89")},
+            {"a missing combination", historyRow("combo_id = 8999")},
+            {"a named account removed", "DELETE FROM accounts WHERE id = " + office},
+        };
+        if (GetParam() != Backend::Sqlite)
+            refused.emplace_back("a budget never saved", historyRow("year = year + 50"));
+        for (const auto& [what, sql] : refused)
+            EXPECT_NE(sqlRefusal(GetParam(), m_place->url(), sql), "") << what;
+        EXPECT_EQ(m_ledger->budgetHistory({m_office, 0, {}}).size(), rows);
+        EXPECT_EQ(sqlRefusal(GetParam(), m_place->url(), historyRow("period = 13")), "") << "a saved budget's row goes";
+        // The next save writes its history under its revision.
+        const std::int64_t read = m_ledger->figures(officeKey()).revision;
+        EXPECT_EQ(m_ledger->saveBudget(store::demo::kManager, officeRecord("80", read)), read + 1);
+    };
+    expectGuarded("a new ledger");
+    if (GetParam() == Backend::Sqlite)
+        return;
+
+    m_ledger.reset();
+    runSql(GetParam(), m_place->url(),
+           "ALTER TABLE budget_history DROP CONSTRAINT budget_history_revision_fkey, "
+           "ADD FOREIGN KEY (account_id) REFERENCES accounts (id), "
+           "ADD FOREIGN KEY (currency_id) REFERENCES currencies (id), "
+           "ADD FOREIGN KEY (combo_id) REFERENCES item_combos (id); "
+           "UPDATE meta SET value = '9' WHERE name = 'schema_version';");
+    m_ledger = store::openLedger(m_place->url());
+    expectGuarded("a ledger of version 9 brought up to date");
+    EXPECT_NE(sqlRefusal(GetParam(), m_place->url(),
+                         "ALTER TABLE budget_history DROP CONSTRAINT budget_history_account_id_fkey"),
+              "")
+        << "the key per parent is gone";
+}
+
 // A ledger made by the earlier version (no revisions, no history) opens,
 // gains both, and its budgets save with revisions from 1 on; a client that
 // opens it after the upgrade finds it done. A ledger newer than this program
