@@ -7,12 +7,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <ostream>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -77,6 +82,7 @@ public:
     {
         open();
     }
+    ~RowSource() { stopReadingAhead(); }
 
     // Reads the file again from its first row: the import's transaction
     // runs again from the start after a conflict or a lost connection.
@@ -84,6 +90,7 @@ public:
     {
         if (m_path.empty() || !m_started)
             return;
+        stopReadingAhead();
         m_started = false;
         m_reader.reset();
         m_in.close();
@@ -125,10 +132,57 @@ private:
 public:
     const std::string& path() const noexcept { return m_path; }
     std::uint64_t size() const noexcept { return m_size; }
-    std::uint64_t bytesRead() const noexcept { return m_reader ? m_reader->bytesRead() : 0; }
+    std::uint64_t bytesRead() const noexcept
+    {
+        if (m_thread.joinable())
+            return m_bytesTaken;
+        return m_reader ? m_reader->bytesRead() : 0;
+    }
 
-    // The next row with its fields checked and cleaned; false at the end.
+    // The next row with its fields checked and cleaned; false at the end. A
+    // refusal of a row comes after every row before it.
     bool next(CsvRecord& row)
+    {
+        if (!m_thread.joinable())
+            return readRow(row);
+        while (m_taken == m_current.count) {
+            if (m_current.failure)
+                std::rethrow_exception(m_current.failure);
+            if (m_current.end)
+                return false;
+            std::unique_lock lock(m_mutex);
+            m_spare.push_back(std::move(m_current));
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return !m_ready.empty(); });
+            m_current = std::move(m_ready.front());
+            m_ready.pop_front();
+            m_taken = 0;
+            m_bytesTaken = m_current.bytesRead;
+        }
+        // A swap, so that the row's strings go back to be filled again.
+        std::swap(row, m_current.rows[m_taken++]);
+        return true;
+    }
+
+    // From here on the rows are read and checked on a thread of their own,
+    // a few thousand ahead of the caller: a large file is then parsed while
+    // the ledger writes the rows before. The memory stays that of a few
+    // batches of rows, whatever the size of the file.
+    void readAhead()
+    {
+        if (m_thread.joinable() || !m_reader)
+            return;
+        m_started = true;
+        m_current = {};
+        m_taken = 0;
+        m_bytesTaken = m_reader->bytesRead();
+        m_stop = false;
+        m_thread = std::thread([this] { readBatches(); });
+    }
+
+private:
+    // The next row read from the file itself.
+    bool readRow(CsvRecord& row)
     {
         m_started = true;
         if (!m_reader || !read(row))
@@ -141,7 +195,73 @@ public:
         return true;
     }
 
-private:
+    // Rows read ahead, and the bytes of the file read once they are.
+    struct Batch {
+        std::vector<CsvRecord> rows;
+        std::size_t count = 0;
+        std::uint64_t bytesRead = 0;
+        std::exception_ptr failure;  // of the row after the others
+        bool end = false;
+    };
+
+    void readBatches()
+    {
+        constexpr std::size_t kRowsPerBatch = 4096;
+        constexpr std::size_t kBatchesAhead = 2;
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || m_ready.size() < kBatchesAhead; });
+                if (m_stop)
+                    return;
+                if (!m_spare.empty()) {
+                    batch = std::move(m_spare.back());
+                    m_spare.pop_back();
+                }
+            }
+            batch.count = 0;
+            batch.failure = nullptr;
+            batch.end = false;
+            batch.rows.resize(kRowsPerBatch);
+            try {
+                while (batch.count < kRowsPerBatch && !batch.end) {
+                    if (readRow(batch.rows[batch.count]))
+                        ++batch.count;
+                    else
+                        batch.end = true;
+                }
+            } catch (...) {
+                batch.failure = std::current_exception();
+            }
+            batch.bytesRead = m_reader->bytesRead();
+            const bool last = batch.end || batch.failure;
+            {
+                std::lock_guard lock(m_mutex);
+                m_ready.push_back(std::move(batch));
+            }
+            m_changed.notify_all();
+            if (last)
+                return;
+        }
+    }
+
+    void stopReadingAhead()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+        m_ready.clear();
+        m_spare.clear();
+        m_current = {};
+        m_taken = 0;
+    }
+
     [[noreturn]] void refuseAsUtf16(const std::string& sign) const
     {
         throw StoreError(ErrorKind::Import, m_path + ": the file must be UTF-8 text, and this one is UTF-16 (" + sign +
@@ -179,6 +299,17 @@ private:
     bool m_started = false;
     std::optional<CsvReader> m_reader;
     std::uint64_t m_size = 0;
+
+    // Reading ahead: the thread owns the reader while it runs.
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Batch> m_ready;   // read, in the order of the file
+    std::vector<Batch> m_spare;  // taken, to be filled again
+    bool m_stop = false;
+    Batch m_current;  // the rows being taken
+    std::size_t m_taken = 0;
+    std::uint64_t m_bytesTaken = 0;
 };
 
 bool kindField(const std::string& text)
@@ -389,6 +520,7 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
         });
 
         Posting p;  // kept from row to row, so that its items need no new memory
+        postings.readAhead();
         eachRow(*files[3], [&](const std::vector<std::string>& f) {
             p.year = readWholeNumber(f[0], "the year");
             p.period = readWholeNumber(f[1], "the period");

@@ -169,8 +169,10 @@ Rows SqliteConnection::query(std::string_view sql, std::span<const Param> params
             rc = sqlite3_bind_int64(statement, index, p.integer());
             break;
         case Param::Kind::Text:
+            // The text stays where it is until the statement is reset
+            // below, so SQLite need not copy it.
             rc = sqlite3_bind_text(statement, index, p.text().data(), static_cast<int>(p.text().size()),
-                                   SQLITE_TRANSIENT);
+                                   SQLITE_STATIC);
             break;
         }
         if (rc != SQLITE_OK)

@@ -246,6 +246,70 @@ TEST_P(ImportTest, ABadRowNamesFileAndLineAndNothingIsKept)
     EXPECT_EQ(store::importLedger(*m_ledger, allFiles()).postings, 6u);
 }
 
+// A postings file of many thousand rows is read a few thousand rows ahead
+// of the ledger's writing: its rows still go in in their order, the first
+// bad row is the one refused whether the reading or the writing finds it,
+// and the progress ends at the file's last byte.
+TEST_P(ImportTest, AFileReadAheadKeepsTheOrderOfItsRowsAndRefusals)
+{
+    constexpr int kRows = 12500;
+    const auto postingsWith = [](int badLine, const std::string& badRow, int laterLine, const std::string& laterRow) {
+        std::string text = "year,period,account,currency,side,amount,local_amount,items\n";
+        for (int line = 2; line <= kRows + 1; ++line) {
+            if (line == badLine)
+                text += badRow;
+            else if (line == laterLine)
+                text += laterRow;
+            else
+                text += "2025," + std::to_string(1 + line % 12) + ",1002.01,RMB,D," + std::to_string(line) + ".00," +
+                        std::to_string(line) + ".00,\n";
+        }
+        return text;
+    };
+    const std::string unknownAccount = "2025,1,9999,RMB,D,1.00,1.00,\n";
+    const std::string shortRow = "2025,1,1002.01\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string says;
+    } refused[] = {
+        {"a short row read ahead, before an unknown account", postingsWith(10000, shortRow, 12000, unknownAccount),
+         ":10000: expected 8 fields"},
+        {"an unknown account, before a short row read ahead", postingsWith(9000, unknownAccount, 10000, shortRow),
+         ":9000: account 9999 does not exist"},
+        {"a short row on the last line", postingsWith(kRows + 1, shortRow, 0, ""),
+         ":" + std::to_string(kRows + 1) + ": expected 8 fields"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        try {
+            store::importLedger(*m_ledger, {file("currencies.csv", kCurrencies), file("accounts.csv", kAccounts),
+                                            file("items.csv", kItems), file("postings.csv", c.text)});
+            ADD_FAILURE() << "the import is refused";
+        } catch (const store::StoreError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(reopen()->postings().empty());
+    }
+
+    std::vector<store::ImportProgress> progress;
+    const auto summary = store::importLedger(
+        *m_ledger,
+        {file("currencies.csv", kCurrencies), file("accounts.csv", kAccounts), file("items.csv", kItems),
+         file("postings.csv", postingsWith(0, "", 0, ""))},
+        [&](const store::ImportProgress& p) { progress.push_back(p); });
+    EXPECT_EQ(summary.postings, static_cast<std::size_t>(kRows));
+    const auto postings = reopen()->postings();
+    ASSERT_EQ(postings.size(), static_cast<std::size_t>(kRows));
+    for (std::size_t i = 0; i < postings.size(); ++i)
+        ASSERT_EQ(postings[i].amount, static_cast<store::Cents>(i + 2) * 100) << "row " << i;
+    ASSERT_FALSE(progress.empty());
+    for (std::size_t i = 1; i < progress.size(); ++i)
+        EXPECT_LE(progress[i - 1].bytesDone, progress[i].bytesDone);
+    EXPECT_EQ(progress.back().bytesDone, progress.back().bytesTotal);
+    EXPECT_NE(progress.back().file.find("postings.csv"), std::string::npos);
+}
+
 // Files as other programs write them: CR-only line ends, blanks around
 // numbers, text guarded against spreadsheet formulas.
 TEST_P(ImportTest, ReadsFilesAsOtherProgramsWriteThem)
