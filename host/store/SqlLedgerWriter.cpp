@@ -912,8 +912,14 @@ private:
         if (m_heldPostings.empty())
             return;
         const auto add = [](std::vector<Param>& params, const HeldPosting& h) {
-            params.insert(params.end(), {h.year, h.period, h.accountId, h.currencyId, h.debit ? "D" : "C",
-                                         Param::money(h.amount), Param::money(h.localAmount), h.combo});
+            params.emplace_back(h.year);
+            params.emplace_back(h.period);
+            params.emplace_back(h.accountId);
+            params.emplace_back(h.currencyId);
+            params.emplace_back(h.debit ? "D" : "C");
+            params.push_back(Param::money(h.amount));
+            params.push_back(Param::money(h.localAmount));
+            params.emplace_back(h.combo);
         };
         std::vector<Param> params;
         if (m_heldPostings.size() >= kFewPostings || m_ledger.dialect() == Dialect::Sqlite) {
