@@ -4,10 +4,14 @@
 #include "store/SqlLedgerDetail.h"
 #include "store/Text.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <thread>
@@ -269,12 +273,26 @@ std::string SqlLedger::backend() const
 namespace {
 
 // A token no other transaction writes: 128 random bits as hex.
+// A mark names one transaction among all that the ledger's clients write
+// while marks are kept: 128 bits taken afresh from the system's random
+// source for each, never from a generator of the process, whose state a
+// forked child would share with its parent and whose seed would be one of
+// only 2^32.
 std::string newMarkToken()
 {
-    thread_local std::mt19937_64 random(std::random_device{}());
-    char text[33];
-    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(random()),
-                  static_cast<unsigned long long>(random()));
+    unsigned char bytes[16];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw DatabaseError(std::string("no random bytes for the mark of a write: ") + std::strerror(errno));
+        got += static_cast<std::size_t>(n);
+    }
+    char text[2 * sizeof bytes + 1];
+    for (std::size_t i = 0; i < sizeof bytes; ++i)
+        std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
     return text;
 }
 

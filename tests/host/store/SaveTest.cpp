@@ -463,6 +463,38 @@ TEST_P(SaveTest, ASaveAfterTheProcessDroppedItsFileLocksReachesOtherPrograms)
     EXPECT_EQ(reopen()->figures(key).at(15, 1).original, 300100);
 }
 
+// Clients forked from one process, and the process itself, each save: the
+// mark every write leaves on a server names that one transaction, never the
+// one a forked child or its parent wrote before (a client whose COMMIT lost
+// its connection would take another's mark for its own).
+TEST_P(SaveTest, ClientsForkedFromOneProcessEachWriteTheirOwnSave)
+{
+    const KeyRecord base = travelRecord();
+    KeyRecord key = base;
+    key.FBudgetFor.clear();
+    const std::int64_t first = m_ledger->budgetRevision(key).revision;
+    m_ledger->saveBudget(store::demo::kManager, travelRecord(1000));
+    const std::string url = m_place->url();
+    for (int child = 1; child <= 2; ++child) {
+        const pid_t pid = fork();
+        ASSERT_NE(pid, -1);
+        if (pid == 0) {
+            try {
+                store::openLedger(url)->saveBudget(store::demo::kManager, travelRecord(1000 + child));
+                _exit(0);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "child %d: %s\n", child, e.what());
+                _exit(3);
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << child << " saved, status " << status;
+    }
+    EXPECT_NO_THROW(m_ledger->saveBudget(store::demo::kManager, travelRecord(2000)));
+    EXPECT_EQ(m_ledger->budgetRevision(key).revision, first + 4);
+}
+
 // A client killed in the middle of its saves leaves, for every period, the
 // figures of one complete save.
 TEST_P(SaveTest, AKilledClientLeavesOneWholeSave)
