@@ -156,6 +156,7 @@ void PgConnection::reconnect()
         PQfinish(m_conn);
     m_conn = nullptr;
     m_statements.clear();
+    m_transactionOpen = false;
     std::mt19937 random(std::random_device{}());
     auto pause = std::chrono::milliseconds(50);
     while (true) {
@@ -345,7 +346,7 @@ std::vector<Result> pipelined(PGconn*& conn, const std::string& where, std::span
 
 Rows PgConnection::query(std::string_view sql, std::span<const Param> params)
 {
-    const bool outsideTransaction = !m_conn || PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    const bool outsideTransaction = !m_transactionOpen;
     try {
         return run(sql, params);
     } catch (const DatabaseError& e) {
@@ -509,6 +510,7 @@ void PgConnection::begin(const char* statement)
 {
     try {
         execScript(statement);
+        m_transactionOpen = true;
         return;
     } catch (const DatabaseError& e) {
         if (!e.connectionLost())
@@ -516,6 +518,7 @@ void PgConnection::begin(const char* statement)
     }
     reconnect();
     execScript(statement);
+    m_transactionOpen = true;
 }
 
 void PgConnection::beginWrite()
@@ -530,6 +533,7 @@ void PgConnection::beginRead()
 
 void PgConnection::commit()
 {
+    m_transactionOpen = false;
     try {
         execScript("COMMIT");
     } catch (const DatabaseError& e) {
@@ -544,6 +548,7 @@ void PgConnection::commit()
 
 void PgConnection::rollback() noexcept
 {
+    m_transactionOpen = false;
     if (m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
         PQclear(PQexec(m_conn, "ROLLBACK"));
 }

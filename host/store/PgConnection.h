@@ -74,6 +74,10 @@ private:
     bool m_pooled = false;
     bool m_severalHosts = false;
     pg_conn* m_conn = nullptr;
+    // A transaction begun here is open: told by this connection itself, since
+    // libpq no longer knows once the connection broke (the server may close
+    // it right after it answered a COMMIT).
+    bool m_transactionOpen = false;
     // text -> prepared name (pooled: text -> numbered text, never prepared)
     std::map<std::string, std::string, std::less<>> m_statements;
 };

@@ -191,6 +191,29 @@ protected:
     int m_office = 0;
 };
 
+// A connection that broke while a transaction was open, which the writer
+// then ended, serves the next read on a new connection. libpq tells no
+// transaction state of a broken connection; in a failover the server also
+// closes connections right after answering a COMMIT, and the next read found
+// the connection broken with nothing to run again.
+TEST_F(ReconnectTest, AReadAfterAnEndedTransactionOfABrokenConnectionGoesOn)
+{
+    PgConnection connection(m_place->url());
+    connection.beginWrite();
+    terminateBackend(m_place->url(), *connection.query("SELECT pg_backend_pid()", {}).at(0).at(0));
+    try {
+        connection.query("SELECT current_year FROM fiscal", {});
+        ADD_FAILURE() << "a read inside the transaction is not run again on another connection";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.connectionLost()) << e.what();
+    }
+    connection.rollback();
+    EXPECT_EQ(connection.query("SELECT current_year FROM fiscal", {}).at(0).at(0), "2025");
+    connection.beginRead();
+    EXPECT_EQ(connection.query("SELECT COUNT(*) FROM fiscal", {}).at(0).at(0), "1");
+    connection.commit();
+}
+
 // Wherever the connection is lost, the save is applied exactly once: the
 // revision goes up by one, the history holds one row per period of it, and
 // the figures read back are the save's.
