@@ -272,12 +272,11 @@ std::string SqlLedger::backend() const
 
 namespace {
 
-// A token no other transaction writes: 128 random bits as hex.
 // A mark names one transaction among all that the ledger's clients write
 // while marks are kept: 128 bits taken afresh from the system's random
 // source for each, never from a generator of the process, whose state a
 // forked child would share with its parent and whose seed would be one of
-// only 2^32.
+// only 2^32. Written as hex.
 std::string newMarkToken()
 {
     unsigned char bytes[16];
