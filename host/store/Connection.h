@@ -136,6 +136,11 @@ public:
     // A write transaction: in SQLite it takes the write lock at once, so that
     // two writers queue instead of failing halfway.
     virtual void beginWrite() = 0;
+    // A write transaction of many rows (an import), whose writer checks what
+    // its rows name by itself and once more before the commit
+    // (SqlLedger::writeMany): SQLite then leaves out its check of foreign
+    // keys row by row until the transaction ends.
+    virtual void beginBulkWrite() { beginWrite(); }
     // A read transaction: one consistent view for several statements.
     virtual void beginRead() = 0;
     virtual void commit() = 0;

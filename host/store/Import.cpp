@@ -445,7 +445,7 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
         totalBytes += f->size();
 
     ImportSummary summary;
-    ledger.write([&](Writer& writer) {
+    ledger.writeMany([&](Writer& writer) {
         for (RowSource* f : files)
             f->restart();
         if (ledger.fiscal().currentYear == 0)

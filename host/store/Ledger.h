@@ -277,6 +277,10 @@ public:
     // it throws (the exception passes on). Reads of this ledger inside work see
     // what it has written so far.
     virtual void write(const std::function<void(Writer&)>& work) = 0;
+    // The same for work that writes many rows at once (an import): the
+    // ledger may check what the rows name once for the whole work, before
+    // the commit, instead of row by row.
+    virtual void writeMany(const std::function<void(Writer&)>& work) { write(work); }
 };
 
 // Fills a new ledger: the reads of ledger see what writer has written.

@@ -311,7 +311,7 @@ std::string aDayAgoUtc()
 
 }  // namespace
 
-void SqlLedger::inWrite(const std::function<void()>& work)
+void SqlLedger::inWrite(const std::function<void()>& work, bool many)
 {
     using Clock = std::chrono::steady_clock;
     // Conflicts (a serialization failure, a deadlock) run the work again
@@ -329,7 +329,10 @@ void SqlLedger::inWrite(const std::function<void()>& work)
     const bool marked = dialect() == Dialect::Postgres;
     for (;;) {
         const std::string token = marked ? newMarkToken() : std::string();
-        db().beginWrite();
+        if (many)
+            db().beginBulkWrite();
+        else
+            db().beginWrite();
         m_inTransaction = true;
         m_markToken = token;
         m_markWritten = false;

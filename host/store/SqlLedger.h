@@ -59,6 +59,7 @@ public:
     std::string client() const override { return m_client; }
     void setClient(std::string client) override { m_client = std::move(client); }
     void write(const std::function<void(Writer&)>& work) override;
+    void writeMany(const std::function<void(Writer&)>& work) override;
 
 protected:
     // Opens the ledger on a connection: creates the schema and runs fill in
@@ -79,7 +80,8 @@ private:
     // pause, as does a connection lost before the COMMIT, once connected
     // anew. A connection lost during the COMMIT is made again and the
     // transaction's mark read: it runs again only if it was not applied.
-    void inWrite(const std::function<void()>& work);
+    // many: a bulk write (Connection::beginBulkWrite).
+    void inWrite(const std::function<void()>& work, bool many = false);
     // Runs fill with a writer inside the transaction that creates the ledger.
     void fillWith(const LedgerFill& fill);
     // Writes the postings and balances that the open writer of this

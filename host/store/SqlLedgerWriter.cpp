@@ -964,6 +964,55 @@ private:
     }
 
 public:
+    // In a bulk write on SQLite the database does not check foreign keys
+    // row by row (Connection::beginBulkWrite): the writer has looked up
+    // every account, currency, item and combination its rows name, in its
+    // own transaction, which holds the only write lock. This checks once
+    // more, as a whole, before the commit: the account, currency and
+    // combination of every balance the transaction raised (those of its
+    // postings), and every row of the other tables with foreign keys.
+    void checkNamedRows()
+    {
+        if (m_ledger.dialect() != Dialect::Sqlite)
+            return;
+        const auto refuse = [](const std::string& what) {
+            throw DatabaseError("the ledger's rows would name " + what +
+                                " that does not exist; nothing of the work was kept");
+        };
+        std::vector<std::tuple<int, int, int>> named;
+        for (const auto& entry : m_comboSums)
+            named.push_back(entry.first);
+        eachBatch(named.size(), [&](std::size_t from, std::size_t count) {
+            std::string rows;
+            std::vector<Param> params;
+            for (std::size_t i = from; i < from + count; ++i) {
+                rows += std::string(rows.empty() ? "" : ", ") + "(?, ?, ?)";
+                params.insert(params.end(), {std::get<0>(named[i]), std::get<1>(named[i]), std::get<2>(named[i])});
+            }
+            const auto missing =
+                db().query("SELECT column1, column2, column3 FROM (VALUES " + rows +
+                               ") WHERE NOT EXISTS (SELECT 1 FROM accounts WHERE id = column1) "
+                               "OR NOT EXISTS (SELECT 1 FROM currencies WHERE id = column2) "
+                               "OR NOT EXISTS (SELECT 1 FROM item_combos WHERE id = column3) LIMIT 1",
+                           params);
+            if (!missing.empty())
+                refuse("account " + textOf(missing[0][0]) + ", currency " + textOf(missing[0][1]) +
+                       " or item combination " + textOf(missing[0][2]));
+        });
+        // The other tables with foreign keys hold master data and budgets:
+        // few rows beside the postings and their balances.
+        const auto tables = db().query("SELECT DISTINCT m.name FROM sqlite_schema m, pragma_foreign_key_list(m.name) "
+                                       "WHERE m.type = 'table' AND m.name NOT IN ('postings', 'balances', "
+                                       "'year_balances') ORDER BY m.name",
+                                       {});
+        for (const Row& table : tables) {
+            const auto broken = db().query("SELECT \"table\", parent FROM pragma_foreign_key_check(?) LIMIT 1",
+                                           {textOf(table.at(0))});
+            if (!broken.empty())
+                refuse("a row of " + textOf(broken[0][1]) + " (from " + textOf(broken[0][0]) + ")");
+        }
+    }
+
     // Ends what the writer holds back before the transaction commits.
     void finish()
     {
@@ -997,6 +1046,20 @@ void SqlLedger::write(const std::function<void(Writer&)>& work)
         work(writer);
         writer.finish();
     });
+}
+
+void SqlLedger::writeMany(const std::function<void(Writer&)>& work)
+{
+    if (m_inTransaction)
+        throw std::logic_error("Ledger::writeMany called inside a transaction of the same ledger");
+    inWrite(
+        [&] {
+            TxWriter writer(*this);
+            work(writer);
+            writer.finish();
+            writer.checkNamedRows();
+        },
+        true);
 }
 
 void SqlLedger::fillWith(const LedgerFill& fill)

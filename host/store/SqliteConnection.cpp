@@ -42,6 +42,7 @@ void SqliteConnection::open(bool create)
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     execScript("PRAGMA foreign_keys = ON;");
+    m_keysOff = false;
     // A new ledger keeps a write-ahead log: a save then costs one flush of
     // the log instead of a rollback journal's several, readers never wait for
     // a writer, and a commit is as durable as before (synchronous stays
@@ -244,12 +245,36 @@ void SqliteConnection::insertRows(std::string_view table, std::span<const std::s
 
 void SqliteConnection::beginWrite()
 {
+    checkKeysAgain();
     keepToTheLedgersLog();
     execScript("BEGIN IMMEDIATE");
 }
 
+void SqliteConnection::beginBulkWrite()
+{
+    keepToTheLedgersLog();
+    // The setting holds outside a transaction only.
+    execScript("PRAGMA foreign_keys = OFF");
+    m_keysOff = true;
+    try {
+        execScript("BEGIN IMMEDIATE");
+    } catch (...) {
+        checkKeysAgain();
+        throw;
+    }
+}
+
+void SqliteConnection::checkKeysAgain() noexcept
+{
+    if (!m_keysOff || !sqlite3_get_autocommit(m_db))
+        return;
+    if (sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) == SQLITE_OK)
+        m_keysOff = false;
+}
+
 void SqliteConnection::beginRead()
 {
+    checkKeysAgain();
     keepToTheLedgersLog();
     execScript("BEGIN");
 }
@@ -257,12 +282,14 @@ void SqliteConnection::beginRead()
 void SqliteConnection::commit()
 {
     execScript("COMMIT");
+    checkKeysAgain();
 }
 
 void SqliteConnection::rollback() noexcept
 {
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    checkKeysAgain();
 }
 
 void SqliteConnection::checkNumberColumn(sqlite3_stmt* statement, int column, int type) const

@@ -29,6 +29,7 @@ public:
     void insertRows(std::string_view table, std::span<const std::string_view> columns,
                     std::span<const Param> values) override;
     void beginWrite() override;
+    void beginBulkWrite() override;
     void beginRead() override;
     void commit() override;
     void rollback() noexcept override;
@@ -50,6 +51,8 @@ private:
     // the abandoned log into the ledger file.
     void noteLogFiles();
     void keepToTheLedgersLog();
+    // Checks foreign keys row by row again after a bulk write ended.
+    void checkKeysAgain() noexcept;
     [[noreturn]] void fail(int code, std::string_view doing) const;
     // Throws DatabaseError when a cell of type (not SQLITE_INTEGER) stands in
     // a column declared INTEGER or REAL: a damaged ledger, named by table and
@@ -69,6 +72,8 @@ private:
     // The log and its index, for a ledger that keeps a write-ahead log.
     std::optional<std::pair<FileId, FileId>> m_logFiles;
     std::map<std::string, sqlite3_stmt*, std::less<>> m_statements;
+    // A bulk write runs: foreign keys are not checked row by row.
+    bool m_keysOff = false;
 };
 
 }  // namespace store::detail

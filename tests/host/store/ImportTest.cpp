@@ -4,6 +4,8 @@
 #include "store/DemoLedger.h"
 #include "store/Csv.h"
 #include "store/Import.h"
+#include "store/SqlLedger.h"
+#include "store/SqliteConnection.h"
 
 #include <unistd.h>
 
@@ -497,6 +499,98 @@ TEST_P(ImportTest, ExportedTextIsNoFormula)
 }
 
 INSTANTIATE_ON_BOTH_STORES(ImportTest);
+
+// A SQLite connection whose bulk write lets rows name what does not exist,
+// and, when asked, removes an account behind the writer's back just before
+// the writer's last check.
+class RemovingConnection final : public store::detail::Connection {
+public:
+    explicit RemovingConnection(const std::string& path) : m_real(path, false) {}
+    std::string removeBeforeCheck;  // an account id, or nothing
+
+    store::detail::Dialect dialect() const noexcept override { return m_real.dialect(); }
+    void execScript(std::string_view sql) override { m_real.execScript(sql); }
+    store::detail::Rows query(std::string_view sql, std::span<const store::detail::Param> params) override
+    {
+        if (!removeBeforeCheck.empty() && sql.find("FROM (VALUES") != std::string_view::npos) {
+            m_real.execScript("DELETE FROM postings WHERE account_id = " + removeBeforeCheck + " AND period = 12; " +
+                              "DELETE FROM accounts WHERE id = " + removeBeforeCheck);
+            removeBeforeCheck.clear();
+        }
+        return m_real.query(sql, params);
+    }
+    void insertRows(std::string_view table, std::span<const std::string_view> columns,
+                    std::span<const store::detail::Param> values) override
+    {
+        m_real.insertRows(table, columns, values);
+    }
+    void beginWrite() override { m_real.beginWrite(); }
+    void beginBulkWrite() override { m_real.beginBulkWrite(); }
+    void beginRead() override { m_real.beginRead(); }
+    void commit() override { m_real.commit(); }
+    void rollback() noexcept override { m_real.rollback(); }
+    store::Cents money(const std::string& cell) const override { return m_real.money(cell); }
+
+private:
+    store::detail::SqliteConnection m_real;
+};
+
+class RemovingLedger final : public store::detail::SqlLedger {
+public:
+    RemovingLedger(std::unique_ptr<RemovingConnection> connection, RemovingConnection*& handle)
+        : SqlLedger((handle = connection.get(), std::move(connection)), "test ledger", store::OpenMode::Existing)
+    {
+    }
+};
+
+// An import into SQLite writes its rows without the database's check of
+// each row's foreign keys, and checks what they name once before the
+// commit: a row left naming a removed account fails the whole import, and
+// the ledger's keys are checked row by row again after it, whether it was
+// kept or not.
+TEST(BulkImport, WhatTheRowsNameIsCheckedBeforeTheCommitAndKeysRowByRowAgainAfter)
+{
+    LedgerPlace place(Backend::Sqlite);
+    store::openLedger(place.url(), store::OpenMode::Create)->write([](store::Writer& w) { w.setFiscal({2025, 12}); });
+    const auto file = [&](const std::string& name, std::string_view text) {
+        const auto path = (place.directory() / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    };
+    const store::ImportFiles files{file("currencies.csv", kCurrencies), file("accounts.csv", kAccounts),
+                                   file("items.csv", kItems), file("postings.csv", kPostings)};
+    RemovingConnection* connection = nullptr;
+    RemovingLedger ledger(std::make_unique<RemovingConnection>(place.url()), connection);
+    const auto orphanRefused = [&] {
+        return sqlRefusal(Backend::Sqlite, place.url(),
+                          "INSERT INTO postings (year, period, account_id, currency_id, side, amount, local_amount, "
+                          "combo_id) VALUES (2025, 1, 8999, 1, 'D', 100, 100, 1)") != "";
+    };
+    const auto orphanRefusedHere = [&] {
+        try {
+            connection->execScript("INSERT INTO postings (year, period, account_id, currency_id, side, amount, "
+                                   "local_amount, combo_id) VALUES (2025, 1, 8999, 1, 'D', 100, 100, 1)");
+        } catch (const store::StoreError&) {
+            return true;
+        }
+        return false;
+    };
+
+    connection->removeBeforeCheck = "4";  // 1122, which a posting of period 2 names
+    try {
+        store::importLedger(ledger, files);
+        ADD_FAILURE() << "the import is refused";
+    } catch (const store::StoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("account 4"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(ledger.accounts().empty()) << "nothing of the import was kept";
+    EXPECT_TRUE(orphanRefusedHere()) << "the keys are checked row by row after a refused bulk write";
+
+    EXPECT_EQ(store::importLedger(ledger, files).postings, 6u);
+    EXPECT_TRUE(ledger.checkBalances().differences.empty());
+    EXPECT_TRUE(orphanRefusedHere()) << "the keys are checked row by row after a bulk write";
+    EXPECT_TRUE(orphanRefused()) << "and by every other program";
+}
 
 }  // namespace
 }  // namespace storetest
