@@ -279,6 +279,8 @@ TEST_P(ImportTest, AFileReadAheadKeepsTheOrderOfItsRowsAndRefusals)
          ":10000: expected 8 fields"},
         {"an unknown account, before a short row read ahead", postingsWith(9000, unknownAccount, 10000, shortRow),
          ":9000: account 9999 does not exist"},
+        {"a posting the ledger refuses, before a short row read ahead",
+         postingsWith(9500, "2025,13,1002.01,RMB,D,1.00,1.00,\n", 10000, shortRow), ":9500: "},
         {"a short row on the last line", postingsWith(kRows + 1, shortRow, 0, ""),
          ":" + std::to_string(kRows + 1) + ": expected 8 fields"},
     };
