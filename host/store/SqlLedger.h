@@ -82,6 +82,9 @@ private:
     // transaction's mark read: it runs again only if it was not applied.
     // many: a bulk write (Connection::beginBulkWrite).
     void inWrite(const std::function<void()>& work, bool many = false);
+    // write and writeMany (many: a bulk write, its rows checked as a whole
+    // before the commit).
+    void writeWith(const std::function<void(Writer&)>& work, bool many);
     // Runs fill with a writer inside the transaction that creates the ledger.
     void fillWith(const LedgerFill& fill);
     // Writes the postings and balances that the open writer of this

@@ -983,14 +983,11 @@ public:
         for (const auto& entry : m_comboSums)
             named.push_back(entry.first);
         eachBatch(named.size(), [&](std::size_t from, std::size_t count) {
-            std::string rows;
             std::vector<Param> params;
-            for (std::size_t i = from; i < from + count; ++i) {
-                rows += std::string(rows.empty() ? "" : ", ") + "(?, ?, ?)";
+            for (std::size_t i = from; i < from + count; ++i)
                 params.insert(params.end(), {std::get<0>(named[i]), std::get<1>(named[i]), std::get<2>(named[i])});
-            }
             const auto missing =
-                db().query("SELECT column1, column2, column3 FROM (VALUES " + rows +
+                db().query("SELECT column1, column2, column3 FROM (VALUES " + valuesOf(count, 3) +
                                ") WHERE NOT EXISTS (SELECT 1 FROM accounts WHERE id = column1) "
                                "OR NOT EXISTS (SELECT 1 FROM currencies WHERE id = column2) "
                                "OR NOT EXISTS (SELECT 1 FROM item_combos WHERE id = column3) LIMIT 1",
@@ -1039,27 +1036,27 @@ private:
 
 void SqlLedger::write(const std::function<void(Writer&)>& work)
 {
-    if (m_inTransaction)
-        throw std::logic_error("Ledger::write called inside a transaction of the same ledger");
-    inWrite([&] {
-        TxWriter writer(*this);
-        work(writer);
-        writer.finish();
-    });
+    writeWith(work, false);
 }
 
 void SqlLedger::writeMany(const std::function<void(Writer&)>& work)
 {
+    writeWith(work, true);
+}
+
+void SqlLedger::writeWith(const std::function<void(Writer&)>& work, bool many)
+{
     if (m_inTransaction)
-        throw std::logic_error("Ledger::writeMany called inside a transaction of the same ledger");
+        throw std::logic_error("Ledger::write called inside a transaction of the same ledger");
     inWrite(
         [&] {
             TxWriter writer(*this);
             work(writer);
             writer.finish();
-            writer.checkNamedRows();
+            if (many)
+                writer.checkNamedRows();
         },
-        true);
+        many);
 }
 
 void SqlLedger::fillWith(const LedgerFill& fill)
