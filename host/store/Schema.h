@@ -16,8 +16,13 @@ namespace store::detail {
 // tell a client that lost its connection during a COMMIT whether the
 // transaction was applied; 9: on PostgreSQL, what postings name checked by
 // the statement, not per row; 10: on PostgreSQL, a history row checked by
-// the revision row of its budget.
-inline constexpr int kSchemaVersion = 10;
+// the revision row of its budget; 11: on PostgreSQL, a history row per
+// budget a save wrote, with the periods and their figures as arrays.
+inline constexpr int kSchemaVersion = 11;
+
+// On PostgreSQL, the figures a history row keeps per period: the old ones
+// and then the new, each the original and the local figure of every limit.
+inline constexpr int kHistoryFiguresPerPeriod = 32;
 
 // The postings' index by account, which finds the postings behind a figure.
 inline constexpr std::string_view kPostingsByAccount =

@@ -866,7 +866,8 @@ BudgetStatements budgetStatements(int year, int accountId, int currencyId, int c
 // of periods: the periods and their figures travel as arrays, one per
 // column, that the statement unnests, so that the server reads few
 // parameters and plans the statement once. The revision is revisionSql, an
-// expression without parameters.
+// expression without parameters, or when that is empty stamp's, as a
+// parameter.
 template <class Change>
 BudgetStatements budgetArrayStatements(int year, int accountId, int currencyId, int comboId,
                                        const std::vector<const Change*>& changed, const BudgetRevision& stamp,
@@ -900,31 +901,37 @@ BudgetStatements budgetArrayStatements(int year, int accountId, int currencyId, 
     const std::string keyValues = "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer)";
     BudgetStatements out;
 
-    const std::string limitColumns = historyLimitColumns();
+    // The history: one row for the changed periods, their figures a row of
+    // kHistoryFiguresPerPeriod per period, in the order of the columns of
+    // the other store (old then new; original then local per limit).
     std::vector<int> periods;
-    std::vector<std::vector<Cents>> history(4 * kLimitCount);  // old then new; original then local per limit
+    std::string figures = "{";
     for (const Change* c : changed) {
         periods.push_back(c->period);
-        std::size_t column = 0;
+        figures += figures.size() > 1 ? ",{" : "{";
+        bool first = true;
         for (const auto* l : {&c->old, &c->now})
             for (std::size_t k = 0; k < kLimitCount; ++k) {
-                history[column++].push_back(l->original[k]);
-                history[column++].push_back(l->local[k]);
+                figures += (first ? "" : ",") + formatCents(l->original[k]) + "," + formatCents(l->local[k]);
+                first = false;
             }
+        figures += "}";
     }
-    std::string arrays, names, figures;
-    unnested(history.size(), arrays, names, figures);
-    out.history.sql = "INSERT INTO budget_history (account_id, currency_id, combo_id, year, period, revision, "
-                      "saved_by, saved_at, client, overwrote" +
-                      limitColumns + ") SELECT " + keyValues + ", v.period, " + std::string(revisionSql) +
-                      ", CAST(? AS text), CAST(? AS text), CAST(? AS text), CAST(? AS bigint)" + figures +
-                      " FROM unnest(" + arrays + ") AS v(" + names + ")";
+    figures += "}";
+    static_assert(kHistoryFiguresPerPeriod == 4 * kLimitCount);
+    out.history.sql = "INSERT INTO budget_history (account_id, currency_id, combo_id, year, revision, saved_by, "
+                      "saved_at, client, overwrote, periods, figures) VALUES (" +
+                      keyValues + ", " +
+                      (revisionSql.empty() ? std::string("CAST(? AS bigint)") : std::string(revisionSql)) +
+                      ", CAST(? AS text), CAST(? AS text), CAST(? AS text), CAST(? AS bigint), "
+                      "CAST(? AS integer[]), CAST(? AS numeric[]))";
     out.history.params = key;
+    if (revisionSql.empty())
+        out.history.params.emplace_back(stamp.revision);
     for (const Param& p : {Param(stamp.savedBy), Param(stamp.savedAt), Param(stamp.client), Param(stamp.overwrote)})
         out.history.params.push_back(p);
     out.history.params.emplace_back(intArray(periods));
-    for (const auto& column : history)
-        out.history.params.emplace_back(centsArray(column));
+    out.history.params.emplace_back(std::move(figures));
 
     // A period without any limit holds no budget, as in budgetStatements.
     std::vector<int> emptied, kept;
@@ -953,9 +960,10 @@ BudgetStatements budgetArrayStatements(int year, int accountId, int currencyId, 
         for (const auto name : kLimitColumns)
             updates += std::string(updates.empty() ? "" : ", ") + std::string(name) + "_for = excluded." +
                        std::string(name) + "_for, " + std::string(name) + " = excluded." + std::string(name);
-        unnested(rows.size(), arrays, names, figures);
+        std::string arrays, names, columns;
+        unnested(rows.size(), arrays, names, columns);
         out.rows.sql = "INSERT INTO budgets (account_id, currency_id, combo_id, year, period, " + budgetColumns() +
-                       ") SELECT " + keyValues + ", v.period" + figures + " FROM unnest(" + arrays + ") AS v(" + names +
+                       ") SELECT " + keyValues + ", v.period" + columns + " FROM unnest(" + arrays + ") AS v(" + names +
                        ") ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET " + updates;
         out.rows.params = key;
         out.rows.params.emplace_back(intArray(kept));
@@ -983,7 +991,9 @@ void SqlLedger::storeBudget(int year, int accountId, int currencyId, int comboId
     const auto changed = changedOf(changes);
     if (changed.empty())
         return;
-    const BudgetStatements s = budgetStatements(year, accountId, currencyId, comboId, changed, stamp);
+    const BudgetStatements s = dialect() == Dialect::Postgres
+                                   ? budgetArrayStatements(year, accountId, currencyId, comboId, changed, stamp, "")
+                                   : budgetStatements(year, accountId, currencyId, comboId, changed, stamp);
     for (const Statement* one : {&s.history, &s.emptied, &s.rows})
         if (!one->sql.empty())
             db().query(one->sql, one->params);

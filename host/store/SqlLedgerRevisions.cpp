@@ -3,6 +3,7 @@
 
 #include "store/SqlLedger.h"
 
+#include "store/Schema.h"
 #include "store/SqlLedgerDetail.h"
 
 #include <unistd.h>
@@ -221,12 +222,24 @@ std::vector<HistoryEntry> SqlLedger::budgetHistory(const HistoryQuery& q)
                                        params))
             pairs[intOf(r[0])].push_back({intOf(r[1]), intOf(r[2])});
 
-        const std::string figures = ", " + budgetColumns("h.old_") + ", " + budgetColumns("h.new_");
+        // A server's row holds the periods of a save as arrays (Schema.cpp):
+        // it reads as a row per period, in the order written.
+        std::string sql;
+        if (dialect() == Dialect::Postgres) {
+            sql = "SELECT h.revision, h.saved_by, h.saved_at, h.client, h.account_id, h.currency_id, h.combo_id, "
+                  "h.year, p.period, h.overwrote";
+            for (int k = 1; k <= kHistoryFiguresPerPeriod; ++k)
+                sql += ", h.figures[p.n][" + std::to_string(k) + "]";
+            sql += " FROM budget_history h CROSS JOIN LATERAL unnest(h.periods) WITH ORDINALITY AS p(period, n)" +
+                   where + " ORDER BY h.id, p.n";
+        } else {
+            sql = "SELECT h.revision, h.saved_by, h.saved_at, h.client, h.account_id, h.currency_id, h.combo_id, "
+                  "h.year, h.period, h.overwrote, " +
+                  budgetColumns("h.old_") + ", " + budgetColumns("h.new_") + " FROM budget_history h" + where +
+                  " ORDER BY h.id";
+        }
         std::vector<HistoryEntry> out;
-        for (const Row& r : db().query("SELECT h.revision, h.saved_by, h.saved_at, h.client, h.account_id, "
-                                       "h.currency_id, h.combo_id, h.year, h.period, h.overwrote" +
-                                           figures + " FROM budget_history h" + where + " ORDER BY h.id",
-                                       params)) {
+        for (const Row& r : db().query(sql, params)) {
             HistoryEntry e;
             e.saved = {integerOf(r[0]), textOf(r[1]), textOf(r[2]), textOf(r[3])};
             e.accountId = intOf(r[4]);

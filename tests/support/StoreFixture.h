@@ -94,6 +94,10 @@ std::string sqlRefusal(Backend backend, const std::string& url, const std::strin
 // index of the postings by account, and on
 // SQLite the period balances in a table of row ids. Ends with the version
 // given in meta.
+// The statements that turn a server's history back into a row per period, as
+// ledgers of version 10 and before kept it, and mark the ledger as of
+// version 10 (on SQLite only the mark).
+std::string asVersion10Sql(Backend backend);
 std::string asVersion3Sql(Backend backend, int version = 3);
 
 // Whether the ledger's database at url holds an index of that name.

@@ -225,7 +225,8 @@ TEST_P(ConsistencyTest, APostingsAccountCurrencyAndCombinationStay)
                "ALTER TABLE postings ADD FOREIGN KEY (account_id) REFERENCES accounts (id), "
                "ADD FOREIGN KEY (currency_id) REFERENCES currencies (id), "
                "ADD FOREIGN KEY (combo_id) REFERENCES item_combos (id);");
-    runSql(GetParam(), m_place->url(), "UPDATE meta SET value = '8' WHERE name = 'schema_version';");
+    runSql(GetParam(), m_place->url(),
+           asVersion10Sql(GetParam()) + "UPDATE meta SET value = '8' WHERE name = 'schema_version';");
     m_ledger = reopen();
     nameParents();
     expectGuarded("a ledger of version 8 brought up to date");

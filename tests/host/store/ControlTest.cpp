@@ -448,7 +448,7 @@ TEST_P(ControlTest, ALedgerOfAnEarlierVersion)
         m_ledger.reset();
         // Nor had it the write marks, nor before version 6 the profiles.
         runSql(GetParam(), m_place->url(),
-               std::string(version < 6 ? "DROP TABLE spread_profiles; " : "") +
+               asVersion10Sql(GetParam()) + (version < 6 ? "DROP TABLE spread_profiles; " : "") +
                    "DROP TABLE write_marks; DROP TABLE budget_states; DROP TABLE budget_controls; "
                    "UPDATE meta SET value = '" +
                    std::to_string(version) + "' WHERE name = 'schema_version';");

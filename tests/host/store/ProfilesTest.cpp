@@ -130,8 +130,9 @@ TEST_P(ProfilesTest, ALedgerOfTheVersionBeforeGainsProfiles)
     auto ledger = demoLedger();
     ledger.reset();
     runSql(GetParam(), m_place->url(),
-           "DROP TABLE spread_profiles; DROP TABLE write_marks; DROP TABLE budget_states; DROP TABLE budget_controls; "
-           "UPDATE meta SET value = '5' WHERE name = 'schema_version';");
+           asVersion10Sql(GetParam()) +
+               "DROP TABLE spread_profiles; DROP TABLE write_marks; DROP TABLE budget_states; "
+               "DROP TABLE budget_controls; UPDATE meta SET value = '5' WHERE name = 'schema_version';");
     auto upgraded = store::openLedger(m_place->url());
     EXPECT_TRUE(upgraded->profiles().empty());
     store::addProfile(*upgraded, store::demo::kManager, "equal", std::vector<std::string>(12, "8.3333"));

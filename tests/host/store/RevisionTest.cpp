@@ -233,7 +233,8 @@ TEST_P(RevisionTest, AHistoryRowNamesABudgetThatExists)
         for (const auto& [what, sql] : refused)
             EXPECT_NE(sqlRefusal(GetParam(), m_place->url(), sql), "") << what;
         EXPECT_EQ(m_ledger->budgetHistory({m_office, 0, {}}).size(), rows);
-        EXPECT_EQ(sqlRefusal(GetParam(), m_place->url(), historyRow("period = 13")), "") << "a saved budget's row goes";
+        EXPECT_EQ(sqlRefusal(GetParam(), m_place->url(), historyRow("client = 'elsewhere'")), "")
+            << "a saved budget's row goes";
         // The next save writes its history under its revision.
         const std::int64_t read = m_ledger->figures(officeKey()).revision;
         EXPECT_EQ(m_ledger->saveBudget(store::demo::kManager, officeRecord("80", read)), read + 1);
@@ -244,17 +245,84 @@ TEST_P(RevisionTest, AHistoryRowNamesABudgetThatExists)
 
     m_ledger.reset();
     runSql(GetParam(), m_place->url(),
-           "ALTER TABLE budget_history DROP CONSTRAINT budget_history_revision_fkey, "
-           "ADD FOREIGN KEY (account_id) REFERENCES accounts (id), "
-           "ADD FOREIGN KEY (currency_id) REFERENCES currencies (id), "
-           "ADD FOREIGN KEY (combo_id) REFERENCES item_combos (id); "
-           "UPDATE meta SET value = '9' WHERE name = 'schema_version';");
+           asVersion10Sql(GetParam()) + "ALTER TABLE budget_history DROP CONSTRAINT budget_history_revision_fkey, "
+                                        "ADD FOREIGN KEY (account_id) REFERENCES accounts (id), "
+                                        "ADD FOREIGN KEY (currency_id) REFERENCES currencies (id), "
+                                        "ADD FOREIGN KEY (combo_id) REFERENCES item_combos (id); "
+                                        "UPDATE meta SET value = '9' WHERE name = 'schema_version';");
     m_ledger = store::openLedger(m_place->url());
     expectGuarded("a ledger of version 9 brought up to date");
     EXPECT_NE(sqlRefusal(GetParam(), m_place->url(),
                          "ALTER TABLE budget_history DROP CONSTRAINT budget_history_account_id_fkey"),
               "")
         << "the key per parent is gone";
+}
+
+// The history of a ledger of version 10, a row per period on a server too,
+// reads the same entry by entry once the server's rows are gathered by the
+// save that wrote them, also where one save wrote a budget twice; and the
+// next save adds to it.
+TEST_P(RevisionTest, TheHistoryOfAnEarlierLedgerReadsTheSameAfterTheUpgrade)
+{
+    // Every figure of every period its own amount, so that a figure read
+    // from another place shows.
+    const auto distinct = [&](std::vector<int> periods, int base) {
+        KeyRecord k = officeKey();
+        for (const int p : periods) {
+            PeriodRecord r;
+            r.FPeriod = p;
+            for (std::size_t i = 0; i < store::kPeriodFields.size(); ++i) {
+                const bool isLowest = (i / 2 == 1) || (i / 2 == 5) || (i / 2 == 7);
+                store::kPeriodFields[i].of(r) =
+                    std::to_string((isLowest ? 1 : 5000) + base + 100 * static_cast<int>(i) + p) + ".25";
+            }
+            k.FBudgetFor.push_back(r);
+        }
+        return k;
+    };
+    const int year = m_ledger->fiscal().currentYear;
+    m_ledger->saveBudget(store::demo::kManager, distinct({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 0));
+    m_ledger->saveBudgets("lisi", {{year, distinct({5, 2}, 30)}, {year, distinct({7}, 60)}});
+    KeyRecord emptied = officeKey();
+    emptied.FBudgetFor = {periodRecord(3, "0", "0")};
+    m_ledger->setClient("client B");
+    m_ledger->saveBudget(store::demo::kManager, emptied);
+
+    const auto describe = [](const std::vector<store::HistoryEntry>& history) {
+        std::vector<std::string> lines;
+        for (const auto& e : history) {
+            std::string line = std::to_string(e.saved.revision) + " " + e.saved.savedBy + " " + e.saved.savedAt + " " +
+                               e.saved.client + " " + std::to_string(e.saved.overwrote) + " " +
+                               std::to_string(e.accountId) + " " + std::to_string(e.currencyId) + " " +
+                               std::to_string(e.items.size()) + " " + std::to_string(e.year) + " " +
+                               std::to_string(e.period) + ":";
+            for (const auto* l : {&e.oldOriginal, &e.oldLocal, &e.newOriginal, &e.newLocal})
+                for (const Cents v : *l)
+                    line += " " + std::to_string(v);
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    const auto before = describe(m_ledger->budgetHistory({m_office, 0, {}}));
+    ASSERT_GE(before.size(), 16u);
+    // One save of two records of the budget (periods 5 and 2, then 7), then
+    // period 3 emptied.
+    const std::size_t n = before.size();
+    for (const auto& [at, period] : {std::pair{n - 4, " 2:"}, {n - 3, " 5:"}, {n - 2, " 7:"}, {n - 1, " 3:"}})
+        EXPECT_NE(before[at].find(period), std::string::npos) << before[at];
+    EXPECT_EQ(before[n - 4].substr(0, 2), before[n - 2].substr(0, 2));
+
+    m_ledger.reset();
+    runSql(GetParam(), m_place->url(), asVersion10Sql(GetParam()));
+    m_ledger = store::openLedger(m_place->url());
+    EXPECT_EQ(describe(m_ledger->budgetHistory({m_office, 0, {}})), before);
+
+    const std::int64_t read = m_ledger->figures(officeKey()).revision;
+    EXPECT_EQ(m_ledger->saveBudget(store::demo::kManager, officeRecord("90", read)), read + 1);
+    const auto after = describe(m_ledger->budgetHistory({m_office, 0, {}}));
+    ASSERT_EQ(after.size(), before.size() + 12);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+    EXPECT_EQ(after.back().substr(0, std::to_string(read + 1).size() + 1), std::to_string(read + 1) + " ");
 }
 
 // A ledger made by the earlier version (no revisions, no history) opens,
