@@ -1043,14 +1043,14 @@ BudgetRevision SqlLedger::reviseAndStoreBudget(int year, int accountId, int curr
     return stamp;
 }
 
-std::string SqlLedger::savedStateQuery()
+std::string SqlLedger::savedStateQuery(std::string_view extraColumns)
 {
     // A row per stored period (one without a period when none is stored),
     // each with the combination's id (when it exists), the revision and the
     // state of the budget. The year 0 stands for the current one.
     return "SELECT ic.id, r.revision, r.saved_by, r.saved_at, r.client, c.account_id, c.year, c.state, c.changed_by, "
            "c.changed_at, c.on_exceed, c.warn_at, b.period, " +
-           budgetColumns("b.") +
+           budgetColumns("b.") + std::string(extraColumns) +
            " FROM (SELECT COALESCE(NULLIF(CAST(? AS INTEGER), 0), (SELECT current_year FROM fiscal WHERE id = 1)) "
            "AS y) o "
            "LEFT JOIN item_combos ic ON ic.combo_key = ? "

@@ -160,7 +160,9 @@ private:
         BudgetControl control;  // a draft that stops overruns when no row says otherwise
         std::map<int, StoredLimits> limits;
     };
-    static std::string savedStateQuery();
+    // extraColumns (", expression, …") end each row, after the limits; their
+    // parameters come before savedStateParams.
+    static std::string savedStateQuery(std::string_view extraColumns = {});
     static std::vector<Param> savedStateParams(int accountId, int currencyId, const std::string& comboKey, int year);
     SavedState savedStateOf(const Rows& rows, int accountId, int year);
     SavedState savedState(int accountId, int currencyId, const std::string& comboKey, int year);

@@ -1091,12 +1091,13 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
         inWrite([&] {
             // The user, the right and the year in one statement: a save
             // costs a shared ledger's server few round trips.
-            std::string whoSql = "SELECT (SELECT COUNT(*) FROM users WHERE name = ?), "
-                                 "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
-                                 "WHERE u.name = ? AND r.right_code = ?), "
-                                 "(SELECT current_year FROM fiscal WHERE id = 1), "
-                                 "(SELECT period_count FROM fiscal WHERE id = 1)";
-            std::vector<Param> whoParams{userName, userName, kRightMaintainBudgets};
+            const std::string whoColumns = "(SELECT COUNT(*) FROM users WHERE name = ?), "
+                                           "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
+                                           "WHERE u.name = ? AND r.right_code = ?), "
+                                           "(SELECT current_year FROM fiscal WHERE id = 1), "
+                                           "(SELECT period_count FROM fiscal WHERE id = 1)";
+            constexpr std::size_t kWhoColumns = 4;
+            const std::vector<Param> whoParams{userName, userName, kRightMaintainBudgets};
             Lookups look(*this);
             // The state of a save of one budget, read with the statements
             // above when they go together.
@@ -1105,12 +1106,16 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
             if (dialect() == Dialect::Postgres) {
                 // On a server, saves of one account queue behind each
                 // other, so that of two clients saving at once each period
-                // ends with one client's complete record: the same statement
-                // locks the accounts, in ascending order. The accounts and
-                // currencies of the checks come with it, and for a save of
-                // one budget what the save reads of it, by a later statement
-                // that runs after the locks were taken: the server answers
-                // them all at once.
+                // ends with one client's complete record: the read of the
+                // accounts of the checks locks them, in ascending order.
+                // The currencies come with it, and the user, the right and
+                // the year; for a save of one budget these come with what
+                // the save reads of it, by a later statement than the
+                // locks, so that it reads what the save before it left
+                // (each statement sees the ledger as it was when it began).
+                // The server answers them all at once, and each statement
+                // costs it as much as a small one: a save of one budget
+                // sends three.
                 std::set<int> accounts, currencies;
                 for (const BudgetSave& save : saves) {
                     accounts.insert(save.record.FAccountID);
@@ -1133,33 +1138,38 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                     params.emplace_back(array(ids));
                     return std::string("id = ANY (CAST(? AS integer[]))");
                 };
-                whoSql += ", (SELECT COUNT(*) FROM (SELECT id FROM accounts WHERE " + among(accounts, whoParams) +
-                          " ORDER BY id FOR NO KEY UPDATE) locked)";
                 std::vector<Param> accountParams, currencyParams;
-                const std::string accountsSql = accountsQuery("WHERE " + among(accounts, accountParams));
+                const std::string accountsSql = accountsQuery("WHERE " + among(accounts, accountParams) +
+                                                              " ORDER BY id FOR NO KEY UPDATE OF accounts");
                 const std::string currenciesSql = currenciesQuery("WHERE " + among(currencies, currencyParams));
-                std::vector<Connection::Statement> batch{{whoSql, whoParams},
-                                                         {accountsSql, accountParams},
-                                                         {currenciesSql, currencyParams}};
-                const std::string stateSql = savedStateQuery();
-                std::vector<Param> stateParams;
+                std::vector<Connection::Statement> batch{{accountsSql, accountParams}, {currenciesSql, currencyParams}};
+                // (A statement refers to its text and values: they live here.)
+                std::string lastSql;
+                std::vector<Param> lastParams;
                 if (saves.size() == 1) {
                     std::vector<std::string> ignored;  // the checks below report them
-                    stateParams =
-                        savedStateParams(saves[0].record.FAccountID, saves[0].record.FCurrencyID,
-                                         comboKey(canonical(itemsOf(saves[0].record, ignored))), saves[0].year);
-                    batch.push_back({stateSql, stateParams});
+                    lastSql = savedStateQuery(", " + whoColumns);
+                    lastParams = whoParams;
+                    for (Param& p :
+                         savedStateParams(saves[0].record.FAccountID, saves[0].record.FCurrencyID,
+                                          comboKey(canonical(itemsOf(saves[0].record, ignored))), saves[0].year))
+                        lastParams.push_back(std::move(p));
+                } else {
+                    lastSql = "SELECT " + whoColumns;
+                    lastParams = whoParams;
                 }
+                batch.push_back({lastSql, lastParams});
                 const auto answers = db().queries(batch);
-                who = answers.at(0).at(0);
-                for (Account& a : accountsOf(answers.at(1)))
+                for (Account& a : accountsOf(answers.at(0)))
                     look.know(std::move(a));
-                for (Currency& c : currenciesOf(answers.at(2)))
+                for (Currency& c : currenciesOf(answers.at(1)))
                     look.know(std::move(c));
+                const Row& last = answers.at(2).at(0);
+                who.assign(last.end() - kWhoColumns, last.end());
                 if (saves.size() == 1)
-                    prefetched = answers.at(3);
+                    prefetched = answers.at(2);
             } else {
-                who = db().query(whoSql, whoParams).at(0);
+                who = db().query("SELECT " + whoColumns, whoParams).at(0);
             }
             if (integerOf(who.at(0)) == 0)
                 throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
