@@ -863,9 +863,10 @@ BudgetStatements budgetStatements(int year, int accountId, int currencyId, int c
 }
 
 // The same statements for a server, each of one text whatever the number
-// of periods: the periods and their figures travel as arrays, one per
-// column, that the statement unnests, so that the server reads few
-// parameters and plans the statement once. The revision is revisionSql, an
+// of periods: the budget rows' periods and figures travel as arrays, one
+// per column, that the statement unnests, and the history goes in as one
+// row of arrays (Schema.cpp), so that the server reads few parameters and
+// plans the statement once. The revision is revisionSql, an
 // expression without parameters, or when that is empty stamp's, as a
 // parameter.
 template <class Change>
