@@ -157,6 +157,7 @@ void PgConnection::reconnect()
     m_conn = nullptr;
     m_statements.clear();
     m_transactionOpen = false;
+    m_heldBegin = nullptr;
     std::mt19937 random(std::random_device{}());
     auto pause = std::chrono::milliseconds(50);
     while (true) {
@@ -206,6 +207,12 @@ namespace {
 }  // namespace
 
 void PgConnection::execScript(std::string_view sql)
+{
+    sendHeldBegin();
+    exec(sql);
+}
+
+void PgConnection::exec(std::string_view sql)
 {
     if (!m_conn)
         throw DatabaseError("the connection to the PostgreSQL ledger at " + m_displayUrl + " was lost",
@@ -380,6 +387,10 @@ Rows PgConnection::run(std::string_view sql, std::span<const Param> params)
     if (!m_conn)
         throw DatabaseError("the connection to the PostgreSQL ledger at " + m_displayUrl + " was lost",
                             DatabaseError::kConnectionLost);
+    if (m_heldBegin) {
+        const Statement one{sql, params};
+        return std::move(beginWith(std::span(&one, 1)).front());
+    }
     const std::string& statement = statementFor(sql, params.size());
     const Values values = valuesOf(params);
     const int count = static_cast<int>(params.size());
@@ -397,6 +408,8 @@ std::vector<Rows> PgConnection::queries(std::span<const Statement> statements)
     // Behind a pooler each statement goes alone, as the pooler expects.
     if (m_pooled || !m_conn || statements.size() < 2)
         return Connection::queries(statements);
+    if (m_heldBegin)
+        return beginWith(statements);
     std::vector<Values> values;
     std::vector<Outgoing> outgoing;
     values.reserve(statements.size());
@@ -408,6 +421,56 @@ std::vector<Rows> PgConnection::queries(std::span<const Statement> statements)
     for (const Result& r : pipelined(m_conn, m_displayUrl, outgoing, true))
         out.push_back(rowsOf(r.get()));
     return out;
+}
+
+std::vector<Rows> PgConnection::beginWith(std::span<const Statement> statements)
+{
+    for (bool again = false;; again = true) {
+        const char* const begin = m_heldBegin;
+        try {
+            std::vector<Values> values;
+            std::vector<Outgoing> outgoing;
+            values.reserve(statements.size() + 1);
+            values.emplace_back();
+            outgoing.push_back({&statementFor(begin, 0), &values.back()});
+            for (const Statement& s : statements) {
+                values.push_back(valuesOf(s.params));
+                outgoing.push_back({&statementFor(s.sql, s.params.size()), &values.back()});
+            }
+            // Sent: a failure from here on is one of the open transaction,
+            // which the caller rolls back.
+            m_heldBegin = nullptr;
+            std::vector<Rows> out;
+            out.reserve(statements.size());
+            const auto results = pipelined(m_conn, m_displayUrl, outgoing, true);
+            for (std::size_t i = 1; i < results.size(); ++i)
+                out.push_back(rowsOf(results[i].get()));
+            return out;
+        } catch (const DatabaseError& e) {
+            if (again || !e.connectionLost())
+                throw;
+        }
+        reconnect();
+        m_heldBegin = begin;
+        m_transactionOpen = true;
+    }
+}
+
+void PgConnection::sendHeldBegin()
+{
+    if (!m_heldBegin)
+        return;
+    const char* const begin = std::exchange(m_heldBegin, nullptr);
+    try {
+        exec(begin);
+        return;
+    } catch (const DatabaseError& e) {
+        if (!e.connectionLost())
+            throw;
+    }
+    reconnect();
+    exec(begin);
+    m_transactionOpen = true;
 }
 
 namespace {
@@ -466,6 +529,7 @@ void PgConnection::insertRows(std::string_view table, std::span<const std::strin
     for (std::size_t c = 0; c < width; ++c)
         sql += (c ? ", " : "") + std::string(columns[c]);
     sql += ") FROM STDIN";
+    sendHeldBegin();
     if (!m_conn)
         throw DatabaseError("the connection to the PostgreSQL ledger at " + m_displayUrl + " was lost",
                             DatabaseError::kConnectionLost);
@@ -508,6 +572,13 @@ void PgConnection::insertRows(std::string_view table, std::span<const std::strin
 
 void PgConnection::begin(const char* statement)
 {
+    if (!m_pooled) {
+        if (!m_conn)
+            reconnect();
+        m_heldBegin = statement;
+        m_transactionOpen = true;
+        return;
+    }
     try {
         execScript(statement);
         m_transactionOpen = true;
@@ -534,6 +605,9 @@ void PgConnection::beginRead()
 void PgConnection::commit()
 {
     m_transactionOpen = false;
+    // A transaction that sent nothing has nothing to commit.
+    if (std::exchange(m_heldBegin, nullptr))
+        return;
     try {
         execScript("COMMIT");
     } catch (const DatabaseError& e) {
@@ -549,6 +623,7 @@ void PgConnection::commit()
 void PgConnection::rollback() noexcept
 {
     m_transactionOpen = false;
+    m_heldBegin = nullptr;
     if (m_conn && PQstatus(m_conn) == CONNECTION_OK && PQtransactionStatus(m_conn) != PQTRANS_IDLE)
         PQclear(PQexec(m_conn, "ROLLBACK"));
 }

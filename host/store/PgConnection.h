@@ -64,9 +64,20 @@ private:
     // the first time), or behind a pooler its text with numbered
     // placeholders.
     const std::string& statementFor(std::string_view sql, std::size_t paramCount);
-    // Runs BEGIN …; a connection found lost before the transaction began is
-    // made again once.
+    // Begins a transaction. Directly connected, the BEGIN is held and goes
+    // to the server with the transaction's first statements, in their round
+    // trip; behind a pooler it runs at once. Either way a connection found
+    // lost before the transaction began is made again once.
     void begin(const char* statement);
+    // Sends a held BEGIN with statements, in one round trip, and answers the
+    // statements' rows. A connection lost on the way is made again and the
+    // trip sent once more: the server ended the transaction with the
+    // connection, so nothing of it was kept.
+    std::vector<Rows> beginWith(std::span<const Statement> statements);
+    // Sends a held BEGIN on its own, before what cannot travel with it.
+    void sendHeldBegin();
+    // Runs a script as it stands, without a held BEGIN.
+    void exec(std::string_view sql);
 
     std::string m_url;  // as libpq takes it: without "pooled"
     std::string m_displayUrl;
@@ -78,6 +89,8 @@ private:
     // libpq no longer knows once the connection broke (the server may close
     // it right after it answered a COMMIT).
     bool m_transactionOpen = false;
+    // The BEGIN of the open transaction while nothing of it has been sent.
+    const char* m_heldBegin = nullptr;
     // text -> prepared name (pooled: text -> numbered text, never prepared)
     std::map<std::string, std::string, std::less<>> m_statements;
 };

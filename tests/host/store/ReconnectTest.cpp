@@ -75,6 +75,15 @@ public:
             drop();
         return m_real->query(sql, params);
     }
+    // Statements sent together travel together, as the real connection
+    // sends them; the drop comes before the trip that holds the statement.
+    std::vector<Rows> queries(std::span<const Statement> statements) override
+    {
+        for (const Statement& s : statements)
+            if (m_when == When::BeforeStatement && s.sql.find(m_statementPart) != std::string_view::npos)
+                drop();
+        return m_real->queries(statements);
+    }
     void insertRows(std::string_view table, std::span<const std::string_view> columns,
                     std::span<const Param> values) override
     {
@@ -212,6 +221,33 @@ TEST_F(ReconnectTest, AReadAfterAnEndedTransactionOfABrokenConnectionGoesOn)
     connection.beginRead();
     EXPECT_EQ(connection.query("SELECT COUNT(*) FROM fiscal", {}).at(0).at(0), "1");
     connection.commit();
+}
+
+// A transaction's BEGIN travels with its first statements. When that trip
+// finds the connection ended (the server restarted while the client was
+// idle), nothing of the transaction reached the server: the trip goes again
+// on a new connection, and what it writes is there once.
+TEST_F(ReconnectTest, TheFirstTripOfATransactionOnAnEndedConnectionGoesAgain)
+{
+    PgConnection connection(m_place->url());
+    const std::string insert = "INSERT INTO write_marks (token, written_at) VALUES (?, ?)";
+    const std::string count = "SELECT COUNT(*) FROM write_marks WHERE token = ?";
+    for (const bool together : {false, true}) {
+        const std::string token = together ? "first trip of two statements" : "first trip of one statement";
+        terminateBackend(m_place->url(), *connection.query("SELECT pg_backend_pid()", {}).at(0).at(0));
+        connection.beginWrite();
+        const std::vector<Param> written{token, "2026-01-01T00:00:00.000Z"};
+        const std::vector<Param> counted{token};
+        if (together) {
+            const Connection::Statement both[] = {{insert, written}, {count, counted}};
+            EXPECT_EQ(connection.queries(both).at(1).at(0).at(0), "1") << token;
+        } else {
+            connection.query(insert, written);
+        }
+        connection.commit();
+        PgConnection reader(m_place->url());
+        EXPECT_EQ(reader.query(count, counted).at(0).at(0), "1") << token;
+    }
 }
 
 // Wherever the connection is lost, the save is applied exactly once: the
