@@ -3,13 +3,17 @@
 // against a ledger of its own on a loopback or local database.
 //
 //   save_load load  --db URL [--clients 8] [--saves 250] [--budgets 4] [--acks FILE]
+//                   [--read-each-save]
 //   save_load crash --db URL [--saves 1000] [--rounds 5]
 //
 // The database must hold no ledger yet: the program creates a small one (one
 // account per budget, a user per client). load runs the clients as threads,
 // each with a connection of its own, each saving its budget --saves times
-// with all 12 periods, over the revision it read (a refused save is read
-// again and repeated). It then checks that every save left its figures
+// with all 12 periods. Like the editor, a client reads the budget's revision
+// once and then saves over the revision its last save answered; a refused
+// save (another client saved the budget since) reads it again and is
+// repeated. --read-each-save reads the revision before every save, the
+// measure of a save and a read. It then checks that every save left its figures
 // wholly in the budget's history under the revision it was given, that the
 // revisions of each budget run 1, 2, 3 ... without a gap or a double, and
 // that every stored period holds one save's figures; it prints the saves per
@@ -32,6 +36,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -53,12 +58,14 @@ struct Options {
     int budgets = 4;
     int rounds = 5;
     std::string acks;
+    bool readEachSave = false;
 };
 
 [[noreturn]] void usage(const std::string& problem)
 {
     std::cerr << "save_load: " << problem
               << "\nusage: save_load load --db URL [--clients N] [--saves N] [--budgets N] [--acks FILE]\n"
+                 "                      [--read-each-save]\n"
                  "       save_load crash --db URL [--saves N] [--rounds N]\n";
     std::exit(2);
 }
@@ -71,6 +78,10 @@ Options parse(int argc, char** argv)
     o.mode = argv[1];
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--read-each-save") {
+            o.readEachSave = true;
+            continue;
+        }
         if (i + 1 >= argc)
             usage(a + " needs a value");
         const std::string v = argv[++i];
@@ -175,7 +186,7 @@ int runLoad(const Options& o)
         std::int64_t revision;
         long tag;
         int budget;
-        double seconds;     // from the first read of the revision to the acknowledgement
+        double seconds;     // from the start of the save (with any read) to its acknowledgement
         long long ackedAt;  // Unix time, ms
     };
     std::vector<std::vector<Done>> done(static_cast<std::size_t>(o.clients));
@@ -197,14 +208,19 @@ int runLoad(const Options& o)
                 ++ready;
                 while (!go)
                     std::this_thread::yield();
+                // The revision the client holds; none before it read one.
+                std::optional<std::int64_t> held;
                 for (int i = 0; i < o.saves; ++i) {
                     const long tag = (c + 1) * 1000000L + i;
                     store::KeyRecord save = taggedSave(key.FAccountID, tag);
                     const auto began = Clock::now();
                     for (;;) {
-                        save.FRevision = ledger->budgetRevision(key).revision;
+                        if (!held || o.readEachSave)
+                            held = ledger->budgetRevision(key).revision;
+                        save.FRevision = *held;
                         try {
                             const auto revision = ledger->saveBudget(user, save);
+                            held = revision;
                             const auto now = std::chrono::system_clock::now();
                             done[static_cast<std::size_t>(c)].push_back(
                                 {revision, tag, budget, std::chrono::duration<double>(Clock::now() - began).count(),
@@ -214,6 +230,7 @@ int runLoad(const Options& o)
                         } catch (const store::StoreError& e) {
                             if (e.kind() != store::ErrorKind::Conflict)
                                 throw;
+                            held.reset();
                             ++refusals[static_cast<std::size_t>(c)];
                         }
                     }
