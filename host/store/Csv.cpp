@@ -41,8 +41,16 @@ bool CsvReader::next(CsvRecord& record)
         if (peek() == 0xEF && m_end - m_pos >= 3 && m_buffer[m_pos + 1] == '\xBB' && m_buffer[m_pos + 2] == '\xBF')
             m_pos += 3;
     }
-    record.fields.clear();
-    std::string field;
+    // The strings of the record's fields are filled again, so that a reader
+    // of many records keeps its memory rather than asking for it anew.
+    std::vector<std::string>& fields = record.fields;
+    std::size_t fieldsEnded = 0;
+    const auto field = [&]() -> std::string& {
+        if (fieldsEnded == fields.size())
+            fields.emplace_back();
+        return fields[fieldsEnded];
+    };
+    field().clear();
     bool quoted = false;        // inside a quoted field
     bool wasQuoted = false;     // the current field was quoted (text after it is an error)
     bool fieldStarted = false;  // anything of the current record has been read
@@ -57,9 +65,14 @@ bool CsvReader::next(CsvRecord& record)
     };
 
     const auto endField = [&] {
-        record.fields.push_back(std::move(field));
-        field.clear();
+        ++fieldsEnded;
+        field().clear();
         wasQuoted = false;
+    };
+    // The record's fields, without the one begun after the last.
+    const auto ended = [&] {
+        fields.resize(fieldsEnded);
+        return fieldsEnded > 0;
     };
     for (;;) {
         // The plain bytes of an unquoted field go in at once, up to the next
@@ -79,7 +92,7 @@ bool CsvReader::next(CsvRecord& record)
                     grow();
                 }
                 size += count;
-                field.append(m_buffer.data() + m_pos, count);
+                field().append(m_buffer.data() + m_pos, count);
                 m_pos = run;
                 fieldStarted = true;
                 continue;
@@ -89,16 +102,18 @@ bool CsvReader::next(CsvRecord& record)
         if (c == kEnd) {
             if (quoted)
                 throw CsvError(record.line, "a quoted field is not closed");
-            if (!fieldStarted)
+            if (!fieldStarted) {
+                fields.clear();
                 return false;
+            }
             endField();
-            return true;
+            return ended();
         }
         if (quoted) {
             grow();
             if (c == '"') {
                 if (peek() == '"') {
-                    field.push_back('"');
+                    field().push_back('"');
                     ++m_pos;
                 } else {
                     quoted = false;
@@ -107,7 +122,7 @@ bool CsvReader::next(CsvRecord& record)
             } else {
                 if (c == '\n')
                     ++m_line;
-                field.push_back(static_cast<char>(c));
+                field().push_back(static_cast<char>(c));
             }
             continue;
         }
@@ -126,13 +141,13 @@ bool CsvReader::next(CsvRecord& record)
             ++m_line;
             if (fieldStarted) {
                 endField();
-                return true;
+                return ended();
             }
             // A blank line holds no record.
             record.line = m_line;
             break;
         case '"':
-            if (!field.empty() || wasQuoted)
+            if (!field().empty() || wasQuoted)
                 throw CsvError(m_line, "a quote inside an unquoted field");
             quoted = true;
             fieldStarted = true;
@@ -140,7 +155,7 @@ bool CsvReader::next(CsvRecord& record)
         default:
             if (wasQuoted)
                 throw CsvError(m_line, "text after the closing quote of a field");
-            field.push_back(static_cast<char>(c));
+            field().push_back(static_cast<char>(c));
             fieldStarted = true;
             break;
         }

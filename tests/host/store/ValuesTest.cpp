@@ -92,6 +92,14 @@ TEST(Csv, ReadsQuotedFieldsAndTellsTheLines)
     EXPECT_EQ(rows[2].fields, (std::vector<std::string>{"two\nlines", "2", "3"}));
     EXPECT_EQ(rows[3].line, 6u);
     EXPECT_EQ(rows[3].fields, (std::vector<std::string>{"last", "", ""}));
+
+    // The reader fills one record again and again: a shorter record after a
+    // longer one keeps nothing of it.
+    const auto uneven = store::parseCsv("a,a field longer than a short string,c\n\"d\"\ne,\n,\n");
+    ASSERT_EQ(uneven.size(), 4u);
+    EXPECT_EQ(uneven[1].fields, (std::vector<std::string>{"d"}));
+    EXPECT_EQ(uneven[2].fields, (std::vector<std::string>{"e", ""}));
+    EXPECT_EQ(uneven[3].fields, (std::vector<std::string>{"", ""}));
 }
 
 TEST(Csv, RefusesBrokenQuotes)
