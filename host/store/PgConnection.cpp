@@ -460,16 +460,21 @@ void PgConnection::sendHeldBegin()
 {
     if (!m_heldBegin)
         return;
-    const char* const begin = std::exchange(m_heldBegin, nullptr);
+    runBegin(std::exchange(m_heldBegin, nullptr));
+}
+
+void PgConnection::runBegin(const char* statement)
+{
     try {
-        exec(begin);
+        exec(statement);
+        m_transactionOpen = true;
         return;
     } catch (const DatabaseError& e) {
         if (!e.connectionLost())
             throw;
     }
     reconnect();
-    exec(begin);
+    exec(statement);
     m_transactionOpen = true;
 }
 
@@ -579,17 +584,7 @@ void PgConnection::begin(const char* statement)
         m_transactionOpen = true;
         return;
     }
-    try {
-        execScript(statement);
-        m_transactionOpen = true;
-        return;
-    } catch (const DatabaseError& e) {
-        if (!e.connectionLost())
-            throw;
-    }
-    reconnect();
-    execScript(statement);
-    m_transactionOpen = true;
+    runBegin(statement);
 }
 
 void PgConnection::beginWrite()

@@ -76,6 +76,9 @@ private:
     std::vector<Rows> beginWith(std::span<const Statement> statements);
     // Sends a held BEGIN on its own, before what cannot travel with it.
     void sendHeldBegin();
+    // Runs a BEGIN on its own; a connection found lost before the
+    // transaction began is made again once.
+    void runBegin(const char* statement);
     // Runs a script as it stands, without a held BEGIN.
     void exec(std::string_view sql);
 
