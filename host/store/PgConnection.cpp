@@ -410,16 +410,31 @@ std::vector<Rows> PgConnection::queries(std::span<const Statement> statements)
         return Connection::queries(statements);
     if (m_heldBegin)
         return beginWith(statements);
+    return together(statements, nullptr);
+}
+
+std::vector<Rows> PgConnection::together(std::span<const Statement> statements, const char* begin)
+{
     std::vector<Values> values;
     std::vector<Outgoing> outgoing;
-    values.reserve(statements.size());
+    values.reserve(statements.size() + 1);
+    if (begin) {
+        values.emplace_back();
+        outgoing.push_back({&statementFor(begin, 0), &values.back()});
+    }
     for (const Statement& s : statements) {
         values.push_back(valuesOf(s.params));
         outgoing.push_back({&statementFor(s.sql, s.params.size()), &values.back()});
     }
+    // Sent: a failure from here on is one of the open transaction, which
+    // the caller rolls back.
+    if (begin)
+        m_heldBegin = nullptr;
     std::vector<Rows> out;
-    for (const Result& r : pipelined(m_conn, m_displayUrl, outgoing, true))
-        out.push_back(rowsOf(r.get()));
+    out.reserve(statements.size());
+    const auto results = pipelined(m_conn, m_displayUrl, outgoing, true);
+    for (std::size_t i = begin ? 1 : 0; i < results.size(); ++i)
+        out.push_back(rowsOf(results[i].get()));
     return out;
 }
 
@@ -428,24 +443,7 @@ std::vector<Rows> PgConnection::beginWith(std::span<const Statement> statements)
     for (bool again = false;; again = true) {
         const char* const begin = m_heldBegin;
         try {
-            std::vector<Values> values;
-            std::vector<Outgoing> outgoing;
-            values.reserve(statements.size() + 1);
-            values.emplace_back();
-            outgoing.push_back({&statementFor(begin, 0), &values.back()});
-            for (const Statement& s : statements) {
-                values.push_back(valuesOf(s.params));
-                outgoing.push_back({&statementFor(s.sql, s.params.size()), &values.back()});
-            }
-            // Sent: a failure from here on is one of the open transaction,
-            // which the caller rolls back.
-            m_heldBegin = nullptr;
-            std::vector<Rows> out;
-            out.reserve(statements.size());
-            const auto results = pipelined(m_conn, m_displayUrl, outgoing, true);
-            for (std::size_t i = 1; i < results.size(); ++i)
-                out.push_back(rowsOf(results[i].get()));
-            return out;
+            return together(statements, begin);
         } catch (const DatabaseError& e) {
             if (again || !e.connectionLost())
                 throw;

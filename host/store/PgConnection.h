@@ -74,6 +74,9 @@ private:
     // trip sent once more: the server ended the transaction with the
     // connection, so nothing of it was kept.
     std::vector<Rows> beginWith(std::span<const Statement> statements);
+    // Sends statements in one pipeline, after begin (a held BEGIN, which
+    // is then no longer held) when there is one, and answers their rows.
+    std::vector<Rows> together(std::span<const Statement> statements, const char* begin);
     // Sends a held BEGIN on its own, before what cannot travel with it.
     void sendHeldBegin();
     // Runs a BEGIN on its own; a connection found lost before the
