@@ -13,7 +13,9 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -28,6 +30,21 @@ namespace {
 [[noreturn]] void rowError(const std::string& path, std::size_t line, const std::string& message)
 {
     throw StoreError(ErrorKind::Import, path + ":" + std::to_string(line) + ": " + message);
+}
+
+// Runs what an import does with one row of a file. A refusal of the row
+// names the file and the line; a failure of the database itself (a
+// read-only file, a lost server) is no fault of the row and passes as it is.
+template <class Handle>
+decltype(auto) forRow(const std::string& path, std::size_t line, Handle&& handle)
+{
+    try {
+        return handle();
+    } catch (const StoreError& e) {
+        if (e.kind() == ErrorKind::Import || e.kind() == ErrorKind::Database)
+            throw;
+        rowError(path, line, e.what());
+    }
 }
 
 std::string join(const std::vector<std::string_view>& names)
@@ -143,6 +160,7 @@ public:
     // refusal of a row comes after every row before it.
     bool next(CsvRecord& row)
     {
+        m_made = nullptr;
         if (!m_thread.joinable())
             return readRow(row);
         while (m_taken == m_current.count) {
@@ -159,19 +177,31 @@ public:
             m_taken = 0;
             m_bytesTaken = m_current.bytesRead;
         }
+        if (m_current.made[m_taken])
+            m_made = &m_current.postings[m_taken];
         // A swap, so that the row's strings go back to be filled again.
         std::swap(row, m_current.rows[m_taken++]);
         return true;
     }
 
+    // The posting that the reading thread made of the row that next gave
+    // last, or null when it made none; it stays until the next call of next.
+    const Posting* made() const noexcept { return m_made; }
+
+    // Makes a posting of a row's fields, or answers false when it cannot
+    // and leaves the row to the caller; a refusal refuses the row.
+    using MakePosting = std::function<bool(const std::vector<std::string>&, Posting&)>;
+
     // From here on the rows are read and checked on a thread of their own,
     // a few thousand ahead of the caller: a large file is then parsed while
-    // the ledger writes the rows before. The memory stays that of a few
+    // the ledger writes the rows before. With make, that thread also makes
+    // the postings of the rows (see made). The memory stays that of a few
     // batches of rows, whatever the size of the file.
-    void readAhead()
+    void readAhead(MakePosting make = {})
     {
         if (m_thread.joinable() || !m_reader)
             return;
+        m_make = std::move(make);
         m_started = true;
         m_current = {};
         m_taken = 0;
@@ -198,6 +228,8 @@ private:
     // Rows read ahead, and the bytes of the file read once they are.
     struct Batch {
         std::vector<CsvRecord> rows;
+        std::vector<Posting> postings;  // made of the rows whose flag in made is set
+        std::vector<char> made;
         std::size_t count = 0;
         std::uint64_t bytesRead = 0;
         std::exception_ptr failure;  // of the row after the others
@@ -224,12 +256,20 @@ private:
             batch.failure = nullptr;
             batch.end = false;
             batch.rows.resize(kRowsPerBatch);
+            batch.made.assign(kRowsPerBatch, 0);
+            if (m_make)
+                batch.postings.resize(kRowsPerBatch);
             try {
                 while (batch.count < kRowsPerBatch && !batch.end) {
-                    if (readRow(batch.rows[batch.count]))
-                        ++batch.count;
-                    else
+                    CsvRecord& row = batch.rows[batch.count];
+                    if (!readRow(row)) {
                         batch.end = true;
+                        break;
+                    }
+                    if (m_make)
+                        batch.made[batch.count] =
+                            forRow(m_path, row.line, [&] { return m_make(row.fields, batch.postings[batch.count]); });
+                    ++batch.count;
                 }
             } catch (...) {
                 batch.failure = std::current_exception();
@@ -256,6 +296,8 @@ private:
         }
         m_changed.notify_all();
         m_thread.join();
+        m_make = nullptr;
+        m_made = nullptr;
         m_ready.clear();
         m_spare.clear();
         m_current = {};
@@ -308,6 +350,8 @@ private:
     std::vector<Batch> m_spare;  // taken, to be filled again
     bool m_stop = false;
     Batch m_current;  // the rows being taken
+    MakePosting m_make;
+    const Posting* m_made = nullptr;
     std::size_t m_taken = 0;
     std::uint64_t m_bytesTaken = 0;
 };
@@ -335,6 +379,11 @@ std::vector<std::string> splitList(const std::string& text)
         start = end + 1;
     }
 }
+
+// A postings file repeats few item fields, so each is read and looked up
+// once; past this many different ones, the rest are read every time, so that
+// the memory stays bounded whatever a file holds.
+constexpr std::size_t kRememberedFields = 100000;
 
 // Looks master data up by number while the import runs; the ledger's reads
 // see what the import has written so far.
@@ -389,20 +438,17 @@ public:
         return m_items.emplace(key, i->id).first->second;
     }
 
-    // The item pairs of a postings field written "class=item;class=item".
-    // A file repeats few such fields, so each is read and looked up once;
-    // past kRememberedFields different ones, the rest are read every time,
-    // so that the memory stays bounded whatever a file holds.
-    const std::vector<ItemPair>& itemsField(const std::string& text)
+    // The item pairs of a postings field written "class=item;class=item"
+    // (see kRememberedFields).
+    const std::vector<ItemPair>* itemsField(const std::string& text)
     {
         if (const auto it = m_itemFields.find(text); it != m_itemFields.end())
-            return it->second;
+            return &it->second;
         auto pairs = items(readItemPairs(text));
-        constexpr std::size_t kRememberedFields = 100000;
         if (m_itemFields.size() < kRememberedFields)
-            return m_itemFields.emplace(text, std::move(pairs)).first->second;
+            return &m_itemFields.emplace(text, std::move(pairs)).first->second;
         m_lastItems = std::move(pairs);
-        return m_lastItems;
+        return &m_lastItems;
     }
 
     // The item pairs of a field written "class=item;class=item".
@@ -425,6 +471,99 @@ private:
     std::unordered_map<std::string, std::vector<ItemPair>> m_itemFields;
     std::vector<ItemPair> m_lastItems;
 };
+
+// The ledger's currencies, accounts, item classes and items by number, as
+// the import's transaction holds them once the other files are in: the
+// thread that reads the postings ahead looks numbers up here, and never asks
+// the ledger itself. A number not found here leaves its row to the import's
+// own thread, which asks the ledger (Numbers), so that every row is read
+// against the ledger as it is.
+class KnownNumbers final {
+public:
+    explicit KnownNumbers(Ledger& ledger)
+    {
+        for (const auto& c : ledger.currencies())
+            m_currencies.emplace(c.number, c.id);
+        for (const auto& a : ledger.accounts())
+            m_accounts.emplace(a.number, a.id);
+        for (const auto& c : ledger.itemClasses()) {
+            m_classes.emplace(c.number, c.id);
+            for (const auto& i : ledger.items(c.id))
+                m_items.emplace(std::pair(c.id, i.number), i.id);
+        }
+    }
+
+    std::optional<int> currency(const std::string& number) const { return found(m_currencies, number); }
+    std::optional<int> account(const std::string& number) const { return found(m_accounts, number); }
+
+    // The item pairs of a postings field, or null when it names a class or
+    // an item not found here.
+    const std::vector<ItemPair>* itemsField(const std::string& text)
+    {
+        if (const auto it = m_itemFields.find(text); it != m_itemFields.end())
+            return &it->second;
+        std::vector<ItemPair> pairs;
+        for (const auto& pair : readItemPairs(text)) {
+            const auto classId = found(m_classes, pair.itemClass);
+            if (!classId)
+                return nullptr;
+            const auto item = m_items.find(std::pair(*classId, pair.item));
+            if (item == m_items.end())
+                return nullptr;
+            pairs.push_back({*classId, item->second});
+        }
+        if (m_itemFields.size() < kRememberedFields)
+            return &m_itemFields.emplace(text, std::move(pairs)).first->second;
+        m_lastItems = std::move(pairs);
+        return &m_lastItems;
+    }
+
+private:
+    template <class Map>
+    static std::optional<int> found(const Map& map, const std::string& number)
+    {
+        const auto it = map.find(number);
+        if (it == map.end())
+            return std::nullopt;
+        return it->second;
+    }
+
+    std::unordered_map<std::string, int> m_currencies;
+    std::unordered_map<std::string, int> m_classes;
+    std::unordered_map<std::string, int> m_accounts;
+    std::map<std::pair<int, std::string>, int> m_items;
+    std::unordered_map<std::string, std::vector<ItemPair>> m_itemFields;
+    std::vector<ItemPair> m_lastItems;
+};
+
+// Makes a posting of the fields of a postings row: year, period, account,
+// currency, side, amount, local amount, items. Answers false, the posting
+// unfinished, when numbers does not find an account, currency or item the
+// row names (Numbers refuses instead, KnownNumbers finds nothing).
+template <class Lookup>
+bool makePosting(const std::vector<std::string>& f, Lookup& numbers, Posting& p)
+{
+    p.year = readWholeNumber(f[0], "the year");
+    p.period = readWholeNumber(f[1], "the period");
+    const std::optional<int> account = numbers.account(f[2]);
+    if (!account)
+        return false;
+    p.accountId = *account;
+    const std::optional<int> currency = numbers.currency(f[3]);
+    if (!currency)
+        return false;
+    p.currencyId = *currency;
+    if (f[4] != "D" && f[4] != "C")
+        throw StoreError(ErrorKind::Invalid, "side \"" + f[4] + "\" is neither D nor C");
+    p.side = f[4] == "D" ? Side::Debit : Side::Credit;
+    p.amount = readAmountField(f[5], "the amount");
+    p.localAmount = readAmountField(f[6], "the local amount");
+    const std::vector<ItemPair>* pairs = numbers.itemsField(f[7]);
+    if (!pairs)
+        return false;
+    p.items.assign(pairs->begin(), pairs->end());
+    return true;
+}
 
 }  // namespace
 
@@ -463,15 +602,7 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
         const auto eachRow = [&](RowSource& file, auto&& handle) {
             CsvRecord row;
             while (file.next(row)) {
-                try {
-                    handle(row.fields);
-                } catch (const StoreError& e) {
-                    // A failure of the database itself (a read-only file, a
-                    // lost server) is no fault of the row.
-                    if (e.kind() == ErrorKind::Import || e.kind() == ErrorKind::Database)
-                        throw;
-                    rowError(file.path(), row.line, e.what());
-                }
+                forRow(file.path(), row.line, [&] { handle(row.fields); });
                 ++done;
                 report(file, false);
             }
@@ -519,21 +650,21 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
             ++summary.items;
         });
 
+        // The reading thread makes the postings of the rows whose numbers
+        // the ledger held before them; this thread writes them, and makes
+        // the others.
+        postings.readAhead(
+            [known = std::make_shared<KnownNumbers>(ledger)](const std::vector<std::string>& f, Posting& made) {
+                return makePosting(f, *known, made);
+            });
         Posting p;  // kept from row to row, so that its items need no new memory
-        postings.readAhead();
         eachRow(*files[3], [&](const std::vector<std::string>& f) {
-            p.year = readWholeNumber(f[0], "the year");
-            p.period = readWholeNumber(f[1], "the period");
-            p.accountId = numbers.account(f[2]);
-            p.currencyId = numbers.currency(f[3]);
-            if (f[4] != "D" && f[4] != "C")
-                throw StoreError(ErrorKind::Invalid, "side \"" + f[4] + "\" is neither D nor C");
-            p.side = f[4] == "D" ? Side::Debit : Side::Credit;
-            p.amount = readAmountField(f[5], "the amount");
-            p.localAmount = readAmountField(f[6], "the local amount");
-            const auto& pairs = numbers.itemsField(f[7]);
-            p.items.assign(pairs.begin(), pairs.end());
-            writer.addPosting(p);
+            const Posting* made = postings.made();
+            if (!made) {
+                makePosting(f, numbers, p);
+                made = &p;
+            }
+            writer.addPosting(*made);
             ++summary.postings;
         });
     });

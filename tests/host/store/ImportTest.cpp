@@ -270,6 +270,7 @@ TEST_P(ImportTest, AFileReadAheadKeepsTheOrderOfItsRowsAndRefusals)
     };
     const std::string unknownAccount = "2025,1,9999,RMB,D,1.00,1.00,\n";
     const std::string shortRow = "2025,1,1002.01\n";
+    const std::string badSide = "2025,1,1002.01,RMB,X,1.00,1.00,\n";
     const struct {
         const char* name;
         std::string text;
@@ -281,6 +282,10 @@ TEST_P(ImportTest, AFileReadAheadKeepsTheOrderOfItsRowsAndRefusals)
          ":9000: account 9999 does not exist"},
         {"a posting the ledger refuses, before a short row read ahead",
          postingsWith(9500, "2025,13,1002.01,RMB,D,1.00,1.00,\n", 10000, shortRow), ":9500: "},
+        {"a bad side read ahead, before a short row", postingsWith(9000, badSide, 10000, shortRow),
+         ":9000: side \"X\" is neither D nor C"},
+        {"a posting the ledger refuses, before a bad side read ahead",
+         postingsWith(9500, "2025,13,1002.01,RMB,D,1.00,1.00,\n", 10000, badSide), ":9500: "},
         {"a short row on the last line", postingsWith(kRows + 1, shortRow, 0, ""),
          ":" + std::to_string(kRows + 1) + ": expected 8 fields"},
     };
