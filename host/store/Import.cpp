@@ -380,10 +380,33 @@ std::vector<std::string> splitList(const std::string& text)
     }
 }
 
-// A postings file repeats few item fields, so each is read and looked up
-// once; past this many different ones, the rest are read every time, so that
+// The item pairs of the item fields of postings rows. A postings file
+// repeats few such fields, so each is read and looked up once; past
+// kRememberedFields different ones, the rest are read every time, so that
 // the memory stays bounded whatever a file holds.
-constexpr std::size_t kRememberedFields = 100000;
+class ItemFields final {
+public:
+    // The pairs of text, from read (which answers nothing for a field that
+    // names what is not found) the first time; null for nothing.
+    template <class Read>
+    const std::vector<ItemPair>* pairsOf(const std::string& text, Read&& read)
+    {
+        if (const auto it = m_fields.find(text); it != m_fields.end())
+            return &it->second;
+        std::optional<std::vector<ItemPair>> pairs = read();
+        if (!pairs)
+            return nullptr;
+        if (m_fields.size() < kRememberedFields)
+            return &m_fields.emplace(text, std::move(*pairs)).first->second;
+        m_last = std::move(*pairs);
+        return &m_last;
+    }
+
+private:
+    static constexpr std::size_t kRememberedFields = 100000;
+    std::unordered_map<std::string, std::vector<ItemPair>> m_fields;
+    std::vector<ItemPair> m_last;  // of a field past those remembered
+};
 
 // Looks master data up by number while the import runs; the ledger's reads
 // see what the import has written so far.
@@ -438,17 +461,10 @@ public:
         return m_items.emplace(key, i->id).first->second;
     }
 
-    // The item pairs of a postings field written "class=item;class=item"
-    // (see kRememberedFields).
+    // The item pairs of a postings field written "class=item;class=item".
     const std::vector<ItemPair>* itemsField(const std::string& text)
     {
-        if (const auto it = m_itemFields.find(text); it != m_itemFields.end())
-            return &it->second;
-        auto pairs = items(readItemPairs(text));
-        if (m_itemFields.size() < kRememberedFields)
-            return &m_itemFields.emplace(text, std::move(pairs)).first->second;
-        m_lastItems = std::move(pairs);
-        return &m_lastItems;
+        return m_itemFields.pairsOf(text, [&] { return std::optional(items(readItemPairs(text))); });
     }
 
     // The item pairs of a field written "class=item;class=item".
@@ -468,8 +484,7 @@ private:
     std::map<std::string, int> m_classes;
     std::unordered_map<std::string, int> m_accounts;
     std::map<std::pair<int, std::string>, int> m_items;
-    std::unordered_map<std::string, std::vector<ItemPair>> m_itemFields;
-    std::vector<ItemPair> m_lastItems;
+    ItemFields m_itemFields;
 };
 
 // The ledger's currencies, accounts, item classes and items by number, as
@@ -500,22 +515,19 @@ public:
     // an item not found here.
     const std::vector<ItemPair>* itemsField(const std::string& text)
     {
-        if (const auto it = m_itemFields.find(text); it != m_itemFields.end())
-            return &it->second;
-        std::vector<ItemPair> pairs;
-        for (const auto& pair : readItemPairs(text)) {
-            const auto classId = found(m_classes, pair.itemClass);
-            if (!classId)
-                return nullptr;
-            const auto item = m_items.find(std::pair(*classId, pair.item));
-            if (item == m_items.end())
-                return nullptr;
-            pairs.push_back({*classId, item->second});
-        }
-        if (m_itemFields.size() < kRememberedFields)
-            return &m_itemFields.emplace(text, std::move(pairs)).first->second;
-        m_lastItems = std::move(pairs);
-        return &m_lastItems;
+        return m_itemFields.pairsOf(text, [&]() -> std::optional<std::vector<ItemPair>> {
+            std::vector<ItemPair> pairs;
+            for (const auto& pair : readItemPairs(text)) {
+                const auto classId = found(m_classes, pair.itemClass);
+                if (!classId)
+                    return std::nullopt;
+                const auto item = m_items.find(std::pair(*classId, pair.item));
+                if (item == m_items.end())
+                    return std::nullopt;
+                pairs.push_back({*classId, item->second});
+            }
+            return pairs;
+        });
     }
 
 private:
@@ -532,8 +544,7 @@ private:
     std::unordered_map<std::string, int> m_classes;
     std::unordered_map<std::string, int> m_accounts;
     std::map<std::pair<int, std::string>, int> m_items;
-    std::unordered_map<std::string, std::vector<ItemPair>> m_itemFields;
-    std::vector<ItemPair> m_lastItems;
+    ItemFields m_itemFields;
 };
 
 // Makes a posting of the fields of a postings row: year, period, account,
