@@ -1159,7 +1159,7 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                     lastParams = whoParams;
                 }
                 batch.push_back({lastSql, lastParams});
-                const auto answers = db().queries(batch);
+                auto answers = db().queries(batch);
                 for (Account& a : accountsOf(answers.at(0)))
                     look.know(std::move(a));
                 for (Currency& c : currenciesOf(answers.at(1)))
@@ -1167,7 +1167,7 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
                 const Row& last = answers.at(2).at(0);
                 who.assign(last.end() - kWhoColumns, last.end());
                 if (saves.size() == 1)
-                    prefetched = answers.at(2);
+                    prefetched = std::move(answers.at(2));
             } else {
                 who = db().query("SELECT " + whoColumns, whoParams).at(0);
             }
