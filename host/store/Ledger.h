@@ -151,9 +151,12 @@ public:
     // The address the ledger was opened with, its password masked.
     virtual std::string displayUrl() const = 0;
     // Whether path names one of the ledger's own files (a SQLite ledger's
-    // file, its log or the log's index). Reading or writing one of them by
-    // other means, as a file to import or to export to, would drop the
-    // process's locks on the ledger or overwrite it.
+    // file, its log, the log's index or its rollback journal), compared by
+    // the file and not the name: another spelling of the path, a hard or a
+    // symbolic link counts; so does a name that is not there yet but is one
+    // SQLite would take for the ledger's log, index or journal. Reading or
+    // writing one of them by other means, as a file to import or to export
+    // to, would drop the process's locks on the ledger or overwrite it.
     virtual bool holdsFile(const std::string& /*path*/) const { return false; }
 
     virtual Fiscal fiscal() = 0;

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 namespace store {
 
 SqliteLedger::SqliteLedger(const std::string& path, OpenMode mode, const LedgerFill& fill)
@@ -14,16 +16,56 @@ SqliteLedger::SqliteLedger(const std::string& path, OpenMode mode, const LedgerF
 {
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where path leads: a symbolic link followed to what it names, even when
+// that is not there yet, and the folders resolved, so that two spellings
+// of one place compare equal.
+fs::path placeOf(const std::string& path)
+{
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    if (ec)
+        return fs::path(path).lexically_normal();
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec)
+            break;
+        p = to.is_absolute() ? to : p.parent_path() / to;
+    }
+    const fs::path resolved = fs::weakly_canonical(p, ec);
+    return ec ? p.lexically_normal() : resolved;
+}
+
+}  // namespace
+
 bool SqliteLedger::holdsFile(const std::string& path) const
 {
-    struct stat given {};
-    if (::stat(path.c_str(), &given) != 0)
+    if (path.empty())
         return false;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        struct stat own {};
-        if (::stat((m_path + suffix).c_str(), &own) == 0 && own.st_dev == given.st_dev && own.st_ino == given.st_ino)
-            return true;
+    static constexpr const char* kSuffixes[] = {"", "-wal", "-shm", "-journal"};
+    // The same file under any name: another spelling, a hard or a symbolic link.
+    struct stat found {};
+    if (::stat(path.c_str(), &found) == 0) {
+        for (const char* suffix : kSuffixes) {
+            struct stat own {};
+            if (::stat((m_path + suffix).c_str(), &own) == 0 && own.st_dev == found.st_dev &&
+                own.st_ino == found.st_ino)
+                return true;
+        }
     }
+    // A file that is not there yet but would be taken for one of the
+    // ledger's: SQLite finds the log, its index and the journal by name
+    // beside the ledger's file (the file a symbolic link names).
+    const fs::path target = placeOf(path);
+    const fs::path given(m_path);
+    const fs::path named = placeOf(given.has_parent_path() ? given.parent_path().string() : ".") / given.filename();
+    for (const fs::path& ledger : {placeOf(m_path), named})
+        for (const char* suffix : kSuffixes)
+            if (target == fs::path(ledger.string() + suffix))
+                return true;
     return false;
 }
 
