@@ -174,14 +174,15 @@ report::Table tableOf(const Variant& v)
     return table;
 }
 
-void writeTable(const std::string& path, const std::string& format, const report::Table& table)
+void writeTable(const store::Ledger& ledger, const std::string& path, const std::string& format,
+                const report::Table& table)
 {
     if (format != "csv" && format != "xlsx" && format != "pdf")
         raiseError(err::BadRecord, "\"" + format + "\" is no file format: csv, xlsx or pdf", kSource);
     if (format == "pdf" && !pdfWriter())
         raiseError(budget::ledger::kErrFileNotWritten, "this client draws no PDF files", kSource);
     try {
-        report::writeReplacing(path, [&](const std::string& temporary) {
+        report::writeOutsideLedger(ledger, path, [&](const std::string& temporary) {
             if (format == "csv") {
                 std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
                 report::writeTableCsv(table, out);
@@ -228,10 +229,9 @@ void BudgetFiles::describe(automation::Members<BudgetFiles>& m)
     m.method("WriteTable", 4, 4, [](BudgetFiles&, const Args& a) {
         (void)sessionUser(a.string(0), kSource);
         const std::string path = a.string(1);
-        if (onLedger(kSource, [&](store::Ledger& l) { return l.holdsFile(path); }))
-            raiseError(budget::ledger::kErrFileNotWritten, "cannot write " + path + ": it is the ledger's own file",
-                       kSource);
-        writeTable(path, a.string(2), tableOf(a[3]));
+        const std::string format = a.string(2);
+        const report::Table table = tableOf(a[3]);
+        onLedger(kSource, [&](store::Ledger& l) { writeTable(l, path, format, table); });
         return Variant(true);
     });
 }

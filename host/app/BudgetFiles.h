@@ -31,7 +31,9 @@ namespace host {
 //     "Columns" (the headings, the label column's first), "Rows" (a list of
 //     lists: the label, then one amount per further heading, a number or
 //     empty) and "Totals" (one such list, the totals line). A path that
-//     cannot be written raises kErrFileNotWritten naming it and why.
+//     cannot be written, or one of the ledger's own files
+//     (report::writeOutsideLedger), raises kErrFileNotWritten naming it and
+//     why, and nothing is written.
 //
 // What a save would change, or changed: "FRows" (rows of the file),
 // "FPeriods" (rows that differ from the ledger), "FNew", "FChanged" and

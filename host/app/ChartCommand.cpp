@@ -7,6 +7,7 @@
 
 #include "app/Commands.h"
 #include "chart/ChartWindow.h"
+#include "report/ReportFiles.h"
 #include "services/ChartData.h"
 #include "services/SharedProperties.h"
 #include "store/Ledger.h"
@@ -60,10 +61,10 @@ int runChart(const Settings& s, std::ostream& out, std::ostream& err)
         const int year = ledger->fiscal().currentYear;
         const std::string subject = chartSubject(*ledger, key, year, texts);
         const ChartData data = chartData(ledger->figures(key), *measure);
-        if (!writeChartPng(data, subject, texts, QString::fromStdString(s.png), QSize(1200, 750))) {
-            err << "budget-host: cannot write " << s.png << "\n";
-            return 1;
-        }
+        report::writeOutsideLedger(*ledger, s.png, [&](const std::string& temporary) {
+            if (!writeChartPng(data, subject, texts, QString::fromStdString(temporary), QSize(1200, 750)))
+                throw report::FileError("cannot write " + s.png);
+        });
         out << "saved the chart of " << account->number << " to " << s.png << "\n";
         return 0;
     });

@@ -75,21 +75,24 @@ int runReport(const Settings& s, std::ostream& out, std::ostream& err)
         const ChartTexts texts(s.lang.empty() ? LangInfo::currentLanguage() : s.lang, "report");
         const report::Translate tr = [&texts](std::string_view chinese) { return texts(chinese); };
         const std::string printed = report::printTime();
-        if (format == "xlsx") {
-            report::writeXlsx(shown, tr, s.output, printed);
-        } else if (format == "pdf") {
-            if (!report::writePdf(shown, tr, printed, QString::fromStdString(s.output)))
-                throw report::FileError("cannot write " + s.output);
-        } else if (s.output.empty()) {
+        if (format == "csv" && s.output.empty()) {
             report::writeCsv(shown, out);
             return 0;
-        } else {
-            std::ofstream file(s.output, std::ios::binary);
-            report::writeCsv(shown, file);
-            file.close();
-            if (!file)
-                throw report::FileError("cannot write " + s.output);
         }
+        report::writeOutsideLedger(*ledger, s.output, [&](const std::string& temporary) {
+            if (format == "xlsx") {
+                report::writeXlsx(shown, tr, temporary, printed);
+            } else if (format == "pdf") {
+                if (!report::writePdf(shown, tr, printed, QString::fromStdString(temporary)))
+                    throw report::FileError("cannot write " + s.output);
+            } else {
+                std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+                report::writeCsv(shown, file);
+                file.close();
+                if (!file)
+                    throw report::FileError("cannot write " + s.output + ": the disk refused the data");
+            }
+        });
         out << "wrote the budget report of " << shown.rows.size() << " rows to " << s.output << "\n";
         return 0;
     });

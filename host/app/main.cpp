@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPixmap>
@@ -24,9 +25,11 @@
 #include "app/Settings.h"
 #include "automation/Error.h"
 #include "chart/BudgetChart.h"
+#include "report/ReportFiles.h"
 #include "report/qt/ReportPdf.h"
 #include "forms/Window.h"
 #include "forms/qt/QtToolkit.h"
+#include "store/Ledger.h"
 
 namespace {
 
@@ -36,22 +39,33 @@ namespace {
 // a modal loop over the window it speaks for: the box is pictured (when it is
 // the first window), its text written to standard error and the box answered
 // as the Escape key would; the window beneath it is never closed while the
-// box runs. Answers a flag that is set once a message box was answered: the
-// window asked for did not open as it should.
-std::shared_ptr<bool> screenshotWhenShown(forms::qt::QtToolkit& tk, const std::string& file)
+// box runs. Answers a flag that is set once a message box was answered (the
+// window asked for did not open as it should) or the picture could not be
+// written (one of the ledger's own files is refused as every file is).
+std::shared_ptr<bool> screenshotWhenShown(forms::qt::QtToolkit& tk, const store::Ledger& ledger,
+                                          const std::string& file)
 {
     auto answered = std::make_shared<bool>(false);
     auto* timer = new QTimer(qApp);
     timer->setInterval(800);
     auto pictured = std::make_shared<bool>(false);
-    const auto picture = [file, pictured](QWidget& widget, const std::string& caption) {
+    const auto picture = [&ledger, file, pictured, answered](QWidget& widget, const std::string& caption) {
         if (*pictured)
             return;
         *pictured = true;
-        if (widget.grab().save(QString::fromStdString(file)))
+        // The kind of picture from the name's ending, as the name alone would tell it.
+        const QByteArray kind = QFileInfo(QString::fromStdString(file)).suffix().toLatin1();
+        const QPixmap shot = widget.grab();
+        try {
+            report::writeOutsideLedger(ledger, file, [&](const std::string& temporary) {
+                if (kind.isEmpty() || !shot.save(QString::fromStdString(temporary), kind.constData()))
+                    throw report::FileError("cannot write " + file);
+            });
             std::cout << "saved a picture of \"" << caption << "\" to " << file << "\n";
-        else
-            std::cerr << "budget-host: cannot write " << file << "\n";
+        } catch (const report::FileError& e) {
+            std::cerr << "budget-host: " << e.what() << "\n";
+            *answered = true;
+        }
     };
     QObject::connect(timer, &QTimer::timeout, [&tk, picture, answered] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -94,7 +108,7 @@ int runWindows(const host::Settings& settings, int argc, char** argv)
         } chartClosed;
         std::shared_ptr<bool> answeredMessage;
         if (!settings.screenshot.empty())
-            answeredMessage = screenshotWhenShown(tk, settings.screenshot);
+            answeredMessage = screenshotWhenShown(tk, client.ledger(), settings.screenshot);
         if (settings.command == "open") {
             client.openBudget(settings.args[0]);
         } else {

@@ -24,6 +24,7 @@
 #include <algorithm>
 
 #include "forms/qt/FileDialogs.h"
+#include "report/ReportFiles.h"
 #include "services/HostContext.h"
 #include "store/Ledger.h"
 
@@ -297,9 +298,24 @@ void ChartWindow::redraw()
     m_view->setAccessibleDescription(qs(m_subject) + QStringLiteral(". ") + m_breaks->text());
 }
 
-bool ChartWindow::savePng(const QString& file) const
+bool ChartWindow::savePng(const QString& file, std::string* reason) const
 {
-    return m_view->grab().save(file, "PNG");
+    const QPixmap picture = m_view->grab();
+    const std::string path = file.toStdString();
+    const std::string refusal = onLedger(kSource, [&](store::Ledger& l) {
+        try {
+            report::writeOutsideLedger(l, path, [&](const std::string& temporary) {
+                if (!picture.save(QString::fromStdString(temporary), "PNG"))
+                    throw report::FileError("cannot write " + path);
+            });
+        } catch (const report::FileError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    });
+    if (reason)
+        *reason = refusal;
+    return refusal.empty();
 }
 
 QString ChartWindow::suggestedFile() const
@@ -328,8 +344,8 @@ void ChartWindow::saveAs()
         return;
     if (!file.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
         file += QStringLiteral(".png");
-    if (!savePng(file))
-        QMessageBox::warning(this, windowTitle(), qs(m_texts("无法写入文件：")) + file);
+    if (std::string reason; !savePng(file, &reason))
+        QMessageBox::warning(this, windowTitle(), qs(m_texts("无法写入文件：")) + file + QStringLiteral("\n\n") + qs(reason));
 }
 
 }  // namespace host

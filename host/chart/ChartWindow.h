@@ -46,8 +46,10 @@ public:
     // run-time errors of the chart service.
     void showFigures(const store::KeyRecord& key, int year, const std::string& language, bool front = true);
 
-    // Saves the picture as shown; false when the file cannot be written.
-    bool savePng(const QString& file) const;
+    // Saves the picture as shown, through report::writeOutsideLedger (one
+    // of the ledger's own files is refused); false when the file cannot be
+    // written, with the reason in reason.
+    bool savePng(const QString& file, std::string* reason = nullptr) const;
     // The file the save dialog offers: the chart's subject as a name, in the
     // user's pictures folder.
     QString suggestedFile() const;

@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "store/Csv.h"
+#include "store/Ledger.h"
 
 namespace report {
 
@@ -295,6 +296,14 @@ void writeReplacing(const std::string& path, const std::function<void(const std:
         ::unlink(temporary.c_str());
         throw FileError("cannot write " + path + ": " + e.what());
     }
+}
+
+void writeOutsideLedger(const store::Ledger& ledger, const std::string& path,
+                        const std::function<void(const std::string& temporary)>& write)
+{
+    if (ledger.holdsFile(path))
+        throw FileError(path + " is the ledger's own file; name another file");
+    writeReplacing(path, write);
 }
 
 }  // namespace report

@@ -13,6 +13,10 @@
 
 #include "report/ReportFigures.h"
 
+namespace store {
+class Ledger;
+}
+
 namespace report {
 
 // A file that cannot be written, saying which and why.
@@ -73,5 +77,16 @@ void writeTableXlsx(const Table& table, const std::string& file);
 // written, or a failing write, throws FileError naming path and why, and
 // leaves no temporary file behind.
 void writeReplacing(const std::string& path, const std::function<void(const std::string& temporary)>& write);
+
+// The way every file that Budget writes is written (the report in each
+// form, the chart's picture, the editor's export and print, the report
+// window's export and print to a file): refuses path when it is one of the
+// ledger's own files (store::Ledger::holdsFile: the ledger, its log, the
+// log's index or its journal, under any name or link, or a name SQLite would
+// take for one of them), with FileError "PATH is the ledger's own file; name
+// another file" and nothing written; else writes it through writeReplacing.
+// A PostgreSQL ledger holds no files and refuses none.
+void writeOutsideLedger(const store::Ledger& ledger, const std::string& path,
+                        const std::function<void(const std::string& temporary)>& write);
 
 }  // namespace report

@@ -396,4 +396,52 @@ TEST_F(FilesTool, AFileThatCannotBeWrittenIsRefusedWithASentenceAndLeavesNothing
     EXPECT_FALSE(fs::exists(m_directory / "grid.pdf"));
 }
 
+// Export… and Print… never write over the ledger's own files: a hard or a
+// symbolic link to the ledger, or a link to its journal that is not there
+// yet, is refused with a sentence naming it, and the ledger is left as it
+// was and adds up.
+TEST_F(FilesTool, TheLedgersOwnFilesAreNoFilesToExportOrPrintTo)
+{
+    // This client draws its PDF files as text: the refusal comes first.
+    host::registerBudgetFiles([](const report::Table&, const std::string& file) {
+        std::ofstream(file) << "%PDF-";
+        return true;
+    });
+    const fs::path ledger = m_directory / "ledger.sqlite";
+    fs::create_hard_link(ledger, m_directory / "grid.csv");
+    fs::create_symlink(ledger, m_directory / "grid.xlsx");
+    fs::create_symlink(ledger.string() + "-journal", m_directory / "grid.pdf");
+    const std::string before = read(ledger);
+    const std::vector<std::pair<fs::path, bool>> files = {
+        {m_directory / "grid.csv", false}, {m_directory / "grid.xlsx", false}, {m_directory / "grid.pdf", true}};
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        for (const auto& [file, pdf] : files) {
+            tk.chooseNextFile(file.string());
+            EXPECT_FALSE(e.ExportGrid(pdf)) << file;
+        }
+        w.closeBox();
+    });
+    ASSERT_EQ(tk.messages().size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string path = files[i].first.string();
+        EXPECT_EQ(tk.messages()[i].text,
+                  "文件无法写入：" + path + "\n\n" + path + " is the ledger's own file; name another file");
+    }
+    EXPECT_EQ(read(ledger), before);
+    EXPECT_TRUE(fs::is_symlink(m_directory / "grid.xlsx"));
+    EXPECT_TRUE(fs::is_symlink(m_directory / "grid.pdf"));
+    EXPECT_FALSE(fs::exists(ledger.string() + "-journal"));
+    EXPECT_EQ(fs::hard_link_count(ledger), 2u);
+    EXPECT_TRUE(host::ledger()->checkBalances().differences.empty());
+
+    // Any other name is written.
+    open("6602.03", [&](forms::Window& w) {
+        tk.chooseNextFile((m_directory / "other.pdf").string());
+        EXPECT_TRUE(editorOf(w).ExportGrid(true));
+        w.closeBox();
+    });
+    EXPECT_EQ(read(m_directory / "other.pdf"), "%PDF-");
+}
+
 }  // namespace

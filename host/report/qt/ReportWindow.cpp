@@ -535,18 +535,39 @@ void ReportWindow::exportTo(const QString& file) const
 {
     const Report shown = filtered(m_report, filter());
     const std::string path = file.toStdString();
-    if (file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-        writeXlsx(shown, m_tr, path, printTime());
-    } else if (file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-        if (!writePdf(shown, m_tr, printTime(), file))
-            throw FileError("cannot write " + path);
-    } else {
-        std::ofstream out(path, std::ios::binary);
-        writeCsv(shown, out);
-        out.close();
-        if (!out)
-            throw FileError("cannot write " + path);
+    writeOutsideLedger(m_ledger, path, [&](const std::string& temporary) {
+        if (file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+            writeXlsx(shown, m_tr, temporary, printTime());
+        } else if (file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+            if (!writePdf(shown, m_tr, printTime(), QString::fromStdString(temporary)))
+                throw FileError("cannot write " + path);
+        } else {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            writeCsv(shown, out);
+            out.close();
+            if (!out)
+                throw FileError("cannot write " + path + ": the disk refused the data");
+        }
+    });
+}
+
+void ReportWindow::printTo(QPrinter& printer) const
+{
+    const Report shown = filtered(m_report, filter());
+    const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    if (file.isEmpty()) {
+        if (!paintReport(shown, m_tr, printTime(), printer))
+            throw FileError("the printer refused the report");
+        return;
     }
+    // Printed to a file: written as every other file is.
+    writeOutsideLedger(m_ledger, file.toStdString(), [&](const std::string& temporary) {
+        printer.setOutputFileName(QString::fromStdString(temporary));
+        const bool painted = paintReport(shown, m_tr, printTime(), printer);
+        printer.setOutputFileName(file);
+        if (!painted)
+            throw FileError("cannot write " + file.toStdString());
+    });
 }
 
 void ReportWindow::exportAsked()
@@ -569,7 +590,11 @@ void ReportWindow::printAsked()
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    paintReport(filtered(m_report, filter()), m_tr, printTime(), printer);
+    try {
+        printTo(printer);
+    } catch (const std::exception& e) {
+        QMessageBox::warning(this, windowTitle(), q(e.what()));
+    }
 }
 
 QString ReportWindow::settingsGroup() const

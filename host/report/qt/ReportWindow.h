@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPrinter;
 class QPushButton;
 class QSpinBox;
 class QTreeWidget;
@@ -70,8 +71,13 @@ public:
     QPushButton* approvalButton() const { return m_approval; }
 
     // Writes the report as shown (filtered) to file, its form from the
-    // ending (.csv, .xlsx, .pdf); throws std::exception with the reason.
+    // ending (.csv, .xlsx, .pdf), through writeOutsideLedger (one of the
+    // ledger's own files is refused); throws std::exception with the reason.
     void exportTo(const QString& file) const;
+    // Prints the report as shown on printer; a printer that prints to a
+    // PDF file writes it as exportTo writes its files. Throws
+    // std::exception with the reason.
+    void printTo(QPrinter& printer) const;
 
     QSpinBox* yearBox() const { return m_year; }
     QSpinBox* fromBox() const { return m_from; }

@@ -1,5 +1,6 @@
 // budget-host chart as a person runs it on a machine without a display: the
-// picture is written at its size, and every wrong argument is a message.
+// picture is written at its size, never over the ledger's own files, and
+// every wrong argument is a message.
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,24 @@ TEST_F(ChartCommand, AWrongArgumentIsAMessageAndWritesNothing)
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(png)) << c.says;
     }
+}
+
+// The picture never replaces one of the ledger's own files, whatever the name
+// or link that leads to it; the ledger is left as it was and adds up.
+TEST_F(ChartCommand, ThePictureNeverReplacesTheLedgersOwnFiles)
+{
+    const fs::path ledger = m_dir.path() / "demo.sqlite";
+    fs::create_symlink(ledger, m_dir.path() / "chart.png");
+    const std::string before = readFile(ledger);
+    for (const std::string& file : {ledger.string(), ledger.string() + "-wal", (m_dir.path() / "chart.png").string()}) {
+        const HostRun r = run({"chart", "1001", "--png", file});
+        EXPECT_EQ(r.status, 1) << file << ": " << r.err;
+        EXPECT_NE(r.err.find(file + " is the ledger's own file; name another file"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(ledger), before) << file;
+        EXPECT_FALSE(fs::exists(ledger.string() + "-wal")) << file;
+    }
+    const HostRun check = run({"check"});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // budget-host as a person runs it, on damaged ledgers: every failure ends as
 // "budget-host: <reason>" with exit status 1, never as an abort, and leaves
-// the ledger as it was.
+// the ledger as it was; a picture run never writes over the ledger.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -153,6 +153,29 @@ TEST_F(HostExits, EveryStoreFailureIsAMessageAndExitStatusOne)
             EXPECT_EQ(readFile(ledger), before) << "the ledger is left as it was";
         }
     }
+}
+
+// A picture run never writes its picture over the ledger's own files: the
+// ledger or its log is refused with a sentence naming it, status 1, and the
+// ledger is left as it was.
+TEST_F(HostExits, APictureIsNeverWrittenOverTheLedger)
+{
+    const fs::path ledger = damaged({"pictured", ""});
+    const std::string before = readFile(ledger);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--screenshot", ledger.string()},
+          std::vector<std::string>{"open", "1001", "--screenshot", ledger.string() + "-wal"}}) {
+        const HostRun r = run(ledger, args);
+        const std::string& file = args.back();
+        EXPECT_EQ(r.status, 1) << file << ": " << r.err;
+        EXPECT_NE(r.err.find("budget-host: " + file + " is the ledger's own file; name another file"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(readFile(ledger), before) << file;
+        EXPECT_FALSE(fs::exists(ledger.string() + "-wal")) << file;
+    }
+    const HostRun check = run(ledger, {"check"});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
 // Without a home the ledger has no default place: never a shared temporary

@@ -1,6 +1,7 @@
 // budget-host report as a person runs it: CSV on standard output narrowed as
 // asked, the XLSX and the PDF where -o says, the PDF's pages read back with
-// pdftotext and its fonts with pdffonts, and every wrong argument a message.
+// pdftotext and its fonts with pdffonts, never over the ledger's own files,
+// and every wrong argument a message.
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,49 @@ TEST_F(ReportCommand, AWrongArgumentIsAMessageAndWritesNothing)
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(out)) << c.says;
     }
+}
+
+// No form of the report writes over the ledger's own files, whatever the
+// name or link that leads to them: each is refused with a sentence naming
+// it, exit status 1, and the ledger is left as it was, opens and adds up.
+TEST_F(ReportCommand, NoFormWritesOverTheLedgersOwnFiles)
+{
+    const fs::path dir = m_dir.path();
+    fs::create_directory(dir / "sub");
+    fs::create_hard_link(ledger(), dir / "hard.xlsx");
+    fs::create_symlink(ledger(), dir / "soft.pdf");
+    const std::string before = readFile(ledger());
+    const std::string own = ledger().string();
+    const struct {
+        std::string format;
+        std::string file;
+    } cases[] = {
+        {"csv", own},
+        {"xlsx", own},
+        {"pdf", own},
+        {"csv", (dir / "sub" / ".." / "demo.sqlite").string()},
+        {"csv", own + "-wal"},
+        {"xlsx", own + "-shm"},
+        {"pdf", own + "-journal"},
+        {"xlsx", (dir / "hard.xlsx").string()},
+        {"pdf", (dir / "soft.pdf").string()},
+    };
+    for (const auto& c : cases) {
+        const HostRun r = run({"report", "--format", c.format, "-o", c.file});
+        EXPECT_EQ(r.status, 1) << c.format << " " << c.file << ": " << r.err;
+        EXPECT_NE(r.err.find("budget-host: " + c.file + " is the ledger's own file; name another file"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(readFile(ledger()), before) << c.format << " " << c.file;
+        for (const char* log : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(fs::exists(own + log)) << c.file << ": " << log << " stays behind";
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "soft.pdf"));
+    EXPECT_EQ(fs::hard_link_count(ledger()), 2u);
+    const HostRun check = run({"check"});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(run({"report", "--format", "csv", "-o", (dir / "sub" / "r.csv").string()}).status, 0);
+    EXPECT_EQ(readFile(dir / "sub" / "r.csv"), run({"report"}).out);
 }
 
 }  // namespace

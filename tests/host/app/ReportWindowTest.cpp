@@ -3,7 +3,8 @@
 // the find box and the column sort work on the tree; a double click opens
 // the budget editor and the report reads the ledger again when it closes;
 // F11 opens the chart; the choices and column widths come back for the same
-// user; every control has a name a screen reader can say.
+// user; every control has a name a screen reader can say; its files never
+// overwrite the ledger's own.
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,19 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "ClientFixture.h"
@@ -290,6 +296,64 @@ TEST_F(ReportWindowTest, SeveralAccountsAreSubmittedAtOnceAndEachShowsItsState)
     });
     list->showModal();
     EXPECT_EQ(client.ledger().budgetControl(wages, 0).state, store::BudgetState::Submitted);
+}
+
+// Export… and printing to a file write as every file is written: one of the
+// ledger's own files (the ledger under another name or a link, its log, its
+// journal that is not there yet) is refused with a sentence naming it, and
+// nothing is written; any other file is written whole.
+TEST_F(ReportWindowTest, ExportAndPrintToAFileRefuseTheLedgersOwnFiles)
+{
+    namespace fs = std::filesystem;
+    const auto bytes = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    host::Client client(settings);
+    report::ReportWindow w(client.ledger(), settings.user, [](std::string_view chinese) { return std::string(chinese); },
+                           {});
+    const fs::path dir = m_dir.path();
+    const fs::path ledger = settings.db;
+    fs::create_directory(dir / "sub");
+    fs::create_hard_link(ledger, dir / "report.xlsx");
+    ASSERT_TRUE(fs::exists(ledger.string() + "-wal")) << "the client keeps the ledger's log open";
+    const std::string before = bytes(ledger);
+    const auto refused = [&](const std::string& path, const std::function<void()>& write) {
+        try {
+            write();
+            ADD_FAILURE() << path << " was written";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), path + " is the ledger's own file; name another file");
+        }
+        EXPECT_EQ(bytes(ledger), before) << path;
+    };
+    for (const std::string& path : {(dir / "sub" / ".." / ledger.filename()).string(), ledger.string() + "-wal",
+                                   (dir / "report.xlsx").string()})
+        refused(path, [&] { w.exportTo(QString::fromStdString(path)); });
+    const std::string journal = ledger.string() + "-journal";
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(journal));
+    refused(journal, [&] { w.printTo(printer); });
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_EQ(printer.outputFileName().toStdString(), journal) << "the printer keeps its file";
+
+    // Other files are written, and no temporary file stays beside them.
+    w.exportTo(QString::fromStdString((dir / "sub" / "r.csv").string()));
+    printer.setOutputFileName(QString::fromStdString((dir / "sub" / "r.pdf").string()));
+    w.printTo(printer);
+    EXPECT_EQ(bytes(dir / "sub" / "r.csv").rfind("account,name,", 0), 0u);
+    EXPECT_EQ(bytes(dir / "sub" / "r.pdf").rfind("%PDF", 0), 0u);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "sub"))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"r.csv", "r.pdf"}));
+
+    EXPECT_TRUE(client.ledger().checkBalances().differences.empty());
+    EXPECT_EQ(store::openLedger(settings.db)->fiscal().currentYear, client.ledger().fiscal().currentYear);
 }
 
 }  // namespace

@@ -177,6 +177,16 @@ TEST_F(ChartServiceTest, ShowsTheRecordInTheSessionLanguageAndFollowsOnlyWhileOp
     const QString file = QString::fromStdString((dir.path() / "window.png").string());
     ASSERT_TRUE(w->savePng(file));
     EXPECT_EQ(QImage(file).size(), w->chartView()->size());
+    // A picture never replaces the ledger's own file, whatever leads to it.
+    const auto ledgerFile = m_directory / "ledger.sqlite";
+    const auto link = dir / "ledger.png";
+    std::filesystem::create_symlink(ledgerFile, link);
+    const auto size = std::filesystem::file_size(ledgerFile);
+    std::string reason;
+    EXPECT_FALSE(w->savePng(QString::fromStdString(link.string()), &reason));
+    EXPECT_EQ(reason, link.string() + " is the ledger's own file; name another file");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::file_size(ledgerFile), size);
     // The save dialog offers the subject as the file's name.
     const QFileInfo offered(w->suggestedFile());
     EXPECT_EQ(offered.fileName().toStdString(), w->subject() + ".png");

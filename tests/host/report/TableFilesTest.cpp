@@ -1,6 +1,7 @@
 // A table as a window shows it, written by the report's writers: the CSV as
 // text, the XLSX read back by openpyxl, and every file written whole or not
-// at all (a temporary file renamed over the target).
+// at all (a temporary file renamed over the target), never over one of the
+// ledger's own files.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 #include <sstream>
 
 #include "report/ReportFiles.h"
+#include "store/Ledger.h"
+#include "support/StoreFixture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -129,6 +132,38 @@ TEST(TableFiles, AFileIsWrittenWholeOrNotAtAll)
         fs::permissions(locked, fs::perms::owner_all);
         EXPECT_TRUE(fs::is_empty(locked));
     }
+}
+
+// The one way every writer writes: one of the ledger's own files is refused
+// before anything is written (the writer is never called, no temporary file
+// is made), with a sentence naming the path as it was given; any other path
+// is written as writeReplacing writes it.
+TEST(TableFiles, TheLedgersOwnFilesAreRefusedBeforeAnythingIsWritten)
+{
+    testsupport::TempDir dir("table-ledger");
+    const fs::path own = dir / "ledger.sqlite";
+    storetest::copyDemoLedger(own);
+    const auto ledger = store::openLedger(own.string());
+    const std::string before = read(own);
+    int calls = 0;
+    const auto writeNew = [&](const std::string& temporary) {
+        ++calls;
+        std::ofstream(temporary) << "new\n";
+    };
+    for (const std::string& path : {own.string(), own.string() + "-wal", own.string() + "-journal"}) {
+        try {
+            report::writeOutsideLedger(*ledger, path, writeNew);
+            ADD_FAILURE() << path << " was written";
+        } catch (const report::FileError& e) {
+            EXPECT_EQ(std::string(e.what()), path + " is the ledger's own file; name another file");
+        }
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(read(own), before);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"ledger.sqlite", "ledger.sqlite-shm", "ledger.sqlite-wal"}));
+    report::writeOutsideLedger(*ledger, (dir / "b.csv").string(), writeNew);
+    EXPECT_EQ(read(dir / "b.csv"), "new\n");
+    EXPECT_EQ(ledger->fiscal().currentYear, 2025);
 }
 
 }  // namespace
