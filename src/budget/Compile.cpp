@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "budget/ColumnMap.h"
 #include "budget/FrmAuto.h"
@@ -44,38 +45,59 @@ void FrmBudget::compile(bool fromLastYearActual, std::string_view percentage)
     const double factor = (percent->negative ? -1.0 : 1.0) *
                           std::strtod((percent->digits.empty() ? std::string("0") : percent->digits).c_str(), nullptr) *
                           std::pow(10.0, percent->exponent - 2);
+    std::vector<PlannedFigure> figures;
+    const int rows = vaSp1->maxRows();
+    for (int r = 1; r <= rows; ++r) {
+        for (const CompileLine& line : lines) {
+            const double source = cellNumber(line.source, r);
+            figures.push_back({line.target, r, percentOfCents(std::llround(source * 100.0), *percent), source * factor});
+        }
+    }
+    if (!confirmClearing(figures, GetLangText("自动编制的结果每个期间都为 0：编制的每个限额都将改为 0，现有的限额将被清除。是否继续？")))
+        return;
+    writePlanned(figures);
+}
+
+bool FrmBudget::confirmClearing(const std::vector<PlannedFigure>& figures, const std::string& question)
+{
+    bool loses = false;
+    for (const PlannedFigure& f : figures) {
+        if (!f.cents || *f.cents != 0)
+            return true;
+        loses = loses || std::llround(cellNumber(f.col, f.row) * 100.0) != 0;
+    }
+    return !loses || AskYesNo(question, true);
+}
+
+void FrmBudget::writePlanned(const std::vector<PlannedFigure>& figures)
+{
     struct {
         int col = 0, row = 0, count = 0;
         double value = 0;
     } refused;
-    const int rows = vaSp1->maxRows();
-    // The compile is undone as a whole.
+    // The step is undone as a whole.
     vaSp1->openUndoStep();
-    for (int r = 1; r <= rows; ++r) {
-        for (const CompileLine& line : lines) {
-            const double source = cellNumber(line.source, r);
-            const auto cents = percentOfCents(std::llround(source * 100.0), *percent);
-            if (!cents) {
-                if (refused.count++ == 0)
-                    refused = {line.target, r, 1, source * factor};
-                continue;
-            }
-            const double figure = static_cast<double>(*cents) / 100.0;
-            // A limit that cannot take the figure (a negative debit, say)
-            // keeps its own and is reported.
-            if (!vaSp1->setValue(line.target, r, figure)) {
-                if (refused.count++ == 0)
-                    refused = {line.target, r, 1, figure};
-                continue;
-            }
-            if (CyID > 1 && CyRate != 0.0)
-                putFigure(line.target + 1, r, figure * CyRate);
+    for (const PlannedFigure& f : figures) {
+        if (!f.cents) {
+            if (refused.count++ == 0)
+                refused = {f.col, f.row, 1, f.refusedAs};
+            continue;
         }
+        const double figure = static_cast<double>(*f.cents) / 100.0;
+        // A limit that cannot take the figure (a negative debit, say)
+        // keeps its own and is reported.
+        if (!vaSp1->setValue(f.col, f.row, figure)) {
+            if (refused.count++ == 0)
+                refused = {f.col, f.row, 1, figure};
+            continue;
+        }
+        if (CyID > 1 && CyRate != 0.0)
+            putFigure(f.col + 1, f.row, figure * CyRate);
     }
-    // A lowest limit the compile left above its highest (one it did not
-    // write, or last year's own) is lowered as typing it would be, so that
-    // what the compile leaves can always be saved.
-    for (int r = 1; r <= rows; ++r)
+    // A lowest limit the step left above its highest (one it did not
+    // write, or one of before) is lowered as typing it would be, so that
+    // what the step leaves can always be saved.
+    for (int r = 1; r <= vaSp1->maxRows(); ++r)
         for (const LimitPair& pair : LimitPairs)
             checkPair(pair.highest, r);
     markChanged();

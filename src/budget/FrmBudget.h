@@ -154,10 +154,14 @@ public:
     static constexpr std::string_view CopyTool = "copyfrom";
     static constexpr int CopyKey = 117;
     void ShowCopy();
-    // kind: CopyFromRow (row: another row of the item grid), CopyFromYear
-    // (year: four digits), CopyFromAccount (account: its number, kept in
-    // the currency shown or in every currency); false, with a message, for
-    // a source that cannot be read so.
+    // kind: CopyFromRow (row: another row of the item grid, of the year
+    // shown), CopyFromYear (year: four digits), CopyFromAccount (account: its
+    // number, kept in the currency shown or in every currency; year: four
+    // digits); false, with a message, for a source that cannot be read so or
+    // holds no budget ("There is no budget of … for … to copy", as
+    // copy-budgets refuses it), and when the person stops a copy that would
+    // set every limit to 0. A copy that does not go on changes nothing: the
+    // grid, its undo steps and the changed mark stay as they were.
     bool copyFrom(int kind, int row, const std::string& year, const std::string& account,
                   std::string_view percentage);
     struct NamedProfile {
@@ -347,9 +351,30 @@ private:
     // first, the service's number and words under the details.
     void reportRefusedSave(const automation::Error& e);
 
-    // The automatic compile.
+    // The automatic compile. One that would set every limit it fills to 0
+    // asks first, as a copy does (confirmClearing).
     void cmdAbClick();
     void compile(bool fromLastYearActual, std::string_view percentage);
+    // A figure a step (the compile, a copy) is to write into a limit's
+    // original column: cents, or nothing for a product outside the range of
+    // a figure, which is reported as refusedAs and not written.
+    struct PlannedFigure {
+        int col = 0;
+        int row = 0;
+        std::optional<long long> cents;
+        double refusedAs = 0;
+    };
+    // Before a step that would write 0 into every limit it writes while one
+    // of them holds another figure: asks question (No the default) and
+    // answers whether the person goes on; true without asking otherwise.
+    bool confirmClearing(const std::vector<PlannedFigure>& figures, const std::string& question);
+    // Writes the figures planned as one undo step, each with its local twin
+    // at the rate, lowers every lowest limit left above its highest and
+    // marks the budget changed; a figure the grid refuses keeps the cell's
+    // own, and the first refused is reported with the count of the others.
+    void writePlanned(const std::vector<PlannedFigure>& figures);
+    // The names of the items of item row row as the item grid shows them.
+    std::string itemNamesOfRow(int row) const;
 
     // The revision of the budget shown, as read with its figures, and the
     // currency and items it belongs to: a save of the same budget sends it,

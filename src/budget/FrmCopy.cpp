@@ -1,5 +1,7 @@
 #include "budget/FrmCopy.h"
 
+#include <string>
+
 #include "budget/DialogDesign.h"
 #include "routines/Numbers.h"
 #include "routines/Steps.h"
@@ -16,6 +18,7 @@ FrmCopy::FrmCopy() : forms::Window("frmCopy")
     onLoad.connect([this] { handler([this] { formLoad(); }); });
     helpOnF1(*this);
     btnOk->onClick.connect([this] { handler([this] { btnOkClick(); }); });
+    cboKind->onClick.connect([this] { handler([this] { kindChosen(); }); });
     btnCancel->onClick.connect([this] {
         setTag("CANCEL");
         hide();
@@ -64,6 +67,47 @@ void FrmCopy::formLoad()
     step([this] { lblPer->setCaption(GetLangText("比例数：")); });
     step([this] { btnOk->setCaption(GetLangText("确定")); });
     step([this] { btnCancel->setCaption(GetLangText("取消")); });
+}
+
+void FrmCopy::setYearShown(int year)
+{
+    m_yearShown = year;
+    m_kindShown = -1;
+    m_typedYear.clear();
+    kindChosen();
+}
+
+int FrmCopy::chosenKind() const
+{
+    return cboKind->listIndex() >= 0 ? cboKind->itemData(cboKind->listIndex()) : -1;
+}
+
+int FrmCopy::yearOffered(int kind) const
+{
+    return kind == CopyFromYear ? m_yearShown - 1 : m_yearShown;
+}
+
+void FrmCopy::kindChosen()
+{
+    const int kind = chosenKind();
+    if (kind < 0)
+        return;
+    // A year the person typed for a source that takes one stays for the
+    // next such source; another combination is always one of the year shown.
+    if (m_kindShown >= 0 && m_kindShown != CopyFromRow)
+        m_typedYear = TrimBlanks(txtYear->text()) == std::to_string(yearOffered(m_kindShown)) ? std::string()
+                                                                                             : txtYear->text();
+    if (m_yearShown > 0)
+        txtYear->setText(kind != CopyFromRow && !m_typedYear.empty() ? m_typedYear
+                                                                     : std::to_string(yearOffered(kind)));
+    m_kindShown = kind;
+    const bool row = kind == CopyFromRow && cboRow->listCount() > 0;
+    cboRow->setEnabled(row);
+    lblRow->setEnabled(row);
+    txtYear->setEnabled(kind != CopyFromRow);
+    lblYear->setEnabled(kind != CopyFromRow);
+    txtAccount->setEnabled(kind == CopyFromAccount);
+    lblAccount->setEnabled(kind == CopyFromAccount);
 }
 
 void FrmCopy::btnOkClick()

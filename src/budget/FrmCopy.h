@@ -2,11 +2,14 @@
 
 // The copy dialog: the limits of another budget, scaled by a percentage,
 // into the budget shown: another item combination of this account (a row of
-// the item grid), the same account's budget of another year, or another
-// account's budget in the same currency. The editor fills the row list,
-// shows it modally and reads the entries when its tag is "OK".
+// the item grid) of the year shown, the same account's budget of another
+// year, or another account's budget in the same currency of any year. The
+// fields a source does not use are disabled while it is chosen. The editor
+// fills the row list, gives the year shown, shows it modally and reads the
+// entries when its tag is "OK".
 
 #include <memory>
+#include <string>
 
 #include "forms/Buttons.h"
 #include "forms/DropDownList.h"
@@ -28,6 +31,14 @@ public:
 
     FrmCopy();
 
+    // The year shown in the editor. The year field offers the year before it
+    // for this account's other year and the year itself for another account
+    // (and, disabled, for another combination); a year the person typed stays
+    // when the source changes.
+    void setYearShown(int year);
+    // The source chosen in the kind list (CopyFromRow …); -1 for none.
+    int chosenKind() const;
+
     std::shared_ptr<forms::Label> lblKind;
     std::shared_ptr<forms::DropDownList> cboKind;
     std::shared_ptr<forms::Label> lblRow;
@@ -45,6 +56,13 @@ private:
     void design();
     void formLoad();
     void btnOkClick();
+    // Enables the fields the chosen source uses, and offers its year.
+    void kindChosen();
+    int yearOffered(int kind) const;
+
+    int m_yearShown = 0;
+    int m_kindShown = -1;     // the source the year field shows its year for
+    std::string m_typedYear;  // the year the person typed; empty: the one offered
 };
 
 }  // namespace budget

@@ -224,11 +224,7 @@ void FrmBudget::ShowCopy()
             for (int row = 1; row <= std::min(stored, vaSp2->maxRows()); ++row) {
                 if (row == itemRow())
                     continue;
-                std::string names;
-                for (int c = 1; c <= vaSp2->maxCols(); ++c)
-                    if (!vaSp2->columnHidden(c) && !vaSp2->text(c, row).empty())
-                        names += (names.empty() ? "" : " / ") + vaSp2->text(c, row);
-                dialog->cboRow->addItem(std::to_string(row) + "  " + names);
+                dialog->cboRow->addItem(std::to_string(row) + "  " + itemNamesOfRow(row));
                 dialog->cboRow->setItemData(dialog->cboRow->newIndex(), row);
             }
         }
@@ -237,29 +233,35 @@ void FrmBudget::ShowCopy()
             dialog->cboKind->setItemData(dialog->cboKind->newIndex(), CopyFromRow);
             dialog->cboRow->setListIndex(0);
         }
-        // Without another stored row there is no combination to copy from.
-        dialog->cboRow->setEnabled(dialog->cboRow->listCount() > 0);
-        dialog->lblRow->setEnabled(dialog->cboRow->listCount() > 0);
         dialog->cboKind->addItem(GetLangText("本科目的其他年度"));
         dialog->cboKind->setItemData(dialog->cboKind->newIndex(), CopyFromYear);
         dialog->cboKind->addItem(GetLangText("同币别的其他科目"));
         dialog->cboKind->setItemData(dialog->cboKind->newIndex(), CopyFromAccount);
+        dialog->setYearShown(automation::call(GetSystemProfile(), "GLGetCurrentYear").toInt32());
+        // The first source enables its fields and offers its year.
         dialog->cboKind->setListIndex(0);
-        const int year = automation::call(GetSystemProfile(), "GLGetCurrentYear").toInt32();
-        dialog->txtYear->setText(std::to_string(year - 1));
         dialog->showModal();
         const bool ok = dialog->isLoaded() && dialog->tag() == "OK";
         if (dialog->isLoaded())
             dialog->unload();
         if (!ok)
             return;
-        const int kind = dialog->cboKind->itemData(dialog->cboKind->listIndex());
+        const int kind = dialog->chosenKind();
         const int row = dialog->cboRow->listIndex() >= 0 ? dialog->cboRow->itemData(dialog->cboRow->listIndex()) : 0;
         copyFrom(kind, row, TrimBlanks(dialog->txtYear->text()), TrimBlanks(dialog->txtAccount->text()),
                  dialog->txtPer->text());
     } catch (const automation::Error& e) {
         ReportError(e, ErrorSentence(e.number()));
     }
+}
+
+std::string FrmBudget::itemNamesOfRow(int row) const
+{
+    std::string names;
+    for (int c = 1; c <= vaSp2->maxCols(); ++c)
+        if (!vaSp2->columnHidden(c) && !vaSp2->text(c, row).empty())
+            names += (names.empty() ? "" : " / ") + vaSp2->text(c, row);
+    return names;
 }
 
 bool FrmBudget::copyFrom(int kind, int row, const std::string& year, const std::string& account,
@@ -274,11 +276,16 @@ bool FrmBudget::copyFrom(int kind, int row, const std::string& year, const std::
     key->set("FAccountID", AccountID);
     key->set("FCurrencyID", CyID);
     const bool itemMode = chkItem->value() == forms::CheckBox::Checked;
-    switch (kind) {
-    case CopyFromRow:
+    // The source as a person names it: the account, its combination, the year.
+    std::string sourceAccount;
+    step([&] { sourceAccount = automation::get(Account, "Number").toString(); });
+    std::string sourceItems;
+    int sourceYear = 0;
+    if (kind == CopyFromRow) {
         key->set("Items", itemsOfRow(row));
-        break;
-    case CopyFromYear: {
+        sourceItems = itemNamesOfRow(row);
+        sourceYear = automation::call(GetSystemProfile(), "GLGetCurrentYear").toInt32();
+    } else {
         int y = 0;
         for (char c : year)
             y = (c >= '0' && c <= '9' && y < 100000) ? y * 10 + (c - '0') : -1;
@@ -286,12 +293,15 @@ bool FrmBudget::copyFrom(int kind, int row, const std::string& year, const std::
             ShowMessage(GetLangText("年度必须是四位数字。"));
             return false;
         }
+        sourceYear = y;
         key->set("FYear", y);
-        if (const auto current = BalanceKey(); current && itemMode)
-            key->set("Items", current->getOr("Items", Variant::nothing()));
-        break;
     }
-    default: {
+    if (kind == CopyFromYear) {
+        if (const auto current = BalanceKey(); current && itemMode) {
+            key->set("Items", current->getOr("Items", Variant::nothing()));
+            sourceItems = itemNamesOfRow(itemRow());
+        }
+    } else if (kind != CopyFromRow) {
         Variant number(account);
         const Variant other = automation::call(GetGLData(), "GetAccount", automation::ByRef(number));
         if (account.empty() || other.isNothing() || other.isEmpty()) {
@@ -304,8 +314,7 @@ bool FrmBudget::copyFrom(int kind, int row, const std::string& year, const std::
             return false;
         }
         key->set("FAccountID", automation::get(other, "AccountID").toInt32());
-        break;
-    }
+        sourceAccount = account;
     }
     if (BudgetInfoSvc.isEmpty() || BudgetInfoSvc.isNothing())
         throw automation::Error(automation::err::ObjectNotSet, "The budget information service is not available");
@@ -315,32 +324,33 @@ bool FrmBudget::copyFrom(int kind, int row, const std::string& year, const std::
     if (!source)
         throw automation::Error(automation::err::TypeMismatch, "Type mismatch: the budget service answered no balance");
 
-    const int rows = vaSp1->maxRows();
-    // The copy is undone as a whole.
-    vaSp1->openUndoStep();
+    // Every limit of every period, read and scaled before anything is
+    // written: a copy that does not go on leaves the grid, its undo steps
+    // and the changed mark as they were.
+    std::vector<PlannedFigure> figures;
+    bool holdsBudget = false;
     for (int measure = FirstBudgetMeasure; measure <= MeasureCount; ++measure) {
         const auto periods =
             std::dynamic_pointer_cast<foundation::KeyDict>(source->getOr("b" + std::to_string(measure), Variant::nothing()).toObject());
-        for (int r = 1; r <= rows; ++r) {
+        for (int r = 1; r <= vaSp1->maxRows(); ++r) {
             const double from = periods ? leadingNumber(periods->getOr(std::to_string(r), 0).toString()) : 0.0;
-            const auto cents = percentOfCents(std::llround(from * 100.0), *percent);
-            if (!cents) {
-                reportOutOfRange(originalColumn(measure), r, from);
-                continue;
-            }
-            const double figure = static_cast<double>(*cents) / 100.0;
-            if (!vaSp1->setValue(originalColumn(measure), r, figure)) {
-                reportOutOfRange(originalColumn(measure), r, figure);
-                continue;
-            }
-            if (CyID > 1 && CyRate != 0.0)
-                putFigure(localColumn(measure), r, figure * CyRate);
+            const long long cents = std::llround(from * 100.0);
+            holdsBudget = holdsBudget || cents != 0;
+            figures.push_back({originalColumn(measure), r, percentOfCents(cents, *percent), from});
         }
     }
-    for (int r = 1; r <= rows; ++r)
-        for (const LimitPair& pair : LimitPairs)
-            checkPair(pair.highest, r);
-    markChanged();
+    // The ledger keeps no period whose limits are all 0: a source of zeros
+    // holds no budget.
+    if (!holdsBudget) {
+        const std::string of = sourceItems.empty()
+                                   ? FillIn(GetLangText("科目 {1}"), {sourceAccount})
+                                   : FillIn(GetLangText("科目 {1} 的核算项目组合“{2}”"), {sourceAccount, sourceItems});
+        ShowMessage(FillIn(GetLangText("{1} 没有 {2} 年度的预算可以复制。"), {of, std::to_string(sourceYear)}));
+        return false;
+    }
+    if (!confirmClearing(figures, GetLangText("复制的结果每个期间都为 0：每个限额都将改为 0，现有的限额将被清除。是否继续？")))
+        return false;
+    writePlanned(figures);
     return true;
 }
 

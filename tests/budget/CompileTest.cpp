@@ -191,6 +191,72 @@ TEST_F(EditorTest, CancelAndTheCloseBoxCompileNothingAndTheDialogKeepsItsEntries
     });
 }
 
+// A compile that would set every limit it fills to 0 (a percentage of 0, or
+// a source of zeros) while the budget holds limits says so first: No leaves
+// the grid and the changed mark as they were, Yes compiles, and one undo
+// takes it back. A budget without limits loses nothing and is not asked.
+TEST_F(EditorTest, ACompileThatWouldClearEveryLimitAsksFirst)
+{
+    const std::string question =
+        "自动编制的结果每个期间都为 0：编制的每个限额都将改为 0，现有的限额将被清除。是否继续？";
+    struct Case {
+        const char* what;
+        Source source;
+        const char* percentage;
+        bool zeroSources;  // every source figure set to 0 first
+    };
+    const Case cases[] = {
+        {"a percentage of 0", Source::LastYearBudget, "0", false},
+        {"last year's actual figures all 0", Source::LastYearActual, "110", true},
+    };
+    for (const auto& c : cases) {
+        for (const bool yes : {false, true}) {
+            open("6602.03", [&](forms::Window& w) {
+                FrmBudget& e = editorOf(w);
+                auto& g = *e.vaSp1;
+                using Lines = std::span<const budget::CompileLine>;
+                const Lines lines = c.source == Source::LastYearActual ? Lines(budget::CompileFromLastYearActual)
+                                                                       : Lines(budget::CompileFromLastYearBudget);
+                if (c.zeroSources) {
+                    for (const auto& line : lines)
+                        for (int r = 1; r <= g.maxRows(); ++r)
+                            ASSERT_TRUE(g.setValue(line.source, r, 0.0));
+                }
+                std::vector<std::optional<double>> before;
+                for (int col = budget::FirstBudgetColumn; col <= g.maxCols(); ++col)
+                    for (int r = 1; r <= g.maxRows(); ++r)
+                        before.push_back(g.number(col, r));
+                answerCompile(tk, c.source, c.percentage);
+                tk.answerNextQuestion(yes);
+                e.cmdAb->click();
+                ASSERT_FALSE(tk.messages().empty()) << c.what;
+                EXPECT_TRUE(tk.messages().back().question) << c.what;
+                EXPECT_EQ(tk.messages().back().text, question) << c.what;
+                EXPECT_EQ(e.budgetChanged(), yes) << c.what;
+                std::vector<std::optional<double>> after;
+                for (int col = budget::FirstBudgetColumn; col <= g.maxCols(); ++col)
+                    for (int r = 1; r <= g.maxRows(); ++r)
+                        after.push_back(g.number(col, r));
+                if (!yes) {
+                    EXPECT_EQ(after, before) << c.what;
+                } else {
+                    for (const auto& line : lines)
+                        for (int r = 1; r <= g.maxRows(); ++r)
+                            EXPECT_EQ(g.number(line.target, r), 0.0) << c.what << ", " << line.target << ", " << r;
+                    g.pressKey(forms::key::A + ('Z' - 'A'), forms::shift::Ctrl);
+                    after.clear();
+                    for (int col = budget::FirstBudgetColumn; col <= g.maxCols(); ++col)
+                        for (int r = 1; r <= g.maxRows(); ++r)
+                            after.push_back(g.number(col, r));
+                    EXPECT_EQ(after, before) << c.what << ": one undo";
+                    tk.answerNextQuestion(false);
+                }
+                w.closeBox();
+            });
+        }
+    }
+}
+
 TEST_F(EditorTest, ExitAfterACompileAsks)
 {
     open("1001", [&](forms::Window& w) {

@@ -316,6 +316,74 @@ TEST_F(EditorWindow, F6CopiesLastYearsBudgetScaledAndOneUndoTakesItBack)
     });
 }
 
+// The next message box, once it is there (after a dialog that closes first),
+// answered with Enter; text is what it said.
+void answerMessageBox(QString& text, int tries = 1000)
+{
+    QTimer::singleShot(0, [&text, tries] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            if (tries > 0)
+                answerMessageBox(text, tries - 1);
+            return;
+        }
+        text = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+}
+
+// The copy dialog enables the fields of the source a person picks, and a year
+// that holds no budget is refused in a message box that names it, with the
+// grid and the changed mark as they were.
+TEST_F(EditorWindow, F6FromAYearWithoutABudgetSaysSoAndChangesNothing)
+{
+    open("6602.03", [&](budget::FrmBudget& e) {
+        clickCell(e, col::HighestDebit.original, 1);
+        const std::string before = e.vaSp1->value(col::HighestDebit.original, 1);
+        const int year = host::ledger()->fiscal().currentYear;
+        bool dialogSeen = false;
+        QString said;
+        onModalDialog(dialogSeen, [&](QWidget& dialog) {
+            auto* kind = dialog.findChild<QComboBox*>(QStringLiteral("cboKind"));
+            auto* yearBox = dialog.findChild<QLineEdit*>(QStringLiteral("txtYear"));
+            auto* account = dialog.findChild<QLineEdit*>(QStringLiteral("txtAccount"));
+            auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("btnOk"));
+            ASSERT_TRUE(kind && yearBox && account && ok);
+            const auto choose = [&](const char* chinese) {
+                const int wanted = kind->findText(toQStringForTest(budget::GetLangText(chinese)));
+                ASSERT_GE(wanted, 0);
+                QTest::mouseClick(kind, Qt::LeftButton);
+                settle();
+                for (int i = kind->currentIndex(); i < wanted; ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                for (int i = kind->currentIndex(); i > wanted; --i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                settle();
+                EXPECT_EQ(kind->currentIndex(), wanted);
+            };
+            choose("同币别的其他科目");
+            EXPECT_TRUE(account->isEnabled());
+            EXPECT_TRUE(yearBox->isEnabled()) << "another account of any year";
+            EXPECT_EQ(yearBox->text().toInt(), year);
+            choose("本科目的其他年度");
+            EXPECT_FALSE(account->isEnabled()) << "this account's other year takes no account";
+            EXPECT_EQ(yearBox->text().toInt(), year - 1);
+            QTest::mouseClick(yearBox, Qt::LeftButton);
+            QTest::keyClick(yearBox, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(yearBox, QStringLiteral("2019"));
+            answerMessageBox(said);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        QTest::keyClick(tk.widgetOf(e)->focusWidget(), Qt::Key_F6);
+        settle();
+        ASSERT_TRUE(dialogSeen);
+        EXPECT_EQ(said.toStdString(), "科目 6602.03 没有 2019 年度的预算可以复制。");
+        EXPECT_EQ(e.vaSp1->value(col::HighestDebit.original, 1), before);
+        EXPECT_FALSE(e.budgetChanged()) << "nothing was copied";
+    });
+}
+
 TEST_F(EditorWindow, ARefusedEntryIsNamedInTheStatusLine)
 {
     open("1001", [&](budget::FrmBudget& e) {

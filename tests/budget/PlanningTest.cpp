@@ -254,7 +254,10 @@ TEST_F(EditorTest, ASpreadThatCannotBeMadeIsRefusedWithASentence)
     });
 }
 
-void answerCopy(forms::HeadlessToolkit& tk, int kind, const std::string& source, const std::string& percent)
+// Scripts the copy dialog: the source, its year or account, for another
+// account a year when one is given, the percentage, then OK.
+void answerCopy(forms::HeadlessToolkit& tk, int kind, const std::string& source, const std::string& percent,
+                const std::string& year = {})
 {
     tk.whenShown("frmCopy", [=](forms::Window& dialog) {
         auto& d = dynamic_cast<budget::FrmCopy&>(dialog);
@@ -262,9 +265,21 @@ void answerCopy(forms::HeadlessToolkit& tk, int kind, const std::string& source,
             if (d.cboKind->itemData(i) == kind)
                 d.cboKind->choose(i);
         (kind == budget::CopyFromYear ? d.txtYear : d.txtAccount)->enterText(source);
+        if (!year.empty())
+            d.txtYear->enterText(year);
         d.txtPer->enterText(percent);
         d.btnOk->click();
     });
+}
+
+// Every budget limit of the grid, column by column.
+std::vector<std::string> limitsShown(const forms::Grid& g)
+{
+    std::vector<std::string> out;
+    for (int c = budget::FirstBudgetColumn; c <= g.maxCols(); ++c)
+        for (int r = 1; r <= g.maxRows(); ++r)
+            out.push_back(g.value(c, r));
+    return out;
 }
 
 // Last year's budget of the same account at 110 percent: every limit is last
@@ -293,8 +308,9 @@ TEST_F(EditorTest, CopyingLastYearsBudgetScalesEveryLimitInOneStep)
     });
 }
 
-// Another account in the same currency gives its limits; one in another
-// currency, or none, is refused with a sentence.
+// Another account in the same currency gives its limits of the year shown,
+// or of the year typed; one in another currency, or none, is refused with a
+// sentence.
 TEST_F(EditorTest, CopyingAnotherAccountTakesItsLimitsInTheSameCurrencyOnly)
 {
     const auto source = storedBudgets("6602.03", store::kLocalCurrency);
@@ -311,16 +327,203 @@ TEST_F(EditorTest, CopyingAnotherAccountTakesItsLimitsInTheSameCurrencyOnly)
         }
         answerCopy(tk, budget::CopyFromAccount, "6602.03", "100");
         w.pressKey(FrmBudget::CopyKey);
-        for (int r = 1; r <= g.maxRows(); ++r) {
-            const auto it = source.find(r);
-            for (std::size_t k = 0; k < store::kLimitCount; ++k) {
-                const long long expected = it == source.end() ? 0 : it->second.original[k];
-                EXPECT_EQ(std::llround(*g.number(budget::FirstBudgetColumn + 2 * static_cast<int>(k), r) * 100), expected)
-                    << "limit " << k << " period " << r;
+        const auto copied = [&](const std::map<int, store::StoredBudget>& from, const char* what) {
+            for (int r = 1; r <= g.maxRows(); ++r) {
+                const auto it = from.find(r);
+                for (std::size_t k = 0; k < store::kLimitCount; ++k) {
+                    const long long expected = it == from.end() ? 0 : it->second.original[k];
+                    EXPECT_EQ(std::llround(*g.number(budget::FirstBudgetColumn + 2 * static_cast<int>(k), r) * 100),
+                              expected)
+                        << what << ": limit " << k << " period " << r;
+                }
             }
-        }
+        };
+        copied(source, "the year shown");
         EXPECT_TRUE(e.budgetChanged());
+
+        // The year typed for another account is the year copied.
+        auto& ledger = *host::ledger();
+        const int lastYear = ledger.fiscal().currentYear - 1;
+        std::map<int, store::StoredBudget> last;
+        for (const auto& b : ledger.budgets())
+            if (b.accountId == ledger.accountByNumber("6602.03")->id && b.year == lastYear && b.items.empty())
+                last[b.period] = b;
+        ASSERT_FALSE(last.empty());
+        ASSERT_NE(last.begin()->second.original, source.begin()->second.original);
+        answerCopy(tk, budget::CopyFromAccount, "6602.03", "100", std::to_string(lastYear));
+        w.pressKey(FrmBudget::CopyKey);
+        copied(last, "the year typed");
         tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+// The dialog offers the fields of the source chosen: the year before the one
+// shown for this account's other year, the year shown for another account,
+// which takes a year too, and neither year nor account for another
+// combination, which is of the year shown. A year the person typed stays
+// when the source changes.
+TEST_F(EditorTest, TheCopyDialogOffersTheFieldsOfTheSourceChosen)
+{
+    open("6602.02", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        e.chkItem->click();
+        ASSERT_GE(e.vaSp2->maxRows(), 2);
+        const int year = host::ledger()->fiscal().currentYear;
+        tk.whenShown("frmCopy", [&](forms::Window& dialog) {
+            auto& d = dynamic_cast<budget::FrmCopy&>(dialog);
+            struct Shown {
+                int kind;
+                bool row, year, account;
+                int offered;
+            };
+            const Shown shown[] = {
+                {budget::CopyFromRow, true, false, false, year},
+                {budget::CopyFromYear, false, true, false, year - 1},
+                {budget::CopyFromAccount, false, true, true, year},
+                {budget::CopyFromRow, true, false, false, year},
+            };
+            for (const Shown& s : shown) {
+                for (int i = 0; i < d.cboKind->listCount(); ++i)
+                    if (d.cboKind->itemData(i) == s.kind)
+                        d.cboKind->choose(i);
+                ASSERT_EQ(d.chosenKind(), s.kind);
+                EXPECT_EQ(d.cboRow->enabled(), s.row) << s.kind;
+                EXPECT_EQ(d.txtYear->enabled(), s.year) << s.kind;
+                EXPECT_EQ(d.lblYear->enabled(), s.year) << s.kind;
+                EXPECT_EQ(d.txtAccount->enabled(), s.account) << s.kind;
+                EXPECT_EQ(d.txtYear->text(), std::to_string(s.offered)) << s.kind;
+            }
+            d.cboKind->choose(1);  // this account's other year
+            d.txtYear->enterText("2019");
+            d.cboKind->choose(2);  // another account: the year typed stays
+            EXPECT_EQ(d.txtYear->text(), "2019");
+            d.cboKind->choose(0);  // another combination: the year shown
+            EXPECT_EQ(d.txtYear->text(), std::to_string(year));
+            d.cboKind->choose(1);
+            EXPECT_EQ(d.txtYear->text(), "2019");
+            d.btnCancel->click();
+        });
+        w.pressKey(FrmBudget::CopyKey);
+        EXPECT_FALSE(e.budgetChanged());
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+// A source that holds no budget is refused with a sentence naming it and its
+// year, as copy-budgets refuses one, and changes nothing: not the grid, not
+// the changed mark, not the steps to undo and redo.
+TEST_F(EditorTest, ACopyOfASourceWithoutABudgetIsRefusedAndChangesNothing)
+{
+    const int year = host::ledger()->fiscal().currentYear;
+    struct Case {
+        const char* what;
+        int kind;
+        std::string source, year;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"this account, a year without budgets", budget::CopyFromYear, "2019", "", "科目 6602.03 没有 2019 年度的预算可以复制。"},
+        {"an account without budgets this year", budget::CopyFromAccount, "1001", "",
+         "科目 1001 没有 " + std::to_string(year) + " 年度的预算可以复制。"},
+        {"an account without budgets in the year typed", budget::CopyFromAccount, "1001", "2024",
+         "科目 1001 没有 2024 年度的预算可以复制。"},
+    };
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        auto& g = *e.vaSp1;
+        const int debit = col::HighestDebit.original;
+        const std::string first = g.value(debit, 1);
+        ASSERT_TRUE(g.typeIntoCell(debit, 1, "1000"));
+        ASSERT_TRUE(g.typeIntoCell(debit, 2, "2000"));
+        g.pressKey(CtrlZ, shift::Ctrl);  // period 2 waits to be redone
+        const std::string second = g.value(debit, 2);
+        const auto shown = limitsShown(g);
+        ASSERT_TRUE(e.budgetChanged());
+        for (const Case& c : cases) {
+            answerCopy(tk, c.kind, c.source, "110", c.year);
+            w.pressKey(FrmBudget::CopyKey);
+            ASSERT_FALSE(tk.messages().empty()) << c.what;
+            EXPECT_EQ(tk.messages().back().text, c.says) << c.what;
+            EXPECT_FALSE(tk.messages().back().question) << c.what;
+            EXPECT_EQ(limitsShown(g), shown) << c.what;
+            EXPECT_TRUE(e.budgetChanged()) << c.what;
+        }
+        g.pressKey(CtrlY, shift::Ctrl);
+        EXPECT_EQ(g.number(debit, 2), 2000.0) << "the redo is kept";
+        g.pressKey(CtrlZ, shift::Ctrl);
+        g.pressKey(CtrlZ, shift::Ctrl);
+        EXPECT_EQ(g.value(debit, 2), second);
+        EXPECT_EQ(g.value(debit, 1), first) << "the undo steps are kept";
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+
+    // In item mode the combination shown is named.
+    open("6602.02", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        e.chkItem->click();
+        answerCopy(tk, budget::CopyFromYear, "2019", "100");
+        w.pressKey(FrmBudget::CopyKey);
+        const std::string says = tk.messages().back().text;
+        EXPECT_EQ(says.rfind("科目 6602.02 的核算项目组合“", 0), 0u) << says;
+        EXPECT_NE(says.find("” 没有 2019 年度的预算可以复制。"), std::string::npos) << says;
+        EXPECT_FALSE(e.budgetChanged());
+        w.closeBox();
+    });
+}
+
+// A copy that would set every limit to 0 (a source scaled to nothing) says
+// so first: No leaves everything as it was, Yes copies, and one undo takes
+// it back.
+TEST_F(EditorTest, ACopyThatWouldClearEveryLimitAsksFirst)
+{
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        auto& g = *e.vaSp1;
+        const auto shown = limitsShown(g);
+        const int year = host::ledger()->fiscal().currentYear;
+        for (const bool yes : {false, true}) {
+            answerCopy(tk, budget::CopyFromYear, std::to_string(year - 1), "0");
+            tk.answerNextQuestion(yes);
+            w.pressKey(FrmBudget::CopyKey);
+            ASSERT_FALSE(tk.messages().empty());
+            EXPECT_TRUE(tk.messages().back().question);
+            EXPECT_EQ(tk.messages().back().text,
+                      "复制的结果每个期间都为 0：每个限额都将改为 0，现有的限额将被清除。是否继续？");
+            EXPECT_EQ(e.budgetChanged(), yes);
+            if (!yes) {
+                EXPECT_EQ(limitsShown(g), shown);
+                continue;
+            }
+            for (int c = budget::FirstBudgetColumn; c <= g.maxCols(); c += 2)  // the local currency's own
+                for (int r = 1; r <= g.maxRows(); ++r)
+                    EXPECT_EQ(g.number(c, r), 0.0) << "every limit cleared: " << c << ", " << r;
+        }
+        g.pressKey(CtrlZ, shift::Ctrl);
+        EXPECT_EQ(limitsShown(g), shown) << "one undo";
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+// In English the refusal words its source as copy-budgets does, and the
+// question before clearing every limit reads from the catalogue.
+TEST_F(EditorTest, InEnglishACopyFromNothingIsRefusedInCopyBudgetsWords)
+{
+    signOn("EN");
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        answerCopy(tk, budget::CopyFromYear, "2019", "100");
+        w.pressKey(FrmBudget::CopyKey);
+        EXPECT_EQ(tk.messages().back().text, "There is no budget of account 6602.03 for 2019 to copy.");
+        answerCopy(tk, budget::CopyFromYear, std::to_string(host::ledger()->fiscal().currentYear - 1), "0");
+        tk.answerNextQuestion(false);
+        w.pressKey(FrmBudget::CopyKey);
+        EXPECT_EQ(tk.messages().back().text, "The copy comes to 0 in every period: every limit would be set to 0 and "
+                                              "the limits there now cleared. Go on?");
+        EXPECT_FALSE(e.budgetChanged());
         w.closeBox();
     });
 }
