@@ -289,9 +289,13 @@ void writeReplacing(const std::string& path, const std::function<void(const std:
         write(temporary);
         if (::rename(temporary.c_str(), path.c_str()) != 0)
             throw FileError("cannot write " + path + ": " + std::strerror(errno));
-    } catch (const FileError&) {
+    } catch (const FileError& e) {
         ::unlink(temporary.c_str());
-        throw;
+        // A writer names the file it was handed: the person knows the target.
+        std::string words = e.what();
+        for (auto at = words.find(temporary); at != std::string::npos; at = words.find(temporary, at + path.size()))
+            words.replace(at, temporary.size(), path);
+        throw FileError(words);
     } catch (const std::exception& e) {
         ::unlink(temporary.c_str());
         throw FileError("cannot write " + path + ": " + e.what());

@@ -102,6 +102,9 @@ TEST(TableFiles, AFileIsWrittenWholeOrNotAtAll)
              throw report::FileError("the disk is full");
          },
          "the disk is full"},
+        {"a writer that names the file it was handed", target,
+         [](const std::string& temporary) { throw report::FileError("cannot write " + temporary + ": disk full"); },
+         "b.csv: disk full"},
         {"a writer that fails otherwise", target,
          [](const std::string&) { throw std::runtime_error("out of memory"); }, "b.csv: out of memory"},
     };
