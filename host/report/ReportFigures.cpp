@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <ctime>
 #include <map>
 #include <set>
@@ -42,11 +41,44 @@ std::optional<store::Cents> Row::remains() const
     return highest - actualUnderHighest;
 }
 
-std::optional<double> Row::sharePercent() const
+Percentage Percentage::of(store::Cents part, store::Cents whole)
+{
+    // part × 10000 / whole: the product of 64-bit cents and 10000 fits in
+    // 128 bits, and so does twice a remainder.
+    const Hundredths n = static_cast<Hundredths>(part) * 10000;
+    const Hundredths d = whole;
+    Hundredths q = n / d;
+    const Hundredths r = n % d;
+    if (2 * (r < 0 ? -r : r) >= (d < 0 ? -d : d))
+        q += (n < 0) == (d < 0) ? 1 : -1;
+    return {q};
+}
+
+std::string Percentage::text() const
+{
+    const bool negative = hundredths < 0;
+    Hundredths rest = negative ? -hundredths : hundredths;
+    const auto cents = static_cast<int>(rest % 100);
+    rest /= 100;
+    std::string whole;
+    do {
+        whole.insert(whole.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
+        rest /= 10;
+    } while (rest != 0);
+    return (negative ? "-" : "") + whole + "." + static_cast<char>('0' + cents / 10) +
+           static_cast<char>('0' + cents % 10);
+}
+
+double Percentage::fraction() const
+{
+    return static_cast<double>(hundredths) / 10000.0;
+}
+
+std::optional<Percentage> Row::share() const
 {
     if (highest == 0)
         return std::nullopt;
-    return static_cast<double>(actualUnderHighest) * 100.0 / static_cast<double>(highest);
+    return Percentage::of(actualUnderHighest, highest);
 }
 
 std::string Row::itemsText() const
@@ -391,13 +423,9 @@ std::string groupedAmount(store::Cents value)
     return (negative ? "-" : "") + grouped + (point == std::string::npos ? "" : digits.substr(point));
 }
 
-std::string shareText(const std::optional<double>& percent)
+std::string shareText(const std::optional<Percentage>& share)
 {
-    if (!percent)
-        return {};
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f%%", *percent);
-    return text;
+    return share ? share->text() + "%" : std::string();
 }
 
 std::string printTime()

@@ -39,6 +39,23 @@ struct Options {
     bool items = false;
 };
 
+// A share in hundredths of a per cent, exact: 12.98 % is 1298.
+struct Percentage {
+    __extension__ typedef __int128 Hundredths;
+    Hundredths hundredths = 0;
+
+    // part / whole in per cent (whole not 0), to the hundredth, halves away
+    // from zero as amounts are rounded: worked out in whole numbers from
+    // the cents, so that 12.975 % is 12.98 and -7.055 % is -7.06.
+    static Percentage of(store::Cents part, store::Cents whole);
+    // "12.98", "-7.06", "0.00".
+    std::string text() const;
+    // 0.1298: the share as a fraction, the nearest double, for a cell with
+    // a per-cent format.
+    double fraction() const;
+    auto operator<=>(const Percentage&) const = default;
+};
+
 // One line of the report: an account (a summary account with every account
 // below it) or one item combination of an account. A limit of 0 is no limit,
 // as in the check of a posting.
@@ -79,7 +96,7 @@ struct Row {
     std::optional<store::Cents> remains() const;
     // The actual under the highest limit / highest in per cent, where a
     // highest limit is set.
-    std::optional<double> sharePercent() const;
+    std::optional<Percentage> share() const;
     // The items as "number name; number name".
     std::string itemsText() const;
 };
@@ -160,8 +177,8 @@ std::string groupedAmount(store::Cents value);
 // draft, nothing for an item row.
 std::string brokenText(const Row& row, const Translate& tr);
 std::string stateText(const Row& row, const Translate& tr);
-// A share as "85.3%"; "" without one.
-std::string shareText(const std::optional<double>& percent);
+// A share as "85.30%"; "" without one.
+std::string shareText(const std::optional<Percentage>& share);
 
 // The current local time as "2026-03-04 05:06".
 std::string printTime();

@@ -45,11 +45,8 @@ void writeCsv(const Report& report, std::ostream& out)
         if (const auto remains = r.remains())
             out << store::formatCents(*remains);
         out << ',';
-        if (const auto share = r.sharePercent()) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%.2f", *share);
-            out << text;
-        }
+        if (const auto share = r.share())
+            out << share->text();
         out << ',' << brokenOf(r) << ',' << (r.itemRow ? std::string_view() : store::stateWord(r.state)) << ',';
         // The warning share where the figure is past it.
         if (r.pastWarning)
@@ -75,7 +72,7 @@ public:
         if (kind == Kind::Amount)
             format_set_num_format(f, "#,##0.00;-#,##0.00");
         if (kind == Kind::Share)
-            format_set_num_format(f, "0.0%");
+            format_set_num_format(f, "0.00%");
         if (bold)
             format_set_bold(f);
         if (red)
@@ -172,8 +169,8 @@ void writeXlsx(const Report& report, const Translate& tr, const std::string& fil
         amount(Lowest, r.lowest, r.belowLowest);
         if (const auto remains = r.remains())
             amount(Remains, *remains, red);
-        if (const auto share = r.sharePercent())
-            worksheet_write_number(sheet, at, Share, *share / 100.0, formats.get(K::Share, bold, red, 0));
+        if (const auto share = r.share())
+            worksheet_write_number(sheet, at, Share, share->fraction(), formats.get(K::Share, bold, red, 0));
         if (red)
             worksheet_write_string(sheet, at, Broken, mark.c_str(), formats.get(K::Text, true, true, 0));
         else if (r.pastWarning)

@@ -36,7 +36,7 @@ void writeCsv(const Report& report, std::ostream& out);
 // and one row per report row. Amounts are numbers with a number format, the
 // share a fraction with a per-cent format; the tree shows as indentation and
 // outline levels (a summary row above the rows it folds over); summary rows
-// are bold, broken figures red.
+// are bold, broken figures red. The share is the CSV's to the hundredth.
 void writeXlsx(const Report& report, const Translate& tr, const std::string& file, std::string_view printedAt);
 
 // The first sheet row of the report rows in the workbook (0-based), below

@@ -149,7 +149,7 @@ bool paintReport(const Report& report, const Translate& tr, std::string_view pri
             text(Lowest, r.lowest ? groupedAmount(r.lowest) : std::string(), r.belowLowest);
             const auto remains = r.remains();
             text(Remains, remains ? groupedAmount(*remains) : std::string(), red);
-            text(Share, shareText(r.sharePercent()), red);
+            text(Share, shareText(r.share()), red);
             text(Broken, brokenText(r, tr), red);
             text(State, stateText(r, tr), false);
         }

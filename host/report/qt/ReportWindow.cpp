@@ -282,10 +282,11 @@ void ReportWindow::fill()
         amount(Highest, r.highest ? std::optional(r.highest) : std::nullopt, r.aboveHighest);
         amount(Lowest, r.lowest ? std::optional(r.lowest) : std::nullopt, r.belowLowest);
         amount(Remains, r.remains(), broken);
-        line->setText(Share, q(shareText(r.sharePercent())));
+        const auto share = r.share();
+        line->setText(Share, q(shareText(share)));
         line->setTextAlignment(Share, Qt::AlignRight | Qt::AlignVCenter);
-        if (const auto share = r.sharePercent())
-            line->setData(Share, kSortRole, *share);
+        if (share)
+            line->setData(Share, kSortRole, share->fraction());
         line->setData(Broken, kSortRole, broken ? 2 : r.pastWarning ? 1 : 0);
         if (broken) {
             line->setText(Broken, q(yes));

@@ -7,6 +7,8 @@
 #include "store/DemoLedger.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -396,7 +398,7 @@ TEST_P(ReportRulesTest, LimitsBreakAsThePostingCheckSays)
     EXPECT_TRUE(over.aboveHighest);
     EXPECT_FALSE(over.belowLowest) << "a lowest limit of 0 is no limit";
     EXPECT_EQ(over.remains(), std::optional<Cents>(-10000));
-    EXPECT_DOUBLE_EQ(over.sharePercent().value_or(0), 110.0);
+    EXPECT_EQ(report::shareText(over.share()), "110.00%");
     const auto& under = row(balance, m_under);
     EXPECT_TRUE(under.belowLowest);
     EXPECT_FALSE(under.aboveHighest);
@@ -405,7 +407,7 @@ TEST_P(ReportRulesTest, LimitsBreakAsThePostingCheckSays)
     EXPECT_FALSE(free.broken()) << "a highest limit of 0 is no limit";
     EXPECT_FALSE(free.hasBudget);
     EXPECT_EQ(free.remains(), std::nullopt);
-    EXPECT_EQ(free.sharePercent(), std::nullopt);
+    EXPECT_EQ(free.share(), std::nullopt);
     // The summary account adds the limits of its accounts (1000 + 5000) and
     // compares them with the actual of the accounts that hold them: the
     // 9999.00 of the account without a budget neither uses nor breaks them.
@@ -416,7 +418,7 @@ TEST_P(ReportRulesTest, LimitsBreakAsThePostingCheckSays)
     EXPECT_EQ(top.actualUnderHighest, 60000 + 50000 + 20000);
     EXPECT_FALSE(top.aboveHighest);
     EXPECT_EQ(top.remains(), std::optional<Cents>(600000 - 130000));
-    EXPECT_NEAR(top.sharePercent().value_or(0), 130000.0 * 100 / 600000, 1e-9);
+    EXPECT_EQ(report::shareText(top.share()), "21.67%") << "1300.00 of 6000.00";
     // Its lowest is the 300.00 of the one account that holds one, against
     // that account's 200.00.
     EXPECT_EQ(top.lowest, 30000);
@@ -503,6 +505,47 @@ TEST(ReportFilters, KeepMatchesAndTheRowsAboveThem)
     ASSERT_EQ(wages.rows.size(), 2u);
     EXPECT_EQ(wages.rows[1].number, "6602.01");
     EXPECT_EQ(wages.rows[1].parent, 0);
+}
+
+// A share is exact: hundredths of a per cent from the cents, rounded half
+// away from zero as amounts are, where binary fractions would fall short.
+TEST(ReportShare, HundredthsOfAPerCentRoundHalfAwayFromZero)
+{
+    const struct {
+        Cents part, whole;
+        const char* text;
+    } cases[] = {
+        {12975, 100000, "12.98"},       // 12.975 %
+        {-7055, 100000, "-7.06"},       // -7.055 %
+        {7055, -100000, "-7.06"},       // a negative limit
+        {-7055, -100000, "7.06"},
+        {12974, 100000, "12.97"},       // 12.974 %
+        {5, 100000, "0.01"},            // 0.005 %: a half
+        {-5, 100000, "-0.01"},
+        {4, 100000, "0.00"},            // 0.004 %
+        {-4, 100000, "0.00"},           // no "-0.00"
+        {1, 3, "33.33"},
+        {2, 3, "66.67"},
+        {110000, 100000, "110.00"},
+        {100000, 100000, "100.00"},
+        {0, 100000, "0.00"},
+        {1, 1, "100.00"},
+        // A share past what 64 bits of hundredths hold.
+        {std::numeric_limits<Cents>::max(), 1, "922337203685477580700.00"},
+        {std::numeric_limits<Cents>::min(), 1, "-922337203685477580800.00"},
+        {std::numeric_limits<Cents>::max(), std::numeric_limits<Cents>::max(), "100.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.part) + " of " + std::to_string(c.whole));
+        const auto share = report::Percentage::of(c.part, c.whole);
+        EXPECT_EQ(share.text(), c.text);
+        EXPECT_EQ(report::shareText(share), std::string(c.text) + "%");
+        if (std::strlen(c.text) < 12) {
+            EXPECT_DOUBLE_EQ(share.fraction(), std::stod(c.text) / 100);
+        }
+    }
+    EXPECT_EQ(report::shareText(std::nullopt), "");
+    EXPECT_LT(report::Percentage::of(-7055, 100000), report::Percentage::of(-7054, 100000));
 }
 
 INSTANTIATE_ON_BOTH_STORES(ReportFiguresTest);

@@ -154,12 +154,15 @@ TEST_P(ReportFilesTest, TheSpreadsheetHoldsTheNumbersOfTheCsvAsNumbers)
             EXPECT_EQ(store::parseAmount(cell.substr(2)), store::parseAmount(c[static_cast<std::size_t>(field)]))
                 << "column " << column;
         }
+        // The share the CSV's to the hundredth of a per cent, exactly.
         const std::string& share = x[cellsAt + report::Share];
         if (c[10].empty()) {
             EXPECT_EQ(share, "e:");
         } else {
             ASSERT_EQ(share.substr(0, 2), "n:");
-            EXPECT_NEAR(std::stod(share.substr(2)) * 100, std::stod(c[10]), 0.006);
+            EXPECT_EQ(std::llround(std::stod(share.substr(2)) * 10000), std::llround(std::stod(c[10]) * 100))
+                << share << " against " << c[10];
+            EXPECT_EQ(c[10] + "%", report::shareText(r.rows[i].share())) << "the window's and the PDF's";
         }
         EXPECT_EQ(x[4].find("#,##0.00"), 0u) << "amounts carry a number format";
         const bool broken = !c[11].empty();
