@@ -133,23 +133,28 @@ void takeFigures(Row& row, const store::RangeTotals& t, Measure measure)
     switch (measure) {
     case Measure::Balance:
         row.actual = t.balance;
+        row.unbudgeted = t.unbudgetedBalance;
         row.lastYear = t.lastYearBalance;
         row.highest = t.highestBalance;
         row.lowest = t.lowestBalance;
         break;
     case Measure::Debit:
         row.actual = t.debit;
+        row.unbudgeted = t.unbudgetedDebit;
         row.lastYear = t.lastYearDebit;
         row.highest = t.highestDebit;
         break;
     case Measure::Credit:
         row.actual = t.credit;
+        row.unbudgeted = t.unbudgetedCredit;
         row.lastYear = t.lastYearCredit;
         row.highest = t.highestCredit;
         break;
     }
     row.hasBudget = t.hasBudget;
-    row.actualUnderHighest = row.actualUnderLowest = row.actual;
+    // The limits count the currencies and combinations whose budgets made
+    // them (the store sees to it that the difference is a sum it holds).
+    row.actualUnderHighest = row.actualUnderLowest = row.actual - row.unbudgeted;
     judgeLimits(row);
 }
 
@@ -259,7 +264,7 @@ Report buildReport(store::Ledger& ledger, const Options& options)
                 item.itemRow = true;
                 item.summary = false;
                 item.items = t->items;
-                item.actual = item.lastYear = item.highest = item.lowest = 0;
+                item.actual = item.unbudgeted = item.lastYear = item.highest = item.lowest = 0;
                 takeFigures(item, *t, options.measure);
                 report.rows.push_back(std::move(item));
             }
@@ -355,8 +360,8 @@ Report filtered(const Report& report, const Filter& filter)
 
 std::vector<std::string> columnTitles(const Translate& tr)
 {
-    return {tr("科目代码"), tr("科目名称"), tr("核算项目"), tr("实际"), tr("上年同期"), tr("最高限额"),
-            tr("最低限额"), tr("剩余额度"), tr("使用率%"),  tr("超限"), tr("状态")};
+    return {tr("科目代码"), tr("科目名称"), tr("核算项目"), tr("实际"), tr("无预算实际"),
+            tr("上年同期"), tr("最高限额"), tr("最低限额"), tr("剩余额度"), tr("使用率%"), tr("超限"), tr("状态")};
 }
 
 std::string brokenText(const Row& row, const Translate& tr)

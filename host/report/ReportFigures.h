@@ -71,13 +71,18 @@ struct Row {
     store::Combination items;  // of an item row, in the account's class order
 
     store::Cents actual = 0;
+    // The part of actual in currencies and item combinations without a
+    // stored budget of the year: no limit counts it.
+    store::Cents unbudgeted = 0;
     store::Cents lastYear = 0;  // the same range of the year before
     store::Cents highest = 0;
     store::Cents lowest = 0;  // only the balance has a lowest limit
     // What the highest and lowest limits are compared with: the actual of
-    // an account; of a summary account, the actual of the accounts under it
-    // that hold such a limit, so that an account without a budget neither
-    // uses nor breaks the limits of the others.
+    // an account or item row less its unbudgeted part (the actual of its
+    // currencies and combinations with a budget); of a summary account,
+    // that of the accounts under it that hold such a limit, so that an
+    // account or combination without a budget neither uses nor breaks the
+    // limits of the others.
     store::Cents actualUnderHighest = 0;
     store::Cents actualUnderLowest = 0;
     bool aboveHighest = false;
@@ -161,9 +166,23 @@ bool accountMatches(std::string_view find, std::string_view number, std::string_
 using Translate = std::function<std::string(std::string_view chinese)>;
 
 // The column headings, in column order: account number, name, items, actual,
-// last year, highest, lowest, remains, share used (%), limit broken (or past
-// the warning share), the state of the budget.
-enum Column { Number, Name, Items, Actual, LastYear, Highest, Lowest, Remains, Share, Broken, State, ColumnCount };
+// unbudgeted actual, last year, highest, lowest, remains, share used (%),
+// limit broken (or past the warning share), the state of the budget.
+enum Column {
+    Number,
+    Name,
+    Items,
+    Actual,
+    Unbudgeted,
+    LastYear,
+    Highest,
+    Lowest,
+    Remains,
+    Share,
+    Broken,
+    State,
+    ColumnCount
+};
 std::vector<std::string> columnTitles(const Translate& tr);
 
 // The lines of the title block: the report's name, the ledger, the year and

@@ -36,12 +36,13 @@ const char* brokenOf(const Row& r)
 
 void writeCsv(const Report& report, std::ostream& out)
 {
-    out << "account,name,level,kind,items,actual,last_year,highest,lowest,remains,share,broken,state,warn_at\n";
+    out << "account,name,level,kind,items,actual,unbudgeted_actual,last_year,highest,lowest,remains,share,broken,"
+           "state,warn_at\n";
     for (const Row& r : report.rows) {
         out << store::csvTextField(r.number) << ',' << store::csvTextField(r.name) << ',' << r.level << ','
             << kindOf(r) << ',' << store::csvTextField(r.itemsText()) << ',' << store::formatCents(r.actual) << ','
-            << store::formatCents(r.lastYear) << ',' << store::formatCents(r.highest) << ','
-            << store::formatCents(r.lowest) << ',';
+            << store::formatCents(r.unbudgeted) << ',' << store::formatCents(r.lastYear) << ','
+            << store::formatCents(r.highest) << ',' << store::formatCents(r.lowest) << ',';
         if (const auto remains = r.remains())
             out << store::formatCents(*remains);
         out << ',';
@@ -141,7 +142,7 @@ void writeXlsx(const Report& report, const Translate& tr, const std::string& fil
         worksheet_write_string(sheet, kXlsxHeaderRow, static_cast<lxw_col_t>(c), titles[c].c_str(), headFormat);
     worksheet_freeze_panes(sheet, kXlsxHeaderRow + 1, 0);
     worksheet_outline_settings(sheet, LXW_TRUE, LXW_FALSE, LXW_TRUE, LXW_FALSE);
-    const double widths[ColumnCount] = {16, 24, 30, 16, 16, 16, 16, 16, 10, 8, 10};
+    const double widths[ColumnCount] = {16, 24, 30, 16, 18, 16, 16, 16, 16, 10, 8, 10};
     for (int c = 0; c < ColumnCount; ++c)
         worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c], nullptr);
     worksheet_set_landscape(sheet);
@@ -164,6 +165,7 @@ void writeXlsx(const Report& report, const Translate& tr, const std::string& fil
             worksheet_write_number(sheet, at, c, store::centsToDouble(value), formats.get(K::Amount, bold, redCell, 0));
         };
         amount(Actual, r.actual, red);
+        amount(Unbudgeted, r.unbudgeted, false);
         amount(LastYear, r.lastYear, false);
         amount(Highest, r.highest, r.aboveHighest);
         amount(Lowest, r.lowest, r.belowLowest);

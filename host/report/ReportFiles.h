@@ -22,9 +22,11 @@ public:
 };
 
 // One line per row under a header line:
-//   account,name,level,kind,items,actual,last_year,highest,lowest,remains,share,broken,state,warn_at
-// kind is summary, detail or items; amounts are plain ("-1234.50"); share is
-// per cent to two decimals; remains and share are empty without a highest
+//   account,name,level,kind,items,actual,unbudgeted_actual,last_year,highest,lowest,remains,share,broken,
+//   state,warn_at
+// kind is summary, detail or items; amounts are plain ("-1234.50");
+// unbudgeted_actual is the part of actual without a budget (Row::unbudgeted);
+// share is per cent to two decimals; remains and share are empty without a highest
 // limit; broken names the limit broken (highest, lowest) or is empty; state
 // is the budget's (draft, submitted, approved; empty for an item row); warn_at
 // is the warning share in per cent where the row is past it, else empty.
