@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <ctime>
 #include <map>
 #include <set>
@@ -42,11 +41,44 @@ std::optional<store::Cents> Row::remains() const
     return highest - actualUnderHighest;
 }
 
-std::optional<double> Row::sharePercent() const
+Percentage Percentage::of(store::Cents part, store::Cents whole)
+{
+    // part × 10000 / whole: the product of 64-bit cents and 10000 fits in
+    // 128 bits, and so does twice a remainder.
+    const Hundredths n = static_cast<Hundredths>(part) * 10000;
+    const Hundredths d = whole;
+    Hundredths q = n / d;
+    const Hundredths r = n % d;
+    if (2 * (r < 0 ? -r : r) >= (d < 0 ? -d : d))
+        q += (n < 0) == (d < 0) ? 1 : -1;
+    return {q};
+}
+
+std::string Percentage::text() const
+{
+    const bool negative = hundredths < 0;
+    Hundredths rest = negative ? -hundredths : hundredths;
+    const auto cents = static_cast<int>(rest % 100);
+    rest /= 100;
+    std::string whole;
+    do {
+        whole.insert(whole.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
+        rest /= 10;
+    } while (rest != 0);
+    return (negative ? "-" : "") + whole + "." + static_cast<char>('0' + cents / 10) +
+           static_cast<char>('0' + cents % 10);
+}
+
+double Percentage::fraction() const
+{
+    return static_cast<double>(hundredths) / 10000.0;
+}
+
+std::optional<Percentage> Row::share() const
 {
     if (highest == 0)
         return std::nullopt;
-    return static_cast<double>(actualUnderHighest) * 100.0 / static_cast<double>(highest);
+    return Percentage::of(actualUnderHighest, highest);
 }
 
 std::string Row::itemsText() const
@@ -101,23 +133,28 @@ void takeFigures(Row& row, const store::RangeTotals& t, Measure measure)
     switch (measure) {
     case Measure::Balance:
         row.actual = t.balance;
+        row.unbudgeted = t.unbudgetedBalance;
         row.lastYear = t.lastYearBalance;
         row.highest = t.highestBalance;
         row.lowest = t.lowestBalance;
         break;
     case Measure::Debit:
         row.actual = t.debit;
+        row.unbudgeted = t.unbudgetedDebit;
         row.lastYear = t.lastYearDebit;
         row.highest = t.highestDebit;
         break;
     case Measure::Credit:
         row.actual = t.credit;
+        row.unbudgeted = t.unbudgetedCredit;
         row.lastYear = t.lastYearCredit;
         row.highest = t.highestCredit;
         break;
     }
     row.hasBudget = t.hasBudget;
-    row.actualUnderHighest = row.actualUnderLowest = row.actual;
+    // The limits count the currencies and combinations whose budgets made
+    // them (the store sees to it that the difference is a sum it holds).
+    row.actualUnderHighest = row.actualUnderLowest = row.actual - row.unbudgeted;
     judgeLimits(row);
 }
 
@@ -227,7 +264,7 @@ Report buildReport(store::Ledger& ledger, const Options& options)
                 item.itemRow = true;
                 item.summary = false;
                 item.items = t->items;
-                item.actual = item.lastYear = item.highest = item.lowest = 0;
+                item.actual = item.unbudgeted = item.lastYear = item.highest = item.lowest = 0;
                 takeFigures(item, *t, options.measure);
                 report.rows.push_back(std::move(item));
             }
@@ -323,8 +360,8 @@ Report filtered(const Report& report, const Filter& filter)
 
 std::vector<std::string> columnTitles(const Translate& tr)
 {
-    return {tr("科目代码"), tr("科目名称"), tr("核算项目"), tr("实际"), tr("上年同期"), tr("最高限额"),
-            tr("最低限额"), tr("剩余额度"), tr("使用率%"),  tr("超限"), tr("状态")};
+    return {tr("科目代码"), tr("科目名称"), tr("核算项目"), tr("实际"), tr("无预算实际"),
+            tr("上年同期"), tr("最高限额"), tr("最低限额"), tr("剩余额度"), tr("使用率%"), tr("超限"), tr("状态")};
 }
 
 std::string brokenText(const Row& row, const Translate& tr)
@@ -391,13 +428,9 @@ std::string groupedAmount(store::Cents value)
     return (negative ? "-" : "") + grouped + (point == std::string::npos ? "" : digits.substr(point));
 }
 
-std::string shareText(const std::optional<double>& percent)
+std::string shareText(const std::optional<Percentage>& share)
 {
-    if (!percent)
-        return {};
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f%%", *percent);
-    return text;
+    return share ? share->text() + "%" : std::string();
 }
 
 std::string printTime()

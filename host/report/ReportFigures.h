@@ -39,6 +39,23 @@ struct Options {
     bool items = false;
 };
 
+// A share in hundredths of a per cent, exact: 12.98 % is 1298.
+struct Percentage {
+    __extension__ typedef __int128 Hundredths;
+    Hundredths hundredths = 0;
+
+    // part / whole in per cent (whole not 0), to the hundredth, halves away
+    // from zero as amounts are rounded: worked out in whole numbers from
+    // the cents, so that 12.975 % is 12.98 and -7.055 % is -7.06.
+    static Percentage of(store::Cents part, store::Cents whole);
+    // "12.98", "-7.06", "0.00".
+    std::string text() const;
+    // 0.1298: the share as a fraction, the nearest double, for a cell with
+    // a per-cent format.
+    double fraction() const;
+    auto operator<=>(const Percentage&) const = default;
+};
+
 // One line of the report: an account (a summary account with every account
 // below it) or one item combination of an account. A limit of 0 is no limit,
 // as in the check of a posting.
@@ -54,13 +71,18 @@ struct Row {
     store::Combination items;  // of an item row, in the account's class order
 
     store::Cents actual = 0;
+    // The part of actual in currencies and item combinations without a
+    // stored budget of the year: no limit counts it.
+    store::Cents unbudgeted = 0;
     store::Cents lastYear = 0;  // the same range of the year before
     store::Cents highest = 0;
     store::Cents lowest = 0;  // only the balance has a lowest limit
     // What the highest and lowest limits are compared with: the actual of
-    // an account; of a summary account, the actual of the accounts under it
-    // that hold such a limit, so that an account without a budget neither
-    // uses nor breaks the limits of the others.
+    // an account or item row less its unbudgeted part (the actual of its
+    // currencies and combinations with a budget); of a summary account,
+    // that of the accounts under it that hold such a limit, so that an
+    // account or combination without a budget neither uses nor breaks the
+    // limits of the others.
     store::Cents actualUnderHighest = 0;
     store::Cents actualUnderLowest = 0;
     bool aboveHighest = false;
@@ -79,7 +101,7 @@ struct Row {
     std::optional<store::Cents> remains() const;
     // The actual under the highest limit / highest in per cent, where a
     // highest limit is set.
-    std::optional<double> sharePercent() const;
+    std::optional<Percentage> share() const;
     // The items as "number name; number name".
     std::string itemsText() const;
 };
@@ -144,9 +166,23 @@ bool accountMatches(std::string_view find, std::string_view number, std::string_
 using Translate = std::function<std::string(std::string_view chinese)>;
 
 // The column headings, in column order: account number, name, items, actual,
-// last year, highest, lowest, remains, share used (%), limit broken (or past
-// the warning share), the state of the budget.
-enum Column { Number, Name, Items, Actual, LastYear, Highest, Lowest, Remains, Share, Broken, State, ColumnCount };
+// unbudgeted actual, last year, highest, lowest, remains, share used (%),
+// limit broken (or past the warning share), the state of the budget.
+enum Column {
+    Number,
+    Name,
+    Items,
+    Actual,
+    Unbudgeted,
+    LastYear,
+    Highest,
+    Lowest,
+    Remains,
+    Share,
+    Broken,
+    State,
+    ColumnCount
+};
 std::vector<std::string> columnTitles(const Translate& tr);
 
 // The lines of the title block: the report's name, the ledger, the year and
@@ -160,8 +196,8 @@ std::string groupedAmount(store::Cents value);
 // draft, nothing for an item row.
 std::string brokenText(const Row& row, const Translate& tr);
 std::string stateText(const Row& row, const Translate& tr);
-// A share as "85.3%"; "" without one.
-std::string shareText(const std::optional<double>& percent);
+// A share as "85.30%"; "" without one.
+std::string shareText(const std::optional<Percentage>& share);
 
 // The current local time as "2026-03-04 05:06".
 std::string printTime();

@@ -37,20 +37,18 @@ const char* brokenOf(const Row& r)
 
 void writeCsv(const Report& report, std::ostream& out)
 {
-    out << "account,name,level,kind,items,actual,last_year,highest,lowest,remains,share,broken,state,warn_at\n";
+    out << "account,name,level,kind,items,actual,unbudgeted_actual,last_year,highest,lowest,remains,share,broken,"
+           "state,warn_at\n";
     for (const Row& r : report.rows) {
         out << store::csvTextField(r.number) << ',' << store::csvTextField(r.name) << ',' << r.level << ','
             << kindOf(r) << ',' << store::csvTextField(r.itemsText()) << ',' << store::formatCents(r.actual) << ','
-            << store::formatCents(r.lastYear) << ',' << store::formatCents(r.highest) << ','
-            << store::formatCents(r.lowest) << ',';
+            << store::formatCents(r.unbudgeted) << ',' << store::formatCents(r.lastYear) << ','
+            << store::formatCents(r.highest) << ',' << store::formatCents(r.lowest) << ',';
         if (const auto remains = r.remains())
             out << store::formatCents(*remains);
         out << ',';
-        if (const auto share = r.sharePercent()) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%.2f", *share);
-            out << text;
-        }
+        if (const auto share = r.share())
+            out << share->text();
         out << ',' << brokenOf(r) << ',' << (r.itemRow ? std::string_view() : store::stateWord(r.state)) << ',';
         // The warning share where the figure is past it.
         if (r.pastWarning)
@@ -76,7 +74,7 @@ public:
         if (kind == Kind::Amount)
             format_set_num_format(f, "#,##0.00;-#,##0.00");
         if (kind == Kind::Share)
-            format_set_num_format(f, "0.0%");
+            format_set_num_format(f, "0.00%");
         if (bold)
             format_set_bold(f);
         if (red)
@@ -145,7 +143,7 @@ void writeXlsx(const Report& report, const Translate& tr, const std::string& fil
         worksheet_write_string(sheet, kXlsxHeaderRow, static_cast<lxw_col_t>(c), titles[c].c_str(), headFormat);
     worksheet_freeze_panes(sheet, kXlsxHeaderRow + 1, 0);
     worksheet_outline_settings(sheet, LXW_TRUE, LXW_FALSE, LXW_TRUE, LXW_FALSE);
-    const double widths[ColumnCount] = {16, 24, 30, 16, 16, 16, 16, 16, 10, 8, 10};
+    const double widths[ColumnCount] = {16, 24, 30, 16, 18, 16, 16, 16, 16, 10, 8, 10};
     for (int c = 0; c < ColumnCount; ++c)
         worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c], nullptr);
     worksheet_set_landscape(sheet);
@@ -168,13 +166,14 @@ void writeXlsx(const Report& report, const Translate& tr, const std::string& fil
             worksheet_write_number(sheet, at, c, store::centsToDouble(value), formats.get(K::Amount, bold, redCell, 0));
         };
         amount(Actual, r.actual, red);
+        amount(Unbudgeted, r.unbudgeted, false);
         amount(LastYear, r.lastYear, false);
         amount(Highest, r.highest, r.aboveHighest);
         amount(Lowest, r.lowest, r.belowLowest);
         if (const auto remains = r.remains())
             amount(Remains, *remains, red);
-        if (const auto share = r.sharePercent())
-            worksheet_write_number(sheet, at, Share, *share / 100.0, formats.get(K::Share, bold, red, 0));
+        if (const auto share = r.share())
+            worksheet_write_number(sheet, at, Share, share->fraction(), formats.get(K::Share, bold, red, 0));
         if (red)
             worksheet_write_string(sheet, at, Broken, mark.c_str(), formats.get(K::Text, true, true, 0));
         else if (r.pastWarning)

@@ -26,9 +26,11 @@ public:
 };
 
 // One line per row under a header line:
-//   account,name,level,kind,items,actual,last_year,highest,lowest,remains,share,broken,state,warn_at
-// kind is summary, detail or items; amounts are plain ("-1234.50"); share is
-// per cent to two decimals; remains and share are empty without a highest
+//   account,name,level,kind,items,actual,unbudgeted_actual,last_year,highest,lowest,remains,share,broken,
+//   state,warn_at
+// kind is summary, detail or items; amounts are plain ("-1234.50");
+// unbudgeted_actual is the part of actual without a budget (Row::unbudgeted);
+// share is per cent to two decimals; remains and share are empty without a highest
 // limit; broken names the limit broken (highest, lowest) or is empty; state
 // is the budget's (draft, submitted, approved; empty for an item row); warn_at
 // is the warning share in per cent where the row is past it, else empty.
@@ -40,7 +42,7 @@ void writeCsv(const Report& report, std::ostream& out);
 // and one row per report row. Amounts are numbers with a number format, the
 // share a fraction with a per-cent format; the tree shows as indentation and
 // outline levels (a summary row above the rows it folds over); summary rows
-// are bold, broken figures red.
+// are bold, broken figures red. The share is the CSV's to the hundredth.
 void writeXlsx(const Report& report, const Translate& tr, const std::string& file, std::string_view printedAt);
 
 // The first sheet row of the report rows in the workbook (0-based), below

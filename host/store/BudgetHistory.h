@@ -48,11 +48,13 @@ struct HistoryQuery {
 
 // What a posting is checked against: the limits of its own item combination
 // and those of the account as a whole (the sums the editor shows for the
-// account without items). For an account without item classes the two are
-// the same budget and it is checked once.
+// account without items, against the actual of the combinations that hold a
+// budget of the year in the posting's currency; a posting of a combination
+// without one meets no limit). For an account without item classes the two
+// are the same budget and it is checked once.
 // Whose limit a posting breaks: its item combination's, the account's as a
-// whole (the sums over its combinations), or the own limit of an account
-// that carries no items.
+// whole (the sums over its budgeted combinations), or the own limit of an
+// account that carries no items.
 enum class LimitScope { ItemCombination, WholeAccount, Account };
 
 // One limit that a posting breaks: the limit and its period, in which

@@ -35,6 +35,13 @@ struct RangeTotals {
     Cents lastYearBalance = 0;
     Cents lastYearDebit = 0;
     Cents lastYearCredit = 0;
+    // The part of balance, debit and credit that lies in currencies and
+    // combinations without a stored budget of the year (in any period): no
+    // limit counts it. The limits are compared with the rest, the actual of
+    // the currencies and combinations whose budgets made them.
+    Cents unbudgetedBalance = 0;
+    Cents unbudgetedDebit = 0;
+    Cents unbudgetedCredit = 0;
 
     // The stored limits that apply to the range: the highest and lowest
     // balance of its last period, and the highest debit and credit of each

@@ -174,6 +174,21 @@ private:
     void upgradeSchema();
     // The check of a posting inside an open transaction; fills its local amount.
     PostingCheck checkPostingIn(Posting& posting);
+    // The figures of an account with item classes as a whole that a posting
+    // of the year is held to, in one currency (local amounts in both columns
+    // for kAllCurrencies): the limits are the sums over its combinations, as
+    // figuresOfYear's, and the actual figures are those of the combinations
+    // that hold a stored budget of the year (in any period) in that currency
+    // only, so that the limits are compared with the figures they were made
+    // for; a combination without a budget neither uses nor breaks them. A
+    // posting of a combination without a budget of the year (holdsBudget of
+    // its own figures is false) is held to none of them. Last year's actual
+    // figures are those of the same combinations.
+    Figures wholeAccountFigures(int accountId, int currencyId, int year);
+    // figuresOfYear, its actual figures only of the combinations with a
+    // stored budget of the year when budgetedOnly.
+    Figures yearFigures(int accountId, int currencyId, const std::vector<ItemPair>& items, int year,
+                        bool budgetedOnly);
     // The controls of the accounts for a year, read inside the open
     // transaction; an account without a row is a draft that stops overruns.
     std::map<int, BudgetControl> controlsIn(const std::vector<int>& accountIds, int year);

@@ -111,6 +111,11 @@ void eachMovedFigure(const Posting& p, const Figures& f, bool checkOriginal, Vis
     }
 }
 
+// Whether figures (of one combination) hold a limit of their year in any
+// period: whether a budget of the year is stored for them, as a period whose
+// limits are all 0 is no row.
+bool holdsBudget(const Figures& figures);
+
 // Where a posting stands against the limits of one budget: figures of the
 // posting's year, account and currency (of its combination, or of the whole
 // account), the posting's local amount filled in. Answers the limits it

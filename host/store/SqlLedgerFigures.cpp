@@ -58,7 +58,18 @@ Figures SqlLedger::figures(const KeyRecord& key)
     return figuresOfYear(key.FAccountID, key.FCurrencyID, itemsOrThrow(key), 0);
 }
 
-Figures SqlLedger::figuresOfYear(int accountId, int currencyId, const std::vector<ItemPair>& items, int ofYear)
+Figures SqlLedger::figuresOfYear(int accountId, int currencyId, const std::vector<ItemPair>& items, int year)
+{
+    return yearFigures(accountId, currencyId, items, year, false);
+}
+
+Figures SqlLedger::wholeAccountFigures(int accountId, int currencyId, int year)
+{
+    return yearFigures(accountId, currencyId, {}, year, true);
+}
+
+Figures SqlLedger::yearFigures(int accountId, int currencyId, const std::vector<ItemPair>& items, int ofYear,
+                               bool budgetedOnly)
 {
     std::string accountText = "account " + std::to_string(accountId);
     try {
@@ -88,11 +99,19 @@ Figures SqlLedger::figuresOfYear(int accountId, int currencyId, const std::vecto
             // Actual figures from the period balances: everything before last
             // year adds up to one opening, the two years period by period.
             std::vector<Param> params{accountId, year};
-            const std::string actualSql =
+            std::string actualSql =
                 "SELECT b.year, b.period, SUM(b.debit), SUM(b.credit), SUM(b.local_debit), SUM(b.local_credit) "
                 "FROM balances b JOIN account_tree t ON t.descendant_id = b.account_id "
                 "WHERE t.ancestor_id = ? AND b.year <= ?" +
-                filters(currencyId, items, params) + " GROUP BY b.year, b.period";
+                filters(currencyId, items, params);
+            if (budgetedOnly) {
+                // Every year's balances of the combinations (in their
+                // currency) that hold a budget of this year.
+                actualSql += " AND EXISTS (SELECT 1 FROM budgets x WHERE x.account_id = b.account_id AND "
+                             "x.currency_id = b.currency_id AND x.combo_id = b.combo_id AND x.year = ?)";
+                params.emplace_back(year);
+            }
+            actualSql += " GROUP BY b.year, b.period";
             Movement opening;
             std::map<int, Movement> lastYear;
             std::map<int, Movement> thisYear;

@@ -6,8 +6,10 @@
 
 #include "store/SqlLedgerDetail.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace store::detail {
@@ -88,25 +90,45 @@ void takeFrom(Cents& into, Cents value)
 }
 
 // The figures of one account or combination as they add up: the six actual
-// sums, then the four limits and the number of budget rows.
+// sums, the part of this year's three outside every budget, then the four
+// limits and the number of budget rows.
 struct Adding {
-    std::array<Cents, 6> actual{};  // balance, debit, credit; of the year before the same
-    std::array<Cents, 4> limits{};  // highest and lowest balance, highest debit and credit
+    std::array<Cents, 6> actual{};      // balance, debit, credit; of the year before the same
+    std::array<Cents, 3> unbudgeted{};  // balance, debit, credit of the currencies and combinations without a budget
+    std::array<Cents, 4> limits{};      // highest and lowest balance, highest debit and credit
     std::int64_t budgetRows = 0;
 
+    // Of one currency and combination, once all is read: without a budget of
+    // the year, its actual figures lie outside every limit.
+    void settle()
+    {
+        if (budgetRows == 0)
+            std::copy_n(actual.begin(), unbudgeted.size(), unbudgeted.begin());
+    }
     void add(const Adding& o)
     {
         for (std::size_t k = 0; k < actual.size(); ++k)
             addTo(actual[k], o.actual[k]);
+        for (std::size_t k = 0; k < unbudgeted.size(); ++k)
+            addTo(unbudgeted[k], o.unbudgeted[k]);
         for (std::size_t k = 0; k < limits.size(); ++k)
             addTo(limits[k], o.limits[k]);
         budgetRows += o.budgetRows;
     }
     void into(RangeTotals& t) const
     {
+        // What the limits are compared with, actual less unbudgeted, is a
+        // sum too.
+        for (std::size_t k = 0; k < unbudgeted.size(); ++k) {
+            Cents budgeted = actual[k];
+            takeFrom(budgeted, unbudgeted[k]);
+        }
         t.balance = actual[0];
         t.debit = actual[1];
         t.credit = actual[2];
+        t.unbudgetedBalance = unbudgeted[0];
+        t.unbudgetedDebit = unbudgeted[1];
+        t.unbudgetedCredit = unbudgeted[2];
         t.lastYearBalance = actual[3];
         t.lastYearDebit = actual[4];
         t.lastYearCredit = actual[5];
@@ -154,38 +176,42 @@ std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
             range.first == 1 && fiscal.periodCount - range.last <= range.last + 1;
         const std::string openingDebit = allCurrencies ? "b.opening_local_debit" : "b.opening_debit";
         const std::string openingCredit = allCurrencies ? "b.opening_local_credit" : "b.opening_credit";
-        std::map<std::pair<int, int>, Adding> combos;  // by account, combination
+        // By account, currency and combination: what the limits of a
+        // budget count is the actual of its own currency and combination.
+        std::map<std::tuple<int, int, int>, Adding> units;
+        const auto unitOf = [&](const Row& r) -> Adding& { return units[{intOf(r[0]), intOf(r[1]), intOf(r[2])}]; };
         const auto money = [&](const Cell& c) { return c ? db().money(*c) : Cents{0}; };
         if (!fromYearSums) {
             std::vector<Param> params{range.last, range.first, range.last, range.first, range.last, y - 1, y,
                                       range.last};
             withCurrency(params);
-            const std::string sql = "SELECT b.account_id, b.combo_id, b.year, "
+            const std::string sql = "SELECT b.account_id, b.currency_id, b.combo_id, b.year, "
                                     "SUM(CASE WHEN b.period <= ? THEN " + debit + " - " + credit + " ELSE 0 END), "
                                     "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN " + debit + " ELSE 0 END), "
                                     "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN " + credit + " ELSE 0 END) "
                                     "FROM balances b WHERE b.year BETWEEN ? AND ? AND b.period <= ?" +
                                     currencyFilter + " GROUP BY b.account_id, b.currency_id, b.combo_id, b.year";
             for (const Row& r : db().query(sql, params)) {
-                Adding& a = combos[{intOf(r[0]), intOf(r[1])}];
-                const std::size_t at = intOf(r[2]) == y ? 0 : 3;
-                addTo(a.actual[at], money(r[3]));
-                addTo(a.actual[at + 1], money(r[4]));
-                addTo(a.actual[at + 2], money(r[5]));
+                Adding& a = unitOf(r);
+                const std::size_t at = intOf(r[3]) == y ? 0 : 3;
+                addTo(a.actual[at], money(r[4]));
+                addTo(a.actual[at + 1], money(r[5]));
+                addTo(a.actual[at + 2], money(r[6]));
             }
         } else if (range.last < fiscal.periodCount) {
             // The periods after the range, taken off the year sums below.
             std::vector<Param> params{y - 1, y, range.last};
             withCurrency(params);
-            const std::string sql = "SELECT b.account_id, b.combo_id, b.year, SUM(" + debit + " - " + credit +
+            const std::string sql = "SELECT b.account_id, b.currency_id, b.combo_id, b.year, SUM(" + debit + " - " +
+                                    credit +
                                     "), SUM(" + debit + "), SUM(" + credit +
                                     ") FROM balances b WHERE b.year BETWEEN ? AND ? AND b.period > ?" +
                                     currencyFilter + " GROUP BY b.account_id, b.currency_id, b.combo_id, b.year";
             for (const Row& r : db().query(sql, params)) {
-                Adding& a = combos[{intOf(r[0]), intOf(r[1])}];
-                const std::size_t at = intOf(r[2]) == y ? 0 : 3;
+                Adding& a = unitOf(r);
+                const std::size_t at = intOf(r[3]) == y ? 0 : 3;
                 for (std::size_t k = 0; k < 3; ++k)
-                    takeFrom(a.actual[at + k], money(r[3 + k]));
+                    takeFrom(a.actual[at + k], money(r[4 + k]));
             }
         }
         {
@@ -194,7 +220,7 @@ std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
             // the range's year and last year give every figure.
             const std::string net = debit + " - " + credit;
             std::vector<Param> params{y - 1, y - 1};
-            std::string sql = "SELECT b.account_id, b.combo_id, "
+            std::string sql = "SELECT b.account_id, b.currency_id, b.combo_id, "
                               "SUM(CASE WHEN b.year < ? THEN " + net + " ELSE 0 END), "
                               "SUM(CASE WHEN b.year = ? THEN " + net + " ELSE 0 END)";
             if (fromYearSums) {
@@ -210,20 +236,20 @@ std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
             sql += " FROM year_balances b WHERE b.year <= ?" + currencyFilter +
                    " GROUP BY b.account_id, b.currency_id, b.combo_id";
             for (const Row& r : db().query(sql, params)) {
-                Adding& a = combos[{intOf(r[0]), intOf(r[1])}];
-                const Cents before = money(r[2]);
+                Adding& a = unitOf(r);
+                const Cents before = money(r[3]);
                 addTo(a.actual[0], before);
-                addTo(a.actual[0], money(r[3]));
+                addTo(a.actual[0], money(r[4]));
                 addTo(a.actual[3], before);
                 if (fromYearSums)
                     for (std::size_t k = 0; k < 6; ++k)
-                        addTo(a.actual[k], money(r[4 + k]));
+                        addTo(a.actual[k], money(r[5 + k]));
             }
         }
         {
             std::vector<Param> params{range.last, range.last, range.first, range.last, range.first, range.last, y};
             withCurrency(params);
-            const std::string sql = "SELECT b.account_id, b.combo_id, "
+            const std::string sql = "SELECT b.account_id, b.currency_id, b.combo_id, "
                                     "SUM(CASE WHEN b.period = ? THEN b.budget" + limit + " ELSE 0 END), "
                                     "SUM(CASE WHEN b.period = ? THEN b.min_budget" + limit + " ELSE 0 END), "
                                     "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN b.budget_debit" + limit +
@@ -233,11 +259,18 @@ std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
                                     "FROM budgets b WHERE b.year = ?" + currencyFilter +
                                     " GROUP BY b.account_id, b.currency_id, b.combo_id";
             for (const Row& r : db().query(sql, params)) {
-                Adding& a = combos[{intOf(r[0]), intOf(r[1])}];
+                Adding& a = unitOf(r);
                 for (std::size_t k = 0; k < a.limits.size(); ++k)
-                    addTo(a.limits[k], money(r[2 + k]));
-                a.budgetRows += integerOf(r[6]);
+                    addTo(a.limits[k], money(r[3 + k]));
+                a.budgetRows += integerOf(r[7]);
             }
+        }
+        // Each currency and combination settles what of it lies outside
+        // every budget; then the currencies of a combination add up.
+        std::map<std::pair<int, int>, Adding> combos;  // by account, combination
+        for (auto& [key, a] : units) {
+            a.settle();
+            combos[{std::get<0>(key), std::get<2>(key)}].add(a);
         }
 
         // Up the tree: each account and combination adds to every account

@@ -87,6 +87,17 @@ std::string nowUtc()
     return text;
 }
 
+bool holdsBudget(const Figures& f)
+{
+    for (int period = 1; period <= f.periodCount; ++period)
+        for (std::size_t k = 0; k < kLimitCount; ++k) {
+            const Figure& limit = f.at(PostingMeasures::kFirstLimit + static_cast<int>(k), period);
+            if (limit.original != 0 || limit.local != 0)
+                return true;
+        }
+    return false;
+}
+
 std::vector<LimitBreak> limitBreaks(const Posting& p, const Figures& f, LimitScope scope, bool checkOriginal)
 {
     using M = PostingMeasures;

@@ -1369,8 +1369,11 @@ PostingCheck SqlLedger::checkPostingIn(Posting& p)
     const LimitScope scope = withItems ? LimitScope::ItemCombination : LimitScope::Account;
     check.breaks = limitBreaks(p, own, scope, !local1);
     check.warnings = shareWarnings(p, own, scope, !local1, control.warnAt);
-    if (withItems) {
-        const Figures wholeFigures = figuresOfYear(p.accountId, p.currencyId, {}, p.year);
+    // The account as a whole holds a posting of a combination with a budget
+    // of the year to its budgeted combinations' limits and actual; one of a
+    // combination without a budget, which no limit counts, passes it.
+    if (withItems && holdsBudget(own)) {
+        const Figures wholeFigures = wholeAccountFigures(p.accountId, p.currencyId, p.year);
         const auto whole = limitBreaks(p, wholeFigures, LimitScope::WholeAccount, !local1);
         check.breaks.insert(check.breaks.end(), whole.begin(), whole.end());
         const auto warned = shareWarnings(p, wholeFigures, LimitScope::WholeAccount, !local1, control.warnAt);

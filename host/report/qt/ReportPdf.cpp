@@ -68,18 +68,35 @@ bool paintReport(const Report& report, const Translate& tr, std::string_view pri
     const int titleLine = Pages::line(device, title);
     const auto lines = titleLines(report, tr, printedAt);
 
-    // Column shares of the page width, in the order of Column.
-    constexpr std::array<int, ColumnCount> shares = {10, 16, 16, 10, 10, 10, 10, 10, 6, 4, 5};
-    std::array<int, ColumnCount + 1> left{};
+    // Column shares of the page width, in the order of Column; a column
+    // narrower than its heading takes the room it lacks from the name and
+    // items, whose texts are cut short where they are long.
+    constexpr std::array<int, ColumnCount> shares = {9, 14, 15, 10, 10, 10, 10, 10, 10, 7, 4, 5};
+    const int pad = line / 4;
+    const auto titles = columnTitles(tr);
+    std::array<int, ColumnCount> width{};
     int total = 0;
     for (const int s : shares)
         total += s;
-    for (int c = 0, at = 0; c < ColumnCount; ++c) {
-        left[static_cast<std::size_t>(c)] = page.left() + page.width() * at / total;
-        at += shares[static_cast<std::size_t>(c)];
+    int lacking = 0;
+    const QFontMetrics headings(bold, &device);
+    for (std::size_t c = 0; c < width.size(); ++c) {
+        width[c] = page.width() * shares[c] / total;
+        const int needed = headings.horizontalAdvance(q(titles[c])) + 2 * pad + 1;
+        const bool elided = c == std::size_t{Name} || c == std::size_t{Items};
+        if (!elided && width[c] < needed) {
+            lacking += needed - width[c];
+            width[c] = needed;
+        }
     }
+    const int givers = width[Name] + width[Items];
+    for (const std::size_t c : {std::size_t{Name}, std::size_t{Items}})
+        width[c] -= lacking * width[c] / std::max(givers, 1);
+    std::array<int, ColumnCount + 1> left{};
+    left[0] = page.left();
+    for (std::size_t c = 0; c < width.size(); ++c)
+        left[c + 1] = left[c] + width[c];
     left[ColumnCount] = page.right();
-    const int pad = line / 4;
     const auto cell = [&](int column, int y) {
         return QRect(left[static_cast<std::size_t>(column)] + pad, y,
                      left[static_cast<std::size_t>(column) + 1] - left[static_cast<std::size_t>(column)] - 2 * pad,
@@ -95,7 +112,6 @@ bool paintReport(const Report& report, const Translate& tr, std::string_view pri
     const int otherRows = std::max(1, (bottom - otherTop - line) / line);
     const int rowCount = static_cast<int>(report.rows.size());
     const int pages = rowCount <= firstRows ? 1 : 1 + (rowCount - firstRows + otherRows - 1) / otherRows;
-    const auto titles = columnTitles(tr);
     const int indentStep = line;
 
     int row = 0;
@@ -144,12 +160,13 @@ bool paintReport(const Report& report, const Translate& tr, std::string_view pri
             text(Items, r.itemsText(), false);
             const bool red = r.broken();
             text(Actual, groupedAmount(r.actual), red);
+            text(Unbudgeted, r.unbudgeted ? groupedAmount(r.unbudgeted) : std::string(), false);
             text(LastYear, groupedAmount(r.lastYear), false);
             text(Highest, r.highest ? groupedAmount(r.highest) : std::string(), r.aboveHighest);
             text(Lowest, r.lowest ? groupedAmount(r.lowest) : std::string(), r.belowLowest);
             const auto remains = r.remains();
             text(Remains, remains ? groupedAmount(*remains) : std::string(), red);
-            text(Share, shareText(r.sharePercent()), red);
+            text(Share, shareText(r.share()), red);
             text(Broken, brokenText(r, tr), red);
             text(State, stateText(r, tr), false);
         }

@@ -142,9 +142,10 @@ void ReportWindow::build()
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tree->setAlternatingRowColors(true);
     m_tree->header()->setSectionsMovable(false);
-    const int widths[ColumnCount] = {150, 170, 220, 110, 110, 110, 110, 110, 70, 50, 70};
+    // Every column as wide as its heading at least, in any language.
+    const int widths[ColumnCount] = {130, 150, 200, 100, 130, 100, 100, 100, 100, 70, 50, 70};
     for (int c = 0; c < ColumnCount; ++c)
-        m_tree->setColumnWidth(c, widths[c]);
+        m_tree->setColumnWidth(c, std::max(widths[c], m_tree->header()->sectionSizeHint(c)));
 
     auto* buttons = new QHBoxLayout;
     m_summary = new QLabel(this);
@@ -278,14 +279,16 @@ void ReportWindow::fill()
         };
         const bool broken = r.broken();
         amount(Actual, r.actual, broken);
+        amount(Unbudgeted, r.unbudgeted ? std::optional(r.unbudgeted) : std::nullopt, false);
         amount(LastYear, r.lastYear, false);
         amount(Highest, r.highest ? std::optional(r.highest) : std::nullopt, r.aboveHighest);
         amount(Lowest, r.lowest ? std::optional(r.lowest) : std::nullopt, r.belowLowest);
         amount(Remains, r.remains(), broken);
-        line->setText(Share, q(shareText(r.sharePercent())));
+        const auto share = r.share();
+        line->setText(Share, q(shareText(share)));
         line->setTextAlignment(Share, Qt::AlignRight | Qt::AlignVCenter);
-        if (const auto share = r.sharePercent())
-            line->setData(Share, kSortRole, *share);
+        if (share)
+            line->setData(Share, kSortRole, share->fraction());
         line->setData(Broken, kSortRole, broken ? 2 : r.pastWarning ? 1 : 0);
         if (broken) {
             line->setText(Broken, q(yes));
@@ -623,8 +626,9 @@ void ReportWindow::restoreChoices()
     m_items->setChecked(settings.value(QStringLiteral("items"), false).toBool());
     m_over->setChecked(settings.value(QStringLiteral("over"), false).toBool());
     m_withBudget->setChecked(settings.value(QStringLiteral("withBudget"), false).toBool());
+    // Widths kept for another set of columns would fall on the wrong ones.
     const QList<QVariant> widths = settings.value(QStringLiteral("widths")).toList();
-    for (int c = 0; c < widths.size() && c < ColumnCount; ++c)
+    for (int c = 0; widths.size() == ColumnCount && c < ColumnCount; ++c)
         if (widths[c].toInt() > 0)
             m_tree->setColumnWidth(c, widths[c].toInt());
     m_filling = false;

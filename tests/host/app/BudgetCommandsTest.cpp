@@ -172,6 +172,31 @@ TEST_F(BudgetCommands, PostRefusesRecordsOrWarns)
     EXPECT_NE(err.str().find("must be more than 0"), std::string::npos) << err.str();
 }
 
+// post on an account with items: this year the demo budgets the wages of
+// one department; the account as a whole holds that department's postings
+// to its own limits and balances, while another department, without a
+// budget, posts freely.
+TEST_F(BudgetCommands, PostToACombinationWithoutABudgetPassesTheAccountAsAWhole)
+{
+    settings.command = "post";
+    settings.year = 2025;
+    settings.args = {"6602.01", "2", "D", "5000"};
+    settings.items = "002=02";
+    EXPECT_EQ(host::runPost(settings, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), "posted 6602.01 2025/2 D 5000.00 RMB (local 5000.00) 002=02\n");
+    EXPECT_EQ(err.str(), "");
+
+    out.str("");
+    settings.items = "002=01";
+    EXPECT_EQ(host::runPost(settings, out, err), 3);
+    EXPECT_NE(err.str().find("the highest balance 1020000.00 (local currency) of the item combination is exceeded"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("the highest balance 1020000.00 (local currency) of the account as a whole is exceeded"),
+              std::string::npos)
+        << err.str();
+}
+
 // post's words as a person types them: one amount rule with the budget
 // files, and "--" before a word that starts with "-". Nothing refused is
 // recorded.

@@ -81,8 +81,28 @@ TEST_F(ReportCommand, CsvGoesToStandardOutputNarrowedAsAsked)
     for (std::size_t i = 0; i < overRows.size(); ++i) {
         const auto& f = overRows[i].fields;
         const bool below = i + 1 < overRows.size() && std::stoi(overRows[i + 1].fields[2]) > std::stoi(f[2]);
-        EXPECT_TRUE(!f[11].empty() || below) << f[0] << " " << f[4];
+        EXPECT_TRUE(!f[12].empty() || below) << f[0] << " " << f[4];
     }
+
+    // The wages: the office's budget against the office's wages, the other
+    // departments' wages apart as unbudgeted.
+    const HostRun wages = run({"report", "--account", "6602.01", "--items", "--to", "3"});
+    ASSERT_EQ(wages.status, 0) << wages.err;
+    EXPECT_EQ(wages.out.rfind("account,name,level,kind,items,actual,unbudgeted_actual,last_year,", 0), 0u);
+    const auto wageRows = rowsOf(wages);
+    ASSERT_EQ(wageRows.size(), 6u);
+    const auto& account = wageRows[1].fields;
+    EXPECT_EQ(account[3], "detail");
+    EXPECT_EQ(account[11], "91.40") << "the share the office's item row shows";
+    EXPECT_EQ(account[12], "") << "not over budget";
+    store::Cents unbudgeted = 0;
+    for (std::size_t i = 2; i < wageRows.size(); ++i) {
+        const auto& f = wageRows[i].fields;
+        const bool office = f[4].rfind("01 ", 0) == 0;
+        EXPECT_EQ(f[6], office ? "0.00" : f[5]) << f[4];
+        unbudgeted += *store::parseAmount(f[6]);
+    }
+    EXPECT_EQ(store::formatCents(unbudgeted), account[6]);
 
     // One account with its item rows; --to P is the range 1 to P.
     const HostRun travel = run({"report", "--account", "6602.02", "--items", "--to", "3", "--measure", "debit"});
@@ -112,9 +132,10 @@ TEST_F(ReportCommand, ThePdfRepeatsItsHeadingsAndNumbersItsPagesInEitherLanguage
     }
     const struct {
         const char* lang;
-        const char* heading;
+        std::vector<const char*> headings;
         const char* title;
-    } languages[] = {{"EN", "Highest limit", "Budget report"}, {"CHS", "最高限额", "预算执行情况表"}};
+    } languages[] = {{"EN", {"Highest limit", "Unbudgeted actual"}, "Budget report"},
+                     {"CHS", {"最高限额", "无预算实际"}, "预算执行情况表"}};
     for (const auto& l : languages) {
         SCOPED_TRACE(l.lang);
         const fs::path pdf = m_dir.path() / (std::string("report-") + l.lang + ".pdf");
@@ -124,7 +145,8 @@ TEST_F(ReportCommand, ThePdfRepeatsItsHeadingsAndNumbersItsPagesInEitherLanguage
         const auto pages = pdfPages(pdf);
         ASSERT_GE(pages.size(), 3u);
         for (std::size_t p = 0; p < pages.size(); ++p) {
-            EXPECT_NE(pages[p].find(l.heading), std::string::npos) << "page " << p + 1;
+            for (const char* heading : l.headings)
+                EXPECT_NE(pages[p].find(heading), std::string::npos) << heading << " on page " << p + 1;
             EXPECT_NE(pages[p].find(l.title), std::string::npos) << "page " << p + 1;
             std::string packed = pages[p];
             packed.erase(std::remove(packed.begin(), packed.end(), ' '), packed.end());

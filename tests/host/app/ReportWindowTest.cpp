@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cstdlib>
@@ -235,6 +236,60 @@ TEST_F(ReportWindowTest, OpensFromTheListFiltersSortsAndReadsAgainAfterTheEditor
     EXPECT_NE(editorCaption.find("6602.03"), std::string::npos) << editorCaption;
 }
 
+// The wages of the demo: the office's budget against the office's wages; the
+// other departments' wages in the column of the unbudgeted actual, on the
+// account's line and on theirs, and the columns wide enough for what they
+// show.
+TEST_F(ReportWindowTest, TheUnbudgetedActualStandsInAColumnOfItsOwn)
+{
+    host::Client client(settings);
+    auto list = std::make_shared<host::AccountList>(client);
+    host::installReportTool(*list, client, tk);
+    whenShown([&] {
+        list->openReport();
+        settle();
+        report::ReportWindow* w = host::reportWindowOf(*list);
+        ASSERT_NE(w, nullptr);
+        w->toBox()->setValue(3);
+        w->itemsBox()->setChecked(true);
+        settle();
+        QTreeWidget* tree = w->tree();
+        EXPECT_EQ(tree->headerItem()->text(report::Unbudgeted), QStringLiteral("Unbudgeted actual"));
+        QTreeWidgetItem* wages = lineOf(*w, "6602.01");
+        ASSERT_NE(wages, nullptr);
+        tree->scrollToItem(wages);
+        const report::Row& row = w->report().rows[static_cast<std::size_t>(w->rowOf(wages))];
+        EXPECT_FALSE(row.broken());
+        EXPECT_EQ(wages->text(report::Share), QStringLiteral("91.40%"));
+        EXPECT_NE(wages->foreground(report::Actual).color(), QColor(0xC0, 0, 0));
+        EXPECT_EQ(wages->text(report::Unbudgeted).toStdString(), report::groupedAmount(row.unbudgeted));
+        store::Cents departments = 0;
+        ASSERT_EQ(wages->childCount(), 4);
+        for (int i = 0; i < wages->childCount(); ++i) {
+            QTreeWidgetItem* department = wages->child(i);
+            const auto& itemRow = w->report().rows[static_cast<std::size_t>(w->rowOf(department))];
+            const bool office = itemRow.items.at(0).number == "01";
+            EXPECT_EQ(department->text(report::Unbudgeted).isEmpty(), office) << itemRow.itemsText();
+            departments += itemRow.unbudgeted;
+        }
+        EXPECT_EQ(departments, row.unbudgeted);
+        EXPECT_GT(row.unbudgeted, 0);
+
+        // Every heading and figure of the new column and of the share fits.
+        const QFontMetrics metrics(tree->font());
+        for (const int column : {report::Unbudgeted, report::Share}) {
+            int widest = tree->header()->sectionSizeHint(column);
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                widest = std::max(widest, metrics.horizontalAdvance((*it)->text(column)) + 12);
+            EXPECT_GE(tree->columnWidth(column), widest) << tree->headerItem()->text(column).toStdString();
+        }
+        picture(*w, "report-unbudgeted.png");
+        w->close();
+        list->unload();
+    });
+    list->showModal();
+}
+
 // The state of each budget in its own column, several accounts chosen in the
 // tree and submitted at once, and the accounts past their warning share
 // marked where the broken limits are.
@@ -262,7 +317,7 @@ TEST_F(ReportWindowTest, SeveralAccountsAreSubmittedAtOnceAndEachShowsItsState)
         EXPECT_FALSE(officeRow.broken());
         EXPECT_TRUE(officeRow.pastWarning);
         EXPECT_EQ(lineOf(*w, "6602.03")->text(report::Broken), QStringLiteral("warning"));
-        EXPECT_EQ(lineOf(*w, "6602.02")->text(report::Broken), QStringLiteral("yes"));
+        EXPECT_EQ(lineOf(*w, "1122")->text(report::Broken), QStringLiteral("yes"));
         w->toBox()->setValue(12);
         EXPECT_EQ(lineOf(*w, "6602.03")->text(report::Broken), QStringLiteral("yes"))
             << "past the year's limit: broken rather than warned";

@@ -7,8 +7,11 @@
 #include "store/DemoLedger.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace storetest {
 namespace {
@@ -24,6 +27,9 @@ struct Expected {
     Cents highest = 0;
     Cents lowest = 0;
     bool hasBudget = false;
+    // The part of actual in currencies and combinations without a budget of
+    // the year.
+    Cents unbudgeted = 0;
 };
 
 std::vector<ItemPair> sorted(std::vector<ItemPair> items)
@@ -66,25 +72,35 @@ public:
         const int Y = m_year;
         const int A = m_o.firstPeriod;
         const int B = m_last;
+        // The currencies and combinations of each account with a budget of
+        // the year.
+        std::set<std::tuple<int, int, std::vector<ItemPair>>> budgeted;
+        for (const auto& b : m_budgets)
+            if (b.year == Y)
+                budgeted.insert({b.accountId, b.currencyId, sorted(b.items)});
         Expected e;
         for (const auto& p : m_postings) {
             if (!wanted(p.accountId, p.currencyId, p.items))
                 continue;
             const Cents amount = all ? p.localAmount : p.amount;
             const bool debit = p.side == store::Side::Debit;
+            const bool withoutBudget = !budgeted.count({p.accountId, p.currencyId, sorted(p.items)});
             for (const int year : {Y, Y - 1}) {
-                Cents& into = year == Y ? e.actual : e.lastYear;
+                Cents moved = 0;
                 switch (m_o.measure) {
                 case Measure::Balance:
                     if (p.year < year || (p.year == year && p.period <= B))
-                        into += debit ? amount : -amount;
+                        moved = debit ? amount : -amount;
                     break;
                 case Measure::Debit:
                 case Measure::Credit:
                     if (p.year == year && p.period >= A && p.period <= B && debit == (m_o.measure == Measure::Debit))
-                        into += amount;
+                        moved = amount;
                     break;
                 }
+                (year == Y ? e.actual : e.lastYear) += moved;
+                if (year == Y && withoutBudget)
+                    e.unbudgeted += moved;
             }
         }
         for (const auto& b : m_budgets) {
@@ -154,6 +170,13 @@ std::vector<ItemPair> pairsOf(const store::Combination& c)
 void expectRow(const report::Row& got, const Expected& want)
 {
     EXPECT_EQ(store::formatCents(got.actual), store::formatCents(want.actual)) << "actual";
+    EXPECT_EQ(store::formatCents(got.unbudgeted), store::formatCents(want.unbudgeted)) << "unbudgeted actual";
+    // An account or item row compares its limits with the rest.
+    if (!got.summary) {
+        EXPECT_EQ(store::formatCents(got.actualUnderHighest), store::formatCents(want.actual - want.unbudgeted))
+            << "actual under the highest limit";
+        EXPECT_EQ(got.actualUnderLowest, got.actualUnderHighest);
+    }
     EXPECT_EQ(store::formatCents(got.lastYear), store::formatCents(want.lastYear)) << "last year";
     EXPECT_EQ(store::formatCents(got.highest), store::formatCents(want.highest)) << "highest";
     EXPECT_EQ(store::formatCents(got.lowest), store::formatCents(want.lowest)) << "lowest";
@@ -196,6 +219,7 @@ TEST_P(ReportFiguresTest, EveryRowMatchesSumsWorkedOutFromThePostings)
 {
     auto ledger = demoLedger();
     const auto accounts = ledger->accounts();
+    int limitedWithUnbudgeted = 0;  // rows whose limits leave part of their actual out
     for (const auto& c : kReportCases) {
         SCOPED_TRACE(c.name);
         const report::Report r = report::buildReport(*ledger, c.options);
@@ -216,6 +240,7 @@ TEST_P(ReportFiguresTest, EveryRowMatchesSumsWorkedOutFromThePostings)
             }
             seen.insert(row.accountId);
             expectRow(row, sums.of(sums.under(row.accountId)));
+            limitedWithUnbudgeted += row.highest != 0 && row.unbudgeted != 0;
             withBudget += row.highest != 0;
             withActual += row.actual != 0;
             if (row.parent >= 0) {
@@ -245,6 +270,7 @@ TEST_P(ReportFiguresTest, EveryRowMatchesSumsWorkedOutFromThePostings)
         EXPECT_GE(withBudget, c.minimumBudgetRows);
         EXPECT_GE(withActual, 3);
     }
+    EXPECT_GE(limitedWithUnbudgeted, 10);
 }
 
 // A ledger of version 3 (period balances only) is brought up to date when it
@@ -271,7 +297,7 @@ TEST_P(ReportFiguresTest, ALedgerOfVersion3KeepsEveryFigure)
             const report::Row& w = want.rows[i];
             SCOPED_TRACE(w.number + " " + w.itemsText());
             EXPECT_EQ(got.rows[i].accountId, w.accountId);
-            expectRow(got.rows[i], {w.actual, w.lastYear, w.highest, w.lowest, w.hasBudget});
+            expectRow(got.rows[i], {w.actual, w.lastYear, w.highest, w.lowest, w.hasBudget, w.unbudgeted});
         }
     };
     for (std::size_t k = 0; k < std::size(kReportCases); ++k) {
@@ -396,7 +422,7 @@ TEST_P(ReportRulesTest, LimitsBreakAsThePostingCheckSays)
     EXPECT_TRUE(over.aboveHighest);
     EXPECT_FALSE(over.belowLowest) << "a lowest limit of 0 is no limit";
     EXPECT_EQ(over.remains(), std::optional<Cents>(-10000));
-    EXPECT_DOUBLE_EQ(over.sharePercent().value_or(0), 110.0);
+    EXPECT_EQ(report::shareText(over.share()), "110.00%");
     const auto& under = row(balance, m_under);
     EXPECT_TRUE(under.belowLowest);
     EXPECT_FALSE(under.aboveHighest);
@@ -405,7 +431,7 @@ TEST_P(ReportRulesTest, LimitsBreakAsThePostingCheckSays)
     EXPECT_FALSE(free.broken()) << "a highest limit of 0 is no limit";
     EXPECT_FALSE(free.hasBudget);
     EXPECT_EQ(free.remains(), std::nullopt);
-    EXPECT_EQ(free.sharePercent(), std::nullopt);
+    EXPECT_EQ(free.share(), std::nullopt);
     // The summary account adds the limits of its accounts (1000 + 5000) and
     // compares them with the actual of the accounts that hold them: the
     // 9999.00 of the account without a budget neither uses nor breaks them.
@@ -416,7 +442,7 @@ TEST_P(ReportRulesTest, LimitsBreakAsThePostingCheckSays)
     EXPECT_EQ(top.actualUnderHighest, 60000 + 50000 + 20000);
     EXPECT_FALSE(top.aboveHighest);
     EXPECT_EQ(top.remains(), std::optional<Cents>(600000 - 130000));
-    EXPECT_NEAR(top.sharePercent().value_or(0), 130000.0 * 100 / 600000, 1e-9);
+    EXPECT_EQ(report::shareText(top.share()), "21.67%") << "1300.00 of 6000.00";
     // Its lowest is the 300.00 of the one account that holds one, against
     // that account's 200.00.
     EXPECT_EQ(top.lowest, 30000);
@@ -437,6 +463,142 @@ TEST_P(ReportRulesTest, LimitsBreakAsThePostingCheckSays)
     // Period 1 alone: its 600.00 stays within 700.00.
     o.firstPeriod = o.lastPeriod = 1;
     EXPECT_FALSE(row(report::buildReport(*m_ledger, o), m_over).broken());
+}
+
+// An account with an item class, kept in every currency, under a summary
+// account beside one without items: the limits of a department's budget
+// (in local currency) count that department's local postings only; another
+// department without a budget, and the budgeted department's dollars, show
+// apart as unbudgeted and neither use nor break them.
+class ReportItemsTest : public StoreTest {
+protected:
+    static constexpr int kUsd = 2;
+    void setUpOnStore() override
+    {
+        m_ledger = emptyLedger();
+        m_ledger->write([&](store::Writer& w) {
+            w.setFiscal({2026, 12});
+            w.addCurrency({store::kLocalCurrency, "RMB", "人民币", "*", 1.0});
+            w.addCurrency({kUsd, "USD", "美元", "*", 7.0});
+            const int budgeted = w.addItem({store::kClassDepartment, "01", "总经办", true, 0});
+            const int free = w.addItem({store::kClassDepartment, "02", "财务部", true, 0});
+            const int top = w.addAccount({"66", "费用", 0, false, store::kLocalCurrency, {}});
+            m_wages = w.addAccount({"66.01", "工资", top, true, store::kAllCurrencies, {store::kClassDepartment}});
+            m_office = w.addAccount({"66.02", "办公费", top, true, store::kLocalCurrency, {}});
+            const auto post = [&](int account, int period, int currency, Cents amount, int dept) {
+                std::vector<ItemPair> items;
+                if (dept)
+                    items = {{store::kClassDepartment, dept}};
+                w.addPosting({2026, period, account, currency, store::Side::Debit, amount,
+                              currency == kUsd ? amount * 7 : amount, items});
+            };
+            post(m_wages, 1, store::kLocalCurrency, 60000, budgeted);
+            post(m_wages, 2, store::kLocalCurrency, 30000, budgeted);
+            post(m_wages, 2, kUsd, 1000, budgeted);  // 70.00 local, no dollar budget
+            post(m_wages, 2, store::kLocalCurrency, 500000, free);
+            post(m_office, 2, store::kLocalCurrency, 10000, 0);
+            const auto limits = [&](int account, int period, Cents highest, Cents lowest, Cents debit, int dept) {
+                store::StoredBudget b;
+                b.year = 2026;
+                b.period = period;
+                b.accountId = account;
+                if (dept)
+                    b.items = {{store::kClassDepartment, dept}};
+                b.original = b.local = {highest, lowest, debit, 0, 0, 0, 0, 0};
+                w.putBudget(b);
+            };
+            limits(m_wages, 1, 0, 0, 50000, budgeted);
+            limits(m_wages, 2, 100000, 10000, 50000, budgeted);
+            limits(m_office, 2, 100000, 0, 0, 0);
+        });
+    }
+
+    std::unique_ptr<store::Ledger> m_ledger;
+    int m_wages = 0, m_office = 0;
+};
+
+TEST_P(ReportItemsTest, LimitsCountTheActualOfTheirOwnCurrenciesAndCombinations)
+{
+    struct Want {
+        const char* row;  // account number, or number/department for an item row
+        Cents actual, unbudgeted, highest, underHighest;
+        const char* share;
+        bool broken;
+    };
+    struct Case {
+        const char* name;
+        report::Options options;
+        std::vector<Want> rows;
+    };
+    const Case cases[] = {
+        {"balance at period 2, every currency in local amounts",
+         {0, 1, 2, Measure::Balance, store::kAllCurrencies, true},
+         {{"66", 607000, 507000, 200000, 100000, "50.00%", false},
+          {"66.01", 597000, 507000, 100000, 90000, "90.00%", false},
+          {"66.01/01", 97000, 7000, 100000, 90000, "90.00%", false},
+          {"66.01/02", 500000, 500000, 0, 0, "", false},
+          {"66.02", 10000, 0, 100000, 10000, "10.00%", false}}},
+        {"debit of periods 1 to 2",
+         {0, 1, 2, Measure::Debit, store::kAllCurrencies, true},
+         {{"66", 607000, 507000, 100000, 90000, "90.00%", false},
+          {"66.01", 597000, 507000, 100000, 90000, "90.00%", false},
+          {"66.01/01", 97000, 7000, 100000, 90000, "90.00%", false},
+          {"66.01/02", 500000, 500000, 0, 0, "", false},
+          {"66.02", 10000, 0, 0, 10000, "", false}}},
+        {"debit of period 2: only the budgeted department's 300.00 count against 500.00",
+         {0, 2, 2, Measure::Debit, store::kAllCurrencies, true},
+         {{"66", 547000, 507000, 50000, 30000, "60.00%", false},
+          {"66.01", 537000, 507000, 50000, 30000, "60.00%", false},
+          {"66.01/01", 37000, 7000, 50000, 30000, "60.00%", false}}},
+        {"balance at period 2 in dollars: no dollar budget",
+         {0, 1, 2, Measure::Balance, kUsd, true},
+         {{"66", 1000, 1000, 0, 0, "", false},
+          {"66.01", 1000, 1000, 0, 0, "", false},
+          {"66.01/01", 1000, 1000, 0, 0, "", false},
+          {"66.02", 0, 0, 0, 0, "", false}}},
+        {"balance at period 2 in local currency, without item rows",
+         {0, 1, 2, Measure::Balance, store::kLocalCurrency, false},
+         {{"66", 600000, 500000, 200000, 100000, "50.00%", false},
+          {"66.01", 590000, 500000, 100000, 90000, "90.00%", false},
+          {"66.02", 10000, 0, 100000, 10000, "10.00%", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const report::Report r = report::buildReport(*m_ledger, c.options);
+        std::map<std::string, const report::Row*> byName;
+        for (const auto& row : r.rows)
+            byName[row.number + (row.itemRow ? "/" + row.items.at(0).number : "")] = &row;
+        if (!c.options.items) {
+            EXPECT_FALSE(byName.count("66.01/01"));
+        }
+        for (const Want& w : c.rows) {
+            SCOPED_TRACE(w.row);
+            ASSERT_TRUE(byName.count(w.row));
+            const report::Row& row = *byName[w.row];
+            EXPECT_EQ(row.actual, w.actual);
+            EXPECT_EQ(row.unbudgeted, w.unbudgeted);
+            EXPECT_EQ(row.highest, w.highest);
+            EXPECT_EQ(row.actualUnderHighest, w.underHighest);
+            EXPECT_EQ(report::shareText(row.share()), w.share);
+            EXPECT_EQ(row.broken(), w.broken);
+        }
+    }
+    // The lowest limit of the budgeted department (100.00) against its own
+    // 900.00, not against the 50.00 of a credit to the other department.
+    m_ledger->write([&](store::Writer& w) {
+        w.addPosting({2026, 2, m_wages, store::kLocalCurrency, store::Side::Credit, 1000000, 1000000,
+                      {{store::kClassDepartment, m_ledger->itemByNumber(store::kClassDepartment, "02")->id}}});
+    });
+    const report::Report after =
+        report::buildReport(*m_ledger, {0, 1, 2, Measure::Balance, store::kLocalCurrency, false});
+    for (const auto& row : after.rows) {
+        SCOPED_TRACE(row.number);
+        EXPECT_FALSE(row.broken());
+        if (row.number == "66.01") {
+            EXPECT_EQ(row.actual, -410000);
+            EXPECT_EQ(row.actualUnderLowest, 90000);
+        }
+    }
 }
 
 TEST_P(ReportRulesTest, RangesOutsideTheYearAndUnknownCurrenciesAreRefused)
@@ -505,8 +667,50 @@ TEST(ReportFilters, KeepMatchesAndTheRowsAboveThem)
     EXPECT_EQ(wages.rows[1].parent, 0);
 }
 
+// A share is exact: hundredths of a per cent from the cents, rounded half
+// away from zero as amounts are, where binary fractions would fall short.
+TEST(ReportShare, HundredthsOfAPerCentRoundHalfAwayFromZero)
+{
+    const struct {
+        Cents part, whole;
+        const char* text;
+    } cases[] = {
+        {12975, 100000, "12.98"},       // 12.975 %
+        {-7055, 100000, "-7.06"},       // -7.055 %
+        {7055, -100000, "-7.06"},       // a negative limit
+        {-7055, -100000, "7.06"},
+        {12974, 100000, "12.97"},       // 12.974 %
+        {5, 100000, "0.01"},            // 0.005 %: a half
+        {-5, 100000, "-0.01"},
+        {4, 100000, "0.00"},            // 0.004 %
+        {-4, 100000, "0.00"},           // no "-0.00"
+        {1, 3, "33.33"},
+        {2, 3, "66.67"},
+        {110000, 100000, "110.00"},
+        {100000, 100000, "100.00"},
+        {0, 100000, "0.00"},
+        {1, 1, "100.00"},
+        // A share past what 64 bits of hundredths hold.
+        {std::numeric_limits<Cents>::max(), 1, "922337203685477580700.00"},
+        {std::numeric_limits<Cents>::min(), 1, "-922337203685477580800.00"},
+        {std::numeric_limits<Cents>::max(), std::numeric_limits<Cents>::max(), "100.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.part) + " of " + std::to_string(c.whole));
+        const auto share = report::Percentage::of(c.part, c.whole);
+        EXPECT_EQ(share.text(), c.text);
+        EXPECT_EQ(report::shareText(share), std::string(c.text) + "%");
+        if (std::strlen(c.text) < 12) {
+            EXPECT_DOUBLE_EQ(share.fraction(), std::stod(c.text) / 100);
+        }
+    }
+    EXPECT_EQ(report::shareText(std::nullopt), "");
+    EXPECT_LT(report::Percentage::of(-7055, 100000), report::Percentage::of(-7054, 100000));
+}
+
 INSTANTIATE_ON_BOTH_STORES(ReportFiguresTest);
 INSTANTIATE_ON_BOTH_STORES(ReportRulesTest);
+INSTANTIATE_ON_BOTH_STORES(ReportItemsTest);
 
 }  // namespace
 }  // namespace storetest

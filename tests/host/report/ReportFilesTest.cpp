@@ -99,8 +99,9 @@ TEST_P(ReportFilesTest, TheSpreadsheetHoldsTheNumbersOfTheCsvAsNumbers)
     const auto csv = store::parseCsv(csvText.str());
     ASSERT_EQ(csv.size(), r.rows.size() + 1);
     EXPECT_EQ(csv[0].fields,
-              (std::vector<std::string>{"account", "name", "level", "kind", "items", "actual", "last_year", "highest",
-                                        "lowest", "remains", "share", "broken", "state", "warn_at"}));
+              (std::vector<std::string>{"account", "name", "level", "kind", "items", "actual", "unbudgeted_actual",
+                                        "last_year", "highest", "lowest", "remains", "share", "broken", "state",
+                                        "warn_at"}));
 
     const fs::path xlsx = m_place->directory() / "report.xlsx";
     report::writeXlsx(r, english, xlsx.string(), "2026-01-02 03:04");
@@ -111,9 +112,12 @@ TEST_P(ReportFilesTest, TheSpreadsheetHoldsTheNumbersOfTheCsvAsNumbers)
     std::string line;
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> titles;
+    std::vector<std::string> headings;
     while (std::getline(lines, line)) {
         auto f = split(line);
-        if (f[0] == "freeze")
+        if (f[0] == "head")
+            headings.assign(f.begin() + 1, f.end());
+        else if (f[0] == "freeze")
             EXPECT_EQ(f[1], "A" + std::to_string(report::kXlsxHeaderRow + 2)) << "the rows down to the headings stay";
         else if (f[0] == "title")
             titles.push_back(f[1]);
@@ -127,23 +131,27 @@ TEST_P(ReportFilesTest, TheSpreadsheetHoldsTheNumbersOfTheCsvAsNumbers)
     EXPECT_NE(titles[2].find("1-3"), std::string::npos);
     EXPECT_NE(titles[3].find("2026-01-02 03:04"), std::string::npos);
     ASSERT_EQ(rows.size(), r.rows.size());
+    EXPECT_EQ(headings, report::columnTitles(english));
+    ASSERT_EQ(headings.size(), static_cast<std::size_t>(report::ColumnCount));
+    EXPECT_EQ(headings[report::Unbudgeted], "无预算实际");
 
-    // Cells: outline, indent, bold, colour, number format, then the ten columns.
+    // Cells: outline, indent, bold, colour, number format, then the columns.
     constexpr std::size_t cellsAt = 5;
     int brokenRows = 0;
+    int unbudgetedRows = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& x = rows[i];
         const auto& c = csv[i + 1].fields;
         SCOPED_TRACE(c[0] + " " + c[4]);
-        ASSERT_EQ(x.size(), cellsAt + 10);
+        ASSERT_EQ(x.size(), cellsAt + report::ColumnCount);
         EXPECT_EQ(x[0], c[2]) << "outline level = tree level";
         EXPECT_EQ(x[1], c[2]) << "indent = tree level";
         EXPECT_EQ(x[2], c[3] == "summary" ? "1" : "0") << "summary rows bold";
         EXPECT_EQ(x[cellsAt + report::Number], "s:" + store::plainText(c[0]));
         EXPECT_EQ(x[cellsAt + report::Name], "s:" + store::plainText(c[1]));
         // Every amount a number equal to the CSV's; the share a fraction.
-        const std::pair<int, int> amounts[] = {{report::Actual, 5}, {report::LastYear, 6}, {report::Highest, 7},
-                                               {report::Lowest, 8}, {report::Remains, 9}};
+        const std::pair<int, int> amounts[] = {{report::Actual, 5},  {report::Unbudgeted, 6}, {report::LastYear, 7},
+                                               {report::Highest, 8}, {report::Lowest, 9},     {report::Remains, 10}};
         for (const auto& [column, field] : amounts) {
             const std::string& cell = x[cellsAt + static_cast<std::size_t>(column)];
             if (c[static_cast<std::size_t>(field)].empty()) {
@@ -154,24 +162,29 @@ TEST_P(ReportFilesTest, TheSpreadsheetHoldsTheNumbersOfTheCsvAsNumbers)
             EXPECT_EQ(store::parseAmount(cell.substr(2)), store::parseAmount(c[static_cast<std::size_t>(field)]))
                 << "column " << column;
         }
+        unbudgetedRows += c[6] != "0.00";
+        // The share the CSV's to the hundredth of a per cent, exactly.
         const std::string& share = x[cellsAt + report::Share];
-        if (c[10].empty()) {
+        if (c[11].empty()) {
             EXPECT_EQ(share, "e:");
         } else {
             ASSERT_EQ(share.substr(0, 2), "n:");
-            EXPECT_NEAR(std::stod(share.substr(2)) * 100, std::stod(c[10]), 0.006);
+            EXPECT_EQ(std::llround(std::stod(share.substr(2)) * 10000), std::llround(std::stod(c[11]) * 100))
+                << share << " against " << c[11];
+            EXPECT_EQ(c[11] + "%", report::shareText(r.rows[i].share())) << "the window's and the PDF's";
         }
         EXPECT_EQ(x[4].find("#,##0.00"), 0u) << "amounts carry a number format";
-        const bool broken = !c[11].empty();
+        const bool broken = !c[12].empty();
         brokenRows += broken;
         EXPECT_EQ(x[3] == "FFFF0000", broken) << "broken figures red";
     }
     EXPECT_GE(brokenRows, 2);
+    EXPECT_GE(unbudgetedRows, 5);
     const auto guarded =
         std::find_if(csv.begin(), csv.end(), [](const store::CsvRecord& rec) { return rec.fields[0] == "9999"; });
     ASSERT_NE(guarded, csv.end());
     EXPECT_EQ(guarded->fields[1], "'=1+2") << "the CSV guards a formula";
-    EXPECT_EQ(guarded->fields[11], "highest");
+    EXPECT_EQ(guarded->fields[12], "highest");
 }
 
 TEST_P(ReportFilesTest, AFileThatCannotBeWrittenIsAnError)

@@ -17,7 +17,7 @@ for r in range(1, header):
 print("head\t" + "\t".join(str(c.value) for c in sheet[header]))
 for r in range(header + 1, sheet.max_row + 1):
     cells = []
-    for c in sheet[r][:10]:
+    for c in sheet[r][:len(sheet[header])]:
         v = c.value
         kind = "n" if isinstance(v, (int, float)) else ("s" if isinstance(v, str) else "e")
         cells.append(kind + ":" + ("" if v is None else repr(v) if kind == "n" else v))

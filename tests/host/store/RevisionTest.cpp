@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <set>
+#include <tuple>
 
 namespace storetest {
 namespace {
@@ -560,6 +561,79 @@ TEST_P(PostingCheckTest, ACombinationAndTheAccountAsAWhole)
     EXPECT_EQ(check(customerB, 600000), (Set{"combination FSingMaxDebitFor", "combination FSingMaxDebit",
                                              "account FSingMaxDebitFor", "account FSingMaxDebit"}));
     EXPECT_EQ(check(customerA, 900000, 11), Set{}) << "a period without a budget";
+}
+
+// The account as a whole holds a posting to the limits of its combinations
+// with a budget of the year against the actual of those same combinations:
+// a posting of a combination without a budget passes it (and meets no limit
+// at all), one of a budgeted combination is held to the sum of the budgeted
+// combinations' limits and balances, whatever the others hold.
+TEST_P(PostingCheckTest, TheAccountAsAWholeCountsItsBudgetedCombinationsOnly)
+{
+    const int wages = m_ledger->accountByNumber("6602.01")->id;
+    const int year = m_ledger->fiscal().currentYear;
+    const auto department = [&](const char* number) {
+        return m_ledger->itemByNumber(store::kClassDepartment, number)->id;
+    };
+    const int office = department("01"), finance = department("02"), sales = department("03.01");
+    const auto check = [&](int dept, int period, Cents amount) {
+        store::Posting p{year, period, wages, store::kLocalCurrency, store::Side::Debit, amount, 0, {}};
+        p.items = {{store::kClassDepartment, dept}};
+        return m_ledger->checkPosting(p);
+    };
+    // What the check says: "combination"/"account" and the limit, with the
+    // period and the figure that breaks it.
+    using Broken = std::set<std::tuple<std::string, std::string, int, Cents>>;
+    const auto broken = [](const store::PostingCheck& c) {
+        Broken out;
+        for (const auto& b : c.breaks)
+            out.insert({b.scope == store::LimitScope::ItemCombination ? "combination" : "account",
+                        std::string(store::kLimitFieldNames[static_cast<std::size_t>(b.limit)]) +
+                            (b.local ? "" : "For"),
+                        b.period, b.actual});
+        return out;
+    };
+    const auto balance = [&](int dept, int period) {
+        return m_ledger->figures(wages, store::kLocalCurrency, {{store::kClassDepartment, dept}}).at(4, period).local;
+    };
+
+    // The demo budgets this year's wages of the office alone, in periods 1
+    // to 6; the other departments' wages (three times the office's) stand
+    // beside them. Finance posts into period 2 without a word.
+    EXPECT_EQ(broken(check(finance, 2, 500000)), Broken{});
+    EXPECT_EQ(broken(check(finance, 2, 999999999)), Broken{}) << "no limit holds a combination without a budget";
+    // The office posts against its own highest balance and the account's
+    // (the same limit, the same balance): both break in the same periods
+    // with the office's balance.
+    const auto officeBreaks = broken(check(office, 2, 500000));
+    ASSERT_FALSE(officeBreaks.empty());
+    for (const auto& [scope, limit, period, actual] : officeBreaks) {
+        EXPECT_EQ(limit, "FBudget");
+        EXPECT_EQ(actual, balance(office, period) + 500000) << scope << " of period " << period;
+        EXPECT_TRUE(officeBreaks.count({scope == "account" ? "combination" : "account", limit, period, actual}));
+    }
+
+    // Period 9: the office may reach 1000.00 above its balance, sales too;
+    // the account as a whole 2000.00 above theirs together.
+    const auto allow = [&](int dept, Cents highest) {
+        KeyRecord k;
+        k.FAccountID = wages;
+        k.FCurrencyID = store::kLocalCurrency;
+        k.Items = {{std::to_string(store::kClassDepartment), dept}};
+        PeriodRecord r = periodRecord(9, "0", "0");
+        r.original[Limit::Budget] = r.local[Limit::Budget] = store::formatCents(highest);
+        k.FBudgetFor = {r};
+        m_ledger->saveBudget(store::demo::kManager, k);
+    };
+    const Cents officeAt9 = balance(office, 9), salesAt9 = balance(sales, 9);
+    allow(office, officeAt9 + 100000);
+    allow(sales, salesAt9 + 100000);
+    EXPECT_EQ(broken(check(office, 9, 150000)),
+              (Broken{{"combination", "FBudget", 9, officeAt9 + 150000}}))
+        << "the account's 2000.00 above its budgeted balances hold 1500.00";
+    EXPECT_EQ(broken(check(office, 9, 250000)), (Broken{{"combination", "FBudget", 9, officeAt9 + 250000},
+                                                        {"account", "FBudget", 9, officeAt9 + salesAt9 + 250000}}));
+    EXPECT_EQ(broken(check(finance, 9, 250000)), Broken{});
 }
 
 // post records a posting that breaks nothing, refuses one that breaks a
