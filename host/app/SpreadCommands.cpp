@@ -42,7 +42,7 @@ int runSpread(const Settings& s, std::ostream& out, std::ostream& err)
             throw store::StoreError(store::ErrorKind::NotFound, "there is no account " + store::excerpt(s.args[0]));
         store::SpreadRequest r;
         r.accountId = account->id;
-        r.year = s.year;
+        r.year = s.year.value_or(0);  // 0: the current year
         r.limit = *limit;
         r.amount = *amount.cents;
         r.basis = s.likeLastYear         ? store::SpreadBasis::LastYearActual
@@ -64,12 +64,9 @@ int runSpread(const Settings& s, std::ostream& out, std::ostream& err)
             currencyNumber = ledger->currency(r.currencyId).value_or(store::Currency{}).number;
         }
         r.items = itemsOf(*ledger, s.items);
-        if (!s.periodRange.empty()) {
-            const auto dash = s.periodRange.find('-');
-            r.firstPeriod = wholeNumber(s.periodRange.substr(0, dash), "the first period of --periods");
-            r.lastPeriod = wholeNumber(s.periodRange.substr(dash + 1), "the last period of --periods");
-        } else if (s.periods != 0) {
-            r.firstPeriod = r.lastPeriod = s.periods;
+        if (s.periodRange) {
+            r.firstPeriod = s.periodRange->first;
+            r.lastPeriod = s.periodRange->last;
         }
 
         const auto done = store::spreadBudget(*ledger, s.user, r);

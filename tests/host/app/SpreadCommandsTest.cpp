@@ -143,7 +143,7 @@ TEST_F(SpreadCommands, SpreadSavesWhatExportBudgetsThenShows)
     // A column name of the export, a profile, a part of the year.
     s.measure = "FBudgetCreditFor";
     s.profile = "retail season";
-    s.periodRange = "11-12";
+    s.periodRange = host::PeriodRange{11, 12};
     s.amount = "280";
     ASSERT_EQ(spread(s), 0) << err.str();
     EXPECT_NE(out.str().find("11,120.00,120.00\n12,160.00,160.00\n"), std::string::npos) << out.str();
