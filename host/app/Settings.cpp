@@ -92,8 +92,8 @@ PeriodRange periodRangeOf(const std::string& text)
     const auto part = [&](const char* which, const std::string& number) {
         const auto period = periodNumber(number);
         if (!period)
-            throw std::invalid_argument(quoted + which + " period must be a whole number from 1 on, not \"" +
-                                        number + "\"");
+            throw std::invalid_argument(quoted + which + " period must be a whole number from 1 on, not \"" + number +
+                                        "\"");
         return *period;
     };
     const PeriodRange range{part("the first", text.substr(0, dash)), part("the last", text.substr(dash + 1))};
@@ -145,7 +145,11 @@ std::string usage()
            "                      spread a year's amount over the periods of the account's budget and\n"
            "                      save it as the editor saves: equal periods, --profile NAME or\n"
            "                      --like-last-year (last year's actual figures); M is balance, debit or\n"
-           "                      credit (the highest limits) or a limit column of export-budgets;\n"
+           "                      credit (the highest limits) or a limit column of export-budgets; a\n"
+           "                      balance limit is the balance carried into the first period plus the\n"
+           "                      shares up to its period (the last one's is that balance plus A), any\n"
+           "                      other limit its period's share; the periods left at 0.00 (no limit)\n"
+           "                      are named; --clear in place of --amount removes the limits\n"
            "                      [--currency NUMBER] [--items class=item;...] [--year Y]\n"
            "                      [--periods A-B | --periods N | --to P] [--dry-run]\n"
            "  open ACCOUNT        open the budget editor for the account with that number\n"
@@ -205,7 +209,8 @@ std::string usage()
            "  --periods A-B, --to P\n"
            "                      report and spread: the range of periods, or periods 1 to P (default:\n"
            "                      the year)\n"
-
+           "  --clear             spread: remove the limits of the periods (0.00 is no limit); spread\n"
+           "                      refuses --amount 0 without it\n"
            "  --items             report: a row per item combination under each account with items\n"
            "  --over              report: only the rows that break a limit (with the accounts above them)\n"
            "  --account PREFIX    report: only the accounts whose number starts with PREFIX\n"
@@ -298,7 +303,8 @@ Settings parseArguments(int argc, char** argv)
             s.profile = value("--profile");
         else if (a == "--like-last-year")
             s.likeLastYear = true;
-
+        else if (a == "--clear")
+            s.clear = true;
         else if (a == "--if-missing")
             s.ifMissing = true;
         else if (a == "--force")
@@ -320,8 +326,9 @@ Settings parseArguments(int argc, char** argv)
     if (periodsText) {
         if (s.command == "init") {
             if (periodsText->find('-') != std::string::npos)
-                throw std::invalid_argument("init's --periods is the number of periods a year, 12 or 13, not a "
-                                            "range (\"" + *periodsText + "\")");
+                throw std::invalid_argument(
+                    "init's --periods is the number of periods a year, 12 or 13, not a range (\"" + *periodsText +
+                    "\")");
             s.periods = wholeNumber("--periods", *periodsText);
         } else {
             s.periodRange = periodRangeOf(*periodsText);

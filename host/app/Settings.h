@@ -28,7 +28,7 @@ struct Settings {
     // history; nothing when not given (init: this calendar year; history: every year; the others: the
     // ledger's current year).
     std::optional<int> year;
-    int periods = 0;                // init's --periods 12|13: the periods of a year (0: 12)
+    int periods = 0;  // init's --periods 12|13: the periods of a year (0: 12)
     // The range of report and spread: --periods A-B, --periods N (period N alone) or --to P (periods 1 to
     // P); nothing: the whole year.
     std::optional<PeriodRange> periodRange;
@@ -53,6 +53,7 @@ struct Settings {
     std::string amount;             // --amount A: spread's amount of the year
     std::string profile;            // --profile NAME: spread by a named profile
     bool likeLastYear = false;      // --like-last-year: spread like last year's actual figures
+    bool clear = false;             // --clear: spread removes the limits of its periods (0.00, no limit)
 };
 
 // The per-user ledger file: $XDG_DATA_HOME/budget/ledger.sqlite, else

@@ -45,6 +45,7 @@ TEST_F(HostArguments, ABadPeriodYearOrEmptyValueIsRefusedAndWritesNothing)
         {{"spread", "6602.03", "--measure", "debit", "--amount", "100", "--year", "0"}, "--year needs a year"},
         {{"spread", "6602.03", "--measure", "debit", "--amount", "100", "--periods", "5-3"},
          "the first period comes after the last"},
+        {{"spread", "6602.03", "--measure", "debit", "--amount", "0"}, "to remove the limits, write --clear"},
         {{"control", "6602.03", "--warn-at", ""}, "--warn-at needs a value, not an empty word"},
         {{"control", "6602.03", "--on-exceed", ""}, "--on-exceed needs a value, not an empty word"},
         {{"control", "6602.03", "--year", "0", "--on-exceed", "warn"}, "--year needs a year"},
