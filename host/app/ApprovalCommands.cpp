@@ -64,7 +64,7 @@ int runApproval(const Settings& s, std::ostream& out, std::ostream& err)
         auto ledger = store::openLedger(s.db);
         const store::Account top = accountNamed(*ledger, s.args[0]);
         const auto accounts = accountsOf(*ledger, top, s.all);
-        const int year = s.year != 0 ? s.year : ledger->fiscal().currentYear;
+        const int year = s.year.value_or(ledger->fiscal().currentYear);
 
         if (word == "status") {
             // Accounts without a row are drafts that stop overruns.
@@ -85,7 +85,7 @@ int runApproval(const Settings& s, std::ostream& out, std::ostream& err)
         if (word == "history") {
             out << "account\tyear\taction\tfrom\tto\tby\tat\tclient\n";
             for (const auto& a : accounts)
-                for (const auto& h : ledger->stateHistory(a.id, s.year))
+                for (const auto& h : ledger->stateHistory(a.id, s.year.value_or(0)))
                     out << a.number << '\t' << h.year << '\t' << store::actionWord(h.action) << '\t'
                         << store::stateWord(h.from) << '\t' << store::stateWord(h.to) << '\t' << h.changedBy << '\t'
                         << h.changedAt << '\t' << h.client << '\n';
@@ -147,9 +147,10 @@ int runControl(const Settings& s, std::ostream& out, std::ostream& err)
         }
         auto ledger = store::openLedger(s.db);
         const store::Account account = accountNamed(*ledger, s.args[0]);
+        const int year = s.year.value_or(0);  // 0: the current year
         store::BudgetControl control = change.onExceed || change.warnAt
-                                           ? ledger->setBudgetControl(s.user, account.id, s.year, change)
-                                           : ledger->budgetControl(account.id, s.year);
+                                           ? ledger->setBudgetControl(s.user, account.id, year, change)
+                                           : ledger->budgetControl(account.id, year);
         out << "account\tyear\tstate\tby\tat\ton_exceed\twarn_at\n";
         writeStatus(out, account.number, control);
         return 0;

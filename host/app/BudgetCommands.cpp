@@ -88,7 +88,7 @@ int runHistory(const Settings& s, std::ostream& out, std::ostream& err)
         const store::Account account = accountOf(*ledger, s.args[0]);
         store::HistoryQuery query;
         query.accountId = account.id;
-        query.year = s.year;
+        query.year = s.year.value_or(0);  // every year
         query.items = itemsOf(*ledger, s.items);
         const auto history = ledger->budgetHistory(query);
         Names names(*ledger);
@@ -141,7 +141,7 @@ int runPost(const Settings& s, std::ostream& out, std::ostream& err)
             throw UsageError("the amount " + store::quotedExcerpt(s.args[3]) + " " + amount.problem + ": " +
                              std::string(store::kAmountRule));
         p.amount = *amount.cents;
-        p.year = s.year != 0 ? s.year : ledger->fiscal().currentYear;
+        p.year = s.year.value_or(ledger->fiscal().currentYear);
         if (!s.currency.empty()) {
             std::optional<int> id;
             for (const auto& c : ledger->currencies())

@@ -172,11 +172,7 @@ private:
 
 int runInit(const Settings& s, std::ostream& out, std::ostream& err)
 {
-    if (!s.periodRange.empty()) {
-        err << "budget-host: init needs --periods 12 or 13, not a range\n";
-        return 2;
-    }
-    const store::Fiscal fiscal{s.year ? s.year : currentYear(), s.periods ? s.periods : 12};
+    const store::Fiscal fiscal{s.year.value_or(currentYear()), s.periods ? s.periods : 12};
     if (s.user.empty()) {
         err << "budget-host: init makes the user who signs on the one who manages the ledger's users, and there "
                "is no login name; name the user with --user NAME\n";
@@ -300,12 +296,12 @@ int runImportBudgets(const Settings& s, std::ostream& out, std::ostream& err)
 
 int runCopyBudgets(const Settings& s, std::ostream& out, std::ostream& err)
 {
-    if (!s.args.empty() || s.fromYear == 0 || s.toYear == 0) {
+    if (!s.args.empty() || !s.fromYear || !s.toYear) {
         err << "budget-host: copy-budgets needs --from YEAR and --to YEAR (and takes --account NUM, --percent P, "
                "--replace)\n";
         return 2;
     }
-    store::BudgetCopyRequest request{s.fromYear, s.toYear, s.account, std::nullopt, s.replace};
+    store::BudgetCopyRequest request{*s.fromYear, *s.toYear, s.account, std::nullopt, s.replace};
     if (!s.percent.empty()) {
         request.percent = store::readPercent(s.percent);
         if (!request.percent) {
@@ -325,13 +321,13 @@ int runCopyBudgets(const Settings& s, std::ostream& out, std::ostream& err)
             const auto periods = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " period" : " periods"); };
             std::string done;
             if (summary.copied > 0)
-                done = "copied " + periods(summary.copied) + " of budgets from " + std::to_string(s.fromYear) +
-                       " into " + std::to_string(s.toYear);
+                done = "copied " + periods(summary.copied) + " of budgets from " + std::to_string(*s.fromYear) +
+                       " into " + std::to_string(*s.toYear);
             if (summary.removed > 0)
                 done += (done.empty() ? "removed " : " and removed ") + periods(summary.removed) + " of " +
-                        std::to_string(s.toYear) + " that the copy leaves without a budget";
+                        std::to_string(*s.toYear) + " that the copy leaves without a budget";
             if (done.empty())
-                done = "changed nothing in " + std::to_string(s.toYear);
+                done = "changed nothing in " + std::to_string(*s.toYear);
             if (summary.unchanged > 0)
                 done += "; " + periods(summary.unchanged) + " held the copied limits already";
             if (summary.zero > 0)

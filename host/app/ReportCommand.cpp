@@ -35,15 +35,10 @@ int runReport(const Settings& s, std::ostream& out, std::ostream& err)
         if (!s.args.empty())
             throw UsageError("report takes no account number (--account PREFIX narrows it)");
         report::Options options;
-        options.year = s.year;
-        if (!s.periodRange.empty() && s.toYear != 0)
-            throw UsageError("report takes --periods A-B or --to P, not both");
-        if (!s.periodRange.empty()) {
-            const auto dash = s.periodRange.find('-');
-            options.firstPeriod = wholeNumber(s.periodRange.substr(0, dash), "--periods");
-            options.lastPeriod = wholeNumber(s.periodRange.substr(dash + 1), "--periods");
-        } else if (s.toYear != 0) {
-            options.lastPeriod = s.toYear;
+        options.year = s.year.value_or(0);
+        if (s.periodRange) {
+            options.firstPeriod = s.periodRange->first;
+            options.lastPeriod = s.periodRange->last;
         }
         const auto measure = report::measureNamed(s.measure.empty() ? "balance" : s.measure);
         if (!measure)

@@ -49,6 +49,58 @@ int wholeNumber(const char* option, const std::string& text)
         throw std::invalid_argument(std::string(option) + " needs a whole number, not \"" + text + "\"");
     return value;
 }
+
+// One rule for every year of the command line: four digits' worth.
+int yearOf(const char* option, const std::string& text)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1000 || value > 9999)
+        throw std::invalid_argument(std::string(option) + " needs a year from 1000 to 9999, not \"" + text + "\"");
+    return value;
+}
+
+// One rule for every period of the command line: a whole number from 1 on
+// (the command checks the last period of the ledger's year).
+std::optional<int> periodNumber(const std::string& text)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1)
+        return std::nullopt;
+    return value;
+}
+
+int periodOf(const char* option, const std::string& text)
+{
+    const auto period = periodNumber(text);
+    if (!period)
+        throw std::invalid_argument(std::string(option) + " needs a period, a whole number from 1 on, not \"" + text +
+                                    "\"");
+    return *period;
+}
+
+// --periods A-B, or N for period N alone.
+PeriodRange periodRangeOf(const std::string& text)
+{
+    const auto dash = text.find('-');
+    if (dash == std::string::npos) {
+        const int p = periodOf("--periods", text);
+        return {p, p};
+    }
+    const std::string quoted = "--periods \"" + text + "\": ";
+    const auto part = [&](const char* which, const std::string& number) {
+        const auto period = periodNumber(number);
+        if (!period)
+            throw std::invalid_argument(quoted + which + " period must be a whole number from 1 on, not \"" + number +
+                                        "\"");
+        return *period;
+    };
+    const PeriodRange range{part("the first", text.substr(0, dash)), part("the last", text.substr(dash + 1))};
+    if (range.first > range.last)
+        throw std::invalid_argument(quoted + "the first period comes after the last");
+    return range;
+}
 }  // namespace
 
 namespace {
@@ -69,8 +121,8 @@ std::string usage()
            "\n"
            "commands:\n"
            "  (none)              the account list; a double click opens an account's budget\n"
-           "  init                create an empty ledger (--year Y, --periods 12|13) whose first user, the\n"
-           "                      one signed on, may manage its users\n"
+           "  init                create an empty ledger (--year Y, --periods 12|13, for init the number of\n"
+           "                      periods a year) whose first user, the one signed on, may manage its users\n"
            "  demo                create the demo ledger\n"
            "  import DIR          import currencies.csv, accounts.csv, items.csv, postings.csv from DIR\n"
            "  accounts            list the accounts: number, full name, currency, kind, item classes\n"
@@ -93,9 +145,13 @@ std::string usage()
            "                      spread a year's amount over the periods of the account's budget and\n"
            "                      save it as the editor saves: equal periods, --profile NAME or\n"
            "                      --like-last-year (last year's actual figures); M is balance, debit or\n"
-           "                      credit (the highest limits) or a limit column of export-budgets;\n"
+           "                      credit (the highest limits) or a limit column of export-budgets; a\n"
+           "                      balance limit is the balance carried into the first period plus the\n"
+           "                      shares up to its period (the last one's is that balance plus A), any\n"
+           "                      other limit its period's share; the periods left at 0.00 (no limit)\n"
+           "                      are named; --clear in place of --amount removes the limits\n"
            "                      [--currency NUMBER] [--items class=item;...] [--year Y]\n"
-           "                      [--periods A-B] [--dry-run]\n"
+           "                      [--periods A-B | --periods N | --to P] [--dry-run]\n"
            "  open ACCOUNT        open the budget editor for the account with that number\n"
            "  history ACCOUNT     the changes of the account's budgets as CSV (--year Y, --items ...)\n"
            "  post ACCOUNT PERIOD D|C AMOUNT\n"
@@ -135,9 +191,11 @@ std::string usage()
            "  --lang CODE         the session language, e.g. CHS or EN (default: from the locale)\n"
            "  --force             init and demo: replace an existing SQLite ledger file\n"
            "  --if-missing        init and demo: keep an existing SQLite ledger file and succeed\n"
-           "  --year Y            init: the current year of the ledger (default: this year); report: the\n"
-           "                      year shown (default: the current year)\n"
-           "  --periods N         init: 12 or 13 accounting periods a year (default: 12)\n"
+           "  --year Y            a year from 1000 to 9999; init: the current year of the ledger (default:\n"
+           "                      this year); history: only that year (default: every year); report,\n"
+           "                      spread, post, approval, control: that year (default: the current year)\n"
+           "  --periods N         init: 12 or 13 accounting periods a year (default: 12); every other\n"
+           "                      command: period N alone\n"
            "  --dry-run           import-budgets: check every row, write nothing\n"
            "  --from Y, --to Y    copy-budgets: the year to copy from and the year to copy into\n"
            "  --account NUM       copy-budgets: only this account\n"
@@ -150,7 +208,10 @@ std::string usage()
            "  --currency NUMBER   post and chart: the currency (default: the account's); report: only\n"
            "                      that currency, in its own amounts (default: all, in local currency)\n"
            "  --periods A-B, --to P\n"
-           "                      report: the range of periods, or periods 1 to P (default: the year)\n"
+           "                      report and spread: the range of periods, or periods 1 to P (default:\n"
+           "                      the year)\n"
+           "  --clear             spread: remove the limits of the periods (0.00 is no limit); spread\n"
+           "                      refuses --amount 0 without it\n"
            "  --items             report: a row per item combination under each account with items\n"
            "  --over              report: only the rows that break a limit (with the accounts above them)\n"
            "  --account PREFIX    report: only the accounts whose number starts with PREFIX\n"
@@ -166,6 +227,9 @@ Settings parseArguments(int argc, char** argv)
     if (const char* u = std::getenv("BUDGET_USER"); u && *u)
         s.user = u;
     bool onlyArguments = false;  // after "--"
+    // What --periods and --to mean depends on the command, which may follow them.
+    std::optional<std::string> periodsText;
+    std::optional<std::string> toText;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (onlyArguments || a.size() < 2 || a[0] != '-') {
@@ -181,6 +245,9 @@ Settings parseArguments(int argc, char** argv)
         const auto value = [&](const char* option) -> std::string {
             if (i + 1 >= argc)
                 throw std::invalid_argument(std::string(option) + " needs a value");
+            // An empty value would read as the option not given.
+            if (*argv[i + 1] == '\0')
+                throw std::invalid_argument(std::string(option) + " needs a value, not an empty word (\"\")");
             return argv[++i];
         };
         if (a == "--db")
@@ -192,19 +259,13 @@ Settings parseArguments(int argc, char** argv)
         else if (a == "--screenshot")
             s.screenshot = value("--screenshot");
         else if (a == "--year")
-            s.year = wholeNumber("--year", value("--year"));
-        else if (a == "--periods") {
-            // A range A-B is the report's; a single number is init's count.
-            const std::string text = value("--periods");
-            if (text.find('-') != std::string::npos)
-                s.periodRange = text;
-            else
-                s.periods = wholeNumber("--periods", text);
-        }
+            s.year = yearOf("--year", value("--year"));
+        else if (a == "--periods")
+            periodsText = value("--periods");  // read once the command is known
         else if (a == "--from")
-            s.fromYear = wholeNumber("--from", value("--from"));
+            s.fromYear = yearOf("--from", value("--from"));
         else if (a == "--to")
-            s.toYear = wholeNumber("--to", value("--to"));
+            toText = value("--to");
         else if (a == "--account")
             s.account = value("--account");
         else if (a == "--percent")
@@ -243,6 +304,8 @@ Settings parseArguments(int argc, char** argv)
             s.profile = value("--profile");
         else if (a == "--like-last-year")
             s.likeLastYear = true;
+        else if (a == "--clear")
+            s.clear = true;
         else if (a == "--if-missing")
             s.ifMissing = true;
         else if (a == "--force")
@@ -260,6 +323,27 @@ Settings parseArguments(int argc, char** argv)
             throw std::invalid_argument("unknown option " + a +
                                         " (budget-host --help lists the options; write -- before an argument "
                                         "that starts with \"-\")");
+    }
+    if (periodsText) {
+        if (s.command == "init") {
+            if (periodsText->find('-') != std::string::npos)
+                throw std::invalid_argument(
+                    "init's --periods is the number of periods a year, 12 or 13, not a range (\"" + *periodsText +
+                    "\")");
+            s.periods = wholeNumber("--periods", *periodsText);
+        } else {
+            s.periodRange = periodRangeOf(*periodsText);
+        }
+    }
+    if (toText) {
+        if (s.command == "copy-budgets") {
+            s.toYear = yearOf("--to", *toText);
+        } else {
+            if (s.periodRange)
+                throw std::invalid_argument("--periods and --to both name the periods: give --periods A-B or --to "
+                                            "P, not both");
+            s.periodRange = PeriodRange{1, periodOf("--to", *toText)};
+        }
     }
     if (s.db.empty())
         s.db = defaultLedgerPath().value_or("");

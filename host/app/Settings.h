@@ -6,6 +6,13 @@
 
 namespace host {
 
+// Periods first to last of a year, both counted from 1.
+struct PeriodRange {
+    int first = 1;
+    int last = 1;
+    bool operator==(const PeriodRange&) const = default;
+};
+
 // What the user chose on the command line, with the settings of the
 // environment filled in.
 struct Settings {
@@ -17,13 +24,17 @@ struct Settings {
     bool force = false;             // --force: demo/init over an existing file
     bool ifMissing = false;         // --if-missing: demo/init keep an existing file and succeed
     std::string screenshot;         // --screenshot FILE: save a picture of the first window and close it
-    int year = 0;                   // --year Y: init's current year, or the year of history and post
-                                    // (0: this calendar year, every year, the current year)
-    int periods = 0;                // --periods 12|13: init's periods of a year (0: 12)
-    std::string periodRange;        // --periods A-B: report's range of periods ("" when a number was given)
+    // --year Y, 1000 to 9999: init's current year, the year of report, spread, post, approval, control and
+    // history; nothing when not given (init: this calendar year; history: every year; the others: the
+    // ledger's current year).
+    std::optional<int> year;
+    int periods = 0;  // init's --periods 12|13: the periods of a year (0: 12)
+    // The range of report and spread: --periods A-B, --periods N (period N alone) or --to P (periods 1 to
+    // P); nothing: the whole year.
+    std::optional<PeriodRange> periodRange;
     bool dryRun = false;            // --dry-run: import-budgets checks and writes nothing
-    int fromYear = 0;               // --from YEAR: copy-budgets copies this year's budgets
-    int toYear = 0;                 // --to YEAR: into this year; report: --to P, the periods 1 to P
+    std::optional<int> fromYear;    // --from YEAR: copy-budgets copies this year's budgets
+    std::optional<int> toYear;      // copy-budgets' --to YEAR: into this year (elsewhere --to is a period)
     std::string account;            // --account NUM: copy-budgets copies this account only; report: the
                                     // accounts whose number starts with it
     std::string percent;            // --percent P: copy-budgets scales every amount to P percent
@@ -42,6 +53,7 @@ struct Settings {
     std::string amount;             // --amount A: spread's amount of the year
     std::string profile;            // --profile NAME: spread by a named profile
     bool likeLastYear = false;      // --like-last-year: spread like last year's actual figures
+    bool clear = false;             // --clear: spread removes the limits of its periods (0.00, no limit)
 };
 
 // The per-user ledger file: $XDG_DATA_HOME/budget/ledger.sqlite, else
@@ -52,7 +64,11 @@ std::optional<std::string> defaultLedgerPath();
 std::string noLedgerMessage();
 
 // Parses argv; a bad option raises std::invalid_argument with the message to
-// show.
+// show. Every command reads periods and years by the same rules: a year is
+// 1000 to 9999, a period 1 or more (the ledger's commands check its last),
+// --periods N is period N alone (init's --periods is its number of periods
+// a year), --to is a year for copy-budgets and a period elsewhere, and no
+// option takes an empty value.
 Settings parseArguments(int argc, char** argv);
 
 std::string usage();

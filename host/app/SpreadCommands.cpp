@@ -4,6 +4,8 @@
 #include "app/Commands.h"
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "store/BudgetSpread.h"
 #include "store/Ledger.h"
@@ -11,6 +13,25 @@
 #include "store/Text.h"
 
 namespace host {
+
+namespace {
+
+// "period 5", "periods 6 to 12", "periods 3, 5 and 7 to 9".
+std::string periodsText(const std::vector<int>& periods)
+{
+    const auto runs = budget::periodRuns(periods);
+    std::string text = periods.size() == 1 ? "period " : "periods ";
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == runs.size() ? " and " : ", ";
+        text += std::to_string(runs[i].first);
+        if (runs[i].second != runs[i].first)
+            text += " to " + std::to_string(runs[i].second);
+    }
+    return text;
+}
+
+}  // namespace
 
 int runSpread(const Settings& s, std::ostream& out, std::ostream& err)
 {
@@ -27,12 +48,21 @@ int runSpread(const Settings& s, std::ostream& out, std::ostream& err)
             throw UsageError("--measure " + store::quotedExcerpt(s.measure) +
                              " is no limit; it is balance, debit or credit" + names);
         }
-        if (s.amount.empty())
-            throw UsageError("spread needs --amount, the year's amount in the original currency");
-        const auto amount = store::readAmount(s.amount);
+        if (s.amount.empty() && !s.clear)
+            throw UsageError("spread needs --amount, the year's amount in the original currency (or --clear to "
+                             "remove the limits)");
+        const auto amount = store::readAmount(s.amount.empty() ? "0" : s.amount);
         if (!amount.cents)
             throw UsageError("the amount " + store::quotedExcerpt(s.amount) + " " + amount.problem + ": " +
                              std::string(store::kAmountRule));
+        // 0.00 is no limit: an amount of 0 removes limits, which is said in words.
+        if (s.clear && *amount.cents != 0)
+            throw UsageError("--clear removes the limits of the periods; it takes no --amount other than 0");
+        if (s.clear && (!s.profile.empty() || s.likeLastYear))
+            throw UsageError("--clear removes the limits of the periods; it takes no --profile or --like-last-year");
+        if (!s.clear && *amount.cents == 0)
+            throw UsageError("--amount 0 spreads nothing and would leave the periods at 0.00, which is no limit; "
+                             "to remove the limits, write --clear");
         if (!s.profile.empty() && s.likeLastYear)
             throw UsageError("spread takes --profile NAME or --like-last-year, not both");
 
@@ -42,7 +72,7 @@ int runSpread(const Settings& s, std::ostream& out, std::ostream& err)
             throw store::StoreError(store::ErrorKind::NotFound, "there is no account " + store::excerpt(s.args[0]));
         store::SpreadRequest r;
         r.accountId = account->id;
-        r.year = s.year;
+        r.year = s.year.value_or(0);  // 0: the current year
         r.limit = *limit;
         r.amount = *amount.cents;
         r.basis = s.likeLastYear         ? store::SpreadBasis::LastYearActual
@@ -50,6 +80,7 @@ int runSpread(const Settings& s, std::ostream& out, std::ostream& err)
                                          : store::SpreadBasis::Equal;
         r.profile = s.profile;
         r.checkOnly = s.dryRun;
+        r.clear = s.clear;
         std::string currencyNumber;
         if (!s.currency.empty()) {
             for (const auto& c : ledger->currencies())
@@ -64,12 +95,9 @@ int runSpread(const Settings& s, std::ostream& out, std::ostream& err)
             currencyNumber = ledger->currency(r.currencyId).value_or(store::Currency{}).number;
         }
         r.items = itemsOf(*ledger, s.items);
-        if (!s.periodRange.empty()) {
-            const auto dash = s.periodRange.find('-');
-            r.firstPeriod = wholeNumber(s.periodRange.substr(0, dash), "the first period of --periods");
-            r.lastPeriod = wholeNumber(s.periodRange.substr(dash + 1), "the last period of --periods");
-        } else if (s.periods != 0) {
-            r.firstPeriod = r.lastPeriod = s.periods;
+        if (s.periodRange) {
+            r.firstPeriod = s.periodRange->first;
+            r.lastPeriod = s.periodRange->last;
         }
 
         const auto done = store::spreadBudget(*ledger, s.user, r);
@@ -78,19 +106,33 @@ int runSpread(const Settings& s, std::ostream& out, std::ostream& err)
         for (std::size_t i = 0; i < done.shares.size(); ++i)
             out << done.firstPeriod + static_cast<int>(i) << ',' << store::formatCents(done.shares[i].original) << ','
                 << store::formatCents(done.shares[i].local) << '\n';
-        const std::string what = store::formatCents(r.amount) + " " + currencyNumber + " of " + account->number +
-                                 " " + std::to_string(done.year) + " over periods " +
-                                 std::to_string(done.firstPeriod) + " to " +
-                                 std::to_string(done.firstPeriod + static_cast<int>(done.shares.size()) - 1);
+        std::vector<int> range;
+        for (std::size_t i = 0; i < done.shares.size(); ++i)
+            range.push_back(done.firstPeriod + static_cast<int>(i));
+        std::string what = s.clear
+                               ? "the limits " + field + "For of " + account->number + " " + std::to_string(done.year) +
+                                     " in " + currencyNumber + " over " + periodsText(range)
+                               : store::formatCents(r.amount) + " " + currencyNumber + " of " + account->number + " " +
+                                     std::to_string(done.year) + " over " + periodsText(range);
+        if (!s.clear && done.kind == budget::SpreadKind::RunningSum)
+            what += " onto the balance carried into period " + std::to_string(done.firstPeriod) + ", " +
+                    store::formatCents(done.carried) +
+                    " (a balance limit is that balance plus the shares up to its period)";
+        const std::string verb = s.clear ? "cleared" : "spread";
         const std::size_t changed = done.changedPeriods.size();
         if (s.dryRun)
-            err << "spreading " << what << " would change " << changed << (changed == 1 ? " period" : " periods")
-                << "; nothing was written\n";
+            err << (s.clear ? "clearing " : "spreading ") << what << " would change " << changed
+                << (changed == 1 ? " period" : " periods") << "; nothing was written\n";
+        else if (changed == 0 && s.clear)
+            err << what << " are 0.00 already; nothing was written\n";
         else if (changed == 0)
-            err << "spread " << what << ": the budget holds these limits already; nothing was written\n";
+            err << verb << " " << what << ": the budget holds these limits already; nothing was written\n";
         else
-            err << "spread " << what << ": saved " << changed << (changed == 1 ? " period" : " periods")
+            err << verb << " " << what << ": saved " << changed << (changed == 1 ? " period" : " periods")
                 << ", revision " << done.revision << "\n";
+        if (!s.clear && !done.zeroPeriods.empty())
+            err << "budget-host: warning: the spread leaves " << periodsText(done.zeroPeriods)
+                << " at 0.00, which is no limit\n";
         return 0;
     });
 }

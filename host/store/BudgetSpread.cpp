@@ -67,6 +67,9 @@ std::string spreadRefusalText(budget::SpreadRefusal refusal, SpreadBasis basis)
     case budget::SpreadRefusal::MixedSigns:
         return "last year's actual figures of these periods are partly positive and partly negative, so they give no "
                "proportion to spread the amount by; choose a profile or equal periods";
+    case budget::SpreadRefusal::PastRange:
+        return "the balance carried into the first period plus the amount lies past " + formatCents(kMaxFigure) +
+               ", the largest limit";
     }
     return {};
 }
@@ -94,9 +97,14 @@ SpreadOutcome spreadBudget(Ledger& ledger, std::string_view userName, const Spre
     // The limits as they stand, and last year's actual figures.
     const Figures figures = ledger.figuresOfYear(r.accountId, r.currencyId, r.items, out.year);
     const int target = 15 + static_cast<int>(r.limit);
+    out.kind = budget::spreadKindOf(r.limit);
+    if (out.kind == budget::SpreadKind::RunningSum)
+        out.carried =
+            budget::carriedBalance(figures.at(4, r.firstPeriod).original, figures.at(9, r.firstPeriod).original,
+                                   figures.at(10, r.firstPeriod).original);
 
     std::vector<long long> weights;
-    switch (r.basis) {
+    switch (r.clear ? SpreadBasis::Equal : r.basis) {
     case SpreadBasis::Equal:
         weights.assign(count, 1);
         break;
@@ -118,9 +126,23 @@ SpreadOutcome spreadBudget(Ledger& ledger, std::string_view userName, const Spre
             weights.push_back(figures.at(lastYearActualMeasure(r.limit), period).original);
         break;
     }
-    const auto spread = budget::spreadCents(r.amount, weights);
-    if (!spread)
-        throw StoreError(ErrorKind::Invalid, spreadRefusalText(spread.refusal, r.basis));
+    budget::SpreadLimits spread;
+    if (r.clear) {
+        spread.limits.assign(count, 0);
+        for (std::size_t i = 0; i < count; ++i)
+            spread.zeroPeriods.push_back(r.firstPeriod + static_cast<int>(i));
+    } else {
+        spread = budget::spreadLimits(r.amount, weights, out.kind, out.carried, r.firstPeriod);
+        if (!spread)
+            throw StoreError(ErrorKind::Invalid, spreadRefusalText(spread.refusal, r.basis));
+        if (spread.everyPeriodZero())
+            throw StoreError(ErrorKind::Invalid,
+                             "the spread would leave every period from " + std::to_string(r.firstPeriod) + " to " +
+                                 std::to_string(last) +
+                                 " at 0.00, which is no limit; nothing was written (to remove the limits, clear "
+                                 "them)");
+    }
+    out.zeroPeriods = spread.zeroPeriods;
 
     KeyRecord record;
     record.FAccountID = r.accountId;
@@ -129,18 +151,19 @@ SpreadOutcome spreadBudget(Ledger& ledger, std::string_view userName, const Spre
         record.Items.emplace_back(std::to_string(pair.classId), pair.itemId);
     for (std::size_t i = 0; i < count; ++i) {
         const int period = r.firstPeriod + static_cast<int>(i);
-        const auto local = localAmount(*currency, spread.cents[i]);
+        const Cents limit = spread.limits[i];
+        const auto local = localAmount(*currency, limit);
         if (!local)
-            throw StoreError(ErrorKind::Invalid, "the share of period " + std::to_string(period) + ", " +
-                                                     formatCents(spread.cents[i]) +
+            throw StoreError(ErrorKind::Invalid, "the limit of period " + std::to_string(period) + ", " +
+                                                     formatCents(limit) +
                                                      ", lies past the range of a figure in local currency");
-        out.shares.push_back({spread.cents[i], *local});
+        out.shares.push_back({limit, *local});
         PeriodRecord p;
         p.FPeriod = period;
         for (std::size_t k = 0; k < kLimitCount; ++k) {
             const Figure stored = figures.at(15 + static_cast<int>(k), period);
             const bool spreadHere = 15 + static_cast<int>(k) == target;
-            p.original[k] = formatCents(spreadHere ? spread.cents[i] : stored.original);
+            p.original[k] = formatCents(spreadHere ? limit : stored.original);
             p.local[k] = formatCents(spreadHere ? *local : stored.local);
         }
         record.FBudgetFor.push_back(std::move(p));

@@ -31,12 +31,21 @@ struct SpreadRequest {
     int firstPeriod = 1;
     int lastPeriod = 0;  // 0: the year's last period
     bool checkOnly = false;
+    // Removes the limit over the periods: each gets 0.00, which is no limit
+    // (amount and basis are not read). Without it a spread that would leave
+    // every period at 0.00 is refused.
+    bool clear = false;
 };
 
 struct SpreadOutcome {
     int year = 0;
     int firstPeriod = 0;
+    budget::SpreadKind kind = budget::SpreadKind::Slices;
+    // A balance limit (SpreadKind::RunningSum): the balance carried into
+    // firstPeriod, in the original currency, that the limits start from.
+    Cents carried = 0;
     std::vector<Figure> shares;      // the limit of each period of the range, original and local
+    std::vector<int> zeroPeriods;    // the periods the spread leaves at 0.00, which is no limit
     std::vector<int> changedPeriods;  // the periods whose limits the spread changes
     std::int64_t revision = 0;        // the budget's revision after the save (0 when only checked)
 };
@@ -63,6 +72,11 @@ std::string spreadRefusalText(budget::SpreadRefusal refusal, SpreadBasis basis);
 // the editor saves (Ledger::saveBudgets: the right budgets, every check, one
 // revision, the history of the changed periods), keeping every other limit of
 // the budget as stored; the local twin follows at the currency's rate. A
+// balance limit is the balance carried into the first period (this year's
+// actual figures, budget::carriedBalance) plus the shares up to each period;
+// every other limit is its period's share (budget::spreadLimits). A spread
+// that would leave every period at 0.00 (no limit) is refused unless the
+// request clears the limits. A
 // highest limit that would fall below its lowest, or a lowest above its
 // highest, is refused by the save naming the period. A basis without
 // proportion (last year's figures all zero) is refused with a sentence

@@ -145,8 +145,15 @@ public:
     // the lowest one, when not 0) by basis (FrmSpread.h; shares are a named
     // profile's percentages); false, with a message, when the basis gives no
     // proportion or a debit, credit or single-entry limit would turn negative.
+    // A balance limit is the balance carried into period first plus the
+    // shares up to its period, any other limit its period's share
+    // (contract/Spread.h). A spread that leaves periods at 0.00 (no limit)
+    // names them and asks first; false when the person says no.
     bool spreadAmount(int highest, int lowest, long long cents, int basis, const std::vector<double>* shares,
                       int first, int last);
+    // The balance carried into a period (cents, original currency) from this
+    // year's actual figures in the grid, as the ledger reckons it.
+    long long carriedBalanceCents(int period) const;
     // Copying another budget's limits: the tool CopyTool or the key CopyKey
     // (F6) opens the copy dialog (FrmCopy); its answer writes every limit of
     // the source scaled by the percentage and rounded as the compile rounds,

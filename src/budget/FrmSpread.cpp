@@ -1,5 +1,7 @@
 #include "budget/FrmSpread.h"
 
+#include <algorithm>
+
 #include "budget/ColumnMap.h"
 #include "budget/DialogDesign.h"
 #include "routines/Numbers.h"
@@ -40,6 +42,8 @@ FrmSpread::FrmSpread() : forms::Window("frmSpread")
 {
     design();
     onLoad.connect([this] { handler([this] { formLoad(); }); });
+    cboMeasure->onClick.connect([this] { handler([this] { showRule(); }); });
+    cboFrom->onClick.connect([this] { handler([this] { showRule(); }); });
     helpOnF1(*this);
     btnOk->onClick.connect([this] { handler([this] { btnOkClick(); }); });
     btnCancel->onClick.connect([this] {
@@ -74,13 +78,18 @@ void FrmSpread::design()
     cboTo = add<forms::DropDownList>("cboTo");
     placeInDialog(*cboTo, 3560, 1530, 1100, 300);
 
+    // Three lines: the English words of a balance limit need them.
+    lblRule = add<forms::Label>("lblRule");
+    placeInDialog(*lblRule, 180, 1980, 6240, 720);
+    lblRule->setWordWrap(true);
+
     btnOk = add<forms::CommandButton>("btnOk");
-    placeInDialog(*btnOk, 1920, 2160, 1005, 315);
+    placeInDialog(*btnOk, 1920, 2880, 1005, 315);
     btnOk->setCaption("确定");
     btnOk->setDefault(true);
 
     btnCancel = add<forms::CommandButton>("btnCancel");
-    placeInDialog(*btnCancel, 3260, 2160, 1005, 315);
+    placeInDialog(*btnCancel, 3260, 2880, 1005, 315);
     btnCancel->setCaption("取消");
 
     txtAmount->setAccessibleName("全年金额");
@@ -107,6 +116,22 @@ void FrmSpread::formLoad()
     step([this] { cboBasis->setAccessibleName(GetLangText("分摊依据")); });
     step([this] { cboFrom->setAccessibleName(GetLangText("起始期间")); });
     step([this] { cboTo->setAccessibleName(GetLangText("截止期间")); });
+    step([this] { showRule(); });
+}
+
+void FrmSpread::showRule()
+{
+    const int measure = cboMeasure->listIndex();
+    const bool balance =
+        measure >= 0 && static_cast<std::size_t>(measure) < addsUp.size() && addsUp[static_cast<std::size_t>(measure)];
+    if (!balance) {
+        lblRule->setCaption(GetLangText("每期的限额为该期的分摊额。"));
+        return;
+    }
+    const auto from = static_cast<std::size_t>(std::max(cboFrom->listIndex(), 0));
+    lblRule->setCaption(
+        GetLangText("余额限额为起始期间的期初余额加上截至该期的累计分摊额，末期限额即期初余额加全年金额。期初余额：") +
+        (from < carried.size() ? carried[from] : std::string("0.00")));
 }
 
 std::optional<long long> FrmSpread::amountCents() const

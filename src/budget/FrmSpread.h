@@ -5,11 +5,14 @@
 // last year's actual figures, last year's budget, or a named profile of the
 // ledger. The editor fills its lists, shows it modally and reads the
 // entries when it answers "OK" in its tag (Cancel and the close box leave
-// "CANCEL" or nothing).
+// "CANCEL" or nothing). A line under the periods says how the shares become
+// the limits of the measure chosen: a balance limit adds them up onto the
+// balance carried into the first period, any other limit takes its share.
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "forms/Buttons.h"
 #include "forms/DropDownList.h"
@@ -29,7 +32,7 @@ inline constexpr int FirstProfileBasis = 100;
 class FrmSpread final : public forms::Window {
 public:
     static constexpr int DesignWidth = 6720;
-    static constexpr int DesignHeight = 2970;
+    static constexpr int DesignHeight = 3690;
 
     FrmSpread();
 
@@ -43,12 +46,23 @@ public:
     std::shared_ptr<forms::DropDownList> cboFrom;
     std::shared_ptr<forms::Label> lblTo;
     std::shared_ptr<forms::DropDownList> cboTo;
+    std::shared_ptr<forms::Label> lblRule;
     std::shared_ptr<forms::CommandButton> btnOk;
     std::shared_ptr<forms::CommandButton> btnCancel;
 
     // The amount as typed, in cents; nothing for a text that is no amount of
     // at most two decimals within the range of a figure.
     std::optional<long long> amountCents() const;
+
+    // Set by the editor before the dialog is shown: which entries of the
+    // measure list are balance limits (their limits add the shares up), and
+    // the balance carried into each period as the editor shows amounts
+    // (period 1 first).
+    std::vector<bool> addsUp;
+    std::vector<std::string> carried;
+    // Shows in lblRule how the shares become the limits of the measure and
+    // first period chosen.
+    void showRule();
 
 private:
     void design();

@@ -64,7 +64,33 @@ int lastYearBudgetColumn(int target)
     return 0;
 }
 
+// How the shares become the limits of a column: a balance limit adds them up.
+SpreadKind spreadKindOfColumn(int highest)
+{
+    return spreadKindOf(static_cast<ledger::Limit>((highest - FirstBudgetColumn) / 2));
+}
+
+// "3, 6 至 12" ("3, 6 to 12").
+std::string periodsText(const std::vector<int>& periods)
+{
+    std::string text;
+    for (const auto& [first, last] : periodRuns(periods)) {
+        text += (text.empty() ? "" : ", ") + std::to_string(first);
+        if (last != first)
+            text += " " + GetLangText("至") + " " + std::to_string(last);
+    }
+    return text;
+}
+
 }  // namespace
+
+long long FrmBudget::carriedBalanceCents(int period) const
+{
+    const auto cents = [&](int measure) { return std::llround(cellNumber(originalColumn(measure), period) * 100.0); };
+    // This year's actual balance at the period's end (measure 4), less its
+    // debits (9), plus its credits (10).
+    return carriedBalance(cents(4), cents(9), cents(10));
+}
 
 std::vector<FrmBudget::NamedProfile> FrmBudget::readProfiles()
 {
@@ -107,10 +133,12 @@ void FrmBudget::ShowSpread()
         }
         // The column the person works in is the first offer.
         int chosen = 2;  // the highest debit of the period
-        for (std::size_t i = 0; i < std::size(SpreadMeasures); ++i)
+        for (std::size_t i = 0; i < std::size(SpreadMeasures); ++i) {
             if (SpreadMeasures[i].lowest == 0 &&
                 (SpreadMeasures[i].highest == vaSp1->activeCol() || SpreadMeasures[i].highest + 1 == vaSp1->activeCol()))
                 chosen = static_cast<int>(i);
+            dialog->addsUp.push_back(spreadKindOfColumn(SpreadMeasures[i].highest) == SpreadKind::RunningSum);
+        }
         dialog->cboMeasure->setListIndex(chosen);
         for (const auto& [text, basis] : {std::pair<const char*, int>{"平均分摊", EqualBasis},
                                           {"按上年实际数", LastYearActualBasis},
@@ -126,6 +154,7 @@ void FrmBudget::ShowSpread()
         for (int r = 1; r <= vaSp1->maxRows(); ++r) {
             dialog->cboFrom->addItem(std::to_string(r));
             dialog->cboTo->addItem(std::to_string(r));
+            dialog->carried.push_back(formatAmount(carriedBalanceCents(r)));
         }
         dialog->cboFrom->setListIndex(0);
         dialog->cboTo->setListIndex(vaSp1->maxRows() - 1);
@@ -178,10 +207,14 @@ bool FrmBudget::spreadAmount(int highest, int lowest, long long cents, int basis
             break;
         }
     }
-    const SpreadResult spread = spreadCents(cents, weights);
+    const SpreadKind kind = spreadKindOfColumn(highest);
+    const SpreadLimits spread =
+        spreadLimits(cents, weights, kind, kind == SpreadKind::RunningSum ? carriedBalanceCents(first) : 0, first);
     if (!spread) {
         std::string sentence;
-        if (spread.refusal == SpreadRefusal::MixedSigns)
+        if (spread.refusal == SpreadRefusal::PastRange)
+            sentence = "期初余额加全年金额超出了限额的范围，无法分摊。";
+        else if (spread.refusal == SpreadRefusal::MixedSigns)
             sentence = "分摊依据在这些期间正负数并存，无法按比例分摊，请选择其他分摊依据。";
         else if (basis == LastYearActualBasis)
             sentence = "上年实际数在这些期间全为零，无法按比例分摊，请选择其他分摊依据。";
@@ -192,10 +225,20 @@ bool FrmBudget::spreadAmount(int highest, int lowest, long long cents, int basis
         ShowMessage(GetLangText(sentence));
         return false;
     }
+    // 0.00 is no limit: a spread that leaves periods so asks first, naming them.
+    if (!spread.zeroPeriods.empty()) {
+        const bool every = spread.everyPeriodZero();
+        const std::string question =
+            GetLangText(every ? "这次分摊会把所选全部期间的限额设为 0.00，即不限额。确实要取消这些期间的限额吗？"
+                              : "这次分摊会把部分期间的限额设为 0.00，即不限额。仍要分摊吗？") +
+            "\n" + GetLangText("限额为 0.00 的期间：") + periodsText(spread.zeroPeriods);
+        if (!AskYesNo(question, every))
+            return false;
+    }
     // The spread is undone as a whole.
     vaSp1->openUndoStep();
     for (int r = first; r <= last; ++r) {
-        const double figure = static_cast<double>(spread.cents[static_cast<std::size_t>(r - first)]) / 100.0;
+        const double figure = static_cast<double>(spread.limits[static_cast<std::size_t>(r - first)]) / 100.0;
         for (int col : {highest, lowest}) {
             if (col == 0)
                 continue;

@@ -510,6 +510,46 @@ TEST_F(EditorWindow, ColumnsCopiedFromASpreadsheetArePastedWithCtrlVAndUndoneWit
     });
 }
 
+// The spread dialog's line under the periods shows whole, with the largest
+// carried balance, in Chinese and in English, above the buttons.
+TEST_F(EditorWindow, TheSpreadDialogsLineOfABalanceShowsWhole)
+{
+    for (const bool english : {false, true}) {
+        if (english)
+            signOnInEnglish();
+        open("1002.02", [&](budget::FrmBudget& e) {
+            ASSERT_TRUE(e.vaSp1->setValue(col::ofMeasure(4).original, 1, -9999999999999.99));
+            ASSERT_TRUE(e.vaSp1->setValue(col::ofMeasure(9).original, 1, 0.0));
+            ASSERT_TRUE(e.vaSp1->setValue(col::ofMeasure(10).original, 1, 0.0));
+            clickCell(e, col::HighestBalance.original, 1);
+            bool dialogSeen = false;
+            onModalDialog(dialogSeen, [&](QWidget& dialog) {
+                QLabel* line = nullptr;
+                for (auto* label : dialog.findChildren<QLabel*>())
+                    if (label->text().contains(QStringLiteral("-9,999,999,999,999.99")))
+                        line = label;
+                const auto buttons = dialog.findChildren<QPushButton*>();
+                if (line) {
+                    const QRect needed = line->fontMetrics().boundingRect(QRect(0, 0, line->width(), 1 << 20),
+                                                                          Qt::TextWordWrap, line->text());
+                    EXPECT_LE(needed.height(), line->height()) << "every line shown: " << line->text().toStdString();
+                    EXPECT_LE(needed.width(), line->width());
+                    for (auto* button : buttons)
+                        EXPECT_LE(line->geometry().bottom(), button->geometry().top()) << "above the buttons";
+                    EXPECT_LE(line->geometry().right(), dialog.width());
+                }
+                for (auto* button : buttons)
+                    if (!button->isDefault())
+                        button->click();  // Cancel
+                EXPECT_NE(line, nullptr) << "the line names the carried balance";
+            });
+            QTest::keyClick(tk.widgetOf(e)->focusWidget(), Qt::Key_F7);
+            settle();
+            EXPECT_TRUE(dialogSeen) << (english ? "English" : "Chinese");
+        });
+    }
+}
+
 TEST_F(EditorWindow, TheLargestAmountAndTheLongestEnglishHeaderShowWhole)
 {
     signOnInEnglish();

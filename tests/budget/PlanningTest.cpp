@@ -14,6 +14,9 @@
 #include "contract/Percent.h"
 #include "forms/Keys.h"
 #include "routines/Numbers.h"
+#include "store/BudgetSpread.h"
+#include "store/DemoLedger.h"
+#include "store/Profiles.h"
 #include "support/BudgetColumns.h"
 
 namespace {
@@ -170,23 +173,40 @@ TEST_F(EditorTest, ExitAfterASpreadAsks)
     });
 }
 
-// A foreign currency: the local twin of each share follows at the rate; a
-// highest and lowest pair takes the same shares; a named profile weighs the
-// periods; a part of the year leaves the other periods alone.
+// The balance carried into a period, as the grid shows this year's actual
+// figures: the balance at its end less its own debits plus its credits.
+long long carriedInto(const forms::Grid& g, int period)
+{
+    const auto cents = [&](int measure) {
+        return std::llround(*g.number(col::ofMeasure(measure).original, period) * 100);
+    };
+    return cents(4) - cents(9) + cents(10);
+}
+
+// A foreign currency: the local twin of each limit follows at the rate; a
+// highest and lowest pair of balances adds the same shares up onto the
+// balance carried into the first period spread (the actual balance at the
+// end of the period before it); a named profile weighs the periods; a part of
+// the year leaves the other periods alone.
 TEST_F(EditorTest, SpreadsOfPairsProfilesAndPartsOfTheYear)
 {
     open("1002.02", [&](forms::Window& w) {  // US dollars, "*" 7.1
         FrmBudget& e = editorOf(w);
         auto& g = *e.vaSp1;
         const double untouched = *g.number(col::HighestBalance.original, 1);
+        const long long carried = carriedInto(g, 10);
+        EXPECT_EQ(carried, std::llround(*g.number(col::ofMeasure(4).original, 9) * 100))
+            << "the balance at the end of period 9";
+        ASSERT_NE(carried, 0) << "the account has a balance to carry";
         answerSpread(tk, {8, "1000.01", 0, 9, 11});  // balance pair, periods 10 to 12
         w.pressKey(FrmBudget::SpreadKey);
         EXPECT_EQ(g.number(col::HighestBalance.original, 1), untouched) << "period 1 is not covered";
+        const long long limits[] = {carried + 333'34, carried + 666'68, carried + 1000'01};  // two cents over
         for (int r = 10; r <= 12; ++r) {
-            const double share = r < 12 ? 333.34 : 333.33;  // 1000.01 leaves two cents over
-            EXPECT_EQ(g.number(col::HighestBalance.original, r), share) << r;
-            EXPECT_EQ(g.number(col::LowestBalance.original, r), share) << r;
-            EXPECT_NEAR(*g.number(col::HighestBalance.local, r), share * 7.1, 0.005) << r;
+            const long long limit = limits[r - 10];
+            EXPECT_EQ(std::llround(*g.number(col::HighestBalance.original, r) * 100), limit) << r;
+            EXPECT_EQ(std::llround(*g.number(col::LowestBalance.original, r) * 100), limit) << r;
+            EXPECT_NEAR(*g.number(col::HighestBalance.local, r), static_cast<double>(limit) / 100 * 7.1, 0.005) << r;
         }
 
         answerSpread(tk, {3, "1000", 4});  // highest credit by "retail season", after "equal months"
@@ -194,6 +214,126 @@ TEST_F(EditorTest, SpreadsOfPairsProfilesAndPartsOfTheYear)
         EXPECT_EQ(g.number(col::HighestCredit.original, 1), 60.0);
         EXPECT_EQ(g.number(col::HighestCredit.original, 12), 160.0);
         EXPECT_EQ(g.totalText(col::HighestCredit.original), "1,000.00");
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+// A year's amount over the highest balance: the dialog says under the periods
+// that a balance limit adds the shares up onto the carried balance, and
+// names it; the last period's limit is that balance plus the amount, and the
+// editor's limits are those that budget-host spread saves for the same
+// budget.
+TEST_F(EditorTest, ABalanceSpreadEndsAtTheCarriedBalancePlusTheAmount)
+{
+    const int account = host::ledger()->accountByNumber("6602.03")->id;
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        auto& g = *e.vaSp1;
+        const long long carried = carriedInto(g, 1);
+        ASSERT_NE(carried, 0) << "the account has a balance to carry";
+        std::string rule;
+        std::string debitRule;
+        tk.whenShown("frmSpread", [&](forms::Window& dialog) {
+            auto& d = dynamic_cast<FrmSpread&>(dialog);
+            d.cboMeasure->choose(2);  // the highest debit
+            debitRule = d.lblRule->caption();
+            d.cboMeasure->choose(0);  // the highest balance
+            rule = d.lblRule->caption();
+            d.txtAmount->enterText("12000");
+            d.btnOk->click();
+        });
+        w.pressKey(FrmBudget::SpreadKey);
+        EXPECT_EQ(debitRule, "每期的限额为该期的分摊额。");
+        EXPECT_EQ(rule,
+                  "余额限额为起始期间的期初余额加上截至该期的累计分摊额，末期限额即期初余额加全年金额。期初余额：" +
+                      budget::formatAmount(carried));
+        for (int r = 1; r <= 12; ++r)
+            EXPECT_EQ(std::llround(*g.number(col::HighestBalance.original, r) * 100), carried + r * 1000'00) << r;
+        EXPECT_EQ(std::llround(*g.number(col::HighestBalance.original, 12) * 100), carried + 12000'00);
+
+        // The ledger reckons the same carried balance and the same limits.
+        store::SpreadRequest r;
+        r.accountId = account;
+        r.currencyId = store::kLocalCurrency;
+        r.limit = store::Limit::Budget;
+        r.amount = 12000'00;
+        r.checkOnly = true;
+        const auto checked = store::spreadBudget(*host::ledger(), store::demo::kManager, r);
+        EXPECT_EQ(checked.carried, carried);
+        ASSERT_EQ(checked.shares.size(), 12u);
+        for (int p = 1; p <= 12; ++p)
+            EXPECT_EQ(std::llround(*g.number(col::HighestBalance.original, p) * 100),
+                      checked.shares[static_cast<std::size_t>(p - 1)].original)
+                << p;
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+// 0.00 is no limit: a spread that would leave periods at 0.00 names them and
+// asks first; No changes nothing, Yes spreads. One that would leave every
+// period chosen at 0.00 asks with No as the default.
+TEST_F(EditorTest, ASpreadThatLeavesPeriodsWithoutALimitAsksFirst)
+{
+    store::addProfile(*host::ledger(), store::demo::kManager, "halves",
+                      {"50", "0", "0", "0", "0", "0", "50", "0", "0", "0", "0", "0"});
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        auto& g = *e.vaSp1;
+        const int debit = col::HighestDebit.original;
+        const std::string total = g.totalValue(debit);
+        struct Case {
+            const char* what;
+            std::string amount;
+            std::string basis;  // the text of the basis list
+            int from, to;       // indexes in the period lists
+            forms::Question kind;
+            std::string question;
+        };
+        const Case cases[] = {
+            {"five cents over twelve periods", "0.05", "平均分摊", 0, 11, forms::Question::YesNo,
+             "这次分摊会把部分期间的限额设为 0.00，即不限额。仍要分摊吗？\n限额为 0.00 的期间：6 至 12"},
+            {"an amount of 0 over periods 4 to 6", "0", "平均分摊", 3, 5, forms::Question::YesNoDefaultNo,
+             "这次分摊会把所选全部期间的限额设为 0.00，即不限额。确实要取消这些期间的限额吗？\n限额为 0.00 的期间：4 "
+             "至 "
+             "6"},
+            {"a profile of 0 % in ten periods", "100", "分摊方案：halves", 0, 11, forms::Question::YesNo,
+             "这次分摊会把部分期间的限额设为 0.00，即不限额。仍要分摊吗？\n限额为 0.00 的期间：2 至 6, 8 至 12"},
+        };
+        for (const bool yes : {false, true}) {
+            for (const auto& c : cases) {
+                if (yes && c.amount != "100")
+                    continue;
+                const std::size_t messages = tk.messages().size();
+                tk.whenShown("frmSpread", [&](forms::Window& dialog) {
+                    auto& d = dynamic_cast<FrmSpread&>(dialog);
+                    d.cboMeasure->choose(2);  // the highest debit
+                    d.txtAmount->enterText(c.amount);
+                    EXPECT_TRUE(d.cboBasis->chooseText(c.basis)) << c.basis;
+                    d.cboFrom->choose(c.from);
+                    d.cboTo->choose(c.to);
+                    d.btnOk->click();
+                });
+                tk.answerNextQuestion(yes);
+                w.pressKey(FrmBudget::SpreadKey);
+                ASSERT_EQ(tk.messages().size(), messages + 1) << c.what;
+                const auto& asked = tk.messages().back();
+                EXPECT_TRUE(asked.question) << c.what;
+                EXPECT_EQ(asked.kind, c.kind) << c.what;
+                EXPECT_EQ(asked.text, c.question) << c.what;
+                if (!yes) {
+                    EXPECT_EQ(g.totalValue(debit), total) << c.what << ": No changes nothing";
+                    EXPECT_FALSE(e.budgetChanged()) << c.what;
+                }
+            }
+        }
+        // Yes: the halves are spread and the other periods have no limit.
+        EXPECT_EQ(g.number(debit, 1), 50.0);
+        EXPECT_EQ(g.number(debit, 2), 0.0);
+        EXPECT_EQ(g.number(debit, 7), 50.0);
+        EXPECT_EQ(g.totalText(debit), "100.00");
+        EXPECT_TRUE(e.budgetChanged());
         tk.answerNextQuestion(false);
         w.closeBox();
     });

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "app/Commands.h"
 #include "store/Ledger.h"
@@ -322,6 +326,97 @@ TEST(Arguments, OptionsAndSettings)
     EXPECT_THROW(host::parseArguments(4, const_cast<char**>(empty)), std::invalid_argument);
     ::unsetenv("BUDGET_DB");
     ::unsetenv("BUDGET_USER");
+}
+
+host::Settings parsed(std::vector<std::string> words)
+{
+    words.insert(words.begin(), "budget-host");
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    return host::parseArguments(static_cast<int>(argv.size()), argv.data());
+}
+
+// One reader of periods and years for every command, wherever the options
+// stand: --periods N is period N (init's is its number of periods a year),
+// --to is a year for copy-budgets and a period elsewhere, and "no --year"
+// stays apart from any year given.
+TEST(Arguments, PeriodsAndYearsMeanOneThingForEveryCommand)
+{
+    using Range = std::optional<host::PeriodRange>;
+    struct Case {
+        std::vector<std::string> words;
+        Range range;
+        std::optional<int> year;
+        int periodCount = 0;
+        std::optional<int> fromYear = std::nullopt;
+        std::optional<int> toYear = std::nullopt;
+    };
+    const Case cases[] = {
+        {{"report", "--periods", "3"}, host::PeriodRange{3, 3}, std::nullopt},
+        {{"--periods", "3", "report"}, host::PeriodRange{3, 3}, std::nullopt},
+        {{"spread", "--periods", "5"}, host::PeriodRange{5, 5}, std::nullopt},
+        {{"report", "--periods", "2-4", "--year", "2025"}, host::PeriodRange{2, 4}, 2025},
+        {{"report", "--to", "4"}, host::PeriodRange{1, 4}, std::nullopt},
+        {{"--to", "4", "spread"}, host::PeriodRange{1, 4}, std::nullopt},
+        {{"report"}, std::nullopt, std::nullopt},
+        {{"post", "--year", "1000"}, std::nullopt, 1000},
+        {{"history", "--year", "9999"}, std::nullopt, 9999},
+        {{"init", "--periods", "13"}, std::nullopt, std::nullopt, 13},
+        {{"--periods", "13", "--year", "2031", "init"}, std::nullopt, 2031, 13},
+        {{"copy-budgets", "--from", "2025", "--to", "2026"}, std::nullopt, std::nullopt, 0, 2025, 2026},
+        {{"--to", "2026", "--from", "2025", "copy-budgets"}, std::nullopt, std::nullopt, 0, 2025, 2026},
+    };
+    for (const auto& c : cases) {
+        const auto s = parsed(c.words);
+        const std::string what = testing::PrintToString(c.words);
+        EXPECT_EQ(s.periodRange, c.range) << what;
+        EXPECT_EQ(s.year, c.year) << what;
+        EXPECT_EQ(s.periods, c.periodCount) << what;
+        EXPECT_EQ(s.fromYear, c.fromYear) << what;
+        EXPECT_EQ(s.toYear, c.toYear) << what;
+    }
+}
+
+// A value that means nothing is refused with a sentence rather than read as
+// "not given" or as another command's meaning.
+TEST(Arguments, ABadPeriodYearOrEmptyValueIsRefusedWithASentence)
+{
+    struct Case {
+        std::vector<std::string> words;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"report", "--to", "0"}, "--to needs a period, a whole number from 1 on, not \"0\""},
+        {{"spread", "--periods", "0"}, "--periods needs a period, a whole number from 1 on, not \"0\""},
+        {{"report", "--periods", "a-3"},
+         "--periods \"a-3\": the first period must be a whole number from 1 on, not \"a\""},
+        {{"report", "--periods", "2-"}, "--periods \"2-\": the last period must be a whole number from 1 on, not \"\""},
+        {{"report", "--periods", "5-3"}, "--periods \"5-3\": the first period comes after the last"},
+        {{"report", "--periods", "1-3", "--to", "5"},
+         "--periods and --to both name the periods: give --periods A-B or --to P, not both"},
+        {{"report", "--year", "0"}, "--year needs a year from 1000 to 9999, not \"0\""},
+        {{"post", "--year", "0", "1002.02", "9", "D", "5"}, "--year needs a year from 1000 to 9999, not \"0\""},
+        {{"spread", "--year", "999"}, "--year needs a year from 1000 to 9999, not \"999\""},
+        {{"approval", "--year", "10000"}, "--year needs a year from 1000 to 9999, not \"10000\""},
+        {{"history", "--year", "twenty"}, "--year needs a year from 1000 to 9999, not \"twenty\""},
+        {{"copy-budgets", "--from", "25", "--to", "2026"}, "--from needs a year from 1000 to 9999, not \"25\""},
+        {{"copy-budgets", "--from", "2025", "--to", "0"}, "--to needs a year from 1000 to 9999, not \"0\""},
+        {{"init", "--periods", "1-3"},
+         "init's --periods is the number of periods a year, 12 or 13, not a range (\"1-3\")"},
+        {{"control", "1001", "--warn-at", ""}, "--warn-at needs a value, not an empty word (\"\")"},
+        {{"control", "1001", "--on-exceed", ""}, "--on-exceed needs a value, not an empty word (\"\")"},
+        {{"post", "--on-exceed", "", "1002.02", "9", "D", "5"}, "--on-exceed needs a value, not an empty word (\"\")"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = testing::PrintToString(c.words);
+        try {
+            parsed(c.words);
+            ADD_FAILURE() << what << " was taken";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), c.says) << what;
+        }
+    }
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST_F(ReportCommand, AWrongArgumentIsAMessageAndWritesNothing)
         {{"report", "--periods", "a-3"}, 2, "must be a whole number"},
         {{"report", "--periods", "1-3", "--to", "5"}, 2, "not both"},
         {{"report", "1001"}, 2, "no account number"},
-        {{"report", "--periods", "5-3", "-o", out}, 1, "no range within 1 .. 12"},
+        {{"report", "--periods", "5-3", "-o", out}, 2, "the first period comes after the last"},
         {{"report", "--to", "13", "-o", out}, 1, "no range within 1 .. 12"},
         {{"report", "--currency", "XYZ", "-o", out}, 1, "there is no currency XYZ"},
         {{"report", "-o", (m_dir.path() / "no" / "such" / "x.pdf").string()}, 1, "cannot write"},

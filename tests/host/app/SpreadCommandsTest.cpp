@@ -10,6 +10,7 @@
 #include "app/Commands.h"
 #include "store/DemoLedger.h"
 #include "store/Ledger.h"
+#include "store/Amount.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -143,10 +144,115 @@ TEST_F(SpreadCommands, SpreadSavesWhatExportBudgetsThenShows)
     // A column name of the export, a profile, a part of the year.
     s.measure = "FBudgetCreditFor";
     s.profile = "retail season";
-    s.periodRange = "11-12";
+    s.periodRange = host::PeriodRange{11, 12};
     s.amount = "280";
     ASSERT_EQ(spread(s), 0) << err.str();
     EXPECT_NE(out.str().find("11,120.00,120.00\n12,160.00,160.00\n"), std::string::npos) << out.str();
+}
+
+// A balance: each period's limit is the balance carried into period 1 plus
+// the shares up to it, so that period 12's is that balance plus the amount;
+// the summary says so and names the carried balance.
+TEST_F(SpreadCommands, ABalanceSpreadEndsAtTheCarriedBalancePlusTheAmount)
+{
+    auto ledger = store::openLedger(settings.db);
+    const auto f = ledger->figures(ledger->accountByNumber("6602.03")->id, store::kLocalCurrency);
+    const store::Cents carried = f.at(4, 1).original - f.at(9, 1).original + f.at(10, 1).original;
+    ASSERT_NE(carried, 0);
+    ledger.reset();
+    host::Settings s;
+    s.args = {"6602.03"};
+    s.measure = "balance";
+    s.amount = "12000";
+    ASSERT_EQ(spread(s), 0) << err.str();
+    const std::string first = store::formatCents(carried + 1000'00);
+    const std::string last = store::formatCents(carried + 12000'00);
+    EXPECT_NE(out.str().find("period,FBudgetFor,FBudget\n1," + first + "," + first + "\n"), std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("\n12," + last + "," + last + "\n"), std::string::npos) << out.str();
+    EXPECT_NE(err.str().find("spread 12000.00 RMB of 6602.03 " + std::to_string(f.year) +
+                             " over periods 1 to 12 onto the balance carried into period 1, " +
+                             store::formatCents(carried) +
+                             " (a balance limit is that balance plus the shares up to its period): saved 12 periods"),
+              std::string::npos)
+        << err.str();
+    const auto saved = exportedColumn("6602.03", "FBudgetFor");
+    ASSERT_EQ(saved.size(), 12u);
+    EXPECT_EQ(saved.back(), std::to_string(f.year) + "/12 " + last);
+}
+
+// 0.00 is no limit: an amount of 0 is refused unless --clear says to remove
+// the limits; a spread that leaves some periods at 0.00 names them.
+TEST_F(SpreadCommands, RemovingLimitsIsSaidInWords)
+{
+    struct Case {
+        const char* what;
+        std::function<void(host::Settings&)> change;
+        int status;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"an amount of 0", [](host::Settings& s) { s.amount = "0"; }, 2,
+         "--amount 0 spreads nothing and would leave the periods at 0.00, which is no limit; to remove the limits, "
+         "write --clear"},
+        {"an amount of 0.00 over a balance",
+         [](host::Settings& s) {
+             s.amount = "0.00";
+             s.measure = "balance";
+         },
+         2, "--amount 0 spreads nothing"},
+        {"--clear with an amount", [](host::Settings& s) { s.clear = true; }, 2,
+         "--clear removes the limits of the periods; it takes no --amount other than 0"},
+        {"--clear with a profile",
+         [](host::Settings& s) {
+             s.clear = true;
+             s.amount.clear();
+             s.profile = "x";
+         },
+         2, "it takes no --profile or --like-last-year"},
+        {"five cents over twelve periods", [](host::Settings& s) { s.amount = "0.05"; }, 0,
+         "budget-host: warning: the spread leaves periods 6 to 12 at 0.00, which is no limit\n"},
+        {"--clear over periods 4 to 6",
+         [](host::Settings& s) {
+             s.clear = true;
+             s.amount.clear();
+             s.periodRange = host::PeriodRange{4, 6};
+         },
+         0, " in RMB over periods 4 to 6: saved 2 periods"},
+        {"a profile that gives periods nothing", [](host::Settings& s) { s.profile = "halves"; }, 0,
+         "budget-host: warning: the spread leaves periods 2 to 6 and 8 to 12 at 0.00, which is no limit\n"},
+        {"--clear --amount 0 of period 7",
+         [](host::Settings& s) {
+             s.clear = true;
+             s.amount = "0";
+             s.periodRange = host::PeriodRange{7, 7};
+         },
+         0, " in RMB over period 7: saved 1 period"},
+        {"--clear of period 7 again",
+         [](host::Settings& s) {
+             s.clear = true;
+             s.amount.clear();
+             s.periodRange = host::PeriodRange{7, 7};
+         },
+         0, " in RMB over period 7 are 0.00 already; nothing was written"},
+    };
+    ASSERT_EQ(profiles({"add", "halves", "50", "0", "0", "0", "0", "0", "50", "0", "0", "0", "0", "0"}), 0)
+        << err.str();
+    for (const auto& c : cases) {
+        host::Settings s;
+        s.args = {"6602.03"};
+        s.measure = "debit";
+        s.amount = "100";
+        c.change(s);
+        EXPECT_EQ(spread(s), c.status) << c.what << ": " << err.str();
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << c.what << ": " << err.str();
+        const std::string said = err.str();
+        if (c.status == 0 && !s.clear) {
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << "the summary and the warning: " << said;
+        }
+    }
+    for (const auto& line : exportedColumn("6602.03", "FBudgetDebitFor"))
+        EXPECT_EQ(line.substr(line.find(' ') + 1), line.find("/1 ") != std::string::npos ? "50.00" : "0.00") << line;
 }
 
 TEST_F(SpreadCommands, ABadSpreadIsRefusedWithASentence)

@@ -141,6 +141,72 @@ TEST_P(BudgetSpreadTest, OnlyThePeriodsCoveredAreWritten)
         EXPECT_EQ(after.at(19, p).original, p >= 4 && p <= 6 ? 1000'00 : before.at(19, p).original) << p;
 }
 
+// A balance limit is the balance carried into the first period spread (this
+// year's actual balance at its end less its own debits plus its credits; for
+// period 1 last year's closing balance) plus the shares up to its period, so
+// that the last period's is that balance plus the amount; the local twin
+// follows at the rate. A part of the year starts from the actual balance at
+// the end of the period before it.
+TEST_P(BudgetSpreadTest, ABalanceLimitAddsTheSharesUpOntoTheCarriedBalance)
+{
+    const auto before = m_ledger->figures(m_usd, store::demo::kUsd);
+    const Cents carried = before.at(4, 1).original - before.at(9, 1).original + before.at(10, 1).original;
+    ASSERT_NE(carried, 0) << "the account has a balance to carry";
+    store::SpreadRequest r;
+    r.accountId = m_usd;
+    r.currencyId = store::demo::kUsd;
+    r.limit = Limit::Budget;
+    r.amount = 12000'00;
+    const auto done = store::spreadBudget(*m_ledger, store::demo::kManager, r);
+    EXPECT_EQ(done.kind, budget::SpreadKind::RunningSum);
+    EXPECT_EQ(done.carried, carried);
+    const auto after = reopen()->figures(m_usd, store::demo::kUsd);
+    for (int p = 1; p <= 12; ++p) {
+        const Cents limit = carried + p * 1000'00;
+        const store::Figure expected{limit, std::llround(static_cast<long double>(limit) * 7.1L)};
+        EXPECT_EQ(done.shares[static_cast<std::size_t>(p - 1)], expected) << p;
+        EXPECT_EQ(after.at(15, p), expected) << p;
+    }
+    EXPECT_EQ(after.at(15, 12).original, carried + r.amount) << "the year ends where the person meant";
+
+    // The lowest balance over periods 10 to 12 starts from the balance at
+    // the end of period 9.
+    r.limit = Limit::MinBudget;
+    r.firstPeriod = 10;
+    r.amount = -30000'00;
+    const auto part = store::spreadBudget(*m_ledger, store::demo::kManager, r);
+    EXPECT_EQ(part.carried, before.at(4, 9).original);
+    ASSERT_EQ(part.shares.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(part.shares[static_cast<std::size_t>(i)].original, before.at(4, 9).original - (i + 1) * 10000'00)
+            << i;
+}
+
+// 0.00 is no limit: the periods a spread leaves at 0.00 are named; a spread
+// that would leave every period so is refused unless it clears the limits,
+// and clearing sets every period of the range to 0.00.
+TEST_P(BudgetSpreadTest, PeriodsLeftWithoutALimitAreNamedAndClearingIsAskedFor)
+{
+    const auto before = m_ledger->figures(m_office, store::kLocalCurrency);
+    ASSERT_NE(before.at(18, 5).original, 0) << "a credit limit to remove";
+    const auto fewCents = store::spreadBudget(*m_ledger, store::demo::kManager, office(Limit::BudgetDebit, 5));
+    EXPECT_EQ(fewCents.zeroPeriods, (std::vector<int>{6, 7, 8, 9, 10, 11, 12}));
+
+    auto zero = office(Limit::BudgetCredit, 0);
+    zero.firstPeriod = 4;
+    zero.lastPeriod = 6;
+    const std::string said = refusal(zero, store::ErrorKind::Invalid);
+    EXPECT_NE(said.find("every period from 4 to 6 at 0.00, which is no limit"), std::string::npos) << said;
+    EXPECT_EQ(reopen()->figures(m_office, store::kLocalCurrency).at(18, 5), before.at(18, 5)) << "nothing written";
+
+    zero.clear = true;
+    const auto cleared = store::spreadBudget(*m_ledger, store::demo::kManager, zero);
+    EXPECT_EQ(cleared.zeroPeriods, (std::vector<int>{4, 5, 6}));
+    const auto after = reopen()->figures(m_office, store::kLocalCurrency);
+    for (int p = 1; p <= 12; ++p)
+        EXPECT_EQ(after.at(18, p), p >= 4 && p <= 6 ? store::Figure{} : before.at(18, p)) << p;
+}
+
 // What cannot be spread is refused with a sentence, and nothing is written.
 TEST_P(BudgetSpreadTest, RefusalsSaySoAndWriteNothing)
 {
