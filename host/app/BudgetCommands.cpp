@@ -174,8 +174,18 @@ int runPost(const Settings& s, std::ostream& out, std::ostream& err)
         for (const auto& w : check.warnings)
             err << "budget-host: warning: " << store::describeWarning(w, check.warnAt) << "\n";
         out << "posted " << what << (check.breaks.empty() ? "" : " over its limits") << "\n";
-        return check.warnings.empty() ? 0 : 4;
+        return postingStatus(true, !check.breaks.empty() && check.applied == store::OnExceed::Warn,
+                             !check.warnings.empty());
     });
+}
+
+int postingStatus(bool recorded, bool pastALimit, bool pastAShare)
+{
+    if (!recorded)
+        return 3;
+    if (pastALimit)
+        return 5;
+    return pastAShare ? 4 : 0;
 }
 
 int wholeNumber(const std::string& text, const char* what)

@@ -64,9 +64,13 @@ int runProfiles(const Settings& s, std::ostream& out, std::ostream& err);
 int runHistory(const Settings& s, std::ostream& out, std::ostream& err);
 // Checks a posting against its limits and records it; a posting that breaks
 // a limit is refused (exit status 3) unless --on-exceed (or the budget's own
-// setting) is warn or ignore. A recorded posting that takes a figure past the
-// budget's warning share answers exit status 4.
+// setting) is warn or ignore. Recorded past a limit (warn): exit status 5;
+// past the budget's warning share: 4 (postingStatus).
 int runPost(const Settings& s, std::ostream& out, std::ostream& err);
+// The exit status of a posting checked against its limits: 3 refused, 5
+// recorded past a limit (warn), 4 recorded past a warning share, 0 within
+// every limit (or past one that is ignored).
+int postingStatus(bool recorded, bool pastALimit, bool pastAShare);
 // The state of an account's budget (and with --all of the accounts below
 // it): status, history, or an action of the approval.
 int runApproval(const Settings& s, std::ostream& out, std::ostream& err);

@@ -174,8 +174,9 @@ TEST_P(ApprovalCommands, AnApproverSendsBack)
 }
 
 // control sets what an overrun does and the warning share; post follows it
-// unless told otherwise, and a recorded posting that passes the share
-// answers exit status 4.
+// unless told otherwise: a recorded posting that passes the share answers
+// exit status 4, one recorded past a limit 5, a refused one 3, and one past
+// a limit that is ignored 0.
 TEST_P(ApprovalCommands, PostFollowsTheControlOfTheBudget)
 {
     for (const int period : {10, 11, 12})
@@ -192,7 +193,7 @@ TEST_P(ApprovalCommands, PostFollowsTheControlOfTheBudget)
     EXPECT_TRUE(holds(err.str(), "budget-host: warning: FBudgetDebit of period 12: the period's debits with the "
                                  "posting, 950.00, is past 90 % of the highest debit of the period 1000.00"))
         << err.str();
-    EXPECT_EQ(run(host::runPost, {"6602.03", "12", "D", "100"}), 0) << err.str();
+    EXPECT_EQ(run(host::runPost, {"6602.03", "12", "D", "100"}), 5) << "recorded past a limit: " << err.str();
     EXPECT_TRUE(holds(out.str(), "over its limits")) << out.str();
     EXPECT_TRUE(holds(err.str(), "limit exceeded: FBudgetDebit of period 12")) << err.str();
     settings.onExceed = "stop";

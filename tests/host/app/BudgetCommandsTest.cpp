@@ -126,7 +126,8 @@ TEST_F(BudgetCommands, HistoryOfOneItemCombination)
 
 // post, in US dollars on the dollar account: refused over a single-entry
 // limit with the limit named and nothing written (status 3), recorded with
-// --on-exceed warn, recorded without a word within the limits.
+// --on-exceed warn (status 5), recorded without a word within the limits
+// (0).
 TEST_F(BudgetCommands, PostRefusesRecordsOrWarns)
 {
     // Single debits up to 300 dollars (2130 local), single credits up to 300.
@@ -157,7 +158,7 @@ TEST_F(BudgetCommands, PostRefusesRecordsOrWarns)
     out.str("");
     settings.onExceed = "warn";
     settings.args = {"1002.02", "9", "C", "301"};
-    EXPECT_EQ(host::runPost(settings, out, err), 0) << err.str();
+    EXPECT_EQ(host::runPost(settings, out, err), 5) << "recorded past a limit: " << err.str();
     EXPECT_NE(err.str().find("limit exceeded: FSingMaxCreditFor"), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "posted 1002.02 2025/9 C 301.00 USD (local 2137.10) over its limits\n");
     EXPECT_EQ(store::openLedger(settings.db)->postings().size(), postings + 2);
