@@ -182,10 +182,13 @@ int runInit(const Settings& s, std::ostream& out, std::ostream& err)
                "is no login name; name the user with --user NAME\n";
         return 2;
     }
-    // The user who creates the ledger manages its users, so that someone may.
+    // The user who creates the ledger holds every right, so that someone may
+    // import the books, manage the users and keep the budgets.
     const int status = runCreate(s, out, err, "an empty ledger", [&](store::Ledger&, store::Writer& w) {
         w.setFiscal(fiscal);
-        w.grantRight(w.addUser(s.user), store::kRightManageUsers);
+        const int user = w.addUser(s.user);
+        for (const auto& right : store::kRightNames)
+            w.grantRight(user, right.right);
     });
     if (status != 0)
         return status;
@@ -194,7 +197,9 @@ int runInit(const Settings& s, std::ostream& out, std::ostream& err)
     if (s.db != defaultLedgerPath().value_or(""))
         db = " --db " + (store::isPostgresAddress(s.db) ? store::maskPassword(s.db) : s.db);
     out << "the year " << fiscal.currentYear << " has " << fiscal.periodCount << " periods\n"
-        << "the user " << s.user << " may manage the ledger's users (budget-host users lists them)\n"
+        << "the user " << s.user
+        << " holds every right: budgets, users, approve and post (budget-host users "
+           "lists them)\n"
         << "next steps: import your books (currencies.csv, accounts.csv, items.csv, postings.csv in one folder;\n"
         << "the first currency is the local one), add a user who may maintain budgets, open an account:\n"
         << "  budget-host" << db << " import DIR\n"
@@ -214,6 +219,12 @@ int runImport(const Settings& s, std::ostream& out, std::ostream& err)
 {
     if (s.args.size() != 1) {
         err << "budget-host: import needs one folder holding the CSV files\n";
+        return 2;
+    }
+    const auto onExceed =
+        s.onExceed.empty() ? std::optional(store::OnExceed::AsSet) : store::onExceedOfWord(s.onExceed);
+    if (!onExceed) {
+        err << "budget-host: --on-exceed is stop, warn or ignore, not " << store::quotedExcerpt(s.onExceed) << "\n";
         return 2;
     }
     return guarded(err, [&] {
@@ -236,15 +247,21 @@ int runImport(const Settings& s, std::ostream& out, std::ostream& err)
         auto ledger = store::openLedger(s.db);
         const bool terminal = ::isatty(STDERR_FILENO) && &err == &std::cerr;
         ProgressBar bar(err);
-        const auto summary = store::importLedger(*ledger, files, [&](const store::ImportProgress& p) {
-            if (terminal)
-                bar.show(p);
-        });
+        const auto summary = store::importLedger(
+            *ledger, s.user, files,
+            [&](const store::ImportProgress& p) {
+                if (terminal)
+                    bar.show(p);
+            },
+            *onExceed);
         if (terminal)
             bar.finish();
+        const int status = tellImportedLimits(*ledger, summary, err);
+        if (!summary.recorded)
+            return status;
         out << "imported " << summary.currencies << " currencies, " << summary.accounts << " accounts, "
             << summary.items << " items and " << summary.postings << " postings into " << ledger->displayUrl() << "\n";
-        return 0;
+        return status;
     });
 }
 
@@ -352,7 +369,7 @@ int runUsers(const Settings& s, std::ostream& out, std::ostream& err)
     if ((!verb.empty() && verb != "add" && verb != "remove" && verb != "grant" && verb != "revoke") ||
         s.args.size() != (verb.empty() ? 0 : wanted)) {
         err << "budget-host: users takes no arguments, or one of: add NAME, remove NAME, grant NAME RIGHT, "
-               "revoke NAME RIGHT (RIGHT: budgets or users)\n";
+               "revoke NAME RIGHT (RIGHT: budgets, users, approve or post)\n";
         return 2;
     }
     std::int32_t right = 0;

@@ -97,8 +97,8 @@ std::string lockedSentence(const BudgetControl& control, std::string_view accoun
 bool pastShare(Cents figure, Cents limit, int share);
 
 // The sentence of a warning that a posting took a figure past the share of a
-// highest limit.
-std::string describeWarning(const LimitBreak& warning, int warnAt);
+// highest limit (byImport: the postings of an import, as describe says).
+std::string describeWarning(const LimitBreak& warning, int warnAt, bool byImport = false);
 
 class Ledger;
 // Throws StoreError Invalid with lockedSentence when the account's budget of

@@ -543,6 +543,14 @@ ALTER TABLE balances_in_key_order RENAME TO balances;
     // Version 11: on PostgreSQL, a history row per budget a save wrote.
     if (fromVersion < 11 && dialect == Dialect::Postgres)
         script += historyBySavePg();
+    // Version 12 gives recording postings a right of its own. Before, anyone
+    // who could open a ledger recorded postings, a user of it or not; from
+    // now on only holders of post do. Every user of an earlier ledger gets
+    // it, so that no user loses what the ledger let them do; a name that is
+    // no user of the ledger loses it.
+    if (fromVersion < 12)
+        script += "INSERT INTO user_rights (user_id, right_code) SELECT id, " + std::to_string(kRightPost) +
+                  " FROM users WHERE true ON CONFLICT DO NOTHING;\n";
     script += "UPDATE meta SET value = '" + std::to_string(kSchemaVersion) + "' WHERE name = 'schema_version';\n";
     return script;
 }

@@ -47,7 +47,7 @@ public:
     BudgetRevision budgetRevision(const KeyRecord& key) override;
     std::vector<HistoryEntry> budgetHistory(const HistoryQuery& query) override;
     PostingCheck checkPosting(const Posting& posting) override;
-    PostingCheck post(const Posting& posting, OnExceed onExceed) override;
+    PostingCheck post(std::string_view userName, const Posting& posting, OnExceed onExceed) override;
     BalanceCheck checkBalances() override;
     BudgetControl budgetControl(int accountId, int year) override;
     std::vector<BudgetControl> budgetControls(int year) override;
@@ -174,6 +174,10 @@ private:
     void upgradeSchema();
     // The check of a posting inside an open transaction; fills its local amount.
     PostingCheck checkPostingIn(Posting& posting);
+    // The figures of an account with items as a whole, in one currency, for
+    // a year: what its limits as a whole (the limits of its combinations
+    // added up) are checked against, by a posting and by an import alike.
+    Figures wholeAccountFigures(int accountId, int currencyId, int year);
     // The controls of the accounts for a year, read inside the open
     // transaction; an account without a row is a draft that stops overruns.
     std::map<int, BudgetControl> controlsIn(const std::vector<int>& accountIds, int year);

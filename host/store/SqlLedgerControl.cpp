@@ -31,6 +31,24 @@ BudgetControl controlOf(const Row& row, std::size_t first)
     return c;
 }
 
+void periodWarnings(const PeriodMove& move, const PeriodFigures& before, const Limits& limits, LimitScope scope,
+                    bool local, int period, int warnAt, std::vector<LimitBreak>& out)
+{
+    using M = PostingMeasures;
+    if (warnAt <= 0)
+        return;
+    const auto check = [&](Limit limit, Cents was, Cents moved) {
+        const Cents limitValue = limits[static_cast<std::size_t>(limit)];
+        const Cents after = M::add(was, moved);
+        if (moved > 0 && limitValue > 0 && !pastShare(was, limitValue, warnAt) && pastShare(after, limitValue, warnAt))
+            out.push_back({scope, limit, local, limitValue, after, period});
+    };
+    // Only a raised balance, raised debits or raised credits warn.
+    check(Limit::Budget, before.balance, move.balance);
+    check(Limit::BudgetDebit, before.debits, move.debits);
+    check(Limit::BudgetCredit, before.credits, move.credits);
+}
+
 std::vector<LimitBreak> shareWarnings(const Posting& p, const Figures& f, LimitScope scope, bool checkOriginal,
                                       int warnAt)
 {
@@ -38,24 +56,9 @@ std::vector<LimitBreak> shareWarnings(const Posting& p, const Figures& f, LimitS
     std::vector<LimitBreak> out;
     if (warnAt <= 0)
         return out;
-    const bool debit = p.side == Side::Debit;
     eachMovedFigure(p, f, checkOriginal, [&](bool local, int period, Cents amount, const auto& value) {
-        const auto check = [&](Limit limit, Cents before, Cents after) {
-            const Cents limitValue = value(M::kFirstLimit + static_cast<int>(limit));
-            if (limitValue > 0 && !pastShare(before, limitValue, warnAt) && pastShare(after, limitValue, warnAt))
-                out.push_back({scope, limit, local, limitValue, after, period});
-        };
-        // Only a debit raises the balance and the period's debits, only a
-        // credit the period's credits; a posting moves the balance of its
-        // own period and of every later one.
-        if (debit)
-            check(Limit::Budget, value(M::kBalance), M::add(value(M::kBalance), amount));
-        if (period != p.period)
-            return;
-        if (debit)
-            check(Limit::BudgetDebit, value(M::kDebit), M::add(value(M::kDebit), amount));
-        else
-            check(Limit::BudgetCredit, value(M::kCredit), M::add(value(M::kCredit), amount));
+        periodWarnings(postingMove(p, period, amount), {value(M::kBalance), value(M::kDebit), value(M::kCredit)},
+                       limitsOf(f, period, local), scope, local, period, warnAt, out);
     });
     return out;
 }

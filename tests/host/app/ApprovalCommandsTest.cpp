@@ -188,16 +188,16 @@ TEST_P(ApprovalCommands, PostFollowsTheControlOfTheBudget)
     settings.onExceed.clear();
     settings.warnAt.clear();
 
-    EXPECT_EQ(run(host::runPost, {"6602.03", "12", "D", "950"}), 4) << err.str();
+    EXPECT_EQ(run(host::runPost, {"6602.03", "12", "D", "950"}, "clerk"), 4) << err.str();
     EXPECT_TRUE(holds(out.str(), "posted 6602.03 " + year() + "/12 D 950.00")) << out.str();
     EXPECT_TRUE(holds(err.str(), "budget-host: warning: FBudgetDebit of period 12: the period's debits with the "
                                  "posting, 950.00, is past 90 % of the highest debit of the period 1000.00"))
         << err.str();
-    EXPECT_EQ(run(host::runPost, {"6602.03", "12", "D", "100"}), 5) << "recorded past a limit: " << err.str();
+    EXPECT_EQ(run(host::runPost, {"6602.03", "12", "D", "100"}, "clerk"), 5) << "recorded past a limit: " << err.str();
     EXPECT_TRUE(holds(out.str(), "over its limits")) << out.str();
     EXPECT_TRUE(holds(err.str(), "limit exceeded: FBudgetDebit of period 12")) << err.str();
     settings.onExceed = "stop";
-    EXPECT_EQ(run(host::runPost, {"6602.03", "11", "D", "1500"}), 3) << err.str();
+    EXPECT_EQ(run(host::runPost, {"6602.03", "11", "D", "1500"}, "clerk"), 3) << err.str();
     EXPECT_TRUE(holds(err.str(), "was not recorded")) << err.str();
 
     settings.onExceed = "ignore";
@@ -205,7 +205,7 @@ TEST_P(ApprovalCommands, PostFollowsTheControlOfTheBudget)
     EXPECT_EQ(run(host::runControl, {"6602.03"}), 0) << err.str();
     settings.onExceed.clear();
     settings.warnAt.clear();
-    EXPECT_EQ(run(host::runPost, {"6602.03", "10", "D", "1500"}), 0) << err.str();
+    EXPECT_EQ(run(host::runPost, {"6602.03", "10", "D", "1500"}, "clerk"), 0) << err.str();
     EXPECT_EQ(err.str(), "") << "an ignored overrun is not told";
     EXPECT_TRUE(holds(out.str(), "over its limits")) << out.str();
     EXPECT_EQ(run(host::runControl, {"6602.03"}), 0) << err.str();
@@ -231,7 +231,7 @@ TEST_P(ApprovalCommands, PostFollowsTheControlOfTheBudget)
     }
     settings.onExceed = "sometimes";
     settings.warnAt.clear();
-    EXPECT_EQ(run(host::runPost, {"6602.03", "10", "D", "1"}), 2);
+    EXPECT_EQ(run(host::runPost, {"6602.03", "10", "D", "1"}, "clerk"), 2);
 
     // An approved budget's setting is changed by no one.
     settings.onExceed = "stop";

@@ -158,7 +158,7 @@ TEST_F(HostExits, EveryStoreFailureIsAMessageAndExitStatusOne)
 // Every outcome of a posting has an exit status of its own, through the
 // program itself: 0 within every limit (or past one that is ignored), 3
 // refused, 4 recorded past the warning share, 5 recorded past a limit under
-// warn.
+// warn, 1 for a user without the right.
 TEST_F(HostExits, EveryOutcomeOfAPostingHasItsExitStatus)
 {
     const fs::path ledger = s_dir / "posting.sqlite";
@@ -174,6 +174,7 @@ TEST_F(HostExits, EveryOutcomeOfAPostingHasItsExitStatus)
         {{"--user", "clerk", "post", "--on-exceed", "ignore", "6602.03", "9", "D", "100"}, 0},
         {{"control", "6602.03", "--warn-at", "2"}, 0},
         {{"--user", "clerk", "post", "6602.03", "12", "C", "400"}, 4},  // 800.00 of 20100.00: past 2 %
+        {{"post", "6602.03", "12", "C", "400"}, 1},
     };
     for (const Step& step : steps) {
         std::string words;

@@ -362,7 +362,7 @@ TEST_P(ControlTest, PostFollowsTheBudgetsSetting)
                      ", asked " + std::string(store::onExceedWord(c.asked)));
         m_ledger->setBudgetControl(store::demo::kManager, m_office, 0, {c.setting, std::nullopt});
         const auto before = m_ledger->postings().size();
-        const auto check = m_ledger->post(officeDebit(c.period, 150000), c.asked);
+        const auto check = m_ledger->post(store::demo::kClerk, officeDebit(c.period, 150000), c.asked);
         EXPECT_EQ(check.applied, c.applied);
         EXPECT_EQ(check.recorded, c.recorded);
         ASSERT_EQ(check.breaks.size(), 1u);
@@ -376,6 +376,24 @@ TEST_P(ControlTest, PostFollowsTheBudgetsSetting)
               OnExceed::Stop);
 }
 
+// Recording a posting takes the right post: the manager (budgets, users)
+// and a name that is no user of the ledger are refused and nothing is
+// written; checking one takes no right.
+TEST_P(ControlTest, PostingTakesTheRightPost)
+{
+    const auto before = m_ledger->postings().size();
+    EXPECT_EQ(refusedWith([&] { m_ledger->post(store::demo::kManager, officeDebit(3, 100), OnExceed::Ignore); },
+                          ErrorKind::AccessDenied),
+              "user \"manager\" may not record postings (that takes the right post)");
+    EXPECT_EQ(refusedWith([&] { m_ledger->post("nobody", officeDebit(3, 100), OnExceed::Ignore); },
+                          ErrorKind::AccessDenied),
+              "user \"nobody\" is not a user of this ledger");
+    EXPECT_EQ(reopen()->postings().size(), before);
+    EXPECT_NO_THROW(m_ledger->checkPosting(officeDebit(3, 100)));
+    EXPECT_TRUE(m_ledger->post(store::demo::kClerk, officeDebit(3, 100), OnExceed::Ignore).recorded);
+    EXPECT_EQ(reopen()->postings().size(), before + 1);
+}
+
 // A posting that takes a period's figure past the warning share of a
 // highest limit is recorded and answers the warning; one that leaves it at
 // or below the share, or finds it past already, answers none. Both the
@@ -384,7 +402,8 @@ TEST_P(ControlTest, PostFollowsTheBudgetsSetting)
 TEST_P(ControlTest, AWarningShare)
 {
     m_ledger->saveBudget(store::demo::kManager, officeRecord(12, "1000"));
-    EXPECT_TRUE(m_ledger->post(officeDebit(12, 80000), OnExceed::AsSet).warnings.empty()) << "no share set";
+    EXPECT_TRUE(m_ledger->post(store::demo::kClerk, officeDebit(12, 80000), OnExceed::AsSet).warnings.empty())
+        << "no share set";
     m_ledger->setBudgetControl(store::demo::kManager, m_office, 0, {std::nullopt, 90});
 
     struct Step {
@@ -400,7 +419,7 @@ TEST_P(ControlTest, AWarningShare)
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.amount);
-        const auto check = m_ledger->post(officeDebit(12, s.amount), OnExceed::AsSet);
+        const auto check = m_ledger->post(store::demo::kClerk, officeDebit(12, s.amount), OnExceed::AsSet);
         EXPECT_EQ(check.warnAt, 90);
         EXPECT_EQ(check.warnings.size(), s.warnings);
         EXPECT_EQ(check.recorded, s.recorded);
@@ -410,7 +429,7 @@ TEST_P(ControlTest, AWarningShare)
 
     // The warning in words.
     m_ledger->saveBudget(store::demo::kManager, officeRecord(11, "200"));
-    const auto check = m_ledger->post(officeDebit(11, 19000), OnExceed::AsSet);
+    const auto check = m_ledger->post(store::demo::kClerk, officeDebit(11, 19000), OnExceed::AsSet);
     ASSERT_EQ(check.warnings.size(), 1u);
     EXPECT_EQ(store::describeWarning(check.warnings[0], check.warnAt),
               "FBudgetDebit of period 11: the period's debits with the posting, 190.00, is past 90 % of the highest "
@@ -458,7 +477,7 @@ TEST_P(ControlTest, ALedgerOfAnEarlierVersion)
         EXPECT_EQ(c.state, BudgetState::Draft);
         EXPECT_EQ(c.onExceed, OnExceed::Stop);
         EXPECT_EQ(c.warnAt, 0);
-        EXPECT_FALSE(m_ledger->post(officeDebit(12, 150000), OnExceed::AsSet).recorded);
+        EXPECT_FALSE(m_ledger->post(store::demo::kClerk, officeDebit(12, 150000), OnExceed::AsSet).recorded);
         move(store::demo::kManager, ApprovalAction::Submit);
         EXPECT_EQ(reopen()->budgetControl(m_office, 0).state, BudgetState::Submitted);
         move(store::demo::kManager, ApprovalAction::Withdraw);
