@@ -417,4 +417,22 @@ int runUsers(const Settings& s, std::ostream& out, std::ostream& err)
     });
 }
 
+int runLedgerSettings(const Settings& s, std::ostream& out, std::ostream& err)
+{
+    return guardedCommand(err, [&] {
+        if (!s.args.empty() &&
+            (s.args.size() != 2 || s.args[0] != "self-approval" || (s.args[1] != "allow" && s.args[1] != "forbid")))
+            throw UsageError("settings takes no arguments, or self-approval allow|forbid");
+        auto ledger = store::openLedger(s.db);
+        store::LedgerSettings settings = ledger->settings();
+        if (!s.args.empty()) {
+            settings.selfApproval = s.args[1] == "allow";
+            settings = ledger->changeSettings(s.user, settings);
+        }
+        // Whether the submitter of a budget may approve it too.
+        out << "self-approval\t" << (settings.selfApproval ? "allow" : "forbid") << "\n";
+        return 0;
+    });
+}
+
 }  // namespace host

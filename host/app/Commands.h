@@ -76,7 +76,8 @@ int postingStatus(bool recorded, bool pastALimit, bool pastAShare);
 // they passed, each with its account, year, currency and items, and answers
 // the exit status (postingStatus).
 int tellImportedLimits(store::Ledger& ledger, const store::ImportSummary& summary, std::ostream& err);
-
+// Shows the ledger's settings, or changes one: self-approval allow|forbid.
+int runLedgerSettings(const Settings& s, std::ostream& out, std::ostream& err);
 // The state of an account's budget (and with --all of the accounts below
 // it): status, history, or an action of the approval.
 int runApproval(const Settings& s, std::ostream& out, std::ostream& err);

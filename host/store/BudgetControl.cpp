@@ -81,7 +81,7 @@ std::optional<OnExceed> onExceedOfWord(std::string_view word)
     return value;
 }
 
-Transition nextState(BudgetState from, ApprovalAction action, const ApprovalRights& rights)
+Transition nextState(BudgetState from, ApprovalAction action, const ApprovalRights& rights, const Actor& actor)
 {
     struct Rule {
         BudgetState from;
@@ -116,6 +116,13 @@ Transition nextState(BudgetState from, ApprovalAction action, const ApprovalRigh
         return {std::nullopt, std::string(rule.right), true};
     if (from != rule.from)
         return {std::nullopt, std::string(rule.only) + "; this budget is " + std::string(stateWord(from)), false};
+    // Four eyes: the approver is another user than the submitter, unless the
+    // ledger lets one person do both.
+    if (action == ApprovalAction::Approve && !actor.selfApproval && !actor.movedBy.empty() &&
+        actor.movedBy == actor.user)
+        return {std::nullopt,
+                "submitted by " + std::string(actor.movedBy) + "; another user who holds approve must approve it",
+                false};
     return {rule.to, {}, false};
 }
 

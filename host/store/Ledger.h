@@ -270,7 +270,8 @@ public:
     // the current year). An unknown account: StoreError NotFound.
     virtual BudgetControl budgetControl(int accountId, int year) = 0;
     // Those of every account of a year (0: the current year) that is not a
-    // draft stopping overruns without a warning share, by account id.
+    // draft never moved that stops overruns without a warning share (a
+    // draft some user moved back names who and when), by account id.
     virtual std::vector<BudgetControl> budgetControls(int year) = 0;
     // Moves the budgets of the accounts for a year (0: the current year) by
     // an action, in one transaction, each move a row of the state history
@@ -291,6 +292,12 @@ public:
     // The changes of state of the account's budget (year 0: of every year),
     // oldest first.
     virtual std::vector<StateChange> stateHistory(int accountId, int year) = 0;
+    // The settings of the ledger as a whole.
+    virtual LedgerSettings settings() = 0;
+    // Changes them in the name of userName, who must be a user of the
+    // ledger holding the right users (StoreError AccessDenied, nothing
+    // written). Answers them as they are afterwards.
+    virtual LedgerSettings changeSettings(std::string_view userName, const LedgerSettings& settings) = 0;
 
     // Runs work in one transaction: committed when it returns, rolled back when
     // it throws (the exception passes on). Reads of this ledger inside work see

@@ -56,6 +56,8 @@ public:
     BudgetControl setBudgetControl(std::string_view userName, int accountId, int year,
                                    const ControlChange& change) override;
     std::vector<StateChange> stateHistory(int accountId, int year) override;
+    LedgerSettings settings() override;
+    LedgerSettings changeSettings(std::string_view userName, const LedgerSettings& settings) override;
     std::string client() const override { return m_client; }
     void setClient(std::string client) override { m_client = std::move(client); }
     void write(const std::function<void(Writer&)>& work) override;

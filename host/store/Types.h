@@ -30,7 +30,7 @@ struct RightName {
 };
 inline constexpr std::array<RightName, 4> kRightNames = {{
     {kRightMaintainBudgets, "budgets", "maintain account budgets"},
-    {kRightManageUsers, "users", "manage the users and their rights and the chart of accounts"},
+    {kRightManageUsers, "users", "manage the users and their rights, the chart of accounts and the ledger's settings"},
     {kRightApproveBudgets, "approve", "approve budgets, send them back and reopen them"},
     {kRightPost, "post", "record postings (post and import)"},
 }};

@@ -140,6 +140,9 @@ TEST_P(ApprovalCommands, TheStatesOfABudgetAndWhatTheyRefuse)
         << out.str();
     EXPECT_TRUE(holds(out.str(), "1 of 4 budgets was moved by reopen\n")) << out.str();
     settings.all = false;
+    // The reopened draft's status names who reopened it and when.
+    EXPECT_EQ(run(host::runApproval, {"6602.03", "status"}), 0) << err.str();
+    EXPECT_TRUE(holds(out.str(), "6602.03\t" + year() + "\tdraft\twang\t2")) << out.str();
     EXPECT_EQ(run(host::runImportBudgets, {file.string()}), 0) << "reopened: " << err.str();
 
     EXPECT_EQ(run(host::runApproval, {"6602.03", "history"}), 0) << err.str();
@@ -162,6 +165,33 @@ TEST_P(ApprovalCommands, TheStatesOfABudgetAndWhatTheyRefuse)
     EXPECT_EQ(run(host::runApproval, {"6602.03"}), 2);
     EXPECT_EQ(run(host::runApproval, {"9999", "status"}), 1);
     EXPECT_TRUE(holds(err.str(), "there is no account")) << err.str();
+}
+
+// Four eyes: the manager, given approve, cannot approve the budget they
+// submitted until the ledger's setting allows it (which takes the right
+// users); the demo's director, another user, can.
+TEST_P(ApprovalCommands, TheSubmitterApprovesOnlyWhereTheLedgerAllowsIt)
+{
+    ASSERT_EQ(run(host::runUsers, {"grant", "manager", "approve"}), 0) << err.str();
+    ASSERT_EQ(run(host::runApproval, {"6602.03", "submit"}), 0) << err.str();
+    EXPECT_EQ(run(host::runApproval, {"6602.03", "approve"}), 1);
+    EXPECT_TRUE(holds(err.str(), "account 6602.03 " + year() +
+                                     ": submitted by manager; another user who holds approve must approve it"))
+        << err.str();
+
+    EXPECT_EQ(run(host::runLedgerSettings, {}), 0) << err.str();
+    EXPECT_EQ(out.str(), "self-approval\tforbid\n");
+    EXPECT_EQ(run(host::runLedgerSettings, {"self-approval", "allow"}, "wang"), 1);
+    EXPECT_TRUE(holds(err.str(), "may not change the ledger's settings (that takes the right users)")) << err.str();
+    EXPECT_EQ(run(host::runLedgerSettings, {"self-approval", "sometimes"}), 2);
+    EXPECT_EQ(run(host::runLedgerSettings, {"self-approval", "allow"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "self-approval\tallow\n");
+    EXPECT_EQ(run(host::runApproval, {"6602.03", "approve"}), 0) << err.str();
+
+    EXPECT_EQ(run(host::runLedgerSettings, {"self-approval", "forbid"}), 0) << err.str();
+    ASSERT_EQ(run(host::runApproval, {"6602.03", "reopen"}), 0) << err.str();
+    ASSERT_EQ(run(host::runApproval, {"6602.03", "submit"}), 0) << err.str();
+    EXPECT_EQ(run(host::runApproval, {"6602.03", "approve"}, std::string(store::demo::kDirector)), 0) << err.str();
 }
 
 // A holder of approve alone withdraws by sending the budget back.

@@ -268,7 +268,8 @@ TEST_F(Commands, UsersAreAddedGrantedRevokedAndRemoved)
     EXPECT_EQ(run({"grant", "anna", "budgets"}), 0) << err.str();
     EXPECT_EQ(out.str(), "anna may now maintain account budgets\n");
     EXPECT_EQ(run({"grant", "bo", "users"}), 0) << err.str();
-    EXPECT_EQ(out.str(), "bo may now manage the users and their rights and the chart of accounts\n");
+    EXPECT_EQ(out.str(), "bo may now manage the users and their rights, the chart of accounts and the ledger's "
+                         "settings\n");
     EXPECT_EQ(run({"grant", "bo", "budgets"}), 0) << err.str();
     EXPECT_EQ(run({}), 0);
     EXPECT_EQ(out.str(), "anna\tbudgets\nbo\tbudgets,users\nowner\tbudgets,users,approve,post\n");
@@ -304,8 +305,8 @@ TEST_F(Commands, UsersAreAddedGrantedRevokedAndRemoved)
         {{"grant", "anna", "everything"},
          2,
          "unknown right \"everything\"; the rights are: budgets (maintain account budgets), users (manage the users "
-         "and their rights and the chart of accounts), approve (approve budgets, send them back and reopen "
-         "them), post (record postings (post and import))"},
+         "and their rights, the chart of accounts and the ledger's settings), approve (approve budgets, send them "
+         "back and reopen them), post (record postings (post and import))"},
         {{"grant", "anna"}, 2, "users takes no arguments, or one of"},
         {{"delete", "anna"}, 2, "users takes no arguments, or one of"},
     };

@@ -221,12 +221,14 @@ TEST_P(UsersTest, AnUpgradedLedgerGivesPostToEveryUser)
     ledger.reset();
     runSql(GetParam(), m_place->url(),
            "DELETE FROM user_rights WHERE right_code = " + std::to_string(store::kRightPost) +
-               "; UPDATE meta SET value = '11' WHERE name = 'schema_version';");
+               "; DROP TABLE ledger_settings; UPDATE meta SET value = '11' WHERE name = 'schema_version';");
     auto upgraded = reopen();
     for (const auto& u : upgraded->users())
         EXPECT_TRUE(upgraded->hasRight(u.name, store::kRightPost)) << u.name;
     EXPECT_EQ(upgraded->users().size(), 4u);
     EXPECT_FALSE(upgraded->hasRight("nobody", store::kRightPost));
+    EXPECT_FALSE(upgraded->settings().selfApproval) << "the settings hold their defaults";
+    EXPECT_EQ(upgraded->changeSettings(store::demo::kManager, {true}), store::LedgerSettings{true});
 }
 
 INSTANTIATE_ON_BOTH_STORES(UsersTest);
