@@ -1,6 +1,8 @@
 // The import of generated CSV folders of 1 and 10 million postings (more or
 // fewer with BUDGET_IMPORT_SIZES="1000000,10000000"): the time of the import
-// and the peak resident memory of the process that runs it.
+// and the peak resident memory of the process that runs it; Import/budgeted
+// the same postings into accounts that all hold budgets, checked against
+// their limits.
 //
 // Each import runs in a child process into a new SQLite ledger, so that its
 // peak memory (getrusage of the child) is the import's alone. The folders are
@@ -109,8 +111,49 @@ struct ChildRun {
     double peakMegabytes = 0;
 };
 
-// Imports the folder into a new ledger in a child process.
-ChildRun importInChild(const fs::path& folder)
+// Gives every account of the folder's chart a budget in both years, with
+// limits no posting reaches, so that the import checks the postings of
+// every account against them: every period of an account without items,
+// the last period of each combination of customer and department.
+void budgetEverything(store::Ledger& ledger)
+{
+    std::vector<int> customers, departments;
+    for (const auto& i : ledger.items(store::kClassCustomer))
+        customers.push_back(i.id);
+    for (const auto& i : ledger.items(store::kClassDepartment))
+        departments.push_back(i.id);
+    ledger.write([&](store::Writer& w) {
+        for (const auto& a : ledger.accounts()) {
+            if (!a.detail)
+                continue;
+            for (const int year : {2025, 2026}) {
+                store::StoredBudget b;
+                b.accountId = a.id;
+                b.currencyId = a.currencyId;
+                b.year = year;
+                b.original[static_cast<std::size_t>(store::Limit::Budget)] = store::kMaxFigure;
+                b.original[static_cast<std::size_t>(store::Limit::BudgetDebit)] = store::kMaxFigure;
+                b.local = b.original;
+                if (a.itemClassIds.empty()) {
+                    for (b.period = 1; b.period <= 12; ++b.period)
+                        w.putBudget(b);
+                    continue;
+                }
+                b.period = 12;
+                for (const int c : customers)
+                    for (const int d : departments) {
+                        b.items = {{store::kClassCustomer, c}, {store::kClassDepartment, d}};
+                        w.putBudget(b);
+                    }
+            }
+        }
+    });
+}
+
+// Imports the folder into a new ledger in a child process; budgeted: the
+// chart first and budgets on every account (budgetEverything), then the
+// postings alone are timed.
+ChildRun importInChild(const fs::path& folder, bool budgeted)
 {
     const fs::path ledgerFile = benchDir() / ("import-" + std::to_string(::getpid()) + ".sqlite");
     for (const char* suffix : {"", "-wal", "-shm"})
@@ -125,10 +168,20 @@ ChildRun importInChild(const fs::path& folder)
         try {
             auto ledger = store::createLedger(ledgerFile.string(), [](store::Ledger&, store::Writer& w) {
                 w.setFiscal({2026, 12});
+                const int user = w.addUser("importer");
+                w.grantRight(user, store::kRightManageUsers);
+                w.grantRight(user, store::kRightPost);
             });
+            store::ImportFiles files{(folder / "currencies.csv").string(), (folder / "accounts.csv").string(),
+                                     (folder / "items.csv").string(), (folder / "postings.csv").string()};
+            if (budgeted) {
+                store::importLedger(*ledger, "importer", {files.currencies, files.accounts, files.items, {}});
+                budgetEverything(*ledger);
+                files = {{}, {}, {}, files.postings};
+            }
             const auto start = std::chrono::steady_clock::now();
-            store::importLedger(*ledger, {(folder / "currencies.csv").string(), (folder / "accounts.csv").string(),
-                                          (folder / "items.csv").string(), (folder / "postings.csv").string()});
+            if (!store::importLedger(*ledger, "importer", files).recorded)
+                throw std::runtime_error("a limit stopped the import");
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "import failed: %s\n", e.what());
@@ -154,13 +207,13 @@ ChildRun importInChild(const fs::path& folder)
     return run;
 }
 
-void import(benchmark::State& state, long long postings)
+void import(benchmark::State& state, long long postings, bool budgeted)
 {
     const fs::path folder = generatedFolder(postings);
     ChildRun last;
     for (auto _ : state) {
         try {
-            last = importInChild(folder);
+            last = importInChild(folder, budgeted);
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
             return;
@@ -178,11 +231,16 @@ void import(benchmark::State& state, long long postings)
 
 int main(int argc, char** argv)
 {
-    for (const long long size : importSizes())
-        benchmark::RegisterBenchmark(("Import/postings/" + std::to_string(size)).c_str(), import, size)
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Unit(benchmark::kSecond);
+    // Import/budgeted: the same postings into a ledger whose every account
+    // holds a budget, each checked against its limits.
+    for (const bool budgeted : {false, true})
+        for (const long long size : importSizes())
+            benchmark::RegisterBenchmark(
+                ((budgeted ? "Import/budgeted/" : "Import/postings/") + std::to_string(size)).c_str(), import, size,
+                budgeted)
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

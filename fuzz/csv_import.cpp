@@ -80,7 +80,12 @@ const fs::path& emptyLedger()
 {
     static const fs::path file = [] {
         const fs::path f = workDir() / "empty.sqlite";
-        store::createLedger("sqlite:" + f.string(), [](store::Ledger&, store::Writer& w) { w.setFiscal({2025, 12}); });
+        store::createLedger("sqlite:" + f.string(), [](store::Ledger&, store::Writer& w) {
+            w.setFiscal({2025, 12});
+            const int user = w.addUser("importer");
+            w.grantRight(user, store::kRightManageUsers);
+            w.grantRight(user, store::kRightPost);
+        });
         return f;
     }();
     return file;
@@ -120,7 +125,8 @@ void checkImport(fuzz::Input& in, bool withHeaders)
     auto ledger = store::openLedger("sqlite:" + ledgerFile.string());
     const Counts before = countsOf(*ledger);
     try {
-        const auto summary = store::importLedger(*ledger, files);
+        const auto summary = store::importLedger(*ledger, "importer", files);
+        FUZZ_CHECK(summary.recorded);  // the ledger holds no budgets
         const Counts after = countsOf(*ledger);
         FUZZ_CHECK(after.currencies == before.currencies + summary.currencies);
         FUZZ_CHECK(after.accounts == before.accounts + summary.accounts);

@@ -13,6 +13,7 @@
 
 #include "store/Csv.h"
 #include "store/FileFields.h"
+#include "store/Import.h"
 #include "store/Ledger.h"
 #include "store/Text.h"
 
@@ -155,7 +156,7 @@ int runPost(const Settings& s, std::ostream& out, std::ostream& err)
         }
         p.items = itemsOf(*ledger, s.items);
 
-        const auto check = ledger->post(p, *onExceed);
+        const auto check = ledger->post(s.user, p, *onExceed);
         Names names(*ledger);
         const std::string what = account.number + " " + std::to_string(p.year) + "/" + std::to_string(p.period) + " " +
                                  (p.side == store::Side::Debit ? "D" : "C") + " " + store::formatCents(p.amount) + " " +
@@ -174,8 +175,57 @@ int runPost(const Settings& s, std::ostream& out, std::ostream& err)
         for (const auto& w : check.warnings)
             err << "budget-host: warning: " << store::describeWarning(w, check.warnAt) << "\n";
         out << "posted " << what << (check.breaks.empty() ? "" : " over its limits") << "\n";
-        return check.warnings.empty() ? 0 : 4;
+        return postingStatus(true, !check.breaks.empty() && check.applied == store::OnExceed::Warn,
+                             !check.warnings.empty());
     });
+}
+
+int postingStatus(bool recorded, bool pastALimit, bool pastAShare)
+{
+    if (!recorded)
+        return 3;
+    if (pastALimit)
+        return 5;
+    return pastAShare ? 4 : 0;
+}
+
+int tellImportedLimits(store::Ledger& ledger, const store::ImportSummary& summary, std::ostream& err)
+{
+    const store::PostingsCheck& check = summary.check;
+    if (check.breaks.empty() && check.warnings.empty())
+        return 0;
+    Names names(ledger);
+    std::map<int, std::string> accounts;
+    for (const auto& a : ledger.accounts())
+        accounts[a.id] = a.number;
+    // "account 6602.02 2025 RMB 002=03.01;003=001": whose limit it is.
+    const auto budget = [&](const store::BudgetBreak& b) {
+        const std::string items = names.itemsText(b.items);
+        return "account " + accounts[b.accountId] + " " + std::to_string(b.year) + " " +
+               names.currencies[b.currencyId] + (items.empty() ? "" : " " + items) + ": ";
+    };
+    bool pastALimit = false;
+    std::size_t refused = 0;
+    for (const auto& b : check.breaks) {
+        // Under stop only the limits that stopped the import are named; an
+        // overrun its budget ignores is not told.
+        if (b.applied == store::OnExceed::Ignore || (!summary.recorded && b.applied != store::OnExceed::Stop))
+            continue;
+        if (summary.recorded)
+            pastALimit = true;
+        else
+            ++refused;
+        err << "budget-host: " << (summary.recorded ? "limit exceeded: " : "refused: ") << budget(b)
+            << store::describe(b.limit, true) << "\n";
+    }
+    if (!summary.recorded) {
+        err << "budget-host: the postings break " << refused << (refused == 1 ? " limit" : " limits")
+            << " of their budgets; nothing of the import was recorded\n";
+        return postingStatus(false, false, false);
+    }
+    for (const auto& w : check.warnings)
+        err << "budget-host: warning: " << budget(w) << store::describeWarning(w.limit, w.warnAt, true) << "\n";
+    return postingStatus(true, pastALimit, !check.warnings.empty());
 }
 
 int wholeNumber(const std::string& text, const char* what)

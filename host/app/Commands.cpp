@@ -178,10 +178,13 @@ int runInit(const Settings& s, std::ostream& out, std::ostream& err)
                "is no login name; name the user with --user NAME\n";
         return 2;
     }
-    // The user who creates the ledger manages its users, so that someone may.
+    // The user who creates the ledger holds every right, so that someone may
+    // import the books, manage the users and keep the budgets.
     const int status = runCreate(s, out, err, "an empty ledger", [&](store::Ledger&, store::Writer& w) {
         w.setFiscal(fiscal);
-        w.grantRight(w.addUser(s.user), store::kRightManageUsers);
+        const int user = w.addUser(s.user);
+        for (const auto& right : store::kRightNames)
+            w.grantRight(user, right.right);
     });
     if (status != 0)
         return status;
@@ -190,7 +193,9 @@ int runInit(const Settings& s, std::ostream& out, std::ostream& err)
     if (s.db != defaultLedgerPath().value_or(""))
         db = " --db " + (store::isPostgresAddress(s.db) ? store::maskPassword(s.db) : s.db);
     out << "the year " << fiscal.currentYear << " has " << fiscal.periodCount << " periods\n"
-        << "the user " << s.user << " may manage the ledger's users (budget-host users lists them)\n"
+        << "the user " << s.user
+        << " holds every right: budgets, users, approve and post (budget-host users "
+           "lists them)\n"
         << "next steps: import your books (currencies.csv, accounts.csv, items.csv, postings.csv in one folder;\n"
         << "the first currency is the local one), add a user who may maintain budgets, open an account:\n"
         << "  budget-host" << db << " import DIR\n"
@@ -210,6 +215,12 @@ int runImport(const Settings& s, std::ostream& out, std::ostream& err)
 {
     if (s.args.size() != 1) {
         err << "budget-host: import needs one folder holding the CSV files\n";
+        return 2;
+    }
+    const auto onExceed =
+        s.onExceed.empty() ? std::optional(store::OnExceed::AsSet) : store::onExceedOfWord(s.onExceed);
+    if (!onExceed) {
+        err << "budget-host: --on-exceed is stop, warn or ignore, not " << store::quotedExcerpt(s.onExceed) << "\n";
         return 2;
     }
     return guarded(err, [&] {
@@ -232,15 +243,21 @@ int runImport(const Settings& s, std::ostream& out, std::ostream& err)
         auto ledger = store::openLedger(s.db);
         const bool terminal = ::isatty(STDERR_FILENO) && &err == &std::cerr;
         ProgressBar bar(err);
-        const auto summary = store::importLedger(*ledger, files, [&](const store::ImportProgress& p) {
-            if (terminal)
-                bar.show(p);
-        });
+        const auto summary = store::importLedger(
+            *ledger, s.user, files,
+            [&](const store::ImportProgress& p) {
+                if (terminal)
+                    bar.show(p);
+            },
+            *onExceed);
         if (terminal)
             bar.finish();
+        const int status = tellImportedLimits(*ledger, summary, err);
+        if (!summary.recorded)
+            return status;
         out << "imported " << summary.currencies << " currencies, " << summary.accounts << " accounts, "
             << summary.items << " items and " << summary.postings << " postings into " << ledger->displayUrl() << "\n";
-        return 0;
+        return status;
     });
 }
 
@@ -348,7 +365,7 @@ int runUsers(const Settings& s, std::ostream& out, std::ostream& err)
     if ((!verb.empty() && verb != "add" && verb != "remove" && verb != "grant" && verb != "revoke") ||
         s.args.size() != (verb.empty() ? 0 : wanted)) {
         err << "budget-host: users takes no arguments, or one of: add NAME, remove NAME, grant NAME RIGHT, "
-               "revoke NAME RIGHT (RIGHT: budgets or users)\n";
+               "revoke NAME RIGHT (RIGHT: budgets, users, approve or post)\n";
         return 2;
     }
     std::int32_t right = 0;
@@ -392,6 +409,24 @@ int runUsers(const Settings& s, std::ostream& out, std::ostream& err)
             out << "removed the user " << name << "\n";
         else
             out << name << (change == store::UserChange::Grant ? " may now " : " may no longer ") << allows << "\n";
+        return 0;
+    });
+}
+
+int runLedgerSettings(const Settings& s, std::ostream& out, std::ostream& err)
+{
+    return guardedCommand(err, [&] {
+        if (!s.args.empty() &&
+            (s.args.size() != 2 || s.args[0] != "self-approval" || (s.args[1] != "allow" && s.args[1] != "forbid")))
+            throw UsageError("settings takes no arguments, or self-approval allow|forbid");
+        auto ledger = store::openLedger(s.db);
+        store::LedgerSettings settings = ledger->settings();
+        if (!s.args.empty()) {
+            settings.selfApproval = s.args[1] == "allow";
+            settings = ledger->changeSettings(s.user, settings);
+        }
+        // Whether the submitter of a budget may approve it too.
+        out << "self-approval\t" << (settings.selfApproval ? "allow" : "forbid") << "\n";
         return 0;
     });
 }

@@ -10,6 +10,7 @@
 
 namespace store {
 class Ledger;
+struct ImportSummary;
 }
 
 namespace host {
@@ -64,9 +65,19 @@ int runProfiles(const Settings& s, std::ostream& out, std::ostream& err);
 int runHistory(const Settings& s, std::ostream& out, std::ostream& err);
 // Checks a posting against its limits and records it; a posting that breaks
 // a limit is refused (exit status 3) unless --on-exceed (or the budget's own
-// setting) is warn or ignore. A recorded posting that takes a figure past the
-// budget's warning share answers exit status 4.
+// setting) is warn or ignore. Recorded past a limit (warn): exit status 5;
+// past the budget's warning share: 4 (postingStatus).
 int runPost(const Settings& s, std::ostream& out, std::ostream& err);
+// The exit status of postings checked against their limits, by post and
+// import alike: 3 refused, 5 recorded past a limit (warn), 4 recorded past
+// a warning share, 0 within every limit (or past one that is ignored).
+int postingStatus(bool recorded, bool pastALimit, bool pastAShare);
+// Tells on err the limits an import's postings broke and the warning shares
+// they passed, each with its account, year, currency and items, and answers
+// the exit status (postingStatus).
+int tellImportedLimits(store::Ledger& ledger, const store::ImportSummary& summary, std::ostream& err);
+// Shows the ledger's settings, or changes one: self-approval allow|forbid.
+int runLedgerSettings(const Settings& s, std::ostream& out, std::ostream& err);
 // The state of an account's budget (and with --all of the accounts below
 // it): status, history, or an action of the approval.
 int runApproval(const Settings& s, std::ostream& out, std::ostream& err);

@@ -179,6 +179,8 @@ int main(int argc, char** argv)
         return host::runApproval(settings, std::cout, std::cerr);
     if (c == "control")
         return host::runControl(settings, std::cout, std::cerr);
+    if (c == "settings")
+        return host::runLedgerSettings(settings, std::cout, std::cerr);
     if (c == "chart") {
         // The picture needs no display: draw off screen unless told otherwise.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

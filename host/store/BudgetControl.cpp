@@ -81,7 +81,7 @@ std::optional<OnExceed> onExceedOfWord(std::string_view word)
     return value;
 }
 
-Transition nextState(BudgetState from, ApprovalAction action, const ApprovalRights& rights)
+Transition nextState(BudgetState from, ApprovalAction action, const ApprovalRights& rights, const Actor& actor)
 {
     struct Rule {
         BudgetState from;
@@ -116,6 +116,13 @@ Transition nextState(BudgetState from, ApprovalAction action, const ApprovalRigh
         return {std::nullopt, std::string(rule.right), true};
     if (from != rule.from)
         return {std::nullopt, std::string(rule.only) + "; this budget is " + std::string(stateWord(from)), false};
+    // Four eyes: the approver is another user than the submitter, unless the
+    // ledger lets one person do both.
+    if (action == ApprovalAction::Approve && !actor.selfApproval && !actor.movedBy.empty() &&
+        actor.movedBy == actor.user)
+        return {std::nullopt,
+                "submitted by " + std::string(actor.movedBy) + "; another user who holds approve must approve it",
+                false};
     return {rule.to, {}, false};
 }
 
@@ -129,26 +136,27 @@ std::string lockedSentence(const BudgetControl& control, std::string_view accoun
            ") and cannot be changed until it is " + (approved ? "reopened" : "withdrawn or sent back");
 }
 
-std::string describeWarning(const LimitBreak& w, int warnAt)
+std::string describeWarning(const LimitBreak& w, int warnAt, bool byImport)
 {
+    const std::string mover = byImport ? "the import" : "the posting";
     std::string_view limit;
-    std::string_view figure;
+    std::string figure;
     switch (w.limit) {
     case Limit::BudgetDebit:
         limit = "the highest debit of the period";
-        figure = "the period's debits with the posting";
+        figure = "the period's debits with " + mover;
         break;
     case Limit::BudgetCredit:
         limit = "the highest credit of the period";
-        figure = "the period's credits with the posting";
+        figure = "the period's credits with " + mover;
         break;
     default:
         limit = "the highest balance";
-        figure = "the balance after the posting";
+        figure = "the balance after " + mover;
         break;
     }
     return std::string(kLimitFieldNames[static_cast<std::size_t>(w.limit)]) + (w.local ? "" : "For") + " of period " +
-           std::to_string(w.period) + ": " + std::string(figure) + ", " + formatCents(w.actual) + ", is past " +
+           std::to_string(w.period) + ": " + figure + ", " + formatCents(w.actual) + ", is past " +
            std::to_string(warnAt) + " % of " + std::string(limit) + " " + formatCents(w.limitValue) +
            (w.local ? " (local currency)" : " (original currency)") + " of the " +
            (w.scope == LimitScope::ItemCombination ? "item combination"

@@ -39,14 +39,32 @@ struct ApprovalRights {
     bool approve = false;   // approve
 };
 
+// The settings of a ledger as a whole.
+struct LedgerSettings {
+    // Whether the user who submitted a budget may approve it as well (a team
+    // of one). By default another holder of approve must: four eyes.
+    bool selfApproval = false;
+    bool operator==(const LedgerSettings&) const = default;
+};
+
+// Who acts on a budget and who moved it into its state (the submitter of a
+// submitted budget), under the ledger's settings.
+struct Actor {
+    std::string_view user;
+    std::string_view movedBy;   // BudgetControl::changedBy
+    bool selfApproval = false;  // LedgerSettings::selfApproval
+};
+
 // Where an action leads from a state for a user with these rights: the new
 // state, or nothing and a sentence saying why not (a missing right first).
+// Without actor's selfApproval, the user who submitted a budget cannot
+// approve it.
 struct Transition {
     std::optional<BudgetState> to;
     std::string refusal;
     bool lacksRight = false;  // refused for the user's rights, whatever the state
 };
-Transition nextState(BudgetState from, ApprovalAction action, const ApprovalRights& rights);
+Transition nextState(BudgetState from, ApprovalAction action, const ApprovalRights& rights, const Actor& actor = {});
 
 // The state and the overrun setting of an account's budget for a year. An
 // account and year the ledger holds no row for is a draft that stops
@@ -97,8 +115,8 @@ std::string lockedSentence(const BudgetControl& control, std::string_view accoun
 bool pastShare(Cents figure, Cents limit, int share);
 
 // The sentence of a warning that a posting took a figure past the share of a
-// highest limit.
-std::string describeWarning(const LimitBreak& warning, int warnAt);
+// highest limit (byImport: the postings of an import, as describe says).
+std::string describeWarning(const LimitBreak& warning, int warnAt, bool byImport = false);
 
 class Ledger;
 // Throws StoreError Invalid with lockedSentence when the account's budget of

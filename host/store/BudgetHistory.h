@@ -87,8 +87,42 @@ struct PostingCheck {
     bool recorded = false;  // the posting was written
 };
 
+// A limit of one budget (account, currency, item combination, year) that the
+// postings of one transaction (an import) broke, or whose warning share they
+// passed: named once, however many of the postings moved its figure.
+struct BudgetBreak {
+    int accountId = 0;
+    int currencyId = 0;
+    // The item combination, by class id; empty for the account as a whole
+    // (limit.scope WholeAccount) and for an account without items.
+    std::vector<ItemPair> items;
+    int year = 0;
+    LimitBreak limit;
+    OnExceed applied = OnExceed::Stop;  // what the break does (never AsSet)
+    int warnAt = 0;                     // the budget's warning share in percent (0: none)
+};
+
+// Where the postings of one transaction leave the budgets they moved.
+struct PostingsCheck {
+    // By account, currency, year and combination, the account as a whole
+    // after its combinations.
+    std::vector<BudgetBreak> breaks;
+    std::vector<BudgetBreak> warnings;
+
+    // Whether a break stops the postings (applied Stop).
+    bool stops() const
+    {
+        for (const BudgetBreak& b : breaks)
+            if (b.applied == OnExceed::Stop)
+                return true;
+        return false;
+    }
+};
+
 // "the highest single-entry debit (original currency) 500.00 of the item
 // combination: 600.00 exceeds it".
-std::string describe(const LimitBreak& b);
+// byImport: the figure is one the postings of an import reached ("the
+// balance after the import", "the largest posting of the import").
+std::string describe(const LimitBreak& b, bool byImport = false);
 
 }  // namespace store

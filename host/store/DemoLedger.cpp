@@ -258,7 +258,8 @@ private:
         const int manager = m_w.addUser(demo::kManager);
         m_w.grantRight(manager, kRightMaintainBudgets);
         m_w.grantRight(manager, kRightManageUsers);
-        m_w.addUser(demo::kClerk);
+        m_w.grantRight(m_w.addUser(demo::kClerk), kRightPost);
+        m_w.grantRight(m_w.addUser(demo::kDirector), kRightApproveBudgets);
     }
 
     Ledger& m_ledger;

@@ -15,8 +15,9 @@ struct DemoOptions {
 
 // What the demo ledger holds, for callers that open it by name.
 namespace demo {
-inline constexpr std::string_view kManager = "manager";  // may maintain account budgets
-inline constexpr std::string_view kClerk = "clerk";      // may not
+inline constexpr std::string_view kManager = "manager";    // maintains account budgets and manages users
+inline constexpr std::string_view kClerk = "clerk";        // the bookkeeper: records postings
+inline constexpr std::string_view kDirector = "director";  // approves budgets
 inline constexpr int kUsd = 2;                           // operator "*", rate 7.1
 inline constexpr int kJpy = 3;                           // operator "/", rate 20
 }  // namespace demo
@@ -33,7 +34,9 @@ inline constexpr int kJpy = 3;                           // operator "/", rate 2
 // - postings: opening entries and every period of last year, the first
 //   postedPeriods periods of this year, over several item combinations;
 // - budgets: last year's for most accounts, some of this year's;
-// - users: "manager" with the budget right, "clerk" without it.
+// - users: "manager" with the rights budgets and users, "clerk" with post,
+//   "director" with approve (the second pair of eyes on a budget the
+//   manager submits).
 // Throws StoreError (Invalid) when the ledger already holds data.
 void buildDemoLedger(Ledger& ledger, const DemoOptions& options = {});
 // The same inside a transaction that is already open (createLedger).

@@ -3,6 +3,7 @@
 #include "store/Csv.h"
 #include "store/FileFields.h"
 #include "store/Text.h"
+#include "store/Users.h"
 
 #include <algorithm>
 #include <charconv>
@@ -578,7 +579,8 @@ bool makePosting(const std::vector<std::string>& f, Lookup& numbers, Posting& p)
 
 }  // namespace
 
-ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const ProgressFn& progress)
+ImportSummary importLedger(Ledger& ledger, std::string_view userName, const ImportFiles& paths,
+                           const ProgressFn& progress, OnExceed onExceed)
 {
     for (const std::string* path : {&paths.currencies, &paths.accounts, &paths.items, &paths.postings})
         if (ledger.holdsFile(*path))
@@ -595,9 +597,17 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
         totalBytes += f->size();
 
     ImportSummary summary;
-    ledger.writeMany([&](Writer& writer) {
+    // Leaves the transaction of an import that a broken limit stops by
+    // rolling it back.
+    struct Stopped {};
+    const auto work = [&](Writer& writer) {
         for (RowSource* f : files)
             f->restart();
+        if (!paths.currencies.empty() || !paths.accounts.empty() || !paths.items.empty())
+            requireRight(ledger, userName, kRightManageUsers,
+                         "import currencies, accounts or items (the chart of accounts)");
+        if (!paths.postings.empty())
+            requireRight(ledger, userName, kRightPost, "record postings");
         if (ledger.fiscal().currentYear == 0)
             throw StoreError(ErrorKind::Import, "the ledger has no fiscal set-up; create it before importing");
         summary = {};
@@ -678,7 +688,17 @@ ImportSummary importLedger(Ledger& ledger, const ImportFiles& paths, const Progr
             writer.addPosting(*made);
             ++summary.postings;
         });
-    });
+        if (summary.postings > 0) {
+            summary.check = writer.checkLimits(onExceed);
+            if (summary.check.stops())
+                throw Stopped{};
+        }
+    };
+    try {
+        ledger.writeMany(work);
+    } catch (const Stopped&) {
+        summary.recorded = false;
+    }
     return summary;
 }
 

@@ -44,23 +44,37 @@ struct ImportProgress {
 using ProgressFn = std::function<void(const ImportProgress&)>;
 
 struct ImportSummary {
-    std::size_t currencies = 0;
+    std::size_t currencies = 0;  // rows read (and recorded, when recorded)
     std::size_t accounts = 0;
     std::size_t items = 0;
     std::size_t postings = 0;
+    // The limits the postings broke and the warning shares they passed
+    // (Writer::checkLimits), each once.
+    PostingsCheck check;
+    // False when a broken limit stopped the import: the ledger keeps nothing
+    // of it.
+    bool recorded = true;
 };
 
 // Imports the files in the order currencies, accounts, items, postings, all in
-// one transaction: a bad row throws StoreError (kind Import) naming its file
+// one transaction, in the name of userName: the chart of accounts (the
+// currencies, accounts and items) takes the right users, the postings the
+// right post (StoreError AccessDenied, for a name that is no user of the
+// ledger too). A bad row throws StoreError (kind Import) naming its file
 // and line, and the ledger keeps nothing of the import; a failure of the
-// database itself passes as it is (kind Database). Every field must be UTF-8
+// database itself passes as it is (kind Database). Once every row is
+// written, the postings are checked against the limits of the budgets they
+// moved, as post checks one (Writer::checkLimits; onExceed AsSet: as each
+// budget is set): a broken limit whose overrun stops leaves nothing of the
+// import in the ledger and answers recorded false. Every field must be UTF-8
 // text without NUL characters; blanks around a field other than a name are
 // dropped, and a leading apostrophe before '=', '+', '-', '@' or another
 // apostrophe (csvTextField) is dropped. The ledger needs its fiscal set-up
 // first. The files are read row by row, in memory that does not grow with
 // their size. progress is called now and then while rows are read and once at
 // the end of each file.
-ImportSummary importLedger(Ledger& ledger, const ImportFiles& files, const ProgressFn& progress = {});
+ImportSummary importLedger(Ledger& ledger, std::string_view userName, const ImportFiles& files,
+                           const ProgressFn& progress = {}, OnExceed onExceed = OnExceed::AsSet);
 
 // A row of a budget file that differs from the ledger: the period of one
 // budget, and whether all its limits are zero (it removes the period).

@@ -60,6 +60,22 @@ public:
     virtual void addProfile(const SpreadProfile& profile) = 0;
     // Removes the named profile (StoreError NotFound when there is none).
     virtual void removeProfile(std::string_view name) = 0;
+    // Checks the postings this writer has added against the limits of the
+    // budgets they moved, as Ledger::post checks one posting, by the same
+    // rule: for every account, currency, item combination and year the
+    // postings moved that holds a budget, and for an account with items the
+    // account as a whole, it compares the figures after the postings with
+    // the limits of every period. A limit counts as broken by them only where
+    // they moved its figure past it, or further past it (a limit already
+    // broken before is not theirs otherwise): the balance of every period
+    // from the first they moved, the period's debits and credits, and the
+    // largest and smallest of their single entries of each period and side.
+    // onExceed AsSet: as each budget (account and year) is set. Writes
+    // nothing of its own; what it answers stops nothing by itself (the
+    // caller throws to roll the transaction back). An account with items as
+    // a whole is compared with its figures as they stood before the first
+    // read of figures in the transaction (an import reads none).
+    virtual PostingsCheck checkLimits(OnExceed onExceed) = 0;
 };
 
 // A user of the ledger and the rights granted, in ascending order.
@@ -229,8 +245,11 @@ public:
     // passes. The posting's localAmount is worked out from the currency's
     // rate. checkPosting writes nothing; post records the posting unless a
     // limit breaks and onExceed is Stop. Bad postings: StoreError Invalid.
+    // post records in the name of userName, who must be a user of the
+    // ledger holding the right post (StoreError AccessDenied, nothing
+    // written).
     virtual PostingCheck checkPosting(const Posting& posting) = 0;
-    virtual PostingCheck post(const Posting& posting, OnExceed onExceed) = 0;
+    virtual PostingCheck post(std::string_view userName, const Posting& posting, OnExceed onExceed) = 0;
 
     // The client written with every save ("budget-host on HOST, process N");
     // by default the program's name, the machine's and the process id.
@@ -254,7 +273,8 @@ public:
     // the current year). An unknown account: StoreError NotFound.
     virtual BudgetControl budgetControl(int accountId, int year) = 0;
     // Those of every account of a year (0: the current year) that is not a
-    // draft stopping overruns without a warning share, by account id.
+    // draft never moved that stops overruns without a warning share (a
+    // draft some user moved back names who and when), by account id.
     virtual std::vector<BudgetControl> budgetControls(int year) = 0;
     // Moves the budgets of the accounts for a year (0: the current year) by
     // an action, in one transaction, each move a row of the state history
@@ -275,6 +295,12 @@ public:
     // The changes of state of the account's budget (year 0: of every year),
     // oldest first.
     virtual std::vector<StateChange> stateHistory(int accountId, int year) = 0;
+    // The settings of the ledger as a whole.
+    virtual LedgerSettings settings() = 0;
+    // Changes them in the name of userName, who must be a user of the
+    // ledger holding the right users (StoreError AccessDenied, nothing
+    // written). Answers them as they are afterwards.
+    virtual LedgerSettings changeSettings(std::string_view userName, const LedgerSettings& settings) = 0;
 
     // Runs work in one transaction: committed when it returns, rolled back when
     // it throws (the exception passes on). Reads of this ledger inside work see

@@ -1,6 +1,7 @@
 #include "store/Profiles.h"
 
 #include "store/Text.h"
+#include "store/Users.h"
 
 #include "contract/Spread.h"
 
@@ -69,10 +70,7 @@ namespace {
 
 void requireBudgetsRight(Ledger& ledger, std::string_view signedOn)
 {
-    if (!ledger.hasRight(signedOn, kRightMaintainBudgets))
-        throw StoreError(ErrorKind::AccessDenied, "user " + quotedExcerpt(signedOn) +
-                                                      " may not change the spread profiles (that takes the right "
-                                                      "budgets)");
+    requireRight(ledger, signedOn, kRightMaintainBudgets, "change the spread profiles");
 }
 
 }  // namespace

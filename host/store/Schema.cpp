@@ -242,6 +242,15 @@ CREATE TABLE write_marks (
 CREATE INDEX write_marks_by_time ON write_marks (written_at);
 )SQL";
 
+// The ledger's settings by name (LedgerSettings, BudgetControl.h). A setting
+// without a row holds its default.
+constexpr std::string_view kLedgerSettings = R"SQL(
+CREATE TABLE IF NOT EXISTS ledger_settings (
+  name TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+){STRICT};
+)SQL";
+
 // budget_controls holds, per account and year, the state of its budget (all
 // currencies and item combinations together), who moved it there and when,
 // what an overrun does and the share of a highest limit that warns (NULL:
@@ -472,7 +481,8 @@ std::string typed(std::string script, Dialect dialect)
 std::string schemaScript(Dialect dialect)
 {
     std::string script = typed(std::string(kSchema) + std::string(kRevisionTables) + std::string(kYearBalances) +
-                                   std::string(kSpreadProfiles) + std::string(kControlTables) + std::string(kWriteMarks),
+                                   std::string(kSpreadProfiles) + std::string(kControlTables) +
+                                   std::string(kWriteMarks) + std::string(kLedgerSettings),
                                dialect);
     script += std::string(kPostingsByAccount) + ";\n";
     if (dialect == Dialect::Postgres)
@@ -543,6 +553,16 @@ ALTER TABLE balances_in_key_order RENAME TO balances;
     // Version 11: on PostgreSQL, a history row per budget a save wrote.
     if (fromVersion < 11 && dialect == Dialect::Postgres)
         script += historyBySavePg();
+    // Version 12 gives recording postings a right of its own, and keeps the
+    // ledger's settings. Before, anyone who could open a ledger recorded
+    // postings, a user of it or not; from now on only holders of post do.
+    // Every user of an earlier ledger gets it, so that no user loses what
+    // the ledger let them do; a name that is no user of the ledger loses it.
+    if (fromVersion < 12) {
+        script += typed(std::string(kLedgerSettings), dialect);
+        script += "INSERT INTO user_rights (user_id, right_code) SELECT id, " + std::to_string(kRightPost) +
+                  " FROM users WHERE true ON CONFLICT DO NOTHING;\n";
+    }
     script += "UPDATE meta SET value = '" + std::to_string(kSchemaVersion) + "' WHERE name = 'schema_version';\n";
     return script;
 }

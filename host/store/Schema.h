@@ -17,8 +17,11 @@ namespace store::detail {
 // transaction was applied; 9: on PostgreSQL, what postings name checked by
 // the statement, not per row; 10: on PostgreSQL, a history row checked by
 // the revision row of its budget; 11: on PostgreSQL, a history row per
-// budget a save wrote, with the periods and their figures as arrays.
-inline constexpr int kSchemaVersion = 11;
+// budget a save wrote, with the periods and their figures as arrays; 12:
+// the right to record postings, given to every user of an earlier ledger,
+// and the ledger's settings (whether the submitter of a budget may approve
+// it).
+inline constexpr int kSchemaVersion = 12;
 
 // On PostgreSQL, the figures a history row keeps per period: the old ones
 // and then the new, each the original and the local figure of every limit.

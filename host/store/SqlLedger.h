@@ -47,7 +47,7 @@ public:
     BudgetRevision budgetRevision(const KeyRecord& key) override;
     std::vector<HistoryEntry> budgetHistory(const HistoryQuery& query) override;
     PostingCheck checkPosting(const Posting& posting) override;
-    PostingCheck post(const Posting& posting, OnExceed onExceed) override;
+    PostingCheck post(std::string_view userName, const Posting& posting, OnExceed onExceed) override;
     BalanceCheck checkBalances() override;
     BudgetControl budgetControl(int accountId, int year) override;
     std::vector<BudgetControl> budgetControls(int year) override;
@@ -56,6 +56,8 @@ public:
     BudgetControl setBudgetControl(std::string_view userName, int accountId, int year,
                                    const ControlChange& change) override;
     std::vector<StateChange> stateHistory(int accountId, int year) override;
+    LedgerSettings settings() override;
+    LedgerSettings changeSettings(std::string_view userName, const LedgerSettings& settings) override;
     std::string client() const override { return m_client; }
     void setClient(std::string client) override { m_client = std::move(client); }
     void write(const std::function<void(Writer&)>& work) override;

@@ -15,6 +15,12 @@ namespace {
 
 constexpr std::string_view kControlColumns = "account_id, year, state, changed_by, changed_at, on_exceed, warn_at";
 
+// The rows of ledger_settings: whether the submitter of a budget may approve
+// it ("allow"; "forbid" or no row: not).
+constexpr std::string_view kSelfApprovalSetting = "self_approval";
+constexpr std::string_view kAllow = "allow";
+constexpr std::string_view kForbid = "forbid";
+
 }  // namespace
 
 BudgetControl controlOf(const Row& row, std::size_t first)
@@ -31,6 +37,24 @@ BudgetControl controlOf(const Row& row, std::size_t first)
     return c;
 }
 
+void periodWarnings(const PeriodMove& move, const PeriodFigures& before, const Limits& limits, LimitScope scope,
+                    bool local, int period, int warnAt, std::vector<LimitBreak>& out)
+{
+    using M = PostingMeasures;
+    if (warnAt <= 0)
+        return;
+    const auto check = [&](Limit limit, Cents was, Cents moved) {
+        const Cents limitValue = limits[static_cast<std::size_t>(limit)];
+        const Cents after = M::add(was, moved);
+        if (moved > 0 && limitValue > 0 && !pastShare(was, limitValue, warnAt) && pastShare(after, limitValue, warnAt))
+            out.push_back({scope, limit, local, limitValue, after, period});
+    };
+    // Only a raised balance, raised debits or raised credits warn.
+    check(Limit::Budget, before.balance, move.balance);
+    check(Limit::BudgetDebit, before.debits, move.debits);
+    check(Limit::BudgetCredit, before.credits, move.credits);
+}
+
 std::vector<LimitBreak> shareWarnings(const Posting& p, const Figures& f, LimitScope scope, bool checkOriginal,
                                       int warnAt)
 {
@@ -38,24 +62,9 @@ std::vector<LimitBreak> shareWarnings(const Posting& p, const Figures& f, LimitS
     std::vector<LimitBreak> out;
     if (warnAt <= 0)
         return out;
-    const bool debit = p.side == Side::Debit;
     eachMovedFigure(p, f, checkOriginal, [&](bool local, int period, Cents amount, const auto& value) {
-        const auto check = [&](Limit limit, Cents before, Cents after) {
-            const Cents limitValue = value(M::kFirstLimit + static_cast<int>(limit));
-            if (limitValue > 0 && !pastShare(before, limitValue, warnAt) && pastShare(after, limitValue, warnAt))
-                out.push_back({scope, limit, local, limitValue, after, period});
-        };
-        // Only a debit raises the balance and the period's debits, only a
-        // credit the period's credits; a posting moves the balance of its
-        // own period and of every later one.
-        if (debit)
-            check(Limit::Budget, value(M::kBalance), M::add(value(M::kBalance), amount));
-        if (period != p.period)
-            return;
-        if (debit)
-            check(Limit::BudgetDebit, value(M::kDebit), M::add(value(M::kDebit), amount));
-        else
-            check(Limit::BudgetCredit, value(M::kCredit), M::add(value(M::kCredit), amount));
+        periodWarnings(postingMove(p, period, amount), {value(M::kBalance), value(M::kDebit), value(M::kCredit)},
+                       limitsOf(f, period, local), scope, local, period, warnAt, out);
     });
     return out;
 }
@@ -100,7 +109,8 @@ std::vector<BudgetControl> SqlLedger::budgetControls(int year)
         std::vector<BudgetControl> out;
         for (const Row& r : db().query("SELECT " + std::string(kControlColumns) +
                                            " FROM budget_controls WHERE year = ? AND NOT (state = 'draft' AND "
-                                           "on_exceed = 'stop' AND warn_at IS NULL) ORDER BY account_id",
+                                           "on_exceed = 'stop' AND warn_at IS NULL AND changed_by = '') "
+                                           "ORDER BY account_id",
                                        {y}))
             out.push_back(controlOf(r));
         return out;
@@ -120,12 +130,15 @@ std::vector<StateOutcome> SqlLedger::changeBudgetState(std::string_view userName
                                    "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
                                    "WHERE u.name = ? AND r.right_code = ?), "
                                    "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
-                                   "WHERE u.name = ? AND r.right_code = ?)",
-                                   {userName, userName, kRightMaintainBudgets, userName, kRightApproveBudgets})
+                                   "WHERE u.name = ? AND r.right_code = ?), "
+                                   "(SELECT value FROM ledger_settings WHERE name = ?)",
+                                   {userName, userName, kRightMaintainBudgets, userName, kRightApproveBudgets,
+                                    kSelfApprovalSetting})
                             .at(0);
         if (integerOf(who.at(0)) == 0)
             throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
         const ApprovalRights rights{integerOf(who.at(1)) > 0, integerOf(who.at(2)) > 0};
+        const bool selfApproval = who.at(3) && textOf(who.at(3)) == kAllow;
 
         // Accounts in ascending order, each locked as a save locks it, so
         // that a change of state and a save of the same account queue.
@@ -144,7 +157,7 @@ std::vector<StateOutcome> SqlLedger::changeBudgetState(std::string_view userName
         std::vector<std::string> refusals;
         for (const int id : accountIds) {
             const BudgetControl& c = controls.at(id);
-            const Transition t = nextState(c.state, action, rights);
+            const Transition t = nextState(c.state, action, rights, {userName, c.changedBy, selfApproval});
             if (t.lacksRight)
                 throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + ": " + t.refusal);
             StateOutcome o{id, c.state, t.to.value_or(c.state), false, {}};
@@ -223,6 +236,39 @@ BudgetControl SqlLedger::setBudgetControl(std::string_view userName, int account
                     result.warnAt ? Param(result.warnAt) : Param()});
     });
     return result;
+}
+
+LedgerSettings SqlLedger::settings()
+{
+    return inRead([&] {
+        LedgerSettings out;
+        const auto rows = db().query("SELECT value FROM ledger_settings WHERE name = ?", {kSelfApprovalSetting});
+        out.selfApproval = !rows.empty() && textOf(rows[0][0]) == kAllow;
+        return out;
+    });
+}
+
+LedgerSettings SqlLedger::changeSettings(std::string_view userName, const LedgerSettings& settings)
+{
+    if (m_inTransaction)
+        throw std::logic_error("Ledger::changeSettings called inside a transaction of the same ledger");
+    inWrite([&] {
+        const Row who = db().query("SELECT (SELECT COUNT(*) FROM users WHERE name = ?), "
+                                   "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
+                                   "WHERE u.name = ? AND r.right_code = ?)",
+                                   {userName, userName, kRightManageUsers})
+                            .at(0);
+        if (integerOf(who.at(0)) == 0)
+            throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
+        if (integerOf(who.at(1)) == 0)
+            throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) +
+                                                          " may not change the ledger's settings (that takes the "
+                                                          "right users)");
+        db().query("INSERT INTO ledger_settings (name, value) VALUES (?, ?) ON CONFLICT (name) DO UPDATE SET "
+                   "value = excluded.value",
+                   {kSelfApprovalSetting, settings.selfApproval ? kAllow : kForbid});
+    });
+    return settings;
 }
 
 std::vector<StateChange> SqlLedger::stateHistory(int accountId, int year)

@@ -9,6 +9,7 @@
 #include "store/SqlLedger.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,7 +92,23 @@ struct PostingMeasures {
         Cents sum = 0;
         return __builtin_add_overflow(a, b, &sum) ? (b < 0 ? LLONG_MIN : LLONG_MAX) : sum;
     }
+    // a - b, held the same way.
+    static Cents sub(Cents a, Cents b)
+    {
+        Cents difference = 0;
+        return __builtin_sub_overflow(a, b, &difference) ? (b > 0 ? LLONG_MIN : LLONG_MAX) : difference;
+    }
 };
+// The limits of a period of figures, in one currency, in the order of Limit.
+inline Limits limitsOf(const Figures& f, int period, bool local)
+{
+    Limits out{};
+    for (std::size_t k = 0; k < kLimitCount; ++k) {
+        const Figure& fig = f.at(PostingMeasures::kFirstLimit + static_cast<int>(k), period);
+        out[k] = local ? fig.local : fig.original;
+    }
+    return out;
+}
 template <class Visit>
 void eachMovedFigure(const Posting& p, const Figures& f, bool checkOriginal, Visit&& visit)
 {
@@ -115,16 +132,53 @@ void eachMovedFigure(const Posting& p, const Figures& f, bool checkOriginal, Vis
 // period: whether a budget of the year is stored for them, as a period whose
 // limits are all 0 is no row.
 bool holdsBudget(const Figures& figures);
+// What postings do to one period of a budget, in one currency (the
+// postings' own or local): they move the balance at the period's end by
+// balance and raise the period's debits and credits by debits and credits;
+// the largest and smallest amounts of each side are those of the postings
+// of the period itself (none where it has none of that side). One posting
+// is a move of its own period and, by its amount alone, of every later one.
+struct PeriodMove {
+    Cents balance = 0;
+    Cents debits = 0;
+    Cents credits = 0;
+    std::optional<Cents> largestDebit, smallestDebit, largestCredit, smallestCredit;
+};
+// The figures of a period before the move.
+struct PeriodFigures {
+    Cents balance = 0;
+    Cents debits = 0;
+    Cents credits = 0;
+};
+// The limit rule, for one period: appends to out each limit of limits (in
+// the order of Limit; 0 is no limit) that the move breaks. A figure's limit
+// is broken only by a move of that figure towards it and past it (a balance
+// raised past its highest or lowered past its lowest, debits or credits
+// raised past their highest), or by a single entry past it.
+void periodBreaks(const PeriodMove& move, const PeriodFigures& before, const Limits& limits, LimitScope scope,
+                  bool local, int period, std::vector<LimitBreak>& out);
+// The warning rule, for one period: appends the highest limits (of the
+// balance, the period's debit and credit) whose share warnAt (percent) the
+// move takes a figure past: at or below the share before it, past it after.
+// Limits of 0 or less hold no share.
+void periodWarnings(const PeriodMove& move, const PeriodFigures& before, const Limits& limits, LimitScope scope,
+                    bool local, int period, int warnAt, std::vector<LimitBreak>& out);
+
+// What one posting does to a period it moves (eachMovedFigure), by its
+// amount in the currency of that visit: the balance of its own period and of
+// every later one; the debits or credits and the single entries of its own
+// period only.
+PeriodMove postingMove(const Posting& posting, int period, Cents amount);
 
 // Where a posting stands against the limits of one budget: figures of the
 // posting's year, account and currency (of its combination, or of the whole
 // account), the posting's local amount filled in. Answers the limits it
-// breaks.
+// breaks (periodBreaks for every period it moves).
 std::vector<LimitBreak> limitBreaks(const Posting& posting, const Figures& figures, LimitScope scope,
                                     bool checkOriginal);
 // The highest limits (of the balance, the period's debit and credit) whose
-// share warnAt (percent) the posting takes a figure past: at or below the
-// share before it, past it after. Limits of 0 or less hold no share.
+// share warnAt (percent) the posting takes a figure past (periodWarnings for
+// every period it moves).
 std::vector<LimitBreak> shareWarnings(const Posting& posting, const Figures& figures, LimitScope scope,
                                       bool checkOriginal, int warnAt);
 

@@ -17,7 +17,7 @@
 
 namespace store {
 
-std::string describe(const LimitBreak& b)
+std::string describe(const LimitBreak& b, bool byImport)
 {
     static constexpr std::array<std::string_view, kLimitCount> kWhat = {
         "the highest balance",
@@ -32,20 +32,23 @@ std::string describe(const LimitBreak& b)
     const std::size_t k = static_cast<std::size_t>(b.limit);
     const bool lowest =
         b.limit == Limit::MinBudget || b.limit == Limit::SingMinDebit || b.limit == Limit::SingMinCredit;
+    const std::string mover = byImport ? "the import" : "the posting";
     std::string figure;
     switch (b.limit) {
     case Limit::Budget:
     case Limit::MinBudget:
-        figure = "the balance after the posting";
+        figure = "the balance after " + mover;
         break;
     case Limit::BudgetDebit:
-        figure = "the period's debits with the posting";
+        figure = "the period's debits with " + mover;
         break;
     case Limit::BudgetCredit:
-        figure = "the period's credits with the posting";
+        figure = "the period's credits with " + mover;
         break;
     default:
-        figure = "the posting";
+        figure = !byImport ? "the posting"
+                 : lowest  ? "the smallest posting of the import"
+                           : "the largest posting of the import";
         break;
     }
     return std::string(kLimitFieldNames[k]) + (b.local ? "" : "For") + " of period " + std::to_string(b.period) + ": " +
@@ -98,64 +101,83 @@ bool holdsBudget(const Figures& f)
     return false;
 }
 
+void periodBreaks(const PeriodMove& move, const PeriodFigures& before, const Limits& limits, LimitScope scope,
+                  bool local, int period, std::vector<LimitBreak>& out)
+{
+    using M = PostingMeasures;
+    const Cents balanceAfter = M::add(before.balance, move.balance);
+    const Cents debitsAfter = M::add(before.debits, move.debits);
+    const Cents creditsAfter = M::add(before.credits, move.credits);
+    for (std::size_t k = 0; k < kLimitCount; ++k) {
+        const Limit limit = static_cast<Limit>(k);
+        const Cents limitValue = limits[k];
+        if (limitValue == 0)
+            continue;  // 0 is how a figure is deleted: no limit
+        std::optional<Cents> broken;
+        switch (limit) {
+        case Limit::Budget:
+            // Only a move that raises the balance can break its highest
+            // limit; a credit never makes an excess worse.
+            if (move.balance > 0 && balanceAfter > limitValue)
+                broken = balanceAfter;
+            break;
+        case Limit::MinBudget:
+            if (move.balance < 0 && balanceAfter < limitValue)
+                broken = balanceAfter;
+            break;
+        case Limit::BudgetDebit:
+            if (move.debits > 0 && debitsAfter > limitValue)
+                broken = debitsAfter;
+            break;
+        case Limit::BudgetCredit:
+            if (move.credits > 0 && creditsAfter > limitValue)
+                broken = creditsAfter;
+            break;
+        case Limit::SingMaxDebit:
+            if (move.largestDebit && *move.largestDebit > limitValue)
+                broken = move.largestDebit;
+            break;
+        case Limit::SingMinDebit:
+            if (move.smallestDebit && *move.smallestDebit < limitValue)
+                broken = move.smallestDebit;
+            break;
+        case Limit::SingMaxCredit:
+            if (move.largestCredit && *move.largestCredit > limitValue)
+                broken = move.largestCredit;
+            break;
+        case Limit::SingMinCredit:
+            if (move.smallestCredit && *move.smallestCredit < limitValue)
+                broken = move.smallestCredit;
+            break;
+        }
+        if (broken)
+            out.push_back({scope, limit, local, limitValue, *broken, period});
+    }
+}
+
+PeriodMove postingMove(const Posting& p, int period, Cents amount)
+{
+    PeriodMove m;
+    const bool debit = p.side == Side::Debit;
+    m.balance = debit ? amount : -amount;
+    if (period != p.period)
+        return m;
+    (debit ? m.debits : m.credits) = amount;
+    (debit ? m.largestDebit : m.largestCredit) = amount;
+    (debit ? m.smallestDebit : m.smallestCredit) = amount;
+    return m;
+}
+
 std::vector<LimitBreak> limitBreaks(const Posting& p, const Figures& f, LimitScope scope, bool checkOriginal)
 {
     using M = PostingMeasures;
     std::vector<LimitBreak> out;
-    const bool debit = p.side == Side::Debit;
     // A posting moves the balance of its own period and of every later
     // period of its year by its amount; an opening entry (period 0) moves
     // them all.
     eachMovedFigure(p, f, checkOriginal, [&](bool local, int period, Cents amount, const auto& value) {
-        const bool own = period == p.period;
-        const Cents balanceAfter = M::add(value(M::kBalance), debit ? amount : -amount);
-        for (std::size_t k = 0; k < kLimitCount; ++k) {
-            const Limit limit = static_cast<Limit>(k);
-            if (!own && limit != Limit::Budget && limit != Limit::MinBudget)
-                continue;  // the period's movements and single entries are its own postings'
-            const Cents limitValue = value(M::kFirstLimit + static_cast<int>(k));
-            if (limitValue == 0)
-                continue;  // 0 is how a figure is deleted: no limit
-            std::optional<Cents> broken;
-            switch (limit) {
-            case Limit::Budget:
-                // Only a posting that raises the balance can break its
-                // highest limit; a credit never makes an excess worse.
-                if (debit && balanceAfter > limitValue)
-                    broken = balanceAfter;
-                break;
-            case Limit::MinBudget:
-                if (!debit && balanceAfter < limitValue)
-                    broken = balanceAfter;
-                break;
-            case Limit::BudgetDebit:
-                if (debit && M::add(value(M::kDebit), amount) > limitValue)
-                    broken = M::add(value(M::kDebit), amount);
-                break;
-            case Limit::BudgetCredit:
-                if (!debit && M::add(value(M::kCredit), amount) > limitValue)
-                    broken = M::add(value(M::kCredit), amount);
-                break;
-            case Limit::SingMaxDebit:
-                if (debit && amount > limitValue)
-                    broken = amount;
-                break;
-            case Limit::SingMinDebit:
-                if (debit && amount < limitValue)
-                    broken = amount;
-                break;
-            case Limit::SingMaxCredit:
-                if (!debit && amount > limitValue)
-                    broken = amount;
-                break;
-            case Limit::SingMinCredit:
-                if (!debit && amount < limitValue)
-                    broken = amount;
-                break;
-            }
-            if (broken)
-                out.push_back({scope, limit, local, limitValue, *broken, period});
-        }
+        periodBreaks(postingMove(p, period, amount), {value(M::kBalance), value(M::kDebit), value(M::kCredit)},
+                     limitsOf(f, period, local), scope, local, period, out);
     });
     return out;
 }

@@ -392,7 +392,8 @@ public:
                     " would exceed the largest amount the ledger holds (" + formatCents(kMaxSum) + ")");
         }
         const auto newAdded = row.added.plus(posting);
-        if (!newAdded)
+        const auto newMoved = row.moved.plus(posting);
+        if (!newAdded || !newMoved)
             invalid("the postings of one transaction add up past the largest amount the ledger holds (" +
                     formatCents(kMaxSum) + ")");
         m_heldPostings.push_back({p.year, p.period, p.accountId, p.currencyId, debit, p.amount, p.localAmount, combo});
@@ -400,6 +401,8 @@ public:
             writePostings();
         row.sums = *newRow;
         row.added = *newAdded;
+        row.moved = *newMoved;
+        row.singles.add(debit, p.amount, p.localAmount);
         total = *newTotal;
     }
 
@@ -418,6 +421,8 @@ public:
     // what this transaction added to the year's periods, after them.
     void writeHeld()
     {
+        if (m_holdBack)
+            return;
         writePostings();
         // The rows to raise, in key order: account, currency, combination,
         // year, period.
@@ -649,6 +654,195 @@ public:
         db().query("DELETE FROM spread_profiles WHERE name = ?", {name});
     }
 
+    PostingsCheck checkLimits(OnExceed onExceed) override
+    {
+        PostingsCheck out;
+        // The combinations this writer's postings moved, by account,
+        // currency and year.
+        struct MovedCombo {
+            int combo;
+            const ComboSums* sums;
+            const YearSums* periods;
+        };
+        using Group = std::tuple<int, int, int>;  // account, currency, year
+        std::map<Group, std::vector<MovedCombo>> groups;
+        std::set<int> years;
+        for (const auto& [key, sums] : m_comboSums)
+            for (const auto& [year, periods] : sums.years)
+                if (std::any_of(periods.begin(), periods.end(),
+                                [](const PeriodSums& r) { return r.singles.debit || r.singles.credit; })) {
+                    groups[{std::get<0>(key), std::get<1>(key), year}].push_back({std::get<2>(key), &sums, &periods});
+                    years.insert(year);
+                }
+
+        // The limits of every budget of those years, by account, currency,
+        // combination and year, then period: a few rows beside the postings.
+        using BudgetKey = std::tuple<int, int, int, int>;
+        std::map<BudgetKey, std::map<int, std::pair<Limits, Limits>>> limits;  // original, local
+        std::set<Group> budgeted;
+        for (const int year : years)
+            for (const Row& r : db().query("SELECT account_id, currency_id, combo_id, period, " + budgetColumns() +
+                                               " FROM budgets WHERE year = ?",
+                                           {year})) {
+                const int account = intOf(r[0]), currency = intOf(r[1]);
+                if (!groups.count({account, currency, year}))
+                    continue;
+                auto& [original, local] = limits[{account, currency, intOf(r[2]), year}][intOf(r[3])];
+                readLimits(db(), r, 4, original, local);
+                budgeted.insert({account, currency, year});
+            }
+        std::erase_if(groups, [&](const auto& g) { return !budgeted.count(g.first); });
+        if (groups.empty())
+            return out;
+
+        // On a server, postings of the accounts checked queue behind this
+        // transaction from here on, as behind a posting.
+        std::set<int> accounts;
+        for (const auto& [g, moved] : groups)
+            accounts.insert(std::get<0>(g));
+        if (m_ledger.dialect() == Dialect::Postgres)
+            for (const int id : accounts)
+                db().query("SELECT id FROM accounts WHERE id = ? FOR NO KEY UPDATE", {id});
+
+        // The figures of each account with items as a whole, before and
+        // after the postings: the balances this writer holds back are not
+        // written yet, so the first read sees the ledger without them.
+        const auto withItems = [&](int accountId) {
+            const Account* a = m_look.account(accountId);
+            return a && !a->itemClassIds.empty();
+        };
+        std::map<Group, Figures> wholeBefore;
+        m_holdBack = true;
+        try {
+            for (const auto& [g, moved] : groups)
+                if (withItems(std::get<0>(g)))
+                    wholeBefore[g] = m_ledger.wholeAccountFigures(std::get<0>(g), std::get<1>(g), std::get<2>(g));
+        } catch (...) {
+            m_holdBack = false;
+            throw;
+        }
+        m_holdBack = false;
+        writeHeld();
+
+        std::map<int, std::vector<ItemPair>> comboItems;
+        for (const auto& [key, target] : m_targets)
+            comboItems.emplace(target.combo, canonical(key.items));
+        std::map<int, std::map<int, BudgetControl>> controls;  // year, account
+        for (const int year : years) {
+            std::vector<int> ids;
+            for (const auto& [g, moved] : groups)
+                if (std::get<2>(g) == year)
+                    ids.push_back(std::get<0>(g));
+            controls[year] = m_ledger.controlsIn(ids, year);
+        }
+        const int periods = m_look.fiscal().periodCount;
+
+        for (const auto& [g, moved] : groups) {
+            const auto& [accountId, currencyId, year] = g;
+            const BudgetControl& control = controls.at(year).at(accountId);
+            const OnExceed applied = onExceed == OnExceed::AsSet ? control.onExceed : onExceed;
+            const bool checkOriginal = currencyId != kLocalCurrency;
+            const bool items = withItems(accountId);
+            const auto found = [&](const std::vector<LimitBreak>& breaks, std::vector<ItemPair> pairs,
+                                   std::vector<BudgetBreak>& into) {
+                for (const LimitBreak& b : breaks)
+                    into.push_back({accountId, currencyId, pairs, year, b, applied, control.warnAt});
+            };
+
+            // Each combination that holds a budget, on the balance rows this
+            // writer holds of it: after the postings, and what they moved.
+            for (const MovedCombo& m : moved) {
+                const auto own = limits.find({accountId, currencyId, m.combo, year});
+                if (own == limits.end())
+                    continue;
+                std::vector<LimitBreak> breaks, warnings;
+                for (const bool local : {false, true}) {
+                    if (!local && !checkOriginal)
+                        continue;
+                    const auto net = [&](const Sums& x) {
+                        return local ? PostingMeasures::sub(x.localDebit, x.localCredit)
+                                     : PostingMeasures::sub(x.debit, x.credit);
+                    };
+                    // The balance at the end of the year before.
+                    Cents balance = 0;
+                    for (const auto& [y, rows] : m.sums->years)
+                        if (y < year)
+                            for (const PeriodSums& r : rows)
+                                balance = PostingMeasures::add(balance, net(r.sums));
+                    Cents moves = 0;
+                    for (int period = 0; period <= periods; ++period) {
+                        const PeriodSums& r = (*m.periods)[static_cast<std::size_t>(period)];
+                        balance = PostingMeasures::add(balance, net(r.sums));
+                        moves = PostingMeasures::add(moves, net(r.moved));
+                        if (period == 0)
+                            continue;  // the opening entries move the balances of the year
+                        const Cents debits = local ? r.sums.localDebit : r.sums.debit;
+                        const Cents credits = local ? r.sums.localCredit : r.sums.credit;
+                        PeriodMove move;
+                        move.balance = moves;
+                        move.debits = local ? r.moved.localDebit : r.moved.debit;
+                        move.credits = local ? r.moved.localCredit : r.moved.credit;
+                        r.singles.into(move, local);
+                        const PeriodFigures before{PostingMeasures::sub(balance, move.balance),
+                                                   PostingMeasures::sub(debits, move.debits),
+                                                   PostingMeasures::sub(credits, move.credits)};
+                        const auto limit = own->second.find(period);
+                        if (limit == own->second.end())
+                            continue;
+                        const Limits& l = local ? limit->second.second : limit->second.first;
+                        const LimitScope scope = items ? LimitScope::ItemCombination : LimitScope::Account;
+                        periodBreaks(move, before, l, scope, local, period, breaks);
+                        periodWarnings(move, before, l, scope, local, period, control.warnAt, warnings);
+                    }
+                }
+                const auto pairs = comboItems.count(m.combo) ? comboItems.at(m.combo) : std::vector<ItemPair>{};
+                found(breaks, pairs, out.breaks);
+                found(warnings, pairs, out.warnings);
+            }
+            if (!items)
+                continue;
+
+            // The account as a whole: its figures before and after, and the
+            // single entries of the combinations with a budget that the
+            // postings moved; a combination without a budget of the year is
+            // held to none of its limits, as a posting of it is.
+            using M = PostingMeasures;
+            const Figures& before = wholeBefore.at(g);
+            const Figures after = m_ledger.wholeAccountFigures(accountId, currencyId, year);
+            std::vector<LimitBreak> breaks, warnings;
+            for (const bool local : {false, true}) {
+                if (!local && !checkOriginal)
+                    continue;
+                for (int period = 1; period <= periods; ++period) {
+                    const auto was = [&](int measure) {
+                        const Figure& f = before.at(measure, period);
+                        return local ? f.local : f.original;
+                    };
+                    const auto is = [&](int measure) {
+                        const Figure& f = after.at(measure, period);
+                        return local ? f.local : f.original;
+                    };
+                    PeriodMove move;
+                    move.balance = M::sub(is(M::kBalance), was(M::kBalance));
+                    move.debits = M::sub(is(M::kDebit), was(M::kDebit));
+                    move.credits = M::sub(is(M::kCredit), was(M::kCredit));
+                    Singles singles;
+                    for (const MovedCombo& m : moved)
+                        if (limits.count({accountId, currencyId, m.combo, year}))
+                            singles.add((*m.periods)[static_cast<std::size_t>(period)].singles);
+                    singles.into(move, local);
+                    const PeriodFigures figures{was(M::kBalance), was(M::kDebit), was(M::kCredit)};
+                    const Limits l = limitsOf(after, period, local);
+                    periodBreaks(move, figures, l, LimitScope::WholeAccount, local, period, breaks);
+                    periodWarnings(move, figures, l, LimitScope::WholeAccount, local, period, control.warnAt, warnings);
+                }
+            }
+            found(breaks, {}, out.breaks);
+            found(warnings, {}, out.warnings);
+        }
+        return out;
+    }
+
 private:
     [[noreturn]] static void invalid(const std::string& message) { throw StoreError(ErrorKind::Invalid, message); }
 
@@ -699,11 +893,66 @@ private:
     // and combination.
     using Sums = BalanceSums;
 
-    // A balance row as this transaction has it, and what the postings of this
-    // transaction add to it.
+    // The largest and smallest amounts of each side among the postings of
+    // one period that this writer added, in the postings' currency and in
+    // local currency (the single entries an import is checked by).
+    struct Singles {
+        bool debit = false;
+        bool credit = false;
+        Cents largestDebit = 0, smallestDebit = 0, largestCredit = 0, smallestCredit = 0;
+        Cents largestLocalDebit = 0, smallestLocalDebit = 0, largestLocalCredit = 0, smallestLocalCredit = 0;
+
+        void add(bool isDebit, Cents amount, Cents local)
+        {
+            bool& any = isDebit ? debit : credit;
+            Cents& largest = isDebit ? largestDebit : largestCredit;
+            Cents& smallest = isDebit ? smallestDebit : smallestCredit;
+            Cents& largestLocal = isDebit ? largestLocalDebit : largestLocalCredit;
+            Cents& smallestLocal = isDebit ? smallestLocalDebit : smallestLocalCredit;
+            if (!any) {
+                largest = smallest = amount;
+                largestLocal = smallestLocal = local;
+                any = true;
+                return;
+            }
+            largest = std::max(largest, amount);
+            smallest = std::min(smallest, amount);
+            largestLocal = std::max(largestLocal, local);
+            smallestLocal = std::min(smallestLocal, local);
+        }
+        void add(const Singles& other)
+        {
+            if (other.debit) {
+                add(true, other.largestDebit, other.largestLocalDebit);
+                add(true, other.smallestDebit, other.smallestLocalDebit);
+            }
+            if (other.credit) {
+                add(false, other.largestCredit, other.largestLocalCredit);
+                add(false, other.smallestCredit, other.smallestLocalCredit);
+            }
+        }
+        // Sets the single entries of a move in one currency.
+        void into(PeriodMove& m, bool local) const
+        {
+            if (debit) {
+                m.largestDebit = local ? largestLocalDebit : largestDebit;
+                m.smallestDebit = local ? smallestLocalDebit : smallestDebit;
+            }
+            if (credit) {
+                m.largestCredit = local ? largestLocalCredit : largestCredit;
+                m.smallestCredit = local ? smallestLocalCredit : smallestCredit;
+            }
+        }
+    };
+
+    // A balance row as this transaction has it, what the postings of this
+    // transaction add to it, and what they moved in all (never written, for
+    // checkLimits).
     struct PeriodSums {
         Sums sums;
         Sums added;  // by the postings of this transaction, not yet written
+        Sums moved;  // by the postings of this writer
+        Singles singles;
     };
     // The periods 0 to 13 of a year: the opening period and at most 13.
     using YearSums = std::array<PeriodSums, 14>;
@@ -742,7 +991,7 @@ private:
                 throw DatabaseError("the ledger holds a balance of period " + std::to_string(period) +
                                     ", outside 0 to 13");
             const Sums row{money(r[2]), money(r[3]), money(r[4]), money(r[5])};
-            sums.row(intOf(r[0]), period) = PeriodSums{row, Sums{}};
+            sums.row(intOf(r[0]), period).sums = row;
             // Stored sums were checked when written; a ledger that holds more
             // is refused by the first posting that adds to it.
             sums.total = sums.total.plus(row).value_or(Sums{kMaxSum, 0, kMaxSum, 0});
@@ -1029,6 +1278,10 @@ private:
     std::unordered_map<TargetKey, Target, TargetHash, TargetEqual> m_targets;
     std::map<std::tuple<int, int, int, int>, BudgetRevision> m_revised;
     std::string m_user;
+    // While set, reads of figures inside the transaction leave the balances
+    // this writer holds back unwritten: they read the figures as they were
+    // before its postings (checkLimits).
+    bool m_holdBack = false;
     std::optional<std::int64_t> m_postingsBefore;  // in the table when the first batch came
     std::int64_t m_postingsAdded = 0;
     bool m_indexDropped = false;
@@ -1388,12 +1641,22 @@ PostingCheck SqlLedger::checkPosting(const Posting& posting)
     return inRead([&] { return checkPostingIn(p); });
 }
 
-PostingCheck SqlLedger::post(const Posting& posting, OnExceed onExceed)
+PostingCheck SqlLedger::post(std::string_view userName, const Posting& posting, OnExceed onExceed)
 {
     if (m_inTransaction)
         throw std::logic_error("Ledger::post called inside a transaction of the same ledger");
     PostingCheck check;
     inWrite([&] {
+        const Row who = db().query("SELECT (SELECT COUNT(*) FROM users WHERE name = ?), "
+                                   "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
+                                   "WHERE u.name = ? AND r.right_code = ?)",
+                                   {userName, userName, kRightPost})
+                            .at(0);
+        if (integerOf(who.at(0)) == 0)
+            throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
+        if (integerOf(who.at(1)) == 0)
+            throw StoreError(ErrorKind::AccessDenied,
+                             "user " + quoted(userName) + " may not record postings (that takes the right post)");
         // Postings of one account queue behind each other, so that each is
         // checked with the ones before it.
         if (dialect() == Dialect::Postgres)

@@ -13,23 +13,26 @@
 
 namespace store {
 
-// The right that lets a user maintain account budgets, and the right that
-// lets a user manage users and their rights.
+// The rights of a ledger's users: maintain account budgets, manage users
+// and their rights, approve budgets, record postings.
 using budget::ledger::kRightApproveBudgets;
 using budget::ledger::kRightMaintainBudgets;
 using budget::ledger::kRightManageUsers;
+using budget::ledger::kRightPost;
 
-// A right by the word a person uses for it ("budgets", "users", "approve")
+// A right by the word a person uses for it ("budgets", "users", "approve",
+// "post")
 // and what it allows.
 struct RightName {
     std::int32_t right;
     std::string_view word;
     std::string_view allows;
 };
-inline constexpr std::array<RightName, 3> kRightNames = {{
+inline constexpr std::array<RightName, 4> kRightNames = {{
     {kRightMaintainBudgets, "budgets", "maintain account budgets"},
-    {kRightManageUsers, "users", "manage the users and their rights"},
+    {kRightManageUsers, "users", "manage the users and their rights, the chart of accounts and the ledger's settings"},
     {kRightApproveBudgets, "approve", "approve budgets, send them back and reopen them"},
+    {kRightPost, "post", "record postings (post and import)"},
 }};
 
 // Currency id 1 is the local (bookkeeping) currency; an account's currency id

@@ -14,6 +14,16 @@ std::string rightWord(std::int32_t right)
     return "unknown right " + std::to_string(right);
 }
 
+void requireRight(Ledger& ledger, std::string_view signedOn, std::int32_t right, std::string_view doing)
+{
+    if (ledger.hasRight(signedOn, right))
+        return;
+    if (!ledger.userExists(signedOn))
+        throw StoreError(ErrorKind::AccessDenied, "user " + quotedExcerpt(signedOn) + " is not a user of this ledger");
+    throw StoreError(ErrorKind::AccessDenied, "user " + quotedExcerpt(signedOn) + " may not " + std::string(doing) +
+                                                  " (that takes the right " + rightWord(right) + ")");
+}
+
 void changeUsers(Ledger& ledger, std::string_view signedOn, UserChange change, std::string_view name,
                  std::int32_t right)
 {
@@ -23,11 +33,13 @@ void changeUsers(Ledger& ledger, std::string_view signedOn, UserChange change, s
             return std::find(u.rights.begin(), u.rights.end(), kRightManageUsers) != u.rights.end();
         });
         // A ledger nobody may manage the users of (one made without users)
-        // would never get a holder otherwise.
-        if (anyHolder && !ledger.hasRight(signedOn, kRightManageUsers))
+        // would never get a holder otherwise: any user of it may, or anyone
+        // while it has no users.
+        if (anyHolder)
+            requireRight(ledger, signedOn, kRightManageUsers, "manage the users of this ledger");
+        else if (!users.empty() && !ledger.userExists(signedOn))
             throw StoreError(ErrorKind::AccessDenied,
-                             "user " + quotedExcerpt(signedOn) +
-                                 " may not manage the users of this ledger (that takes the right users)");
+                             "user " + quotedExcerpt(signedOn) + " is not a user of this ledger");
         if (change == UserChange::Add) {
             w.addUser(name);
             return;

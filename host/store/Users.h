@@ -13,12 +13,18 @@ namespace store {
 // "unknown right N".
 std::string rightWord(std::int32_t right);
 
+// Throws StoreError AccessDenied unless signedOn is a user of the ledger who
+// holds the right: "user "x" is not a user of this ledger", or "user "x" may
+// not <doing> (that takes the right <word>)".
+void requireRight(Ledger& ledger, std::string_view signedOn, std::int32_t right, std::string_view doing);
+
 enum class UserChange { Add, Remove, Grant, Revoke };
 
 // Changes the users of a ledger in the name of the signed-on user, in one
 // transaction: adds or removes the user name, grants or revokes the right
 // (Grant and Revoke only). The signed-on user needs the right users
-// (StoreError AccessDenied), except on a ledger where nobody holds it. The
+// (StoreError AccessDenied), except on a ledger where nobody holds it, where
+// any user of it may (and anyone, on a ledger without users). The
 // ledger keeps at least one holder of users once it has one (Writer says
 // how). An unknown user is NotFound; a bad name Invalid.
 void changeUsers(Ledger& ledger, std::string_view signedOn, UserChange change, std::string_view name,

@@ -26,6 +26,10 @@ inline constexpr std::int32_t kRightManageUsers = 134217728;
 // approve it, and reopen an approved one (hexadecimal 10000000). The
 // component never asks for it; the host's approval commands do.
 inline constexpr std::int32_t kRightApproveBudgets = 268435456;
+// The right that lets a user record postings, one by one or by an import of
+// postings (hexadecimal 20000000). The component never asks for it; the
+// host's posting commands do.
+inline constexpr std::int32_t kRightPost = 536870912;
 
 // The largest figure a budget may hold, in cents: 9999999999999.99. The
 // smallest is its negative.

@@ -140,6 +140,9 @@ TEST_P(ApprovalCommands, TheStatesOfABudgetAndWhatTheyRefuse)
         << out.str();
     EXPECT_TRUE(holds(out.str(), "1 of 4 budgets was moved by reopen\n")) << out.str();
     settings.all = false;
+    // The reopened draft's status names who reopened it and when.
+    EXPECT_EQ(run(host::runApproval, {"6602.03", "status"}), 0) << err.str();
+    EXPECT_TRUE(holds(out.str(), "6602.03\t" + year() + "\tdraft\twang\t2")) << out.str();
     EXPECT_EQ(run(host::runImportBudgets, {file.string()}), 0) << "reopened: " << err.str();
 
     EXPECT_EQ(run(host::runApproval, {"6602.03", "history"}), 0) << err.str();
@@ -164,6 +167,33 @@ TEST_P(ApprovalCommands, TheStatesOfABudgetAndWhatTheyRefuse)
     EXPECT_TRUE(holds(err.str(), "there is no account")) << err.str();
 }
 
+// Four eyes: the manager, given approve, cannot approve the budget they
+// submitted until the ledger's setting allows it (which takes the right
+// users); the demo's director, another user, can.
+TEST_P(ApprovalCommands, TheSubmitterApprovesOnlyWhereTheLedgerAllowsIt)
+{
+    ASSERT_EQ(run(host::runUsers, {"grant", "manager", "approve"}), 0) << err.str();
+    ASSERT_EQ(run(host::runApproval, {"6602.03", "submit"}), 0) << err.str();
+    EXPECT_EQ(run(host::runApproval, {"6602.03", "approve"}), 1);
+    EXPECT_TRUE(holds(err.str(), "account 6602.03 " + year() +
+                                     ": submitted by manager; another user who holds approve must approve it"))
+        << err.str();
+
+    EXPECT_EQ(run(host::runLedgerSettings, {}), 0) << err.str();
+    EXPECT_EQ(out.str(), "self-approval\tforbid\n");
+    EXPECT_EQ(run(host::runLedgerSettings, {"self-approval", "allow"}, "wang"), 1);
+    EXPECT_TRUE(holds(err.str(), "may not change the ledger's settings (that takes the right users)")) << err.str();
+    EXPECT_EQ(run(host::runLedgerSettings, {"self-approval", "sometimes"}), 2);
+    EXPECT_EQ(run(host::runLedgerSettings, {"self-approval", "allow"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "self-approval\tallow\n");
+    EXPECT_EQ(run(host::runApproval, {"6602.03", "approve"}), 0) << err.str();
+
+    EXPECT_EQ(run(host::runLedgerSettings, {"self-approval", "forbid"}), 0) << err.str();
+    ASSERT_EQ(run(host::runApproval, {"6602.03", "reopen"}), 0) << err.str();
+    ASSERT_EQ(run(host::runApproval, {"6602.03", "submit"}), 0) << err.str();
+    EXPECT_EQ(run(host::runApproval, {"6602.03", "approve"}, std::string(store::demo::kDirector)), 0) << err.str();
+}
+
 // A holder of approve alone withdraws by sending the budget back.
 TEST_P(ApprovalCommands, AnApproverSendsBack)
 {
@@ -174,8 +204,9 @@ TEST_P(ApprovalCommands, AnApproverSendsBack)
 }
 
 // control sets what an overrun does and the warning share; post follows it
-// unless told otherwise, and a recorded posting that passes the share
-// answers exit status 4.
+// unless told otherwise: a recorded posting that passes the share answers
+// exit status 4, one recorded past a limit 5, a refused one 3, and one past
+// a limit that is ignored 0.
 TEST_P(ApprovalCommands, PostFollowsTheControlOfTheBudget)
 {
     for (const int period : {10, 11, 12})
@@ -187,16 +218,16 @@ TEST_P(ApprovalCommands, PostFollowsTheControlOfTheBudget)
     settings.onExceed.clear();
     settings.warnAt.clear();
 
-    EXPECT_EQ(run(host::runPost, {"6602.03", "12", "D", "950"}), 4) << err.str();
+    EXPECT_EQ(run(host::runPost, {"6602.03", "12", "D", "950"}, "clerk"), 4) << err.str();
     EXPECT_TRUE(holds(out.str(), "posted 6602.03 " + year() + "/12 D 950.00")) << out.str();
     EXPECT_TRUE(holds(err.str(), "budget-host: warning: FBudgetDebit of period 12: the period's debits with the "
                                  "posting, 950.00, is past 90 % of the highest debit of the period 1000.00"))
         << err.str();
-    EXPECT_EQ(run(host::runPost, {"6602.03", "12", "D", "100"}), 0) << err.str();
+    EXPECT_EQ(run(host::runPost, {"6602.03", "12", "D", "100"}, "clerk"), 5) << "recorded past a limit: " << err.str();
     EXPECT_TRUE(holds(out.str(), "over its limits")) << out.str();
     EXPECT_TRUE(holds(err.str(), "limit exceeded: FBudgetDebit of period 12")) << err.str();
     settings.onExceed = "stop";
-    EXPECT_EQ(run(host::runPost, {"6602.03", "11", "D", "1500"}), 3) << err.str();
+    EXPECT_EQ(run(host::runPost, {"6602.03", "11", "D", "1500"}, "clerk"), 3) << err.str();
     EXPECT_TRUE(holds(err.str(), "was not recorded")) << err.str();
 
     settings.onExceed = "ignore";
@@ -204,7 +235,7 @@ TEST_P(ApprovalCommands, PostFollowsTheControlOfTheBudget)
     EXPECT_EQ(run(host::runControl, {"6602.03"}), 0) << err.str();
     settings.onExceed.clear();
     settings.warnAt.clear();
-    EXPECT_EQ(run(host::runPost, {"6602.03", "10", "D", "1500"}), 0) << err.str();
+    EXPECT_EQ(run(host::runPost, {"6602.03", "10", "D", "1500"}, "clerk"), 0) << err.str();
     EXPECT_EQ(err.str(), "") << "an ignored overrun is not told";
     EXPECT_TRUE(holds(out.str(), "over its limits")) << out.str();
     EXPECT_EQ(run(host::runControl, {"6602.03"}), 0) << err.str();
@@ -230,7 +261,7 @@ TEST_P(ApprovalCommands, PostFollowsTheControlOfTheBudget)
     }
     settings.onExceed = "sometimes";
     settings.warnAt.clear();
-    EXPECT_EQ(run(host::runPost, {"6602.03", "10", "D", "1"}), 2);
+    EXPECT_EQ(run(host::runPost, {"6602.03", "10", "D", "1"}, "clerk"), 2);
 
     // An approved budget's setting is changed by no one.
     settings.onExceed = "stop";

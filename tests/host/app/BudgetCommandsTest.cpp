@@ -124,9 +124,10 @@ TEST_F(BudgetCommands, HistoryOfOneItemCombination)
     EXPECT_NE(err.str().find("there is no item nobody of item class 001"), std::string::npos) << err.str();
 }
 
-// post, in US dollars on the dollar account: refused over a single-entry
-// limit with the limit named and nothing written (status 3), recorded with
-// --on-exceed warn, recorded without a word within the limits.
+// post, in US dollars on the dollar account, by the holder of post: refused
+// over a single-entry limit with the limit named and nothing written (status
+// 3), recorded with --on-exceed warn (status 5), recorded without a word
+// within the limits (0); refused to a user without the right.
 TEST_F(BudgetCommands, PostRefusesRecordsOrWarns)
 {
     // Single debits up to 300 dollars (2130 local), single credits up to 300.
@@ -134,6 +135,17 @@ TEST_F(BudgetCommands, PostRefusesRecordsOrWarns)
          {{"FSingMaxDebitFor", "300"}, {"FSingMaxDebit", "2130"}, {"FSingMaxCreditFor", "300"}});
     const auto postings = store::openLedger(settings.db)->postings().size();
     settings.command = "post";
+    settings.args = {"1002.02", "9", "D", "250"};
+    // Recording postings takes the right post, which the bookkeeper holds.
+    for (const auto& [user, says] : {std::pair("manager", "user \"manager\" may not record postings"),
+                                     std::pair("nobody", "user \"nobody\" is not a user of this ledger")}) {
+        settings.user = user;
+        err.str("");
+        EXPECT_EQ(host::runPost(settings, out, err), 1);
+        EXPECT_NE(err.str().find(says), std::string::npos) << err.str();
+    }
+    settings.user = "clerk";
+    err.str("");
 
     settings.args = {"1002.02", "9", "D", "300.01"};
     EXPECT_EQ(host::runPost(settings, out, err), 3);
@@ -157,7 +169,7 @@ TEST_F(BudgetCommands, PostRefusesRecordsOrWarns)
     out.str("");
     settings.onExceed = "warn";
     settings.args = {"1002.02", "9", "C", "301"};
-    EXPECT_EQ(host::runPost(settings, out, err), 0) << err.str();
+    EXPECT_EQ(host::runPost(settings, out, err), 5) << "recorded past a limit: " << err.str();
     EXPECT_NE(err.str().find("limit exceeded: FSingMaxCreditFor"), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "posted 1002.02 2025/9 C 301.00 USD (local 2137.10) over its limits\n");
     EXPECT_EQ(store::openLedger(settings.db)->postings().size(), postings + 2);
@@ -179,6 +191,7 @@ TEST_F(BudgetCommands, PostRefusesRecordsOrWarns)
 TEST_F(BudgetCommands, PostToACombinationWithoutABudgetPassesTheAccountAsAWhole)
 {
     settings.command = "post";
+    settings.user = "clerk";
     settings.year = 2025;
     settings.args = {"6602.01", "2", "D", "5000"};
     settings.items = "002=02";
@@ -204,7 +217,7 @@ TEST_F(BudgetCommands, PostReadsItsArgumentsByOneRule)
 {
     const auto postings = store::openLedger(settings.db)->postings().size();
     const auto run = [&](std::vector<std::string> words) {
-        words.insert(words.begin(), {"budget-host", "--db", settings.db, "--user", "manager"});
+        words.insert(words.begin(), {"budget-host", "--db", settings.db, "--user", "clerk"});
         std::vector<char*> argv;
         for (auto& w : words)
             argv.push_back(w.data());
@@ -266,6 +279,7 @@ TEST_F(BudgetCommands, PostOfAnItemCombinationInAForeignCurrency)
     auto ledger = store::openLedger(settings.db);
     const int customer = ledger->itemByNumber(store::kClassCustomer, "01.002")->id;
     save("manager", "1122", store::demo::kJpy, 11, {{"FSingMaxDebitFor", "5000"}}, {{"1", customer}});
+    settings.user = "clerk";
     settings.currency = "JPY";
     settings.items = "001=01.002";
     settings.args = {"1122", "11", "D", "6000"};

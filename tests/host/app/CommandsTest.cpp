@@ -114,6 +114,88 @@ TEST_F(Commands, ImportReportsTheBadRowAndKeepsNothing)
     EXPECT_NE(out.str().find("imported 1 currencies, 1 accounts"), std::string::npos) << out.str();
 }
 
+// import as post does it: the chart of accounts takes the right users, the
+// postings the right post (and a user of the ledger); postings past a limit
+// that stops record nothing (3), past one that warns are recorded (5), past
+// a warning share too (4), and within every limit answer 0. Each broken
+// limit is named once, with its account, year and currency.
+TEST_F(Commands, ImportMeetsTheRightsAndLimitsOfPost)
+{
+    ASSERT_EQ(host::runDemo(settings, out, err), 0);
+    const auto postings = [&] { return store::openLedger(settings.db)->postings().size(); };
+    const auto before = postings();
+    const auto run = [&](const std::string& user, const std::string& onExceed = "") {
+        settings.user = user;
+        settings.onExceed = onExceed;
+        settings.args = {m_dir.path().string()};
+        out.str("");
+        err.str("");
+        return host::runImport(settings, out, err);
+    };
+    write("postings.csv", "year,period,account,currency,side,amount,local_amount,items\n"
+                          "2025,9,6602.03,RMB,D,999999.00,999999.00,\n"
+                          "2025,9,6602.03,RMB,D,1.00,1.00,\n");
+    EXPECT_EQ(run("nobody"), 1);
+    EXPECT_NE(err.str().find("user \"nobody\" is not a user of this ledger"), std::string::npos) << err.str();
+    EXPECT_EQ(run("manager"), 1);
+    EXPECT_NE(err.str().find("user \"manager\" may not record postings (that takes the right post)"), std::string::npos)
+        << err.str();
+
+    EXPECT_EQ(run("clerk"), 3);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("budget-host: refused: account 6602.03 2025 RMB: FBudgetDebit of period 9: the highest "
+                             "debit of the period 19200.00 (local currency) of the account is exceeded: the "
+                             "period's debits with the import is 1000000.00\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("the largest posting of the import is 999999.00"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("the smallest posting of the import is 1.00"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("budget-host: the postings break 7 limits of their budgets; nothing of the import "
+                             "was recorded\n"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(postings(), before);
+
+    EXPECT_EQ(run("clerk", "warn"), 5) << err.str();
+    EXPECT_NE(err.str().find("budget-host: limit exceeded: account 6602.03 2025 RMB: FBudgetDebit of period 9"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(out.str().find("imported 0 currencies, 0 accounts, 0 items and 2 postings"), std::string::npos);
+    EXPECT_EQ(postings(), before + 2);
+    EXPECT_EQ(run("clerk", "ignore"), 0) << err.str();
+    EXPECT_EQ(err.str(), "") << "an ignored overrun is not told";
+    EXPECT_EQ(run("clerk", "sometimes"), 2);
+
+    // A warning share: period 12 holds no postings yet.
+    settings.user = "manager";
+    settings.onExceed = "stop";
+    settings.warnAt = "50";
+    settings.args = {"6602.03"};
+    ASSERT_EQ(host::runControl(settings, out, err), 0) << err.str();
+    settings.warnAt.clear();
+    write("postings.csv", "year,period,account,currency,side,amount,local_amount,items\n"
+                          "2025,12,6602.03,RMB,C,6000.00,6000.00,\n"
+                          "2025,12,6602.03,RMB,C,5000.00,5000.00,\n");
+    EXPECT_EQ(run("clerk"), 4) << err.str();
+    EXPECT_NE(err.str().find("budget-host: warning: account 6602.03 2025 RMB: FBudgetCredit of period 12: the "
+                             "period's credits with the import, 11000.00, is past 50 % of the highest credit of the "
+                             "period 20100.00"),
+              std::string::npos)
+        << err.str();
+
+    // The chart of accounts takes the right users.
+    write("postings.csv", "year,period,account,currency,side,amount,local_amount,items\n");
+    write("currencies.csv", "number,name,operator,rate\nEUR,欧元,*,7.8\n");
+    EXPECT_EQ(run("clerk"), 1);
+    EXPECT_NE(err.str().find("user \"clerk\" may not import currencies, accounts or items (the chart of accounts) "
+                             "(that takes the right users)"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(run("manager"), 1) << "nor may a user without post import postings, even none";
+    fs::remove(m_dir / "postings.csv");
+    EXPECT_EQ(run("manager"), 0) << err.str();
+}
+
 TEST_F(Commands, BadLedgersAreClearErrors)
 {
     EXPECT_EQ(host::runAccounts(settings, out, err), 1);
@@ -174,7 +256,8 @@ TEST_F(Commands, UsersAreAddedGrantedRevokedAndRemoved)
 {
     settings.user = "owner";
     ASSERT_EQ(host::runInit(settings, out, err), 0);
-    EXPECT_NE(out.str().find("the user owner may manage the ledger's users"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("the user owner holds every right: budgets, users, approve and post"), std::string::npos)
+        << out.str();
     const auto run = [&](std::vector<std::string> args) {
         settings.args = std::move(args);
         out.str("");
@@ -182,17 +265,18 @@ TEST_F(Commands, UsersAreAddedGrantedRevokedAndRemoved)
         return host::runUsers(settings, out, err);
     };
     EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(out.str(), "owner\tusers\n") << "rights by name";
+    EXPECT_EQ(out.str(), "owner\tbudgets,users,approve,post\n") << "rights by name";
 
     EXPECT_EQ(run({"add", "anna"}), 0) << err.str();
     EXPECT_EQ(run({"add", "bo"}), 0) << err.str();
     EXPECT_EQ(run({"grant", "anna", "budgets"}), 0) << err.str();
     EXPECT_EQ(out.str(), "anna may now maintain account budgets\n");
     EXPECT_EQ(run({"grant", "bo", "users"}), 0) << err.str();
-    EXPECT_EQ(out.str(), "bo may now manage the users and their rights\n");
+    EXPECT_EQ(out.str(), "bo may now manage the users and their rights, the chart of accounts and the ledger's "
+                         "settings\n");
     EXPECT_EQ(run({"grant", "bo", "budgets"}), 0) << err.str();
     EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(out.str(), "anna\tbudgets\nbo\tbudgets,users\nowner\tusers\n");
+    EXPECT_EQ(out.str(), "anna\tbudgets\nbo\tbudgets,users\nowner\tbudgets,users,approve,post\n");
     EXPECT_TRUE(store::openLedger(settings.db)->hasRight("anna", store::kRightMaintainBudgets));
 
     settings.user = "anna";
@@ -204,7 +288,7 @@ TEST_F(Commands, UsersAreAddedGrantedRevokedAndRemoved)
     EXPECT_FALSE(store::openLedger(settings.db)->hasRight("anna", store::kRightMaintainBudgets));
     EXPECT_EQ(run({"remove", "bo"}), 0) << err.str();
     EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(out.str(), "anna\t\nowner\tusers\n");
+    EXPECT_EQ(out.str(), "anna\t\nowner\tbudgets,users,approve,post\n");
 
     struct Refusal {
         std::vector<std::string> args;
@@ -222,9 +306,11 @@ TEST_F(Commands, UsersAreAddedGrantedRevokedAndRemoved)
         {{"remove", "owner"}, 1, "user \"owner\" is the last who may manage users"},
         {{"grant", "nobody", "budgets"}, 1, "\"nobody\" is not a user of this ledger"},
         {{"remove", "nobody"}, 1, "\"nobody\" is not a user of this ledger"},
-        {{"grant", "anna", "everything"}, 2,
+        {{"grant", "anna", "everything"},
+         2,
          "unknown right \"everything\"; the rights are: budgets (maintain account budgets), users (manage the users "
-         "and their rights)"},
+         "and their rights, the chart of accounts and the ledger's settings), approve (approve budgets, send them "
+         "back and reopen them), post (record postings (post and import))"},
         {{"grant", "anna"}, 2, "users takes no arguments, or one of"},
         {{"delete", "anna"}, 2, "users takes no arguments, or one of"},
     };
@@ -233,7 +319,7 @@ TEST_F(Commands, UsersAreAddedGrantedRevokedAndRemoved)
         EXPECT_NE(err.str().find(r.message), std::string::npos) << err.str();
     }
     EXPECT_EQ(run({}), 0);
-    EXPECT_EQ(out.str(), "anna\t\nowner\tusers\n") << "no refusal changed the users";
+    EXPECT_EQ(out.str(), "anna\t\nowner\tbudgets,users,approve,post\n") << "no refusal changed the users";
 }
 
 TEST_F(Commands, BudgetsGoInAndAreCopied)

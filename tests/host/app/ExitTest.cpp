@@ -178,6 +178,37 @@ TEST_F(HostExits, APictureIsNeverWrittenOverTheLedger)
     EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
+// Every outcome of a posting has an exit status of its own, through the
+// program itself: 0 within every limit (or past one that is ignored), 3
+// refused, 4 recorded past the warning share, 5 recorded past a limit under
+// warn, 1 for a user without the right.
+TEST_F(HostExits, EveryOutcomeOfAPostingHasItsExitStatus)
+{
+    const fs::path ledger = s_dir / "posting.sqlite";
+    fs::copy_file(s_dir / "demo.sqlite", ledger, fs::copy_options::overwrite_existing);
+    struct Step {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Step steps[] = {
+        {{"--user", "clerk", "post", "6602.03", "12", "C", "400"}, 0},
+        {{"--user", "clerk", "post", "6602.03", "9", "D", "999999"}, 3},
+        {{"--user", "clerk", "post", "--on-exceed", "warn", "6602.03", "9", "D", "100"}, 5},
+        {{"--user", "clerk", "post", "--on-exceed", "ignore", "6602.03", "9", "D", "100"}, 0},
+        {{"control", "6602.03", "--warn-at", "2"}, 0},
+        {{"--user", "clerk", "post", "6602.03", "12", "C", "400"}, 4},  // 800.00 of 20100.00: past 2 %
+        {{"post", "6602.03", "12", "C", "400"}, 1},
+    };
+    for (const Step& step : steps) {
+        std::string words;
+        for (const auto& w : step.args)
+            words += w + " ";
+        SCOPED_TRACE(words);
+        const HostRun r = run(ledger, step.args);
+        EXPECT_EQ(r.status, step.status) << r.err;
+    }
+}
+
 // Without a home the ledger has no default place: never a shared temporary
 // folder, where another local user could plant one.
 TEST_F(HostExits, NoHomeNamesNoLedger)

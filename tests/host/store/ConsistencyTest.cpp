@@ -104,8 +104,9 @@ TEST_P(ConsistencyTest, WritersAtOnceKeepEveryPostingInTheBalances)
         ledger->write([&](store::Writer& w) {
             w.addPosting({m_year, 1, m_office, store::kLocalCurrency, Side::Debit, 2345, 2345, {}});
         });
-        const auto check = ledger->post({m_year, 1, m_office, store::kLocalCurrency, Side::Debit, 55, 0, {}},
-                                        store::OnExceed::Warn);
+        const auto check =
+            ledger->post(store::demo::kClerk, {m_year, 1, m_office, store::kLocalCurrency, Side::Debit, 55, 0, {}},
+                         store::OnExceed::Warn);
         EXPECT_TRUE(check.recorded);
         secondDone = true;
     }
@@ -135,8 +136,15 @@ TEST_P(ConsistencyTest, ImportsAndPostingsAtOnceLeaveNoDifference)
                                                   100 * (c + 1) + p, 100 * (c + 1) + p, {}});
                         });
                     } else {
-                        ledger->post({m_year, 1 + (c + round) % 12, round % 2 ? m_office : cash,
-                                      store::kLocalCurrency, round % 3 ? Side::Debit : Side::Credit, 1000 + c, 0, {}},
+                        ledger->post(store::demo::kClerk,
+                                     {m_year,
+                                      1 + (c + round) % 12,
+                                      round % 2 ? m_office : cash,
+                                      store::kLocalCurrency,
+                                      round % 3 ? Side::Debit : Side::Credit,
+                                      1000 + c,
+                                      0,
+                                      {}},
                                      store::OnExceed::Warn);
                     }
                 }
@@ -325,7 +333,8 @@ TEST_P(ConsistencyTest, APostingMeetsTheBalanceLimitsOfEveryLaterPeriod)
     EXPECT_EQ(breaks(old, 2, Side::Debit, 600), (Set{"FBudget 4"}));
     EXPECT_EQ(breaks(old, 4, Side::Credit, 600), Set{});
 
-    const auto refused = m_ledger->post({m_year, 3, m_office, 1, Side::Debit, 1001, 0, {}}, store::OnExceed::Stop);
+    const auto refused =
+        m_ledger->post(store::demo::kClerk, {m_year, 3, m_office, 1, Side::Debit, 1001, 0, {}}, store::OnExceed::Stop);
     EXPECT_FALSE(refused.recorded);
     ASSERT_EQ(refused.breaks.size(), 1u);
     EXPECT_EQ(store::describe(refused.breaks[0]),

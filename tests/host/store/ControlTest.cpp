@@ -71,6 +71,39 @@ TEST(BudgetStateMachine, EveryActionFromEveryStateWithEachRight)
     }
 }
 
+// Four eyes: the user who submitted a budget approves it only where the
+// ledger allows it; any other approver may, and the rule asks nothing of the
+// other actions.
+TEST(BudgetStateMachine, TheSubmitterApprovesOnlyWhereTheLedgerAllowsIt)
+{
+    const store::ApprovalRights both{true, true};
+    struct Case {
+        ApprovalAction action;
+        BudgetState from;
+        const char* user;
+        bool selfApproval;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {ApprovalAction::Approve, BudgetState::Submitted, "anna", false, "-"},
+        {ApprovalAction::Approve, BudgetState::Submitted, "anna", true, "approved"},
+        {ApprovalAction::Approve, BudgetState::Submitted, "bo", false, "approved"},
+        {ApprovalAction::SendBack, BudgetState::Submitted, "anna", false, "draft"},
+        {ApprovalAction::Withdraw, BudgetState::Submitted, "anna", false, "draft"},
+        {ApprovalAction::Reopen, BudgetState::Approved, "anna", false, "draft"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(store::actionWord(c.action)) + " by " + c.user +
+                     (c.selfApproval ? ", self-approval allowed" : ""));
+        const store::Transition t = store::nextState(c.from, c.action, both, {c.user, "anna", c.selfApproval});
+        EXPECT_EQ(t.to ? std::string(store::stateWord(*t.to)) : "-", c.expected);
+        EXPECT_FALSE(t.lacksRight);
+        if (!t.to) {
+            EXPECT_EQ(t.refusal, "submitted by anna; another user who holds approve must approve it");
+        }
+    }
+}
+
 TEST(BudgetStateMachine, WordsReadBack)
 {
     for (const auto s : {BudgetState::Draft, BudgetState::Submitted, BudgetState::Approved})
@@ -205,6 +238,47 @@ TEST_P(ControlTest, MovesAreKeptWithTheirHistory)
     }
     EXPECT_LE(history[0].changedAt, history[2].changedAt);
     EXPECT_EQ(other->budgetControl(m_office, 0).state, BudgetState::Draft);
+    // A reopened draft still names who moved it and when, in the list of
+    // the year's budgets as alone.
+    const auto listed = other->budgetControls(0);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].state, BudgetState::Draft);
+    EXPECT_EQ(listed[0].changedBy, "wang");
+    EXPECT_EQ(listed[0].changedAt, history[2].changedAt);
+}
+
+// Four eyes on both stores: a user who holds budgets and approve cannot
+// approve the budget they submitted, another approver can; a ledger whose
+// setting allows it lets one person do both. Changing the setting takes the
+// right users.
+TEST_P(ControlTest, TheApproverIsAnotherUserThanTheSubmitter)
+{
+    m_ledger->write([](store::Writer& w) {
+        const int solo = w.addUser("solo");
+        w.grantRight(solo, store::kRightMaintainBudgets);
+        w.grantRight(solo, store::kRightApproveBudgets);
+    });
+    move("solo", ApprovalAction::Submit, {m_office, m_wages});
+    EXPECT_EQ(refusedWith([&] { move("solo", ApprovalAction::Approve); }, ErrorKind::Invalid),
+              "nothing was changed: account 6602.03 " + std::to_string(m_year) +
+                  ": submitted by solo; another user who holds approve must approve it");
+    EXPECT_EQ(m_ledger->budgetControl(m_office, 0).state, BudgetState::Submitted);
+
+    // The setting: users only, and a user of the ledger.
+    for (const auto& [who, kind] :
+         {std::pair("wang", ErrorKind::AccessDenied), std::pair("solo", ErrorKind::AccessDenied),
+          std::pair("nobody", ErrorKind::AccessDenied)})
+        refusedWith([&, who = who] { m_ledger->changeSettings(who, {true}); }, kind);
+    EXPECT_FALSE(reopen()->settings().selfApproval);
+    EXPECT_EQ(m_ledger->changeSettings(store::demo::kManager, {true}).selfApproval, true);
+    EXPECT_TRUE(reopen()->settings().selfApproval);
+    const auto approved = move("solo", ApprovalAction::Approve);
+    EXPECT_TRUE(approved[0].changed);
+
+    m_ledger->changeSettings(store::demo::kManager, {false});
+    const auto outcomes = move("wang", ApprovalAction::Approve, {m_wages});
+    EXPECT_TRUE(outcomes[0].changed) << "another approver";
+    EXPECT_EQ(reopen()->budgetControl(m_wages, 0).changedBy, "wang");
 }
 
 // Several accounts in one move: all or nothing, or with skipRefused those
@@ -324,15 +398,23 @@ TEST_P(ControlTest, TheOverrunSettingOfABudget)
     EXPECT_EQ(c.state, BudgetState::Draft);
     EXPECT_TRUE(c.changedBy.empty()) << "a setting is no change of state";
 
-    // A move keeps the setting, and a setting back to the defaults leaves
-    // the budget out of the list of those set otherwise.
+    // A setting back to the defaults leaves a budget never moved out of the
+    // list of those set otherwise.
+    m_ledger->setBudgetControl(store::demo::kManager, m_wages, 0, {OnExceed::Warn, std::nullopt});
+    m_ledger->setBudgetControl(store::demo::kManager, m_wages, 0, {OnExceed::Stop, std::nullopt});
+    ASSERT_EQ(other->budgetControls(0).size(), 1u);
+    EXPECT_EQ(other->budgetControls(0)[0].accountId, m_office);
+
+    // A move keeps the setting; a draft moved back, set to the defaults,
+    // stays in the list with who moved it.
     move(store::demo::kManager, ApprovalAction::Submit);
     move(store::demo::kManager, ApprovalAction::Withdraw);
     c = other->budgetControl(m_office, 0);
     EXPECT_EQ(c.onExceed, OnExceed::Ignore);
     EXPECT_EQ(c.warnAt, 85);
     m_ledger->setBudgetControl(store::demo::kManager, m_office, 0, {OnExceed::Stop, 0});
-    EXPECT_TRUE(other->budgetControls(0).empty());
+    ASSERT_EQ(other->budgetControls(0).size(), 1u);
+    EXPECT_EQ(other->budgetControls(0)[0].changedBy, "manager");
     EXPECT_EQ(other->stateHistory(m_office, 0).size(), 2u) << "settings write no history of states";
 }
 
@@ -362,7 +444,7 @@ TEST_P(ControlTest, PostFollowsTheBudgetsSetting)
                      ", asked " + std::string(store::onExceedWord(c.asked)));
         m_ledger->setBudgetControl(store::demo::kManager, m_office, 0, {c.setting, std::nullopt});
         const auto before = m_ledger->postings().size();
-        const auto check = m_ledger->post(officeDebit(c.period, 150000), c.asked);
+        const auto check = m_ledger->post(store::demo::kClerk, officeDebit(c.period, 150000), c.asked);
         EXPECT_EQ(check.applied, c.applied);
         EXPECT_EQ(check.recorded, c.recorded);
         ASSERT_EQ(check.breaks.size(), 1u);
@@ -376,6 +458,24 @@ TEST_P(ControlTest, PostFollowsTheBudgetsSetting)
               OnExceed::Stop);
 }
 
+// Recording a posting takes the right post: the manager (budgets, users)
+// and a name that is no user of the ledger are refused and nothing is
+// written; checking one takes no right.
+TEST_P(ControlTest, PostingTakesTheRightPost)
+{
+    const auto before = m_ledger->postings().size();
+    EXPECT_EQ(refusedWith([&] { m_ledger->post(store::demo::kManager, officeDebit(3, 100), OnExceed::Ignore); },
+                          ErrorKind::AccessDenied),
+              "user \"manager\" may not record postings (that takes the right post)");
+    EXPECT_EQ(refusedWith([&] { m_ledger->post("nobody", officeDebit(3, 100), OnExceed::Ignore); },
+                          ErrorKind::AccessDenied),
+              "user \"nobody\" is not a user of this ledger");
+    EXPECT_EQ(reopen()->postings().size(), before);
+    EXPECT_NO_THROW(m_ledger->checkPosting(officeDebit(3, 100)));
+    EXPECT_TRUE(m_ledger->post(store::demo::kClerk, officeDebit(3, 100), OnExceed::Ignore).recorded);
+    EXPECT_EQ(reopen()->postings().size(), before + 1);
+}
+
 // A posting that takes a period's figure past the warning share of a
 // highest limit is recorded and answers the warning; one that leaves it at
 // or below the share, or finds it past already, answers none. Both the
@@ -384,7 +484,8 @@ TEST_P(ControlTest, PostFollowsTheBudgetsSetting)
 TEST_P(ControlTest, AWarningShare)
 {
     m_ledger->saveBudget(store::demo::kManager, officeRecord(12, "1000"));
-    EXPECT_TRUE(m_ledger->post(officeDebit(12, 80000), OnExceed::AsSet).warnings.empty()) << "no share set";
+    EXPECT_TRUE(m_ledger->post(store::demo::kClerk, officeDebit(12, 80000), OnExceed::AsSet).warnings.empty())
+        << "no share set";
     m_ledger->setBudgetControl(store::demo::kManager, m_office, 0, {std::nullopt, 90});
 
     struct Step {
@@ -400,7 +501,7 @@ TEST_P(ControlTest, AWarningShare)
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.amount);
-        const auto check = m_ledger->post(officeDebit(12, s.amount), OnExceed::AsSet);
+        const auto check = m_ledger->post(store::demo::kClerk, officeDebit(12, s.amount), OnExceed::AsSet);
         EXPECT_EQ(check.warnAt, 90);
         EXPECT_EQ(check.warnings.size(), s.warnings);
         EXPECT_EQ(check.recorded, s.recorded);
@@ -410,7 +511,7 @@ TEST_P(ControlTest, AWarningShare)
 
     // The warning in words.
     m_ledger->saveBudget(store::demo::kManager, officeRecord(11, "200"));
-    const auto check = m_ledger->post(officeDebit(11, 19000), OnExceed::AsSet);
+    const auto check = m_ledger->post(store::demo::kClerk, officeDebit(11, 19000), OnExceed::AsSet);
     ASSERT_EQ(check.warnings.size(), 1u);
     EXPECT_EQ(store::describeWarning(check.warnings[0], check.warnAt),
               "FBudgetDebit of period 11: the period's debits with the posting, 190.00, is past 90 % of the highest "
@@ -458,7 +559,7 @@ TEST_P(ControlTest, ALedgerOfAnEarlierVersion)
         EXPECT_EQ(c.state, BudgetState::Draft);
         EXPECT_EQ(c.onExceed, OnExceed::Stop);
         EXPECT_EQ(c.warnAt, 0);
-        EXPECT_FALSE(m_ledger->post(officeDebit(12, 150000), OnExceed::AsSet).recorded);
+        EXPECT_FALSE(m_ledger->post(store::demo::kClerk, officeDebit(12, 150000), OnExceed::AsSet).recorded);
         move(store::demo::kManager, ApprovalAction::Submit);
         EXPECT_EQ(reopen()->budgetControl(m_office, 0).state, BudgetState::Submitted);
         move(store::demo::kManager, ApprovalAction::Withdraw);

@@ -46,12 +46,26 @@ const char* const kPostings = "year,period,account,currency,side,amount,local_am
                               "2025,2,1122,EUR,D,100,780,001=C02\n"
                               "2025,3,6602.01,RMB,D,1234.56,1234.56,003=E01;002=D1.1\n";
 
+// The user who imports: the chart of accounts takes the right users, the
+// postings the right post.
+constexpr std::string_view kImporter = "importer";
+
+void addImporter(store::Writer& w)
+{
+    const int user = w.addUser(kImporter);
+    w.grantRight(user, store::kRightManageUsers);
+    w.grantRight(user, store::kRightPost);
+}
+
 class ImportTest : public StoreTest {
 protected:
     void setUpOnStore() override
     {
         m_ledger = emptyLedger();
-        m_ledger->write([](store::Writer& w) { w.setFiscal({2025, 12}); });
+        m_ledger->write([](store::Writer& w) {
+            w.setFiscal({2025, 12});
+            addImporter(w);
+        });
     }
 
     std::string file(const std::string& name, std::string_view text)
@@ -73,8 +87,8 @@ protected:
 TEST_P(ImportTest, ReadsEveryFileIntoTheLedger)
 {
     std::vector<store::ImportProgress> progress;
-    const auto summary =
-        store::importLedger(*m_ledger, allFiles(), [&](const store::ImportProgress& p) { progress.push_back(p); });
+    const auto summary = store::importLedger(*m_ledger, kImporter, allFiles(),
+                                             [&](const store::ImportProgress& p) { progress.push_back(p); });
     EXPECT_EQ(summary.currencies, 3u);
     EXPECT_EQ(summary.accounts, 6u);
     EXPECT_EQ(summary.items, 5u);
@@ -204,8 +218,9 @@ TEST_P(ImportTest, ManyPostingsLeaveTheIndexByAccountInPlace)
     std::string postings = kPostings;
     for (int i = 0; i < 300; ++i)
         postings += "2025," + std::to_string(1 + i % 12) + ",1002.01,RMB," + (i % 3 ? "D" : "C") + ",1.00,1.00,\n";
-    store::importLedger(*m_ledger, {file("currencies.csv", kCurrencies), file("accounts.csv", kAccounts),
-                                    file("items.csv", kItems), file("postings.csv", postings)});
+    store::importLedger(*m_ledger, kImporter,
+                        {file("currencies.csv", kCurrencies), file("accounts.csv", kAccounts),
+                         file("items.csv", kItems), file("postings.csv", postings)});
     EXPECT_TRUE(hasIndex(GetParam(), m_place->url(), "postings_by_account"));
     const int account = m_ledger->accountByNumber("1002.01")->id;
     store::PostingQuery q;
@@ -228,7 +243,7 @@ TEST_P(ImportTest, ABadRowNamesFileAndLineAndNothingIsKept)
         auto files = allFiles();
         const std::string path = file(bad.file, bad.text);
         try {
-            store::importLedger(*m_ledger, files);
+            store::importLedger(*m_ledger, kImporter, files);
             ADD_FAILURE() << "the import is refused";
         } catch (const store::StoreError& e) {
             EXPECT_EQ(e.kind(), ErrorKind::Import);
@@ -245,7 +260,7 @@ TEST_P(ImportTest, ABadRowNamesFileAndLineAndNothingIsKept)
         EXPECT_TRUE(ledger->postings().empty());
     }
     // The good files still go in afterwards.
-    EXPECT_EQ(store::importLedger(*m_ledger, allFiles()).postings, 6u);
+    EXPECT_EQ(store::importLedger(*m_ledger, kImporter, allFiles()).postings, 6u);
 }
 
 // A postings file of many thousand rows is read a few thousand rows ahead
@@ -292,8 +307,9 @@ TEST_P(ImportTest, AFileReadAheadKeepsTheOrderOfItsRowsAndRefusals)
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
         try {
-            store::importLedger(*m_ledger, {file("currencies.csv", kCurrencies), file("accounts.csv", kAccounts),
-                                            file("items.csv", kItems), file("postings.csv", c.text)});
+            store::importLedger(*m_ledger, kImporter,
+                                {file("currencies.csv", kCurrencies), file("accounts.csv", kAccounts),
+                                 file("items.csv", kItems), file("postings.csv", c.text)});
             ADD_FAILURE() << "the import is refused";
         } catch (const store::StoreError& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
@@ -302,11 +318,11 @@ TEST_P(ImportTest, AFileReadAheadKeepsTheOrderOfItsRowsAndRefusals)
     }
 
     std::vector<store::ImportProgress> progress;
-    const auto summary = store::importLedger(
-        *m_ledger,
-        {file("currencies.csv", kCurrencies), file("accounts.csv", kAccounts), file("items.csv", kItems),
-         file("postings.csv", postingsWith(0, "", 0, ""))},
-        [&](const store::ImportProgress& p) { progress.push_back(p); });
+    const auto summary =
+        store::importLedger(*m_ledger, kImporter,
+                            {file("currencies.csv", kCurrencies), file("accounts.csv", kAccounts),
+                             file("items.csv", kItems), file("postings.csv", postingsWith(0, "", 0, ""))},
+                            [&](const store::ImportProgress& p) { progress.push_back(p); });
     EXPECT_EQ(summary.postings, static_cast<std::size_t>(kRows));
     const auto postings = reopen()->postings();
     ASSERT_EQ(postings.size(), static_cast<std::size_t>(kRows));
@@ -333,7 +349,7 @@ TEST_P(ImportTest, ReadsFilesAsOtherProgramsWriteThem)
                                                   "'s,撇号户二,,detail,RMB,\n");
     file("postings.csv", std::string(kPostings) + " 2025 , 4 , 1003 , RMB , D , 5 , 5 , \n" +
                              "2025,4,6602.01,RMB,D,7.25,7.25, 003 = E01 ; 002\t=\tD1.1 ;\n");
-    const auto summary = store::importLedger(*m_ledger, files);
+    const auto summary = store::importLedger(*m_ledger, kImporter, files);
     EXPECT_EQ(summary.currencies, 3u);
     EXPECT_EQ(summary.postings, 8u) << "blanks around \"=\" and \";\" are dropped";
     auto ledger = reopen();
@@ -354,7 +370,7 @@ TEST_P(ImportTest, AFolderOrAReadOnlyLedgerIsNotBlamedOnARow)
     std::filesystem::create_directory(folder);
     files.items = folder.string();
     try {
-        store::importLedger(*m_ledger, files);
+        store::importLedger(*m_ledger, kImporter, files);
         ADD_FAILURE() << "refused";
     } catch (const store::StoreError& e) {
         EXPECT_EQ(std::string(e.what()), folder.string() + ": is a folder, not a CSV file");
@@ -372,7 +388,7 @@ TEST_P(ImportTest, AFolderOrAReadOnlyLedgerIsNotBlamedOnARow)
         readOnly = reopen();
     }
     try {
-        store::importLedger(*readOnly, files);
+        store::importLedger(*readOnly, kImporter, files);
         ADD_FAILURE() << "refused";
     } catch (const store::StoreError& e) {
         EXPECT_EQ(e.kind(), ErrorKind::Database) << e.what();
@@ -394,7 +410,7 @@ TEST_P(ImportTest, ABalanceThatWouldOverflowIsRefusedByItsLine)
         auto files = allFiles();
         file("postings.csv", postings);
         try {
-            store::importLedger(*m_ledger, files);
+            store::importLedger(*m_ledger, kImporter, files);
             ADD_FAILURE() << "refused";
         } catch (const store::StoreError& e) {
             EXPECT_NE(std::string(e.what()).find("postings.csv:9225: the balance of account 1002.01 招商银行 in "
@@ -417,7 +433,7 @@ TEST_P(ImportTest, FiguresNeverWrap)
                     (i % 2 ? "001=C02" : "001=C01") + "\n";
     auto files = allFiles();
     file("postings.csv", postings);
-    store::importLedger(*m_ledger, files);
+    store::importLedger(*m_ledger, kImporter, files);
     const int receivable = m_ledger->accountByNumber("1122").value().id;
     try {
         const auto f = m_ledger->figures(receivable, store::kLocalCurrency);
@@ -438,7 +454,7 @@ TEST_P(ImportTest, AMissingFileIsAnError)
     auto files = allFiles();
     files.items = (m_place->directory() / "no-such.csv").string();
     try {
-        store::importLedger(*m_ledger, files);
+        store::importLedger(*m_ledger, kImporter, files);
         FAIL() << "refused";
     } catch (const store::StoreError& e) {
         EXPECT_EQ(std::string(e.what()), files.items + ": cannot be read");
@@ -558,7 +574,10 @@ public:
 TEST(BulkImport, WhatTheRowsNameIsCheckedBeforeTheCommitAndKeysRowByRowAgainAfter)
 {
     LedgerPlace place(Backend::Sqlite);
-    store::openLedger(place.url(), store::OpenMode::Create)->write([](store::Writer& w) { w.setFiscal({2025, 12}); });
+    store::openLedger(place.url(), store::OpenMode::Create)->write([](store::Writer& w) {
+        w.setFiscal({2025, 12});
+        addImporter(w);
+    });
     const auto file = [&](const std::string& name, std::string_view text) {
         const auto path = (place.directory() / name).string();
         std::ofstream(path, std::ios::binary) << text;
@@ -585,7 +604,7 @@ TEST(BulkImport, WhatTheRowsNameIsCheckedBeforeTheCommitAndKeysRowByRowAgainAfte
 
     connection->removeBeforeCheck = "4";  // 1122, which a posting of period 2 names
     try {
-        store::importLedger(ledger, files);
+        store::importLedger(ledger, kImporter, files);
         ADD_FAILURE() << "the import is refused";
     } catch (const store::StoreError& e) {
         EXPECT_NE(std::string(e.what()).find("account 4"), std::string::npos) << e.what();
@@ -593,7 +612,7 @@ TEST(BulkImport, WhatTheRowsNameIsCheckedBeforeTheCommitAndKeysRowByRowAgainAfte
     EXPECT_TRUE(ledger.accounts().empty()) << "nothing of the import was kept";
     EXPECT_TRUE(orphanRefusedHere()) << "the keys are checked row by row after a refused bulk write";
 
-    EXPECT_EQ(store::importLedger(ledger, files).postings, 6u);
+    EXPECT_EQ(store::importLedger(ledger, kImporter, files).postings, 6u);
     EXPECT_TRUE(ledger.checkBalances().differences.empty());
     EXPECT_TRUE(orphanRefusedHere()) << "the keys are checked row by row after a bulk write";
     EXPECT_TRUE(orphanRefused()) << "and by every other program";

@@ -114,10 +114,13 @@ TEST_P(ProfilesTest, ChangingProfilesTakesTheRightBudgets)
 {
     auto ledger = demoLedger();
     const std::vector<std::string> equal(12, "8.3334");
-    for (const std::string_view who : {store::demo::kClerk, std::string_view("stranger")}) {
-        EXPECT_NE(refusal([&] { store::addProfile(*ledger, who, "mine", equal); }, store::ErrorKind::AccessDenied)
-                      .find("takes the right budgets"),
-                  std::string::npos);
+    for (const auto& [who, says] :
+         {std::pair(store::demo::kClerk, "user \"clerk\" may not change the spread profiles (that takes the right "
+                                         "budgets)"),
+          std::pair(std::string_view("stranger"), "user \"stranger\" is not a user of this ledger")}) {
+        EXPECT_NE(
+            refusal([&] { store::addProfile(*ledger, who, "mine", equal); }, store::ErrorKind::AccessDenied).find(says),
+            std::string::npos);
         refusal([&] { store::removeProfile(*ledger, who, "retail season"); }, store::ErrorKind::AccessDenied);
     }
     EXPECT_EQ(reopen()->profiles().size(), 2u);

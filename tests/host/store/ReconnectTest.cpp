@@ -339,6 +339,9 @@ TEST(ReconnectImport, AnImportThatLosesItsConnectionIsReadAgainAndAppliedOnce)
     LedgerPlace place(Backend::Postgres);
     store::openLedger(place.url(), store::OpenMode::Create)->write([](store::Writer& w) {
         w.setFiscal({2025, 12});
+        const int user = w.addUser("importer");
+        w.grantRight(user, store::kRightManageUsers);
+        w.grantRight(user, store::kRightPost);
     });
     DroppingConnection* conn = nullptr;
     DroppingLedger ledger(std::make_unique<DroppingConnection>(place.url()), conn);
@@ -358,7 +361,7 @@ TEST(ReconnectImport, AnImportThatLosesItsConnectionIsReadAgainAndAppliedOnce)
                              "2025,2,1002,RMB,C,5.00,5.00,\n"),
     };
     conn->dropOnce(DroppingConnection::When::BeforeStatement, "postings");
-    const auto summary = store::importLedger(ledger, files);
+    const auto summary = store::importLedger(ledger, "importer", files);
     EXPECT_EQ(conn->drops(), 1) << "the connection was dropped while the postings were written";
     EXPECT_EQ(summary.postings, 3u);
 

@@ -654,12 +654,12 @@ TEST_P(PostingCheckTest, PostRecordsOrRefuses)
 
     const auto postings = m_ledger->postings().size();
     store::Posting p{year, 9, usdAccount, store::demo::kUsd, store::Side::Debit, 60000, 0, {}};
-    const auto first = m_ledger->post(p, store::OnExceed::Stop);
+    const auto first = m_ledger->post(store::demo::kClerk, p, store::OnExceed::Stop);
     EXPECT_TRUE(first.recorded);
     EXPECT_TRUE(first.breaks.empty());
     EXPECT_EQ(first.localAmount, 426000);
 
-    const auto refused = m_ledger->post(p, store::OnExceed::Stop);  // 1200 dollars with the first
+    const auto refused = m_ledger->post(store::demo::kClerk, p, store::OnExceed::Stop);  // 1200 dollars with the first
     EXPECT_FALSE(refused.recorded);
     ASSERT_EQ(refused.breaks.size(), 1u);
     EXPECT_EQ(refused.breaks[0].actual, debits + 120000);
@@ -670,7 +670,7 @@ TEST_P(PostingCheckTest, PostRecordsOrRefuses)
                   store::formatCents(debits + 120000));
     EXPECT_EQ(reopen()->postings().size(), postings + 1) << "the refused posting was not written";
 
-    const auto warned = m_ledger->post(p, store::OnExceed::Warn);
+    const auto warned = m_ledger->post(store::demo::kClerk, p, store::OnExceed::Warn);
     EXPECT_TRUE(warned.recorded);
     EXPECT_EQ(warned.breaks.size(), 1u);
     EXPECT_EQ(reopen()->postings().size(), postings + 2);

@@ -23,7 +23,7 @@ TEST_P(UsersTest, RightsAreGrantedRevokedAndGoWithTheirUser)
             out.push_back(u.name + ":" + std::to_string(u.rights.size()));
         return out;
     };
-    EXPECT_EQ(names(), (std::vector<std::string>{"clerk:0", "manager:2"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"clerk:1", "director:1", "manager:2"}));
 
     int id = 0;
     ledger->write([&](store::Writer& w) {
@@ -31,7 +31,8 @@ TEST_P(UsersTest, RightsAreGrantedRevokedAndGoWithTheirUser)
         w.grantRight(id, store::kRightMaintainBudgets);
         w.grantRight(id, store::kRightMaintainBudgets);
     });
-    EXPECT_EQ(names(), (std::vector<std::string>{"Anna:1", "clerk:0", "manager:2"})) << "byte order, granted once";
+    EXPECT_EQ(names(), (std::vector<std::string>{"Anna:1", "clerk:1", "director:1", "manager:2"}))
+        << "byte order, granted once";
     EXPECT_TRUE(reopen()->hasRight("Anna", store::kRightMaintainBudgets));
 
     ledger->write([&](store::Writer& w) {
@@ -44,7 +45,7 @@ TEST_P(UsersTest, RightsAreGrantedRevokedAndGoWithTheirUser)
         w.removeUser(id);
     });
     EXPECT_FALSE(reopen()->userExists("Anna"));
-    EXPECT_EQ(names(), (std::vector<std::string>{"clerk:0", "manager:2"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"clerk:1", "director:1", "manager:2"}));
 
     // A sign-on would never match a name with blanks at its ends, and both
     // stores must keep the name as it is.
@@ -53,7 +54,7 @@ TEST_P(UsersTest, RightsAreGrantedRevokedAndGoWithTheirUser)
         EXPECT_THROW(ledger->write([&](store::Writer& w) { w.addUser(bad); }), store::StoreError) << bad;
     }
     EXPECT_THROW(ledger->write([&](store::Writer& w) { w.removeUser(id); }), store::StoreError);
-    EXPECT_EQ(names(), (std::vector<std::string>{"clerk:0", "manager:2"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"clerk:1", "director:1", "manager:2"}));
     EXPECT_NO_THROW(ledger->write([&](store::Writer& w) { w.addUser("安娜 Li"); })) << "blanks inside a name";
 }
 
@@ -86,7 +87,7 @@ TEST_P(UsersTest, ManagingUsersTakesTheRightUsers)
                       .find("user \"clerk\" may not manage the users of this ledger (that takes the right users)"),
                   std::string::npos);
         EXPECT_NE(refusal([&] { change("stranger", c, "clerk", right); }, store::ErrorKind::AccessDenied)
-                      .find("may not manage the users"),
+                      .find("user \"stranger\" is not a user of this ledger"),
                   std::string::npos);
     }
     EXPECT_FALSE(reopen()->userExists("eve"));
@@ -103,6 +104,24 @@ TEST_P(UsersTest, ManagingUsersTakesTheRightUsers)
                       store::ErrorKind::NotFound)
                   .find("\"nobody\" is not a user of this ledger"),
               std::string::npos);
+}
+
+// A ledger that nobody may manage the users of yet (one made without a
+// holder of users) lets any user of it do so, and whoever opens it while it
+// has no users at all; a name that is no user of a ledger with users never.
+TEST_P(UsersTest, ALedgerWithoutAHolderOfUsers)
+{
+    auto ledger = emptyLedger();
+    ledger->write([](store::Writer& w) { w.setFiscal({2025, 12}); });
+    using store::UserChange;
+    store::changeUsers(*ledger, "whoever", UserChange::Add, "anna");
+    EXPECT_NE(refusal([&] { store::changeUsers(*ledger, "whoever", UserChange::Add, "bo"); },
+                      store::ErrorKind::AccessDenied)
+                  .find("user \"whoever\" is not a user of this ledger"),
+              std::string::npos);
+    store::changeUsers(*ledger, "anna", UserChange::Grant, "anna", store::kRightManageUsers);
+    EXPECT_THROW(store::changeUsers(*ledger, "bo", UserChange::Add, "bo"), store::StoreError);
+    EXPECT_EQ(reopen()->users().size(), 1u);
 }
 
 // The last holder of users can neither lose it nor be removed; once another
@@ -190,6 +209,26 @@ TEST_P(UsersTest, AnUpgradedLedgerGivesUsersToTheHoldersOfBudgets)
     EXPECT_TRUE(upgraded->hasRight("lisi", store::kRightManageUsers));
     EXPECT_FALSE(upgraded->hasRight("wangwu", store::kRightManageUsers));
     EXPECT_FALSE(upgraded->hasRight(store::demo::kClerk, store::kRightManageUsers));
+}
+
+// A ledger of the version before the right post, where anyone who opened
+// it recorded postings, gives post to every user it has when it is brought
+// up to date, so that none of them loses what the ledger let them do.
+TEST_P(UsersTest, AnUpgradedLedgerGivesPostToEveryUser)
+{
+    auto ledger = demoLedger();
+    ledger->write([](store::Writer& w) { w.addUser("wangwu"); });
+    ledger.reset();
+    runSql(GetParam(), m_place->url(),
+           "DELETE FROM user_rights WHERE right_code = " + std::to_string(store::kRightPost) +
+               "; DROP TABLE ledger_settings; UPDATE meta SET value = '11' WHERE name = 'schema_version';");
+    auto upgraded = reopen();
+    for (const auto& u : upgraded->users())
+        EXPECT_TRUE(upgraded->hasRight(u.name, store::kRightPost)) << u.name;
+    EXPECT_EQ(upgraded->users().size(), 4u);
+    EXPECT_FALSE(upgraded->hasRight("nobody", store::kRightPost));
+    EXPECT_FALSE(upgraded->settings().selfApproval) << "the settings hold their defaults";
+    EXPECT_EQ(upgraded->changeSettings(store::demo::kManager, {true}), store::LedgerSettings{true});
 }
 
 INSTANTIATE_ON_BOTH_STORES(UsersTest);
