@@ -194,6 +194,10 @@ private:
     // The controls of the accounts for a year, read inside the open
     // transaction; an account without a row is a draft that stops overruns.
     std::map<int, BudgetControl> controlsIn(const std::vector<int>& accountIds, int year);
+    // Inside the open transaction: the user must be a user of the ledger
+    // holding right (StoreError AccessDenied, "user NAME " + refusal
+    // otherwise).
+    void requireUserRight(std::string_view userName, std::int32_t right, std::string_view refusal);
 
     std::unique_ptr<Connection> m_db;
     std::string m_displayUrl;

@@ -205,17 +205,8 @@ BudgetControl SqlLedger::setBudgetControl(std::string_view userName, int account
     BudgetControl result;
     inWrite([&] {
         const int y = year != 0 ? year : requireFiscal().currentYear;
-        const Row who = db().query("SELECT (SELECT COUNT(*) FROM users WHERE name = ?), "
-                                   "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
-                                   "WHERE u.name = ? AND r.right_code = ?)",
-                                   {userName, userName, kRightMaintainBudgets})
-                            .at(0);
-        if (integerOf(who.at(0)) == 0)
-            throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
-        if (integerOf(who.at(1)) == 0)
-            throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) +
-                                                          " may not maintain account budgets (the right "
-                                                          "\"budgets\" is not granted)");
+        requireUserRight(userName, kRightMaintainBudgets,
+                         "may not maintain account budgets (the right \"budgets\" is not granted)");
         const auto rows =
             db().query(dialect() == Dialect::Postgres ? "SELECT number FROM accounts WHERE id = ? FOR NO KEY UPDATE"
                                                       : "SELECT number FROM accounts WHERE id = ?",
@@ -238,6 +229,19 @@ BudgetControl SqlLedger::setBudgetControl(std::string_view userName, int account
     return result;
 }
 
+void SqlLedger::requireUserRight(std::string_view userName, std::int32_t right, std::string_view refusal)
+{
+    const Row who = db().query("SELECT (SELECT COUNT(*) FROM users WHERE name = ?), "
+                               "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
+                               "WHERE u.name = ? AND r.right_code = ?)",
+                               {userName, userName, right})
+                        .at(0);
+    if (integerOf(who.at(0)) == 0)
+        throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
+    if (integerOf(who.at(1)) == 0)
+        throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " " + std::string(refusal));
+}
+
 LedgerSettings SqlLedger::settings()
 {
     return inRead([&] {
@@ -253,17 +257,8 @@ LedgerSettings SqlLedger::changeSettings(std::string_view userName, const Ledger
     if (m_inTransaction)
         throw std::logic_error("Ledger::changeSettings called inside a transaction of the same ledger");
     inWrite([&] {
-        const Row who = db().query("SELECT (SELECT COUNT(*) FROM users WHERE name = ?), "
-                                   "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
-                                   "WHERE u.name = ? AND r.right_code = ?)",
-                                   {userName, userName, kRightManageUsers})
-                            .at(0);
-        if (integerOf(who.at(0)) == 0)
-            throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
-        if (integerOf(who.at(1)) == 0)
-            throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) +
-                                                          " may not change the ledger's settings (that takes the "
-                                                          "right users)");
+        requireUserRight(userName, kRightManageUsers,
+                         "may not change the ledger's settings (that takes the right users)");
         db().query("INSERT INTO ledger_settings (name, value) VALUES (?, ?) ON CONFLICT (name) DO UPDATE SET "
                    "value = excluded.value",
                    {kSelfApprovalSetting, settings.selfApproval ? kAllow : kForbid});

@@ -1647,16 +1647,7 @@ PostingCheck SqlLedger::post(std::string_view userName, const Posting& posting, 
         throw std::logic_error("Ledger::post called inside a transaction of the same ledger");
     PostingCheck check;
     inWrite([&] {
-        const Row who = db().query("SELECT (SELECT COUNT(*) FROM users WHERE name = ?), "
-                                   "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
-                                   "WHERE u.name = ? AND r.right_code = ?)",
-                                   {userName, userName, kRightPost})
-                            .at(0);
-        if (integerOf(who.at(0)) == 0)
-            throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
-        if (integerOf(who.at(1)) == 0)
-            throw StoreError(ErrorKind::AccessDenied,
-                             "user " + quoted(userName) + " may not record postings (that takes the right post)");
+        requireUserRight(userName, kRightPost, "may not record postings (that takes the right post)");
         // Postings of one account queue behind each other, so that each is
         // checked with the ones before it.
         if (dialect() == Dialect::Postgres)
