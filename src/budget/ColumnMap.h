@@ -77,14 +77,18 @@ inline constexpr CompileLine CompileFromLastYearBudget[] = {
 };
 
 // What the totals line under the grid shows for a measure: the year's sum
-// of a debit or credit of the period, the last period's value of a balance,
-// and the highest (or lowest) of the periods of a single-entry limit.
-enum class TotalKind { YearSum, LastPeriod, Highest, Lowest };
+// of a debit or credit of the period, the year end of a balance (the last
+// period's actual balance; the last period's balance limit, none where it is
+// 0.00), and the highest (or lowest) of the single-entry limits set (not
+// 0.00) in the periods.
+enum class TotalKind { YearSum, LastPeriod, LastLimit, Highest, Lowest };
 inline constexpr TotalKind totalKindOf(int measure)
 {
     switch (measure) {
-    case 1: case 2: case 3: case 4: case 15: case 16:
+    case 1: case 4:
         return TotalKind::LastPeriod;
+    case 2: case 3: case 15: case 16:
+        return TotalKind::LastLimit;
     case 11: case 13: case 19: case 21:
         return TotalKind::Highest;
     case 12: case 14: case 20: case 22:

@@ -188,7 +188,7 @@ void FrmBudget::design()
     vaSp1->setToolTip("数据删除，请直接将数据设为0即可");
     // Periods are entered down a column.
     vaSp1->setEnterMovesDown(true);
-    vaSp1->setTotalsLine(true, "合计", forms::Color{255, 255, 240});
+    vaSp1->setTotalsLine(true, TotalsLabel, forms::Color{255, 255, 240});
 
     cmdAb = add<forms::CommandButton>("cmdAb");
     place(*cmdAb, 120, 5130, 1875, 315);

@@ -127,9 +127,11 @@ public:
     static constexpr std::string_view ChartClass = "Teskel.BudgetChart";
     static constexpr int ChartKey = 122;
 
-    // The totals line under the budget grid ("合计"): each column's year sum,
-    // last period's balance, or highest or lowest single entry, as
-    // totalKindOf says; refilled on every change of the grid's cells.
+    // The totals line under the budget grid: each column's year sum, year
+    // end of a balance, or highest or lowest single-entry limit set, as
+    // totalKindOf says; refilled on every change of the grid's cells. Its
+    // label names both kinds of figure it shows, sums and year ends.
+    static constexpr const char* TotalsLabel = "合计/年末";
     void showTotalsLine();
     void fillTotals(int col);
 

@@ -1,6 +1,7 @@
 // The totals line under the budget grid: for each column the year's sum of a
-// debit or credit, the last period's balance, or the highest (or lowest)
-// single entry of the periods, kept in step with every change of the cells.
+// debit or credit, the year end of a balance (the last period's), or the
+// highest (or lowest) single-entry limit set in the periods, kept in step with
+// every change of the cells.
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +16,13 @@ std::optional<double> totalOfColumn(TotalKind kind, const std::vector<std::optio
 {
     if (periods.empty())
         return std::nullopt;
+    // A limit of 0.00 is no limit.
+    const auto isLimit = [](const std::optional<double>& v) { return v && *v != 0.0; };
     switch (kind) {
     case TotalKind::LastPeriod:
-        return periods.back().value_or(0.0);
+        return periods.back();
+    case TotalKind::LastLimit:
+        return isLimit(periods.back()) ? periods.back() : std::nullopt;
     case TotalKind::YearSum: {
         // In cents, so that the sum of figures of two decimals is exact.
         long long cents = 0;
@@ -27,9 +32,10 @@ std::optional<double> totalOfColumn(TotalKind kind, const std::vector<std::optio
     }
     case TotalKind::Highest:
     case TotalKind::Lowest: {
-        double best = periods.front().value_or(0.0);
+        std::optional<double> best;
         for (const auto& v : periods)
-            best = kind == TotalKind::Highest ? std::max(best, v.value_or(0.0)) : std::min(best, v.value_or(0.0));
+            if (isLimit(v))
+                best = !best ? *v : kind == TotalKind::Highest ? std::max(*best, *v) : std::min(*best, *v);
         return best;
     }
     }
@@ -38,7 +44,7 @@ std::optional<double> totalOfColumn(TotalKind kind, const std::vector<std::optio
 
 void FrmBudget::showTotalsLine()
 {
-    vaSp1->setTotalsLine(true, GetLangText("合计"), forms::Color{255, 255, 240});
+    vaSp1->setTotalsLine(true, GetLangText(TotalsLabel), forms::Color{255, 255, 240});
     fillTotals(-1);
 }
 

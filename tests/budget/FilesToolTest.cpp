@@ -311,7 +311,7 @@ TEST_F(FilesTool, TheGridIsExportedAsShownWithItsTotalsLine)
                 if (!g.columnHidden(c))
                     shown.back().push_back(amount(g.number(c, r)));
         }
-        shown.push_back({"合计"});
+        shown.push_back({"合计/年末"});
         for (int c = 1; c <= g.maxCols(); ++c)
             if (!g.columnHidden(c))
                 shown.back().push_back(amount(g.total(c)));

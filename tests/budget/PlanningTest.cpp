@@ -43,20 +43,72 @@ TEST(TotalsLine, EachKindOfColumnHasItsTotal)
     const Case cases[] = {
         {"a debit adds up the year, in cents", TotalKind::YearSum, {0.1, 0.2, 0.3, std::nullopt}, 0.6},
         {"a balance is the last period's", TotalKind::LastPeriod, {215, 445, -690.5}, -690.5},
-        {"an empty last balance is 0", TotalKind::LastPeriod, {215, std::nullopt}, 0.0},
+        {"an actual balance of 0 at the year end is shown", TotalKind::LastPeriod, {215, 0.0}, 0.0},
+        {"an empty last balance is none", TotalKind::LastPeriod, {215, std::nullopt}, std::nullopt},
+        {"a balance limit is the last period's", TotalKind::LastLimit, {215, 445}, 445.0},
+        {"no balance limit in the last period is none", TotalKind::LastLimit, {215, 0.0}, std::nullopt},
+        {"an empty last balance limit is none", TotalKind::LastLimit, {215, std::nullopt}, std::nullopt},
         {"the highest single entry", TotalKind::Highest, {5, 70, -3}, 70.0},
         {"the lowest single entry", TotalKind::Lowest, {5, 70, 3}, 3.0},
+        {"the lowest single entry set, past periods without one", TotalKind::Lowest, {0.0, 70, std::nullopt, 30}, 30.0},
+        {"the highest single entry set, past periods without one", TotalKind::Highest, {0.0, -5, std::nullopt}, -5.0},
+        {"no single entry set, no lowest", TotalKind::Lowest, {0.0, std::nullopt, 0.0}, std::nullopt},
+        {"no single entry set, no highest", TotalKind::Highest, {0.0, 0.0}, std::nullopt},
         {"no periods, no total", TotalKind::YearSum, {}, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(budget::totalOfColumn(c.kind, c.periods), c.total) << c.what;
     // Which measure is which kind, by the column map.
     EXPECT_EQ(budget::totalKindOf(1), TotalKind::LastPeriod);
-    EXPECT_EQ(budget::totalKindOf(16), TotalKind::LastPeriod);
+    EXPECT_EQ(budget::totalKindOf(4), TotalKind::LastPeriod);
+    EXPECT_EQ(budget::totalKindOf(2), TotalKind::LastLimit);
+    EXPECT_EQ(budget::totalKindOf(15), TotalKind::LastLimit);
+    EXPECT_EQ(budget::totalKindOf(16), TotalKind::LastLimit);
     EXPECT_EQ(budget::totalKindOf(5), TotalKind::YearSum);
     EXPECT_EQ(budget::totalKindOf(18), TotalKind::YearSum);
     EXPECT_EQ(budget::totalKindOf(19), TotalKind::Highest);
+    EXPECT_EQ(budget::totalKindOf(20), TotalKind::Lowest);
     EXPECT_EQ(budget::totalKindOf(22), TotalKind::Lowest);
+}
+
+// In the editor, a balance limit's total is its year end, empty without a
+// limit in the last period, and a single-entry limit's is the highest or
+// lowest limit set, empty where no period has one; the line's label says
+// that it shows year ends as well as sums.
+TEST_F(EditorTest, TheTotalsLineShowsYearEndsAndTheLimitsSet)
+{
+    struct Case {
+        const char* what;
+        col::Pair column;
+        const char* each;  // typed into every period
+        std::vector<std::pair<int, const char*>> but;  // then these periods
+        std::optional<double> total;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a balance limit at the year end", col::HighestBalance, "500", {{12, "800"}}, 800.0, "800.00"},
+        {"no balance limit in the last period", col::LowestBalance, "300", {{12, "0"}}, std::nullopt, ""},
+        {"one period without a lowest single entry", col::LowestSingleDebit, "400", {{3, "0"}, {5, "250"}}, 250.0,
+         "250.00"},
+        {"one period without a highest single entry", col::HighestSingleCredit, "0", {{7, "900"}}, 900.0, "900.00"},
+        {"no single entry set in any period", col::LowestSingleCredit, "0", {}, std::nullopt, ""},
+    };
+    open("6602.03", [&](forms::Window& w) {
+        FrmBudget& e = editorOf(w);
+        auto& g = *e.vaSp1;
+        EXPECT_EQ(g.totalsLabel(), "合计/年末");
+        ASSERT_EQ(g.maxRows(), 12);
+        for (const auto& c : cases) {
+            for (int r = 1; r <= g.maxRows(); ++r)
+                ASSERT_TRUE(g.typeIntoCell(c.column.original, r, c.each)) << c.what << " " << r;
+            for (const auto& [r, text] : c.but)
+                ASSERT_TRUE(g.typeIntoCell(c.column.original, r, text)) << c.what << " " << r;
+            EXPECT_EQ(g.total(c.column.original), c.total) << c.what;
+            EXPECT_EQ(g.totalText(c.column.original), c.shown) << c.what;
+        }
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
 }
 
 // The line under the editor's grid follows typing, a compile and an undo, and
@@ -67,7 +119,6 @@ TEST_F(EditorTest, TheTotalsLineFollowsEveryChangeOfTheGrid)
         FrmBudget& e = editorOf(w);
         auto& g = *e.vaSp1;
         ASSERT_TRUE(g.hasTotals());
-        EXPECT_EQ(g.totalsLabel(), "合计");
         const auto column = [&](int c) {
             std::vector<std::optional<double>> periods;
             for (int r = 1; r <= g.maxRows(); ++r)
