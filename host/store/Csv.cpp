@@ -175,10 +175,11 @@ std::vector<CsvRecord> parseCsv(std::string_view text)
 
 namespace {
 
-// A spreadsheet takes a cell that starts with one of these for a formula.
+// A spreadsheet takes a cell that starts with one of these for a formula; a
+// tab or a carriage return before the formula is passed over by some.
 bool startsLikeAFormula(std::string_view text)
 {
-    return !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@');
+    return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
 }
 
 }  // namespace

@@ -70,13 +70,16 @@ std::vector<CsvRecord> parseCsv(std::string_view text);
 std::string csvField(std::string_view field);
 
 // A text field (a number, a name, never an amount) as CSV writes it for a
-// spreadsheet: a text starting with '=', '+', '-' or '@', which a spreadsheet
-// would run as a formula, gets a leading apostrophe, and so does a text that
-// starts with an apostrophe itself, so that plainText reads every one back.
+// spreadsheet: a text starting with '=', '+', '-', '@', a tab or a carriage
+// return, which a spreadsheet would run as a formula, gets a leading
+// apostrophe, and so does a text that starts with an apostrophe itself, so
+// that plainText reads every one back. Amounts are written as numbers, never
+// through here, so "-1.50" stays a negative amount.
 std::string csvTextField(std::string_view text);
 
 // Undoes csvTextField on a field read: a leading apostrophe before '=', '+',
-// '-', '@' or another apostrophe is dropped; any other text is kept whole.
+// '-', '@', a tab, a carriage return or another apostrophe is dropped; any
+// other text is kept whole.
 std::string plainText(std::string field);
 
 }  // namespace store

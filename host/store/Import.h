@@ -68,8 +68,8 @@ struct ImportSummary {
 // budget is set): a broken limit whose overrun stops leaves nothing of the
 // import in the ledger and answers recorded false. Every field must be UTF-8
 // text without NUL characters; blanks around a field other than a name are
-// dropped, and a leading apostrophe before '=', '+', '-', '@' or another
-// apostrophe (csvTextField) is dropped. The ledger needs its fiscal set-up
+// dropped, and a leading apostrophe before '=', '+', '-', '@', a tab, a
+// carriage return or another apostrophe (csvTextField) is dropped. The ledger needs its fiscal set-up
 // first. The files are read row by row, in memory that does not grow with
 // their size. progress is called now and then while rows are read and once at
 // the end of each file.
@@ -110,8 +110,9 @@ BudgetImportSummary importBudgets(Ledger& ledger, std::string_view userName, con
 //   year,period,account,currency,items,FBudgetFor,FBudget,...,FSingMinCredit
 // account and currency by number, items as in the postings file, amounts with
 // two decimals. A text field that a spreadsheet would run as a formula (it
-// starts with '=', '+', '-' or '@') is written with a leading apostrophe, as
-// csvTextField says; the importer reads it back without.
+// starts with '=', '+', '-', '@', a tab or a carriage return) is written with
+// a leading apostrophe, as csvTextField says; the importer reads it back
+// without.
 void exportBudgets(Ledger& ledger, std::ostream& out);
 
 }  // namespace store

@@ -12,6 +12,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -54,6 +56,23 @@ QString q(const std::string& text)
 {
     return QString::fromStdString(text);
 }
+
+// The window listing the postings behind a figure: Esc closes it, as it
+// closes the report window.
+class PostingsList final : public QWidget {
+public:
+    explicit PostingsList(QWidget* parent) : QWidget(parent, Qt::Window) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
 
 }  // namespace
 
@@ -468,7 +487,7 @@ void ReportWindow::listPostingsOf(int row)
         currencies[c.id] = c.number;
     std::map<int, std::string> items;  // item id -> number
     delete m_postings.data();
-    auto* list = new QWidget(this, Qt::Window);
+    auto* list = new PostingsList(this);
     m_postings = list;
     list->setAttribute(Qt::WA_DeleteOnClose);
     const QString subject = q(r.number + " " + r.name + (r.itemRow ? " - " + r.itemsText() : std::string()));
@@ -505,15 +524,34 @@ void ReportWindow::listPostingsOf(int row)
             table->setItem(static_cast<int>(i), c, cell);
         }
     }
+    // Every column as wide as its longest text, whatever row holds it, up to
+    // the width of the screen; the table scrolls sideways when the window
+    // cannot show them all.
+    const int screenWidth = screen() ? screen()->availableGeometry().width() : 1280;
+    table->setWordWrap(false);
+    table->horizontalHeader()->setResizeContentsPrecision(-1);
     table->resizeColumnsToContents();
+    for (int c = 0; c < table->columnCount(); ++c)
+        table->setColumnWidth(c, std::min(table->columnWidth(c), screenWidth * 9 / 10));
     auto* note = new QLabel(list);
     note->setAccessibleName(text("凭证笔数"));
     note->setText(text("凭证笔数：") + QString::number(shown) +
                   (postings.size() > kShown ? QStringLiteral(" ") + text("（只显示前 10000 笔）") : QString()));
+    auto* closeButton = new QPushButton(text("关闭"), list);
+    closeButton->setAccessibleName(text("关闭"));
+    connect(closeButton, &QPushButton::clicked, list, &QWidget::close);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(note, 1);
+    bottom->addWidget(closeButton);
     auto* layout = new QVBoxLayout(list);
     layout->addWidget(table, 1);
-    layout->addWidget(note);
-    list->resize(900, 480);
+    layout->addLayout(bottom);
+    int tableWidth = 2 * table->frameWidth() + table->verticalHeader()->sizeHint().width() +
+                     table->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < table->columnCount(); ++c)
+        tableWidth += table->columnWidth(c);
+    const QMargins margins = layout->contentsMargins();
+    list->resize(std::clamp(tableWidth + margins.left() + margins.right(), std::min(900, screenWidth), screenWidth), 480);
     list->show();
 }
 

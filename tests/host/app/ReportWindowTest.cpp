@@ -14,7 +14,9 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -284,6 +286,97 @@ TEST_F(ReportWindowTest, TheUnbudgetedActualStandsInAColumnOfItsOwn)
             EXPECT_GE(tree->columnWidth(column), widest) << tree->headerItem()->text(column).toStdString();
         }
         picture(*w, "report-unbudgeted.png");
+        w->close();
+        list->unload();
+    });
+    list->showModal();
+}
+
+// The postings behind a figure: the Items column as wide as its longest text
+// even where that stands below the first thousand rows; Esc closes the window
+// and so does its Close button.
+TEST_F(ReportWindowTest, ThePostingsListShowsWholeItemsAndClosesWithEscOrItsButton)
+{
+    const std::string longName = "Shanghai Pudong Lujiazui Finance and Trade Zone Service Centre";
+    {
+        auto ledger = store::openLedger(settings.db);
+        const int wages = ledger->accountByNumber("6602.01")->id;
+        ledger->write([&](store::Writer& w) {
+            const int office = ledger->itemByNumber(store::kClassDepartment, "01")->id;
+            const int far = w.addItem({store::kClassDepartment, "09", longName, true, 0});
+            store::Posting p;
+            p.year = 2025;
+            p.period = 1;
+            p.accountId = wages;
+            p.amount = p.localAmount = 100;
+            p.items = {{store::kClassDepartment, office}};
+            for (int i = 0; i < 1100; ++i)
+                w.addPosting(p);
+            p.period = 3;
+            p.items = {{store::kClassDepartment, far}};
+            w.addPosting(p);
+        });
+    }
+    host::Client client(settings);
+    auto list = std::make_shared<host::AccountList>(client);
+    host::installReportTool(*list, client, tk);
+    whenShown([&] {
+        list->openReport();
+        settle();
+        report::ReportWindow* w = host::reportWindowOf(*list);
+        ASSERT_NE(w, nullptr);
+        w->toBox()->setValue(3);
+        settle();
+        QTreeWidget* tree = w->tree();
+        tree->setCurrentItem(lineOf(*w, "6602.01"));
+        const auto open = [&] {
+            QTest::keyClick(tree, Qt::Key_F8);
+            settle();
+            QWidget* postings = w->postingsList();
+            EXPECT_TRUE(postings && postings->isVisible());
+            return postings;
+        };
+
+        QWidget* postings = open();
+        ASSERT_NE(postings, nullptr);
+        auto* table = postings->findChild<QTableWidget*>();
+        ASSERT_NE(table, nullptr);
+        ASSERT_GT(table->rowCount(), 1100);
+        const int items = table->columnCount() - 1;
+        EXPECT_EQ(table->horizontalHeaderItem(items)->text(), QStringLiteral("Items"));
+        const QFontMetrics metrics(table->font());
+        int widest = 0;
+        QString longest;
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (const int width = metrics.horizontalAdvance(table->item(r, items)->text()); width > widest) {
+                widest = width;
+                longest = table->item(r, items)->text();
+            }
+        EXPECT_TRUE(longest.endsWith(QString::fromStdString(longName))) << longest.toStdString();
+        // A cell keeps a margin either side of its text, as the style says.
+        const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        EXPECT_GE(table->columnWidth(items), widest + margins) << "the Items column cuts " << longest.toStdString();
+        picture(*postings, "report-postings-items.png");
+
+        // Esc where a person is, in the table.
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(w->postingsList(), nullptr) << "Esc closes the postings";
+        EXPECT_TRUE(w->isVisible()) << "and only them";
+
+        postings = open();
+        ASSERT_NE(postings, nullptr);
+        EXPECT_EQ(testsupport::unnamedWidgets(*postings), std::vector<std::string>{});
+        QPushButton* close = nullptr;
+        for (auto* button : postings->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Close"))
+                close = button;
+        ASSERT_NE(close, nullptr) << "a Close button";
+        QTest::mouseClick(close, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(w->postingsList(), nullptr) << "Close closes the postings";
+        EXPECT_TRUE(w->isVisible());
         w->close();
         list->unload();
     });

@@ -158,15 +158,18 @@ TEST(Csv, AStreamReadsAlikeAcrossItsBlocks)
 // none starts like a formula once written.
 TEST(Csv, TextFieldsRoundTripWithoutFormulas)
 {
-    for (const std::string text : {"=HYPERLINK(\"http://x\")", "+1", "-C01", "@SUM(A1)", "'", "'s", "''=", "plain", "",
-                                   "a,b", "1002.01", "'=x"}) {
+    for (const std::string text : {"=HYPERLINK(\"http://x\")", "+1", "-C01", "@SUM(A1)", "\t=1+2", "\r=1+2", "\tC01",
+                                   "'", "'s", "''=", "'\t", "plain", "", "a,b", "1002.01", "'=x", "x\t=1"}) {
         const std::string written = store::csvTextField(text);
         const auto rows = store::parseCsv(written + "\n");
         const std::string read = rows.empty() ? std::string() : rows[0].fields.at(0);
         EXPECT_EQ(store::plainText(read), text) << written;
-        EXPECT_TRUE(read.empty() || std::string_view("=+-@").find(read.front()) == std::string_view::npos) << written;
+        EXPECT_TRUE(read.empty() || std::string_view("=+-@\t\r").find(read.front()) == std::string_view::npos)
+            << written;
     }
     EXPECT_EQ(store::plainText("'s-Hertogenbosch"), "'s-Hertogenbosch") << "an apostrophe before a letter is kept";
+    EXPECT_EQ(store::plainText("' x"), "' x") << "an apostrophe before a blank is kept";
+    EXPECT_EQ(store::csvTextField("x\t=1"), "x\t=1") << "a tab inside a text is no formula start";
 }
 
 TEST(Csv, QuotesWhatNeedsIt)
