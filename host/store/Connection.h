@@ -149,6 +149,13 @@ public:
     // standby promoted): the statements prepared before are forgotten. A
     // database that cannot lose its connection refuses.
     virtual void reconnect() { throw DatabaseError("this ledger's database cannot connect again"); }
+    // The verifier a server keeps of a role's password (SCRAM-SHA-256),
+    // made here so that the password itself never travels; only a server's
+    // connection makes one.
+    virtual std::string passwordVerifier(std::string_view /*role*/, std::string_view /*password*/)
+    {
+        throw DatabaseError("this ledger's database keeps no passwords");
+    }
     // The cents of a money cell as this database writes it.
     virtual Cents money(const std::string& cell) const = 0;
 };

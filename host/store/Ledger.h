@@ -302,6 +302,22 @@ public:
     // written). Answers them as they are afterwards.
     virtual LedgerSettings changeSettings(std::string_view userName, const LedgerSettings& settings) = 0;
 
+    // On a server: sets the password of the user's role (a holder of users
+    // for any user, every user for their own), from which the server keeps
+    // a SCRAM verifier only; the role may then log in. A ledger in a file
+    // keeps no passwords (StoreError Invalid): its file's permissions say
+    // who may use it.
+    virtual void setPassword(std::string_view /*signedOn*/, std::string_view /*userName*/,
+                             std::string_view /*password*/)
+    {
+        throw StoreError(ErrorKind::Invalid, "a ledger in a file keeps no passwords; the permissions of its file "
+                                             "say who may read and change it");
+    }
+    // What opening the ledger did that its administrator must know (an
+    // upgrade that gave its users server roles without a login), one
+    // sentence each.
+    virtual std::vector<std::string> openingNotes() const { return {}; }
+
     // Runs work in one transaction: committed when it returns, rolled back when
     // it throws (the exception passes on). Reads of this ledger inside work see
     // what it has written so far.
@@ -342,5 +358,10 @@ bool isPostgresAddress(std::string_view address);
 // or '/'), of a "password" parameter in any case or percent-encoding, of a
 // key=value string, and whatever libpq itself reads as the password.
 std::string maskPassword(std::string_view url);
+
+// The role a PostgreSQL address signs on as, as the server answers it
+// (session_user), through a pooler too; std::nullopt for a ledger in a file.
+// The server's refusal of a connection is a StoreError Database.
+std::optional<std::string> serverRole(std::string_view url);
 
 }  // namespace store

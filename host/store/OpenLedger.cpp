@@ -1,6 +1,7 @@
 #include "store/Ledger.h"
 #include "store/PgConnection.h"
 #include "store/PgLedger.h"
+#include "store/SqlLedgerDetail.h"
 #include "store/SqliteConnection.h"
 #include "store/SqliteLedger.h"
 
@@ -100,6 +101,15 @@ std::unique_ptr<Ledger> open(std::string_view url, OpenMode mode, const LedgerFi
 }
 
 }  // namespace
+
+std::optional<std::string> serverRole(std::string_view url)
+{
+    if (!isPostgresAddress(url))
+        return std::nullopt;
+    detail::PgConnection connection{std::string(url)};
+    const auto rows = connection.query("SELECT session_user", {});
+    return detail::textOf(rows.at(0).at(0));
+}
 
 std::unique_ptr<Ledger> openLedger(std::string_view url, OpenMode mode)
 {

@@ -145,6 +145,21 @@ void PgConnection::connect()
     }
 }
 
+std::string PgConnection::passwordVerifier(std::string_view role, std::string_view password)
+{
+    if (!m_conn)
+        connect();
+    const std::string r(role);
+    const std::string p(password);
+    char* made = PQencryptPasswordConn(m_conn, p.c_str(), r.c_str(), "scram-sha-256");
+    if (!made)
+        throw DatabaseError("no SCRAM verifier could be made for role " + r + ": " +
+                            hideSecrets(trimmed(PQerrorMessage(m_conn)), {p}));
+    std::string verifier(made);
+    PQfreemem(made);
+    return verifier;
+}
+
 void PgConnection::reconnect()
 {
     using Clock = std::chrono::steady_clock;

@@ -53,6 +53,7 @@ public:
     void rollback() noexcept override;
     Cents money(const std::string& cell) const override;
     void reconnect() override;
+    std::string passwordVerifier(std::string_view role, std::string_view password) override;
 
     bool pooled() const noexcept { return m_pooled; }
 

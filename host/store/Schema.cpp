@@ -486,7 +486,7 @@ std::string schemaScript(Dialect dialect)
                                dialect);
     script += std::string(kPostingsByAccount) + ";\n";
     if (dialect == Dialect::Postgres)
-        script += postingParentsPg() + historyBySavePg();
+        script += postingParentsPg() + historyBySavePg() + serverRightsPg();
     script += "INSERT INTO meta (name, value) VALUES ('schema_version', '" + std::to_string(kSchemaVersion) + "');\n";
     return script;
 }
@@ -563,6 +563,12 @@ ALTER TABLE balances_in_key_order RENAME TO balances;
         script += "INSERT INTO user_rights (user_id, right_code) SELECT id, " + std::to_string(kRightPost) +
                   " FROM users WHERE true ON CONFLICT DO NOTHING;\n";
     }
+    // Version 13: on PostgreSQL, the server refuses what a role's rights do
+    // not allow, and every user gets a role of the server (without a login
+    // until a password is set). Every version after it that adds a table
+    // admits every user again, so that their roles may read it.
+    if (fromVersion < 13 && dialect == Dialect::Postgres)
+        script += serverRightsPg() + admitEveryUserPg();
     script += "UPDATE meta SET value = '" + std::to_string(kSchemaVersion) + "' WHERE name = 'schema_version';\n";
     return script;
 }

@@ -20,8 +20,9 @@ namespace store::detail {
 // budget a save wrote, with the periods and their figures as arrays; 12:
 // the right to record postings, given to every user of an earlier ledger,
 // and the ledger's settings (whether the submitter of a budget may approve
-// it).
-inline constexpr int kSchemaVersion = 12;
+// it); 13: on PostgreSQL, the users' server roles and the rights the server
+// enforces (ServerRights.cpp).
+inline constexpr int kSchemaVersion = 13;
 
 // On PostgreSQL, the figures a history row keeps per period: the old ones
 // and then the new, each the original and the local figure of every limit.
@@ -36,5 +37,12 @@ std::string schemaScript(Dialect dialect);
 // The statements that bring a ledger of an earlier version (1 or more) to
 // kSchemaVersion, ending with the new version in meta.
 std::string upgradeScript(int fromVersion, Dialect dialect);
+
+// On PostgreSQL: the functions and triggers by which the server refuses what
+// a role's rights do not allow, and the proof of the balances at COMMIT.
+std::string serverRightsPg();
+// Gives every user of the ledger a server role (without a login where the
+// role is new) and the ledger's privileges.
+std::string admitEveryUserPg();
 
 }  // namespace store::detail

@@ -251,6 +251,8 @@ void SqlLedger::upgradeSchema()
         return;
     if (!version || *version < 1 || *version > kSchemaVersion)
         refuse(version);
+    if (dialect() == Dialect::Postgres)
+        requireUpgradeHere(*version);
     // Clients that open the same old ledger at once upgrade it one after the
     // other; the later ones find it done.
     inWrite([&] {
@@ -262,7 +264,67 @@ void SqlLedger::upgradeSchema()
         if (!now || *now < 1 || *now > kSchemaVersion)
             refuse(now);
         db().execScript(upgradeScript(*now, dialect()));
+        m_openingNotes.clear();
+        if (dialect() == Dialect::Postgres && *now < 13) {
+            std::string waiting;
+            for (const Row& r : db().query("SELECT u.name FROM users u JOIN pg_catalog.pg_roles r ON r.rolname = u.name "
+                                           "WHERE NOT r.rolcanlogin ORDER BY u.name",
+                                           {}))
+                waiting += (waiting.empty() ? "" : ", ") + textOf(r.at(0));
+            m_openingNotes.push_back(
+                "the ledger now lets the server enforce every right; each of its users is a server role of the "
+                "same name");
+            if (!waiting.empty())
+                m_openingNotes.push_back("these users cannot log in until a password is set for each (budget-host "
+                                         "users password NAME): " +
+                                         waiting);
+        }
     });
+}
+
+// An upgrade changes the tables: only the primary server takes it, and only
+// the role that owns them may.
+void SqlLedger::requireUpgradeHere(int version)
+{
+    const Row here = db().query("SELECT CASE WHEN pg_catalog.pg_is_in_recovery() THEN 1 ELSE 0 END, "
+                                "pg_catalog.pg_get_userbyid(c.relowner), "
+                                "CASE WHEN pg_catalog.pg_has_role(session_user, c.relowner, 'USAGE') OR "
+                                "(SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = session_user) "
+                                "THEN 1 ELSE 0 END FROM pg_catalog.pg_class c WHERE c.oid = 'meta'::regclass",
+                                {})
+                         .at(0);
+    const std::string from = "the ledger at " + m_displayUrl + " is of version " + std::to_string(version) +
+                             " and must be brought to version " + std::to_string(kSchemaVersion);
+    if (integerOf(here.at(0)) != 0) {
+        std::string primary;
+        try {
+            const auto sender = db().query("SELECT sender_host, sender_port FROM pg_catalog.pg_stat_wal_receiver", {});
+            if (!sender.empty() && sender[0].at(0))
+                primary = textOf(sender[0][0]) + (sender[0].at(1) ? ":" + textOf(sender[0][1]) : std::string());
+        } catch (const DatabaseError&) {
+        }
+        throw StoreError(ErrorKind::Database,
+                         from + ", which a standby cannot do: open it once on the primary" +
+                             (primary.empty() ? std::string(" server") : " (" + primary + ")") +
+                             ", and the standby follows");
+    }
+    if (integerOf(here.at(2)) == 0)
+        throw StoreError(ErrorKind::AccessDenied, from + ", which only its owner may do: role " + textOf(here.at(1)) +
+                                                      " opens it once, and every user may go on");
+}
+
+void SqlLedger::setPassword(std::string_view signedOn, std::string_view userName, std::string_view password)
+{
+    if (dialect() != Dialect::Postgres)
+        Ledger::setPassword(signedOn, userName, password);
+    if (password.empty())
+        throw StoreError(ErrorKind::Invalid, "a password cannot be empty");
+    if (signedOn != userName)
+        requireRight(*this, signedOn, kRightManageUsers, "set the password of another user");
+    if (!userExists(userName))
+        throw StoreError(ErrorKind::NotFound, quoted(userName) + " is not a user of this ledger");
+    const std::string verifier = m_db->passwordVerifier(userName, password);
+    inWrite([&] { db().query("SELECT ledger_set_password(?, ?)", {userName, verifier}); });
 }
 
 std::string SqlLedger::backend() const
@@ -621,6 +683,12 @@ bool SqlLedger::userExists(std::string_view userName)
 
 bool SqlLedger::hasRight(std::string_view userName, std::int32_t right)
 {
+    // On a server the owner of the ledger holds every right, as the server
+    // itself decides.
+    if (dialect() == Dialect::Postgres)
+        return integerOf(db().query("SELECT CASE WHEN ledger_holds(?, ?) THEN 1 ELSE 0 END", {userName, right})
+                             .at(0)
+                             .at(0)) != 0;
     return !db().query("SELECT 1 FROM user_rights r JOIN users u ON u.id = r.user_id "
                        "WHERE u.name = ? AND r.right_code = ?",
                        {userName, right})

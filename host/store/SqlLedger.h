@@ -58,6 +58,8 @@ public:
     std::vector<StateChange> stateHistory(int accountId, int year) override;
     LedgerSettings settings() override;
     LedgerSettings changeSettings(std::string_view userName, const LedgerSettings& settings) override;
+    void setPassword(std::string_view signedOn, std::string_view userName, std::string_view password) override;
+    std::vector<std::string> openingNotes() const override { return m_openingNotes; }
     std::string client() const override { return m_client; }
     void setClient(std::string client) override { m_client = std::move(client); }
     void write(const std::function<void(Writer&)>& work) override;
@@ -174,6 +176,9 @@ private:
     BudgetRevision reviseBudget(int accountId, int currencyId, int comboId, int year, std::string_view userName);
     // Brings a ledger of an earlier schema version up to date.
     void upgradeSchema();
+    // Refuses an upgrade on a standby (naming its primary when the server
+    // tells it) or by a role that does not own the ledger.
+    void requireUpgradeHere(int version);
     // The check of a posting inside an open transaction; fills its local amount.
     PostingCheck checkPostingIn(Posting& posting);
     // The figures of an account with item classes as a whole that a posting
@@ -202,6 +207,7 @@ private:
     std::unique_ptr<Connection> m_db;
     std::string m_displayUrl;
     std::string m_client;
+    std::vector<std::string> m_openingNotes;
     bool m_inTransaction = false;
     // Write transactions of this ledger so far; every thousandth removes the
     // old marks.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -584,9 +585,25 @@ public:
             invalid("the user name " + quoted(name) + " is not valid UTF-8 text");
         if (blankAtAnEnd(name))
             invalid("the user name " + quoted(name) + " starts or ends with a blank, which a sign-on would not match");
+        const bool server = m_ledger.dialect() == Dialect::Postgres;
+        if (server) {
+            // A user is a server role of the same name.
+            constexpr std::size_t kLongestRole = 63;  // bytes, as the server keeps names
+            if (name.size() > kLongestRole)
+                invalid("the user name " + quoted(name) + " is longer than the " + std::to_string(kLongestRole) +
+                        " bytes a server role's name holds");
+            std::string lower(name);
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (lower.rfind("pg_", 0) == 0 || lower == "public" || lower == "none" || lower == "current_user" ||
+                lower == "session_user" || lower == "current_role")
+                invalid("the user name " + quoted(name) + " is one the server keeps for itself");
+        }
         if (m_ledger.userExists(name))
             invalid("user " + quoted(name) + " already exists");
         const auto rows = db().query("INSERT INTO users (name) VALUES (?) RETURNING id", {name});
+        if (server)
+            db().query("SELECT ledger_admit(?, true)", {name});
         return intOf(rows.at(0).at(0));
     }
 
@@ -610,8 +627,13 @@ public:
     {
         requireUser(userId);
         keepAHolderOfUsers(userId);
+        const auto name = db().query("SELECT name FROM users WHERE id = ?", {userId});
         db().query("DELETE FROM user_rights WHERE user_id = ?", {userId});
         db().query("DELETE FROM users WHERE id = ?", {userId});
+        // On a server the role stays (it may own things elsewhere) but loses
+        // the ledger and its login.
+        if (m_ledger.dialect() == Dialect::Postgres && !name.empty())
+            db().query("SELECT ledger_dismiss(?)", {textOf(name[0].at(0))});
     }
 
     void addProfile(const SpreadProfile& profile) override
