@@ -302,7 +302,9 @@ AddressSecrets inspectAddress(std::string_view address)
     // libpq's own reading is what a connection would use: its password must
     // not show, and a password written where libpq does not read one is a
     // mistake to report before connecting.
-    const LibpqReading libpq = readWithLibpq(address);
+    // "pooled" is the ledger's own setting, which libpq does not know: its
+    // reading is of the address without it, as a connection's is.
+    const LibpqReading libpq = readWithLibpq(takePoolSetting(address).address);
     const bool written = !spans.empty() && std::any_of(readValues.begin(), readValues.end(),
                                                        [](const std::string& v) { return !v.empty(); });
     if (libpq.password && !libpq.password->empty()) {

@@ -131,6 +131,11 @@ BEGIN
   IF ledger_is_owner(session_user) THEN
     RETURN NEW;
   END IF;
+  IF TG_OP = 'INSERT' AND EXISTS (SELECT 1 FROM budget_controls WHERE account_id = NEW.account_id
+                                                                  AND year = NEW.year) THEN
+    -- An insert that meets the row becomes its update, checked as such.
+    RETURN NEW;
+  END IF;
   IF TG_OP = 'UPDATE' THEN
     was := OLD.state;
     moved_by := OLD.changed_by;

@@ -218,6 +218,11 @@ const AddressCase kAddresses[] = {
     {"postgresql://u:pa/ss@host/db", "postgresql://u:***@host/db", "pa/ss", true},
     {"postgresql://u:12/34@host/db", "postgresql://u:***@host/db", "12/34", true},
     {"postgresql://u:pa%zzss@host/db", "postgresql://u:***@host/db", "pa%zzss", true},
+    // The ledger's own setting beside a password, through a pooler.
+    {"postgresql://anna:s3cret@127.0.0.1:6432/ledger?pooled=1", "postgresql://anna:***@127.0.0.1:6432/ledger?pooled=1",
+     "s3cret", false},
+    {"host=pool dbname=ledger user=anna password=Geheim-4 pooled=1",
+     "host=pool dbname=ledger user=anna password=*** pooled=1", "Geheim-4", false},
     // The parameter in other spellings.
     {"postgresql://u@host/db?PASSWORD=Geheim-1", "postgresql://u@host/db?PASSWORD=***", "Geheim-1", true},
     {"postgresql://u@host/db?pass%77ord=Geheim-2", "postgresql://u@host/db?pass%77ord=***", "Geheim-2", false},
