@@ -1,5 +1,6 @@
 #include "app/Commands.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -358,14 +359,53 @@ int runCopyBudgets(const Settings& s, std::ostream& out, std::ostream& err)
     });
 }
 
+namespace {
+
+// A password from the terminal, without echo, asked twice; or the first line
+// of anything else on standard input. nullopt when the two differ.
+std::optional<std::string> readPassword(std::istream& in, std::ostream& err, const std::string& name)
+{
+    const bool terminal = &in == &std::cin && ::isatty(STDIN_FILENO);
+    std::string first;
+    if (!terminal) {
+        std::getline(in, first);
+        if (!first.empty() && first.back() == '\r')
+            first.pop_back();
+        return first;
+    }
+    termios was{};
+    ::tcgetattr(STDIN_FILENO, &was);
+    termios quiet = was;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::string second;
+    err << "password of " << name << ": " << std::flush;
+    std::getline(in, first);
+    err << "\nthe same again: " << std::flush;
+    std::getline(in, second);
+    err << "\n";
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &was);
+    if (first != second)
+        return std::nullopt;
+    return first;
+}
+
+}  // namespace
+
 int runUsers(const Settings& s, std::ostream& out, std::ostream& err)
+{
+    return runUsers(s, out, err, std::cin);
+}
+
+int runUsers(const Settings& s, std::ostream& out, std::ostream& err, std::istream& in)
 {
     const std::string verb = s.args.empty() ? "" : s.args[0];
     const std::size_t wanted = verb.empty() ? 1 : (verb == "grant" || verb == "revoke") ? 3 : 2;
-    if ((!verb.empty() && verb != "add" && verb != "remove" && verb != "grant" && verb != "revoke") ||
+    if ((!verb.empty() && verb != "add" && verb != "remove" && verb != "grant" && verb != "revoke" &&
+         verb != "password") ||
         s.args.size() != (verb.empty() ? 0 : wanted)) {
-        err << "budget-host: users takes no arguments, or one of: add NAME, remove NAME, grant NAME RIGHT, "
-               "revoke NAME RIGHT (RIGHT: budgets, users, approve or post)\n";
+        err << "budget-host: users takes no arguments, or one of: add NAME, remove NAME, password NAME, grant NAME "
+               "RIGHT, revoke NAME RIGHT (RIGHT: budgets, users, approve or post)\n";
         return 2;
     }
     std::int32_t right = 0;
@@ -385,6 +425,7 @@ int runUsers(const Settings& s, std::ostream& out, std::ostream& err)
     }
     return guarded(err, [&] {
         auto ledger = store::openLedger(s.db);
+        const bool server = ledger->serverRole().has_value();
         if (verb.empty()) {
             const auto users = ledger->users();
             for (const auto& u : users) {
@@ -398,19 +439,73 @@ int runUsers(const Settings& s, std::ostream& out, std::ostream& err)
             return 0;
         }
         const std::string& name = s.args[1];
+        if (verb == "password") {
+            if (!server)
+                throw store::StoreError(store::ErrorKind::Invalid,
+                                        "a ledger in a file keeps no passwords; the permissions of its file say who "
+                                        "may read and change it");
+            const auto password = readPassword(in, err, name);
+            if (!password)
+                throw store::StoreError(store::ErrorKind::Invalid, "the two passwords differ; nothing was changed");
+            ledger->setPassword(s.user, name, *password);
+            out << "the password of " << name << " is set; " << name << " may log in with it\n";
+            return 0;
+        }
         const auto change = verb == "add"      ? store::UserChange::Add
                             : verb == "remove" ? store::UserChange::Remove
                             : verb == "grant"  ? store::UserChange::Grant
                                                : store::UserChange::Revoke;
         store::changeUsers(*ledger, s.user, change, name, right);
         if (change == store::UserChange::Add)
-            out << "added the user " << name << "\n";
+            out << "added the user " << name
+                << (server ? ", a role of the server that logs in once its password is set (budget-host users "
+                             "password " +
+                                 name + ")"
+                           : std::string())
+                << "\n";
         else if (change == store::UserChange::Remove)
-            out << "removed the user " << name << "\n";
+            out << "removed the user " << name << (server ? "; the role no longer logs in" : "") << "\n";
         else
             out << name << (change == store::UserChange::Grant ? " may now " : " may no longer ") << allows << "\n";
         return 0;
     });
+}
+
+int signOn(Settings& s, std::ostream& err)
+{
+    if (!store::isPostgresAddress(s.db))
+        return 0;
+    std::optional<std::string> role;
+    std::vector<std::string> notes;
+    try {
+        if (s.command == "init" || s.command == "demo") {
+            role = store::serverRole(s.db);
+        } else {
+            try {
+                const auto ledger = store::openLedger(s.db);
+                role = ledger->serverRole();
+                notes = ledger->openingNotes();
+            } catch (const store::StoreError&) {
+                // No ledger there yet, or one this role may not upgrade:
+                // the command says so.
+                role = store::serverRole(s.db);
+            }
+        }
+    } catch (const std::exception& e) {
+        err << "budget-host: " << e.what() << "\n";
+        return 1;
+    }
+    if (!role)
+        return 0;
+    for (const auto& note : notes)
+        err << "budget-host: " << note << "\n";
+    if (!s.userNamedBy.empty() && s.user != *role) {
+        err << "budget-host: connected as role " << *role << "; " << s.userNamedBy << " " << s.user
+            << " is someone else\n";
+        return 1;
+    }
+    s.user = *role;
+    return 0;
 }
 
 int runLedgerSettings(const Settings& s, std::ostream& out, std::ostream& err)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -55,7 +56,13 @@ int runAccounts(const Settings& s, std::ostream& out, std::ostream& err);
 int runExportBudgets(const Settings& s, std::ostream& out, std::ostream& err);
 int runImportBudgets(const Settings& s, std::ostream& out, std::ostream& err);
 int runCopyBudgets(const Settings& s, std::ostream& out, std::ostream& err);
+// users password NAME reads the password from in: from a terminal twice without echo, else its first line.
+int runUsers(const Settings& s, std::ostream& out, std::ostream& err, std::istream& in);
 int runUsers(const Settings& s, std::ostream& out, std::ostream& err);
+// On a PostgreSQL ledger the user is the role the server signed the connection on as: sets s.user to it,
+// or refuses a user named otherwise (--user, BUDGET_USER) in one sentence (exit status 1). Says what
+// opening the ledger did that its administrator must know. 0 when the command may go on.
+int signOn(Settings& s, std::ostream& err);
 // Spreads a year's amount over the periods of one budget and saves it.
 int runSpread(const Settings& s, std::ostream& out, std::ostream& err);
 // Lists the named spread profiles, or adds or removes one.

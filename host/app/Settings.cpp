@@ -138,6 +138,8 @@ std::string usage()
            "                      [--replace]\n"
            "  users               list the users and their rights\n"
            "  users add NAME      add a user; users remove NAME removes one (needs the right users)\n"
+           "  users password NAME set the password of the user's server role (PostgreSQL), read from the\n"
+           "                      terminal or standard input (the right users, or one's own)\n"
            "  users grant NAME RIGHT     give a right (users revoke takes it): budgets, to maintain\n"
            "                      account budgets, users, to manage the users and their rights, the\n"
            "                      chart of accounts and the settings, approve, to approve budgets, send\n"
@@ -199,7 +201,8 @@ std::string usage()
            "                      (default: $BUDGET_DB, else " +
            defaultLedgerPath().value_or("$XDG_DATA_HOME/budget/ledger.sqlite") +
            ")\n"
-           "  --user NAME         the user who signs on (default: $BUDGET_USER, else the login name)\n"
+           "  --user NAME         the user who signs on (default: $BUDGET_USER, else the login name; on\n"
+           "                      a PostgreSQL ledger the role the server signed on, which NAME must be)\n"
            "  --lang CODE         the session language, e.g. CHS or EN (default: from the locale)\n"
            "  --force             init and demo: replace an existing SQLite ledger file\n"
            "  --if-missing        init and demo: keep an existing SQLite ledger file and succeed\n"
@@ -236,8 +239,10 @@ Settings parseArguments(int argc, char** argv)
     Settings s;
     if (const char* db = std::getenv("BUDGET_DB"); db && *db)
         s.db = db;
-    if (const char* u = std::getenv("BUDGET_USER"); u && *u)
+    if (const char* u = std::getenv("BUDGET_USER"); u && *u) {
         s.user = u;
+        s.userNamedBy = "BUDGET_USER";
+    }
     bool onlyArguments = false;  // after "--"
     // What --periods and --to mean depends on the command, which may follow them.
     std::optional<std::string> periodsText;
@@ -264,8 +269,10 @@ Settings parseArguments(int argc, char** argv)
         };
         if (a == "--db")
             s.db = value("--db");
-        else if (a == "--user")
+        else if (a == "--user") {
             s.user = value("--user");
+            s.userNamedBy = "--user";
+        }
         else if (a == "--lang")
             s.lang = value("--lang");
         else if (a == "--screenshot")

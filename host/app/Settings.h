@@ -20,6 +20,9 @@ struct Settings {
     std::vector<std::string> args;  // the command's own arguments
     std::string db;                 // --db, else BUDGET_DB, else the per-user SQLite file; "" for none
     std::string user;               // --user, else BUDGET_USER, else the login name
+    // Who named the user: "--user", "BUDGET_USER", or "" for the login name. On a server the user is the
+    // connection's role, and a user named otherwise is refused.
+    std::string userNamedBy;
     std::string lang;               // --lang; "" = the language service's answer
     bool force = false;             // --force: demo/init over an existing file
     bool ifMissing = false;         // --if-missing: demo/init keep an existing file and succeed

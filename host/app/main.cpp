@@ -149,6 +149,8 @@ int main(int argc, char** argv)
         std::cerr << "budget-host: " << host::noLedgerMessage() << "\n";
         return 1;
     }
+    if (const int refused = host::signOn(settings, std::cerr); refused != 0)
+        return refused;
     if (c == "init")
         return host::runInit(settings, std::cout, std::cerr);
     if (c == "demo")

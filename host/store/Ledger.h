@@ -317,6 +317,9 @@ public:
     // upgrade that gave its users server roles without a login), one
     // sentence each.
     virtual std::vector<std::string> openingNotes() const { return {}; }
+    // The role the server signed this client on as (session_user);
+    // std::nullopt for a ledger in a file.
+    virtual std::optional<std::string> serverRole() { return std::nullopt; }
 
     // Runs work in one transaction: committed when it returns, rolled back when
     // it throws (the exception passes on). Reads of this ledger inside work see

@@ -313,6 +313,13 @@ void SqlLedger::requireUpgradeHere(int version)
                                                       " opens it once, and every user may go on");
 }
 
+std::optional<std::string> SqlLedger::serverRole()
+{
+    if (dialect() != Dialect::Postgres)
+        return std::nullopt;
+    return inRead([&] { return textOf(db().query("SELECT session_user", {}).at(0).at(0)); });
+}
+
 void SqlLedger::setPassword(std::string_view signedOn, std::string_view userName, std::string_view password)
 {
     if (dialect() != Dialect::Postgres)

@@ -60,6 +60,7 @@ public:
     LedgerSettings changeSettings(std::string_view userName, const LedgerSettings& settings) override;
     void setPassword(std::string_view signedOn, std::string_view userName, std::string_view password) override;
     std::vector<std::string> openingNotes() const override { return m_openingNotes; }
+    std::optional<std::string> serverRole() override;
     std::string client() const override { return m_client; }
     void setClient(std::string client) override { m_client = std::move(client); }
     void write(const std::function<void(Writer&)>& work) override;
