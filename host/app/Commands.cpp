@@ -200,9 +200,15 @@ int runInit(const Settings& s, std::ostream& out, std::ostream& err)
         << "next steps: import your books (currencies.csv, accounts.csv, items.csv, postings.csv in one folder;\n"
         << "the first currency is the local one), add a user who may maintain budgets, open an account:\n"
         << "  budget-host" << db << " import DIR\n"
-        << "  budget-host" << db << " users add NAME\n"
-        << "  budget-host" << db << " users grant NAME budgets\n"
-        << "  budget-host" << db << " --user NAME open ACCOUNT\n";
+        << "  budget-host" << db << " users add NAME\n";
+    if (store::isPostgresAddress(s.db))
+        out << "  budget-host" << db << " users password NAME\n"
+            << "  budget-host" << db << " users grant NAME budgets\n"
+            << "NAME then signs on as the server role NAME with that password and opens an account:\n"
+            << "  budget-host --db ADDRESS-AS-NAME open ACCOUNT\n";
+    else
+        out << "  budget-host" << db << " users grant NAME budgets\n"
+            << "  budget-host" << db << " --user NAME open ACCOUNT\n";
     return 0;
 }
 
