@@ -292,6 +292,16 @@ BEGIN
 END
 $body$;
 
+-- The server changes a role, and the privileges of the ledger's tables, by
+-- rewriting their catalog rows, which two transactions at once may not:
+-- changes of the same role, and of the same ledger's privileges, queue here
+-- until the transaction ends (the ledger first, then the role).
+CREATE OR REPLACE FUNCTION ledger_lock_role(role_name text) RETURNS void
+LANGUAGE sql AS $body$
+  SELECT pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('budget ledger ' || current_schema()));
+  SELECT pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('budget role ' || role_name));
+$body$;
+
 -- Makes the role of a user of the ledger a role of the server (with a
 -- login when asked for, without one otherwise) and lets it read the ledger
 -- and write what the triggers allow it.
@@ -312,15 +322,11 @@ BEGIN
     RAISE EXCEPTION USING ERRCODE = 'reserved_name',
       MESSAGE = format('%s is a name the server keeps for itself and cannot be a user''s role', role_name);
   END IF;
+  PERFORM ledger_lock_role(role_name);
+  -- A role the server knows already (a person of another ledger) keeps its
+  -- login as it is; a password set for it lets it log in.
   IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = role_name) THEN
-    BEGIN
-      EXECUTE format('CREATE ROLE %I %s', role_name, CASE WHEN can_login THEN 'LOGIN' ELSE 'NOLOGIN' END);
-    EXCEPTION WHEN duplicate_object OR unique_violation THEN
-      NULL;  -- made meanwhile by a client of another ledger of the server
-    END;
-  ELSIF can_login AND NOT ledger_is_owner(role_name)
-        AND NOT (SELECT rolcanlogin FROM pg_catalog.pg_roles WHERE rolname = role_name) THEN
-    EXECUTE format('ALTER ROLE %I LOGIN', role_name);
+    EXECUTE format('CREATE ROLE %I %s', role_name, CASE WHEN can_login THEN 'LOGIN' ELSE 'NOLOGIN' END);
   END IF;
   EXECUTE format('GRANT USAGE ON SCHEMA %I TO %I', here, role_name);
   EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO %I', here, role_name);
@@ -339,6 +345,7 @@ BEGIN
   IF NOT ledger_manages_users() THEN
     PERFORM ledger_refuse('manage the users of this ledger', 'users');
   END IF;
+  PERFORM ledger_lock_role(role_name);
   IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = role_name) OR ledger_is_owner(role_name) THEN
     RETURN;
   END IF;
@@ -373,6 +380,7 @@ BEGIN
   IF verifier !~ '^SCRAM-SHA-256\$' THEN
     RAISE EXCEPTION USING ERRCODE = 'invalid_parameter_value', MESSAGE = 'a password is set as a SCRAM verifier';
   END IF;
+  PERFORM ledger_lock_role(role_name);
   EXECUTE format('ALTER ROLE %I LOGIN PASSWORD %L', role_name, verifier);
 END
 $body$;
@@ -531,7 +539,8 @@ BEGIN
   FOREACH f IN ARRAY ARRAY['ledger_is_owner(text)', 'ledger_holds(text, integer)', 'ledger_manages_users()',
                            'ledger_refuse(text, text)', 'ledger_guard()', 'ledger_signed()', 'ledger_control_move()',
                            'ledger_budgets_in_draft()', 'ledger_balances_touched()', 'ledger_prove_balance()',
-                           'ledger_admit(text, boolean)', 'ledger_dismiss(text)', 'ledger_set_password(text, text)']
+                           'ledger_admit(text, boolean)', 'ledger_dismiss(text)', 'ledger_set_password(text, text)',
+                           'ledger_lock_role(text)']
   LOOP
     EXECUTE format('ALTER FUNCTION %s SET search_path = %I, pg_temp', f, current_schema());
   END LOOP;

@@ -9,6 +9,7 @@
 #include "store/Users.h"
 
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -117,6 +118,65 @@ TEST_P(ServerSignOnTest, AnUpgradeGivesUsersRolesAndSaysWhoCannotLogInYet)
     err.str("");
     ASSERT_EQ(host::signOn(owner, err), 0);
     EXPECT_EQ(err.str(), "");
+}
+
+// Each command as a role of its own, signed on by its password: the holder
+// of the right gets it done, a role without it is refused by budget-host's
+// words before the server would refuse it too.
+TEST_P(ServerSignOnTest, EachCommandWorksForTheRoleThatHoldsItsRight)
+{
+    host::Settings owner = settings(m_place->url(), {});
+    owner.userNamedBy.clear();
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(host::signOn(owner, err), 0) << err.str();
+    const std::string tag = testsupport::uniqueName("");
+    std::map<std::string, std::string> roles;
+    for (const auto& [kind, right] : {std::pair{"keeper", "budgets"}, {"poster", "post"}, {"approver", "approve"},
+                                      {"admin", "users"}, {"reader", ""}}) {
+        const std::string name = std::string(kind) + "_" + tag;
+        roles[kind] = name;
+        owner.args = {"add", name};
+        ASSERT_EQ(host::runUsers(owner, out, err), 0) << err.str();
+        if (*right) {
+            owner.args = {"grant", name, right};
+            ASSERT_EQ(host::runUsers(owner, out, err), 0) << err.str();
+        }
+        owner.args = {"password", name};
+        std::istringstream typed("pw-" + name + "\n");
+        ASSERT_EQ(host::runUsers(owner, out, err, typed), 0) << err.str();
+    }
+    using Command = int (*)(const host::Settings&, std::ostream&, std::ostream&);
+    struct Case {
+        const char* what;
+        Command command;
+        std::vector<std::string> args;
+        const char* holder;
+    };
+    const Case cases[] = {
+        {"a warning share", host::runControl, {"6602.03"}, "keeper"},
+        {"a posting", host::runPost, {"1001", "3", "D", "10"}, "poster"},
+        {"a submission", host::runApproval, {"6602.03", "submit"}, "keeper"},
+        {"an approval", host::runApproval, {"6602.03", "approve"}, "approver"},
+        {"a right", host::runUsers, {"grant", roles.at("reader"), "post"}, "admin"},
+    };
+    for (const Case& c : cases) {
+        for (const char* as : {"reader", c.holder}) {
+            host::Settings s = settings(urlAs(roles.at(as), "pw-" + roles.at(as)), c.args, "");
+            s.userNamedBy.clear();
+            s.warnAt = "75";
+            out.str("");
+            err.str("");
+            ASSERT_EQ(host::signOn(s, err), 0) << err.str();
+            const int status = c.command(s, out, err);
+            if (std::string(as) == "reader") {
+                EXPECT_EQ(status, 1) << c.what << " by a role without the right";
+                EXPECT_NE(err.str().find(roles.at("reader")), std::string::npos) << err.str();
+            } else {
+                EXPECT_EQ(status, 0) << c.what << " by " << as << ": " << err.str();
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerSignOnTest, ::testing::Values(Backend::Postgres),
