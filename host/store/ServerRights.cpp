@@ -302,6 +302,15 @@ LANGUAGE sql AS $body$
   SELECT pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('budget role ' || role_name));
 $body$;
 
+CREATE OR REPLACE FUNCTION ledger_require_managing() RETURNS void
+LANGUAGE plpgsql STABLE SECURITY DEFINER AS $body$
+BEGIN
+  IF NOT ledger_manages_users() THEN
+    PERFORM ledger_refuse('manage the users of this ledger', 'users');
+  END IF;
+END
+$body$;
+
 -- Makes the role of a user of the ledger a role of the server (with a
 -- login when asked for, without one otherwise) and lets it read the ledger
 -- and write what the triggers allow it.
@@ -310,9 +319,7 @@ LANGUAGE plpgsql SECURITY DEFINER AS $body$
 DECLARE
   here text := current_schema();
 BEGIN
-  IF NOT ledger_manages_users() THEN
-    PERFORM ledger_refuse('manage the users of this ledger', 'users');
-  END IF;
+  PERFORM ledger_require_managing();
   IF NOT EXISTS (SELECT 1 FROM users WHERE name = role_name) THEN
     RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege',
       MESSAGE = format('%s is not a user of this ledger', role_name);
@@ -342,9 +349,7 @@ LANGUAGE plpgsql SECURITY DEFINER AS $body$
 DECLARE
   here text := current_schema();
 BEGIN
-  IF NOT ledger_manages_users() THEN
-    PERFORM ledger_refuse('manage the users of this ledger', 'users');
-  END IF;
+  PERFORM ledger_require_managing();
   PERFORM ledger_lock_role(role_name);
   IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = role_name) OR ledger_is_owner(role_name) THEN
     RETURN;
@@ -433,43 +438,34 @@ std::string guardArguments(std::string_view rights, std::string_view doing)
 // a table a later version adds comes here too.
 struct TableRule {
     std::string_view table;
-    std::string_view rights[3];  // insert, update, delete
-    std::string_view doing[3];
+    std::string_view rights[3];  // of an insert, an update and a delete
+    std::string_view doing;      // what a statement with rights does
+    std::string_view ownerOnly;  // what a statement that no right allows would do
 };
 
 constexpr TableRule kTableRules[] = {
-    {"meta", {"", "", ""}, {"change the set-up of the ledger", "change the set-up of the ledger",
-                            "change the set-up of the ledger"}},
-    {"fiscal", {"U", "U", "U"}, {"change the fiscal set-up", "change the fiscal set-up", "change the fiscal set-up"}},
-    {"currencies", {"U", "U", "U"}, {"change the currencies", "change the currencies", "change the currencies"}},
-    {"item_classes", {"U", "U", "U"}, {"change the items", "change the items", "change the items"}},
-    {"items", {"U", "U", "U"}, {"change the items", "change the items", "change the items"}},
-    {"accounts", {"U", "U", "U"}, {"change the accounts", "change the accounts", "change the accounts"}},
-    {"account_tree", {"U", "U", "U"}, {"change the accounts", "change the accounts", "change the accounts"}},
-    {"account_item_classes", {"U", "U", "U"}, {"change the accounts", "change the accounts", "change the accounts"}},
-    {"item_combos", {"BPU", "", ""}, {"add item combinations", "change item combinations", "remove item combinations"}},
-    {"item_combo_pairs", {"BPU", "", ""}, {"add item combinations", "change item combinations",
-                                          "remove item combinations"}},
-    {"postings", {"P", "", ""}, {"record postings", "change postings already recorded", "remove postings"}},
-    {"balances", {"P", "P", ""}, {"record postings", "record postings", "remove balances"}},
-    {"year_balances", {"P", "P", ""}, {"record postings", "record postings", "remove balances"}},
-    {"budgets", {"B", "B", "B"}, {"maintain account budgets", "maintain account budgets", "maintain account budgets"}},
-    {"budget_revisions", {"B", "B", ""}, {"maintain account budgets", "maintain account budgets",
-                                          "remove the revisions of budgets"}},
-    {"budget_history", {"B", "", ""}, {"maintain account budgets", "change the history of budgets",
-                                       "remove the history of budgets"}},
-    {"spread_profiles", {"B", "B", "B"}, {"change the spread profiles", "change the spread profiles",
-                                          "change the spread profiles"}},
-    {"budget_controls", {"BA", "BA", ""}, {"change the state of a budget", "change the state of a budget",
-                                           "remove the state of a budget"}},
-    {"budget_states", {"BA", "", ""}, {"change the state of a budget", "change the history of states",
-                                       "remove the history of states"}},
-    {"ledger_settings", {"U", "U", "U"}, {"change the settings of the ledger", "change the settings of the ledger",
-                                          "change the settings of the ledger"}},
-    {"users", {"U", "U", "U"}, {"manage the users of this ledger", "manage the users of this ledger",
-                                "manage the users of this ledger"}},
-    {"user_rights", {"U", "U", "U"}, {"manage the users of this ledger", "manage the users of this ledger",
-                                      "manage the users of this ledger"}},
+    {"meta", {"", "", ""}, "", "change the set-up of the ledger"},
+    {"fiscal", {"U", "U", "U"}, "change the fiscal set-up", ""},
+    {"currencies", {"U", "U", "U"}, "change the currencies", ""},
+    {"item_classes", {"U", "U", "U"}, "change the items", ""},
+    {"items", {"U", "U", "U"}, "change the items", ""},
+    {"accounts", {"U", "U", "U"}, "change the accounts", ""},
+    {"account_tree", {"U", "U", "U"}, "change the accounts", ""},
+    {"account_item_classes", {"U", "U", "U"}, "change the accounts", ""},
+    {"item_combos", {"BPU", "", ""}, "add item combinations", "change or remove item combinations"},
+    {"item_combo_pairs", {"BPU", "", ""}, "add item combinations", "change or remove item combinations"},
+    {"postings", {"P", "", ""}, "record postings", "change or remove postings already recorded"},
+    {"balances", {"P", "P", ""}, "record postings", "remove balances"},
+    {"year_balances", {"P", "P", ""}, "record postings", "remove balances"},
+    {"budgets", {"B", "B", "B"}, "maintain account budgets", ""},
+    {"budget_revisions", {"B", "B", ""}, "maintain account budgets", "remove the revisions of budgets"},
+    {"budget_history", {"B", "", ""}, "maintain account budgets", "change or remove the history of budgets"},
+    {"spread_profiles", {"B", "B", "B"}, "change the spread profiles", ""},
+    {"budget_controls", {"BA", "BA", ""}, "change the state of a budget", "remove the state of a budget"},
+    {"budget_states", {"BA", "", ""}, "change the state of a budget", "change or remove the history of states"},
+    {"ledger_settings", {"U", "U", "U"}, "change the settings of the ledger", ""},
+    {"users", {"U", "U", "U"}, "manage the users of this ledger", ""},
+    {"user_rights", {"U", "U", "U"}, "manage the users of this ledger", ""},
 };
 
 std::string triggers()
@@ -483,7 +479,7 @@ std::string triggers()
             const std::string name = t + "_" + std::string(kNames[e]) + "_guard";
             out += "DROP TRIGGER IF EXISTS " + name + " ON " + t + ";\nCREATE TRIGGER " + name + " BEFORE " +
                    std::string(kEvents[e]) + " ON " + t + " FOR EACH STATEMENT EXECUTE FUNCTION ledger_guard(" +
-                   guardArguments(rule.rights[e], rule.doing[e]) + ");\n";
+                   guardArguments(rule.rights[e], rule.rights[e].empty() ? rule.ownerOnly : rule.doing) + ");\n";
         }
     }
     // Who wrote a row.
@@ -507,25 +503,21 @@ CREATE TRIGGER budgets_changed_in_draft AFTER UPDATE ON budgets REFERENCING OLD 
 DROP TRIGGER IF EXISTS budgets_removed_in_draft ON budgets;
 CREATE TRIGGER budgets_removed_in_draft AFTER DELETE ON budgets REFERENCING OLD TABLE AS changed_rows
   FOR EACH STATEMENT EXECUTE FUNCTION ledger_budgets_in_draft();
-DROP TRIGGER IF EXISTS postings_added_to_prove ON postings;
-CREATE TRIGGER postings_added_to_prove AFTER INSERT ON postings REFERENCING NEW TABLE AS changed_rows
-  FOR EACH STATEMENT EXECUTE FUNCTION ledger_balances_touched('period');
-DROP TRIGGER IF EXISTS balances_added_to_prove ON balances;
-CREATE TRIGGER balances_added_to_prove AFTER INSERT ON balances REFERENCING NEW TABLE AS changed_rows
-  FOR EACH STATEMENT EXECUTE FUNCTION ledger_balances_touched('period');
-DROP TRIGGER IF EXISTS balances_changed_to_prove ON balances;
-CREATE TRIGGER balances_changed_to_prove AFTER UPDATE ON balances REFERENCING NEW TABLE AS changed_rows
-  FOR EACH STATEMENT EXECUTE FUNCTION ledger_balances_touched('period');
-DROP TRIGGER IF EXISTS year_balances_added_to_prove ON year_balances;
-CREATE TRIGGER year_balances_added_to_prove AFTER INSERT ON year_balances REFERENCING NEW TABLE AS changed_rows
-  FOR EACH STATEMENT EXECUTE FUNCTION ledger_balances_touched('year');
-DROP TRIGGER IF EXISTS year_balances_changed_to_prove ON year_balances;
-CREATE TRIGGER year_balances_changed_to_prove AFTER UPDATE ON year_balances REFERENCING NEW TABLE AS changed_rows
-  FOR EACH STATEMENT EXECUTE FUNCTION ledger_balances_touched('year');
 DROP TRIGGER IF EXISTS balances_proven ON balances_to_prove;
 CREATE CONSTRAINT TRIGGER balances_proven AFTER INSERT ON balances_to_prove DEFERRABLE INITIALLY DEFERRED
   FOR EACH ROW EXECUTE FUNCTION ledger_prove_balance();
 )SQL";
+    // The keys to prove: of the postings added, and of the balances and year
+    // sums written.
+    for (const auto& [table, event, name, kind] :
+         {std::tuple{"postings", "INSERT", "added", "period"}, std::tuple{"balances", "INSERT", "added", "period"},
+          std::tuple{"balances", "UPDATE", "changed", "period"}, std::tuple{"year_balances", "INSERT", "added", "year"},
+          std::tuple{"year_balances", "UPDATE", "changed", "year"}}) {
+        const std::string trigger = std::string(table) + "_" + name + "_to_prove";
+        out += "DROP TRIGGER IF EXISTS " + trigger + " ON " + table + ";\nCREATE TRIGGER " + trigger + " AFTER " +
+               event + " ON " + table + " REFERENCING NEW TABLE AS changed_rows FOR EACH STATEMENT EXECUTE FUNCTION "
+               "ledger_balances_touched('" + kind + "');\n";
+    }
     return out;
 }
 
@@ -540,7 +532,7 @@ BEGIN
                            'ledger_refuse(text, text)', 'ledger_guard()', 'ledger_signed()', 'ledger_control_move()',
                            'ledger_budgets_in_draft()', 'ledger_balances_touched()', 'ledger_prove_balance()',
                            'ledger_admit(text, boolean)', 'ledger_dismiss(text)', 'ledger_set_password(text, text)',
-                           'ledger_lock_role(text)']
+                           'ledger_lock_role(text)', 'ledger_require_managing()']
   LOOP
     EXECUTE format('ALTER FUNCTION %s SET search_path = %I, pg_temp', f, current_schema());
   END LOOP;
