@@ -2,12 +2,20 @@
 // killed in the middle of their saves. Bounded in count and time; run by hand
 // against a ledger of its own on a loopback or local database.
 //
-//   save_load load  --db URL [--clients 8] [--saves 250] [--budgets 4] [--acks FILE]
-//                   [--read-each-save]
-//   save_load crash --db URL [--saves 1000] [--rounds 5]
+//   save_load load    --db URL [--clients 8] [--saves 250] [--budgets 4] [--acks FILE]
+//                     [--read-each-save] [--user NAME]
+//   save_load crash   --db URL [--saves 1000] [--rounds 5] [--user NAME]
+//   save_load prepare --db URL [--budgets 4]
 //
-// The database must hold no ledger yet: the program creates a small one (one
-// account per budget, a user per client). load runs the clients as threads,
+// Without --user the database must hold no ledger yet: the program creates a
+// small one (one account per budget, a user per client) and each client
+// saves as a user of its own. With --user NAME the database holds the ledger
+// that prepare made (as the owner of a server ledger, who then adds NAME,
+// its right budgets and its password with budget-host users), and every
+// client saves as NAME: on a server a row is signed by the role the
+// connection logs in as, so NAME is that role. prepare creates the small
+// ledger with --budgets accounts and one user, the one who prepares it (on a
+// server its role), holding every right. load runs the clients as threads,
 // each with a connection of its own, each saving its budget --saves times
 // with all 12 periods. Like the editor, a client reads the budget's revision
 // once and then saves over the revision its last save answered; a refused
@@ -39,6 +47,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,14 +68,16 @@ struct Options {
     int rounds = 5;
     std::string acks;
     bool readEachSave = false;
+    std::string user;  // every client saves as this user of a prepared ledger
 };
 
 [[noreturn]] void usage(const std::string& problem)
 {
     std::cerr << "save_load: " << problem
               << "\nusage: save_load load --db URL [--clients N] [--saves N] [--budgets N] [--acks FILE]\n"
-                 "                      [--read-each-save]\n"
-                 "       save_load crash --db URL [--saves N] [--rounds N]\n";
+                 "                      [--read-each-save] [--user NAME]\n"
+                 "       save_load crash --db URL [--saves N] [--rounds N] [--user NAME]\n"
+                 "       save_load prepare --db URL [--budgets N]\n";
     std::exit(2);
 }
 
@@ -95,6 +106,8 @@ Options parse(int argc, char** argv)
             o.db = v;
         else if (a == "--acks")
             o.acks = v;
+        else if (a == "--user")
+            o.user = v;
         else if (a == "--clients")
             o.clients = number(1, 256);
         else if (a == "--saves")
@@ -106,15 +119,20 @@ Options parse(int argc, char** argv)
         else
             usage("unknown option " + a);
     }
-    if (o.db.empty() || (o.mode != "load" && o.mode != "crash"))
-        usage("a mode (load or crash) and --db are needed");
+    if (o.db.empty() || (o.mode != "load" && o.mode != "crash" && o.mode != "prepare"))
+        usage("a mode (load, crash or prepare) and --db are needed");
+    if (o.mode == "prepare" && !o.user.empty())
+        usage("prepare makes the user who prepares the ledger; the users who save are added with budget-host users");
     return o;
 }
 
 // A small ledger: fiscal year, the local currency, one account per budget
-// and a user with the budget right per client.
+// and, unless the ledger was prepared for a user of its own, a user with the
+// budget right per client.
 void createLedger(const Options& o)
 {
+    if (!o.user.empty())
+        return;
     store::createLedger(o.db, [&](store::Ledger&, store::Writer& w) {
         w.setFiscal({2025, kPeriods});
         w.addCurrency({1, "RMB", "人民币", "*", 1.0});
@@ -123,6 +141,36 @@ void createLedger(const Options& o)
         for (int c = 0; c < std::max(o.clients, 1); ++c)
             w.grantRight(w.addUser("client" + std::to_string(c)), store::kRightMaintainBudgets);
     });
+}
+
+// The same ledger with one user, the one who prepares it (on a server the
+// role its address logs in as, normally the owner), holding every right, as
+// budget-host init makes it; the users who save come after.
+int runPrepare(const Options& o)
+{
+    const std::string preparer = store::serverRole(o.db).value_or("owner");
+    store::createLedger(o.db, [&](store::Ledger&, store::Writer& w) {
+        w.setFiscal({2025, kPeriods});
+        w.addCurrency({1, "RMB", "人民币", "*", 1.0});
+        for (int b = 0; b < o.budgets; ++b)
+            w.addAccount({"L" + std::to_string(b), "load " + std::to_string(b), 0, true, 1, {}});
+        const int user = w.addUser(preparer);
+        for (const auto& right : store::kRightNames)
+            w.grantRight(user, right.right);
+    });
+    std::printf("prepared a ledger of %d budgets; %s holds every right\n", o.budgets, preparer.c_str());
+    return 0;
+}
+
+// The account of budget b, which the ledger must hold.
+int accountOf(store::Ledger& ledger, int b)
+{
+    const std::string number = "L" + std::to_string(b);
+    const auto account = ledger.accountByNumber(number);
+    if (!account)
+        throw std::runtime_error("the ledger has no account " + number +
+                                 " (save_load prepare --budgets makes one account per budget)");
+    return account->id;
 }
 
 // The save tagged tag: every field of period p holds "tag.pp", so that a
@@ -180,7 +228,7 @@ int runLoad(const Options& o)
     {
         auto ledger = store::openLedger(o.db);
         for (int b = 0; b < o.budgets; ++b)
-            accounts.push_back(ledger->accountByNumber("L" + std::to_string(b))->id);
+            accounts.push_back(accountOf(*ledger, b));
     }
     struct Done {
         std::int64_t revision;
@@ -204,7 +252,7 @@ int runLoad(const Options& o)
                 store::KeyRecord key;
                 key.FAccountID = accounts[static_cast<std::size_t>(budget)];
                 key.FCurrencyID = 1;
-                const std::string user = "client" + std::to_string(c);
+                const std::string user = o.user.empty() ? "client" + std::to_string(c) : o.user;
                 ++ready;
                 while (!go)
                     std::this_thread::yield();
@@ -336,7 +384,8 @@ int runCrash(const Options& o)
     one.budgets = 1;
     one.clients = 1;
     createLedger(one);
-    const int accountId = store::openLedger(o.db)->accountByNumber("L0")->id;
+    const int accountId = accountOf(*store::openLedger(o.db), 0);
+    const std::string user = o.user.empty() ? "client0" : o.user;
     // The child's count of committed saves, shared with the parent.
     auto* progress = static_cast<std::atomic<long>*>(
         mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
@@ -359,7 +408,7 @@ int runCrash(const Options& o)
                 auto ledger = store::openLedger(o.db);
                 ledger->setClient("save_load crash client");
                 for (int i = 0; i < o.saves; ++i) {
-                    ledger->saveBudget("client0", taggedSave(accountId, firstTag + i));
+                    ledger->saveBudget(user, taggedSave(accountId, firstTag + i));
                     ++*progress;
                 }
             } catch (const std::exception& e) {
@@ -428,7 +477,7 @@ int main(int argc, char** argv)
 {
     const Options o = parse(argc, argv);
     try {
-        return o.mode == "load" ? runLoad(o) : runCrash(o);
+        return o.mode == "load" ? runLoad(o) : o.mode == "crash" ? runCrash(o) : runPrepare(o);
     } catch (const std::exception& e) {
         std::cerr << "save_load: " << e.what() << "\n";
         return 1;
