@@ -35,30 +35,41 @@ CREATE TABLE IF NOT EXISTS balances_to_prove (
   period INTEGER NOT NULL,
   PRIMARY KEY (tx, account_id, currency_id, combo_id, year, period)
 );
+-- One row per transaction with keys to prove, whose check runs at the
+-- COMMIT over all of them at once.
+CREATE TABLE IF NOT EXISTS balance_proofs (
+  tx BIGINT PRIMARY KEY
+);
 
 -- Whether the role of that name owns the ledger, stands for its owner or is
--- a superuser.
+-- a superuser. (plpgsql, whose plans a session keeps: every guard asks.)
 CREATE OR REPLACE FUNCTION ledger_is_owner(role_name text) RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER AS $body$
-  SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_roles r WHERE r.rolname = role_name AND (r.rolsuper
+LANGUAGE plpgsql STABLE SECURITY DEFINER AS $body$
+BEGIN
+  RETURN EXISTS (SELECT 1 FROM pg_catalog.pg_roles r WHERE r.rolname = role_name AND (r.rolsuper
     OR pg_catalog.pg_has_role(r.oid, (SELECT c.relowner FROM pg_catalog.pg_class c WHERE c.oid = 'meta'::regclass),
-                              'USAGE')))
+                              'USAGE')));
+END
 $body$;
 
 -- Whether the role of that name holds the right.
 CREATE OR REPLACE FUNCTION ledger_holds(role_name text, wanted integer) RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER AS $body$
-  SELECT ledger_is_owner(role_name) OR EXISTS (SELECT 1 FROM user_rights ur JOIN users u ON u.id = ur.user_id
-    WHERE u.name = role_name AND ur.right_code = wanted)
+LANGUAGE plpgsql STABLE SECURITY DEFINER AS $body$
+BEGIN
+  RETURN ledger_is_owner(role_name) OR EXISTS (SELECT 1 FROM user_rights ur JOIN users u ON u.id = ur.user_id
+    WHERE u.name = role_name AND ur.right_code = wanted);
+END
 $body$;
 
 -- Whether the connection's role may change the users and their rights: a
 -- holder of the right users, or any user while nobody holds it.
 CREATE OR REPLACE FUNCTION ledger_manages_users() RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER AS $body$
-  SELECT ledger_holds(session_user, {USERS}) OR (
+LANGUAGE plpgsql STABLE SECURITY DEFINER AS $body$
+BEGIN
+  RETURN ledger_holds(session_user, {USERS}) OR (
     NOT EXISTS (SELECT 1 FROM user_rights WHERE right_code = {USERS})
-    AND EXISTS (SELECT 1 FROM users WHERE name = session_user))
+    AND EXISTS (SELECT 1 FROM users WHERE name = session_user));
+END
 $body$;
 
 -- Refuses, in the words the client uses.
@@ -243,51 +254,85 @@ BEGIN
     SELECT DISTINCT txid_current(), account_id, currency_id, combo_id, year, period FROM changed_rows
     ON CONFLICT DO NOTHING;
   END IF;
+  INSERT INTO balance_proofs (tx) VALUES (txid_current()) ON CONFLICT DO NOTHING;
   RETURN NULL;
 END
 $body$;
 
--- At the COMMIT, for each key touched: the period's balance is the sum of
--- its postings, and the year's sums those of its periods.
-CREATE OR REPLACE FUNCTION ledger_prove_balance() RETURNS trigger
+-- At the COMMIT, over every key the transaction touched at once: each
+-- period's balance is the sum of its postings, and each year's sums those
+-- of its periods. Few keys (a posting) are looked up by the postings'
+-- index; many (an import) are joined by hashing, which reads the postings
+-- once rather than once per key.
+CREATE OR REPLACE FUNCTION ledger_prove_balances() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER AS $body$
 DECLARE
-  k balances_to_prove := NEW;
-  held numeric[];
-  summed numeric[];
+  t bigint := NEW.tx;
+  keys bigint;
+  postings_held real;
+  bad record;
 BEGIN
-  IF k.period >= 0 THEN
-    SELECT ARRAY[coalesce(sum(amount) FILTER (WHERE side = 'D'), 0), coalesce(sum(amount) FILTER (WHERE side = 'C'), 0),
-                 coalesce(sum(local_amount) FILTER (WHERE side = 'D'), 0),
-                 coalesce(sum(local_amount) FILTER (WHERE side = 'C'), 0)]
-      INTO summed FROM postings
-     WHERE account_id = k.account_id AND year = k.year AND period = k.period AND currency_id = k.currency_id
-       AND combo_id = k.combo_id;
-    SELECT ARRAY[debit, credit, local_debit, local_credit] INTO held FROM balances
-     WHERE account_id = k.account_id AND currency_id = k.currency_id AND combo_id = k.combo_id AND year = k.year
-       AND period = k.period;
-    IF coalesce(held, ARRAY[0, 0, 0, 0]::numeric[]) <> summed THEN
-      RAISE EXCEPTION USING ERRCODE = 'check_violation', TABLE = 'balances',
-        MESSAGE = format('the balance of account %s, currency %s, item combination %s in %s/%s would not be the sum '
-                         'of its postings', k.account_id, k.currency_id, k.combo_id, k.year, k.period);
-    END IF;
+  SELECT count(*) INTO keys FROM balances_to_prove WHERE tx = t;
+  SELECT greatest(c.reltuples, 0) INTO postings_held FROM pg_catalog.pg_class c WHERE c.oid = 'postings'::regclass;
+  IF keys * 200 > postings_held THEN
+    PERFORM pg_catalog.set_config('enable_nestloop', 'off', true);
+    PERFORM pg_catalog.set_config('enable_mergejoin', 'off', true);
   END IF;
-  SELECT ARRAY[coalesce(sum(debit), 0), coalesce(sum(credit), 0), coalesce(sum(local_debit), 0),
-               coalesce(sum(local_credit), 0), coalesce(sum(debit) FILTER (WHERE period = 0), 0),
-               coalesce(sum(credit) FILTER (WHERE period = 0), 0), coalesce(sum(local_debit) FILTER (WHERE period = 0), 0),
-               coalesce(sum(local_credit) FILTER (WHERE period = 0), 0)]
-    INTO summed FROM balances
-   WHERE account_id = k.account_id AND currency_id = k.currency_id AND combo_id = k.combo_id AND year = k.year;
-  SELECT ARRAY[debit, credit, local_debit, local_credit, opening_debit, opening_credit, opening_local_debit,
-               opening_local_credit] INTO held FROM year_balances
-   WHERE account_id = k.account_id AND currency_id = k.currency_id AND combo_id = k.combo_id AND year = k.year;
-  IF coalesce(held, ARRAY[0, 0, 0, 0, 0, 0, 0, 0]::numeric[]) <> summed THEN
+  WITH k AS (SELECT account_id, currency_id, combo_id, year, period FROM balances_to_prove
+              WHERE tx = t AND period >= 0),
+       summed AS (SELECT p.account_id, p.currency_id, p.combo_id, p.year, p.period,
+                         sum(p.amount) FILTER (WHERE p.side = 'D') AS debit,
+                         sum(p.amount) FILTER (WHERE p.side = 'C') AS credit,
+                         sum(p.local_amount) FILTER (WHERE p.side = 'D') AS local_debit,
+                         sum(p.local_amount) FILTER (WHERE p.side = 'C') AS local_credit
+                    FROM postings p JOIN k ON p.account_id = k.account_id AND p.year = k.year
+                     AND p.period = k.period AND p.currency_id = k.currency_id AND p.combo_id = k.combo_id
+                   GROUP BY p.account_id, p.currency_id, p.combo_id, p.year, p.period)
+  SELECT k.* INTO bad FROM k
+    LEFT JOIN summed s ON s.account_id = k.account_id AND s.currency_id = k.currency_id
+     AND s.combo_id = k.combo_id AND s.year = k.year AND s.period = k.period
+    LEFT JOIN balances b ON b.account_id = k.account_id AND b.currency_id = k.currency_id
+     AND b.combo_id = k.combo_id AND b.year = k.year AND b.period = k.period
+   WHERE (coalesce(b.debit, 0), coalesce(b.credit, 0), coalesce(b.local_debit, 0), coalesce(b.local_credit, 0))
+         IS DISTINCT FROM
+         (coalesce(s.debit, 0), coalesce(s.credit, 0), coalesce(s.local_debit, 0), coalesce(s.local_credit, 0))
+   LIMIT 1;
+  IF FOUND THEN
+    RAISE EXCEPTION USING ERRCODE = 'check_violation', TABLE = 'balances',
+      MESSAGE = format('the balance of account %s, currency %s, item combination %s in %s/%s would not be the sum '
+                       'of its postings', bad.account_id, bad.currency_id, bad.combo_id, bad.year, bad.period);
+  END IF;
+  WITH k AS (SELECT DISTINCT account_id, currency_id, combo_id, year FROM balances_to_prove WHERE tx = t),
+       summed AS (SELECT b.account_id, b.currency_id, b.combo_id, b.year, sum(b.debit) AS debit,
+                         sum(b.credit) AS credit, sum(b.local_debit) AS local_debit,
+                         sum(b.local_credit) AS local_credit,
+                         sum(b.debit) FILTER (WHERE b.period = 0) AS opening_debit,
+                         sum(b.credit) FILTER (WHERE b.period = 0) AS opening_credit,
+                         sum(b.local_debit) FILTER (WHERE b.period = 0) AS opening_local_debit,
+                         sum(b.local_credit) FILTER (WHERE b.period = 0) AS opening_local_credit
+                    FROM balances b JOIN k ON b.account_id = k.account_id AND b.currency_id = k.currency_id
+                     AND b.combo_id = k.combo_id AND b.year = k.year
+                   GROUP BY b.account_id, b.currency_id, b.combo_id, b.year)
+  SELECT k.* INTO bad FROM k
+    LEFT JOIN summed s ON s.account_id = k.account_id AND s.currency_id = k.currency_id
+     AND s.combo_id = k.combo_id AND s.year = k.year
+    LEFT JOIN year_balances y ON y.account_id = k.account_id AND y.currency_id = k.currency_id
+     AND y.combo_id = k.combo_id AND y.year = k.year
+   WHERE (coalesce(y.debit, 0), coalesce(y.credit, 0), coalesce(y.local_debit, 0), coalesce(y.local_credit, 0),
+          coalesce(y.opening_debit, 0), coalesce(y.opening_credit, 0), coalesce(y.opening_local_debit, 0),
+          coalesce(y.opening_local_credit, 0))
+         IS DISTINCT FROM
+         (coalesce(s.debit, 0), coalesce(s.credit, 0), coalesce(s.local_debit, 0), coalesce(s.local_credit, 0),
+          coalesce(s.opening_debit, 0), coalesce(s.opening_credit, 0), coalesce(s.opening_local_debit, 0),
+          coalesce(s.opening_local_credit, 0))
+   LIMIT 1;
+  IF FOUND THEN
     RAISE EXCEPTION USING ERRCODE = 'check_violation', TABLE = 'year_balances',
       MESSAGE = format('the year sums of account %s, currency %s, item combination %s in %s would not be the sums '
-                       'of its periods', k.account_id, k.currency_id, k.combo_id, k.year);
+                       'of its periods', bad.account_id, bad.currency_id, bad.combo_id, bad.year);
   END IF;
-  DELETE FROM balances_to_prove WHERE tx = k.tx AND account_id = k.account_id AND currency_id = k.currency_id
-    AND combo_id = k.combo_id AND year = k.year AND period = k.period;
+  DELETE FROM balances_to_prove WHERE tx = t;
+  DELETE FROM balance_proofs WHERE tx = t;
   RETURN NULL;
 END
 $body$;
@@ -338,7 +383,7 @@ BEGIN
   EXECUTE format('GRANT USAGE ON SCHEMA %I TO %I', here, role_name);
   EXECUTE format('GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %I TO %I', here, role_name);
   EXECUTE format('GRANT USAGE ON ALL SEQUENCES IN SCHEMA %I TO %I', here, role_name);
-  EXECUTE format('REVOKE ALL ON balances_to_prove FROM %I', role_name);
+  EXECUTE format('REVOKE ALL ON balances_to_prove, balance_proofs FROM %I', role_name);
 END
 $body$;
 
@@ -433,9 +478,9 @@ std::string guardArguments(std::string_view rights, std::string_view doing)
 }
 
 // The tables a user's role may write and who may do what to each. Every
-// table of the ledger but write_marks (every write of every user marks its
-// transaction) and balances_to_prove (no user's role may touch it) is here:
-// a table a later version adds comes here too.
+// table of the ledger is here but write_marks (every write of every user
+// marks its transaction) and the keys and proofs of balances (no user's
+// role may touch them); a table a later version adds comes here too.
 struct TableRule {
     std::string_view table;
     std::string_view rights[3];  // of an insert, an update and a delete
@@ -503,9 +548,9 @@ CREATE TRIGGER budgets_changed_in_draft AFTER UPDATE ON budgets REFERENCING OLD 
 DROP TRIGGER IF EXISTS budgets_removed_in_draft ON budgets;
 CREATE TRIGGER budgets_removed_in_draft AFTER DELETE ON budgets REFERENCING OLD TABLE AS changed_rows
   FOR EACH STATEMENT EXECUTE FUNCTION ledger_budgets_in_draft();
-DROP TRIGGER IF EXISTS balances_proven ON balances_to_prove;
-CREATE CONSTRAINT TRIGGER balances_proven AFTER INSERT ON balances_to_prove DEFERRABLE INITIALLY DEFERRED
-  FOR EACH ROW EXECUTE FUNCTION ledger_prove_balance();
+DROP TRIGGER IF EXISTS balances_proven ON balance_proofs;
+CREATE CONSTRAINT TRIGGER balances_proven AFTER INSERT ON balance_proofs DEFERRABLE INITIALLY DEFERRED
+  FOR EACH ROW EXECUTE FUNCTION ledger_prove_balances();
 )SQL";
     // The keys to prove: of the postings added, and of the balances and year
     // sums written.
@@ -530,7 +575,7 @@ DECLARE
 BEGIN
   FOREACH f IN ARRAY ARRAY['ledger_is_owner(text)', 'ledger_holds(text, integer)', 'ledger_manages_users()',
                            'ledger_refuse(text, text)', 'ledger_guard()', 'ledger_signed()', 'ledger_control_move()',
-                           'ledger_budgets_in_draft()', 'ledger_balances_touched()', 'ledger_prove_balance()',
+                           'ledger_budgets_in_draft()', 'ledger_balances_touched()', 'ledger_prove_balances()',
                            'ledger_admit(text, boolean)', 'ledger_dismiss(text)', 'ledger_set_password(text, text)',
                            'ledger_lock_role(text)', 'ledger_require_managing()']
   LOOP

@@ -268,7 +268,7 @@ TEST_P(ServerRightsTest, EveryTableOfTheLedgerIsGuarded)
     ASSERT_EQ(PQstatus(conn), CONNECTION_OK);
     PGresult* r = PQexec(conn, "SELECT t.tablename, e.event FROM pg_tables t CROSS JOIN (VALUES ('INSERT'), "
                                "('UPDATE'), ('DELETE')) e (event) WHERE t.schemaname = current_schema() AND "
-                               "t.tablename NOT IN ('write_marks', 'balances_to_prove') AND NOT EXISTS (SELECT 1 "
+                               "t.tablename NOT IN ('write_marks', 'balances_to_prove', 'balance_proofs') AND NOT EXISTS (SELECT 1 "
                                "FROM information_schema.triggers g WHERE g.event_object_schema = t.schemaname AND "
                                "g.event_object_table = t.tablename AND g.event_manipulation = e.event AND "
                                "g.trigger_name LIKE '%_guard') ORDER BY 1, 2");
@@ -278,6 +278,7 @@ TEST_P(ServerRightsTest, EveryTableOfTheLedgerIsGuarded)
     PQclear(r);
     PQfinish(conn);
     EXPECT_NE(refusalAs("admin", "INSERT INTO balances_to_prove VALUES (1, 1, 1, 1, 1, 1)"), "");
+    EXPECT_NE(refusalAs("admin", "DELETE FROM balance_proofs"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerRightsTest, ::testing::Values(Backend::Postgres, Backend::Pooled),
