@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "automation/ClassRegistry.h"
+#include "contract/RecordFields.h"
+#include "contract/Services.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
 #include "services/HostContext.h"
@@ -51,13 +53,13 @@ int itemId(store::Ledger& ledger, int classId, const char* number)
 std::shared_ptr<KeyDict> keyRecord(int account, int currency, const std::vector<store::ItemPair>& items)
 {
     auto key = std::make_shared<KeyDict>();
-    key->set("FAccountID", Variant(static_cast<std::int32_t>(account)));
-    key->set("FCurrencyID", Variant(static_cast<std::int32_t>(currency)));
+    key->set(budget::field::kAccountID, Variant(static_cast<std::int32_t>(account)));
+    key->set(budget::field::kCurrencyID, Variant(static_cast<std::int32_t>(currency)));
     if (!items.empty()) {
         auto dict = std::make_shared<KeyDict>();
         for (const auto& p : items)
             dict->set(std::to_string(p.classId), Variant(static_cast<std::int32_t>(p.itemId)));
-        key->set("Items", Variant(dict));
+        key->set(budget::field::kItems, Variant(dict));
     }
     return key;
 }
@@ -84,10 +86,10 @@ void getBudgetBalance(benchmark::State& state, long long size, View view)
 {
     bench::OpenLedger& open = bench::ledgerOf(size);
     host::setLedger(open.ledger);
-    const Variant info(automation::createObject("Teskel.BudgetInfo"));
+    const Variant info(automation::createObject(budget::service::kBudgetInfo));
     Variant record(viewRecord(*open.ledger, view));
     for (auto _ : state) {
-        Variant answer = automation::call(info, "GetBudgetBalance", kProps, ByRef(record));
+        Variant answer = automation::call(info, budget::service::budget_info::kGetBudgetBalance, kProps, ByRef(record));
         benchmark::DoNotOptimize(answer);
     }
     state.counters["postings"] = static_cast<double>(open.postings);
@@ -99,17 +101,17 @@ void getBudgetBalance(benchmark::State& state, long long size, View view)
 std::shared_ptr<KeyDict> saveRecord(store::Ledger& ledger, long round)
 {
     auto key = keyRecord(accountId(ledger, "1002.02"), store::demo::kUsd, {});
-    key->set("FDetailID", Variant(std::int16_t{0}));
+    key->set(budget::field::kDetailID, Variant(std::int16_t{0}));
     auto periods = std::make_shared<ObjectList>();
     for (std::int32_t p = 1; p <= 12; ++p) {
         auto period = std::make_shared<KeyDict>();
-        period->set("FPeriod", Variant(p));
+        period->set(budget::field::kPeriod, Variant(p));
         for (std::size_t k = 0; k < store::kPeriodFields.size(); ++k)
             period->set(store::kPeriodFields[k].name,
                         Variant(std::to_string(100000 + 1000 * p - 10 * static_cast<long>(k) + round % 7) + ".25"));
         periods->add(Variant(period));
     }
-    key->set("FBudgetFor", Variant(periods));
+    key->set(budget::field::kBudgetFor, Variant(periods));
     return key;
 }
 
@@ -117,13 +119,14 @@ void save(benchmark::State& state, long long size)
 {
     bench::OpenLedger& open = bench::ledgerOf(size);
     host::setLedger(open.ledger);
-    const Variant update(automation::createObject("Teskel.BudgetUpdate"));
+    const Variant update(automation::createObject(budget::service::kBudgetUpdate));
     std::vector<Variant> records;
     for (long round = 0; round < 7; ++round)
         records.emplace_back(saveRecord(*open.ledger, round));
     std::size_t round = 0;
     for (auto _ : state)
-        automation::call(update, "Save", kProps, ByRef(records[round++ % records.size()]));
+        automation::call(update, budget::service::budget_update::kSave, kProps,
+                         ByRef(records[round++ % records.size()]));
     state.counters["postings"] = static_cast<double>(open.postings);
     host::setLedger(nullptr);
 }

@@ -5,7 +5,7 @@
 // Input: bytes that choose the account, the currency, the shape of the record
 // and its items, then period records (a byte for the period's value and type,
 // then sixteen figure lines). A record of the wrong shape must be refused
-// with err::BadRecord, a wrong one with a store error; what the ledger
+// with kErrBadRecord, a wrong one with a store error; what the ledger
 // accepts must be stored exactly as typed, inside the range of a figure,
 // with no lowest limit above its highest.
 
@@ -19,6 +19,7 @@
 
 #include "FuzzInput.h"
 #include "automation/Error.h"
+#include "contract/RecordFields.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
 #include "services/BudgetRecords.h"
@@ -141,11 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const store::Account& account = accounts[in.byte() % accounts.size()];
 
     auto record = std::make_shared<foundation::KeyDict>();
-    record->set("FAccountID", shape & 1 ? number(in, account.id) : Variant(account.id));
+    record->set(budget::field::kAccountID, shape & 1 ? number(in, account.id) : Variant(account.id));
     if (!(shape & 2))
-        record->set("FCurrencyID", number(in, pick(in, currencies)));
+        record->set(budget::field::kCurrencyID, number(in, pick(in, currencies)));
     if (shape & 4)
-        record->set("FDetailID", number(in, in.integral<std::int32_t>()));
+        record->set(budget::field::kDetailID, number(in, in.integral<std::int32_t>()));
     if (shape & 8) {
         // An item of each of the account's classes, or of any class.
         auto items = std::make_shared<foundation::KeyDict>();
@@ -157,24 +158,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (shape & 16)
             items->set(in.text(), number(in, in.integral<std::int32_t>()));
-        record->set("Items", Variant(std::static_pointer_cast<automation::Object>(items)));
+        record->set(budget::field::kItems, Variant(std::static_pointer_cast<automation::Object>(items)));
     }
     auto periods = std::make_shared<foundation::ObjectList>();
     for (int n = in.byte() % 14; n > 0 && !in.empty(); --n) {
         auto period = std::make_shared<foundation::KeyDict>();
         const std::uint8_t p = in.byte();
-        period->set("FPeriod", p < 0xF0 ? Variant(std::int32_t{p % 14}) : number(in, p - 0xF0));
+        period->set(budget::field::kPeriod, p < 0xF0 ? Variant(std::int32_t{p % 14}) : number(in, p - 0xF0));
         for (const auto& field : store::kPeriodFields)
             period->set(field.name, Variant(in.text()));
         periods->add(Variant(std::static_pointer_cast<automation::Object>(period)));
     }
-    record->set("FBudgetFor", Variant(std::static_pointer_cast<automation::Object>(periods)));
+    record->set(budget::field::kBudgetFor, Variant(std::static_pointer_cast<automation::Object>(periods)));
 
     store::KeyRecord key;
     try {
         key = host::keyRecordOf(Variant(std::static_pointer_cast<automation::Object>(record)), true, "fuzz");
     } catch (const automation::Error& e) {
-        FUZZ_CHECK(e.number() == host::err::BadRecord);
+        FUZZ_CHECK(e.number() == budget::ledger::kErrBadRecord);
         return 0;
     }
     try {

@@ -10,6 +10,7 @@
 
 #include "automation/ClassRegistry.h"
 #include "contract/LedgerRules.h"
+#include "contract/RecordFields.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
 #include "report/ReportFiles.h"
@@ -96,24 +97,24 @@ std::shared_ptr<foundation::KeyDict> summaryOf(store::Ledger& ledger, const stor
         const auto account = ledger.account(accountId);
         const auto currency = ledger.currency(currencyId);
         auto entry = std::make_shared<foundation::KeyDict>();
-        entry->set("FAccount", Variant(account ? account->number : std::to_string(accountId)));
-        entry->set("FCurrency", Variant(currency ? currency->number : std::to_string(currencyId)));
-        entry->set("FItems", Variant(pairs));
-        entry->set("FYear", Variant(static_cast<std::int32_t>(year)));
-        entry->set("FPeriodList", Variant(periodList(b.periods)));
-        entry->set("FNew", Variant(b.added));
-        entry->set("FChanged", Variant(b.changed));
-        entry->set("FRemoved", Variant(b.removed));
+        entry->set(budget::field::kAccount, Variant(account ? account->number : std::to_string(accountId)));
+        entry->set(budget::field::kCurrency, Variant(currency ? currency->number : std::to_string(currencyId)));
+        entry->set(budget::field::kItemPairs, Variant(pairs));
+        entry->set(budget::field::kYear, Variant(static_cast<std::int32_t>(year)));
+        entry->set(budget::field::kPeriodList, Variant(periodList(b.periods)));
+        entry->set(budget::field::kNew, Variant(b.added));
+        entry->set(budget::field::kChanged, Variant(b.changed));
+        entry->set(budget::field::kRemoved, Variant(b.removed));
         list->add(Variant(entry));
     }
     auto out = std::make_shared<foundation::KeyDict>();
-    out->set("FRows", Variant(static_cast<std::int32_t>(summary.rows)));
-    out->set("FPeriods", Variant(static_cast<std::int32_t>(summary.changed)));
-    out->set("FNew", Variant(added));
-    out->set("FChanged", Variant(changed));
-    out->set("FRemoved", Variant(removed));
-    out->set("FBudgets", Variant(static_cast<std::int32_t>(budgets.size())));
-    out->set("FList", Variant(list));
+    out->set(budget::field::kRows, Variant(static_cast<std::int32_t>(summary.rows)));
+    out->set(budget::field::kPeriods, Variant(static_cast<std::int32_t>(summary.changed)));
+    out->set(budget::field::kNew, Variant(added));
+    out->set(budget::field::kChanged, Variant(changed));
+    out->set(budget::field::kRemoved, Variant(removed));
+    out->set(budget::field::kBudgets, Variant(static_cast<std::int32_t>(budgets.size())));
+    out->set(budget::field::kList, Variant(list));
     return out;
 }
 
@@ -124,7 +125,7 @@ std::shared_ptr<foundation::ObjectList> listOf(const Variant& v)
 
 [[noreturn]] void badTable(const std::string& what)
 {
-    raiseError(err::BadRecord, "the table to write " + what, kSource);
+    raiseError(budget::ledger::kErrBadRecord, "the table to write " + what, kSource);
 }
 
 report::Table::Row rowOf(const Variant& v, std::size_t amounts, bool total)
@@ -156,20 +157,21 @@ report::Table tableOf(const Variant& v)
     if (!dict)
         badTable("is no dictionary");
     report::Table table;
-    table.sheet = dict->getOr("Sheet", Variant("")).toString();
-    if (const auto title = listOf(dict->getOr("Title", Variant::nothing())))
+    table.sheet = dict->getOr(budget::field::kSheet, Variant("")).toString();
+    if (const auto title = listOf(dict->getOr(budget::field::kTitle, Variant::nothing())))
         for (const Variant& line : *title)
             table.titleLines.push_back(line.toString());
-    const auto columns = listOf(dict->getOr("Columns", Variant::nothing()));
+    const auto columns = listOf(dict->getOr(budget::field::kColumns, Variant::nothing()));
     if (!columns || columns->count() < 1)
         badTable("has no headings");
     for (const Variant& c : *columns)
         table.columns.push_back(c.toString());
     const std::size_t amounts = table.columns.size() - 1;
-    if (const auto rows = listOf(dict->getOr("Rows", Variant::nothing())))
+    if (const auto rows = listOf(dict->getOr(budget::field::kTableRows, Variant::nothing())))
         for (const Variant& r : *rows)
             table.rows.push_back(rowOf(r, amounts, false));
-    if (const Variant totals = dict->getOr("Totals", Variant::nothing()); !totals.isNothing() && !totals.isEmpty())
+    if (const Variant totals = dict->getOr(budget::field::kTotals, Variant::nothing());
+        !totals.isNothing() && !totals.isEmpty())
         table.rows.push_back(rowOf(totals, amounts, true));
     return table;
 }
@@ -178,7 +180,7 @@ void writeTable(const store::Ledger& ledger, const std::string& path, const std:
                 const report::Table& table)
 {
     if (format != "csv" && format != "xlsx" && format != "pdf")
-        raiseError(err::BadRecord, "\"" + format + "\" is no file format: csv, xlsx or pdf", kSource);
+        raiseError(budget::ledger::kErrBadRecord, "\"" + format + "\" is no file format: csv, xlsx or pdf", kSource);
     if (format == "pdf" && !pdfWriter())
         raiseError(budget::ledger::kErrFileNotWritten, "this client draws no PDF files", kSource);
     try {
@@ -204,9 +206,10 @@ void writeTable(const store::Ledger& ledger, const std::string& path, const std:
 
 void BudgetFiles::describe(automation::Members<BudgetFiles>& m)
 {
+    namespace budget_files = budget::service::budget_files;
     using automation::Args;
 
-    m.method("CheckBudgetFile", 2, 2, [](BudgetFiles&, const Args& a) {
+    m.method(budget_files::kCheckBudgetFile, 2, 2, [](BudgetFiles&, const Args& a) {
         const std::string user = sessionUser(a.string(0), kSource);
         const std::string path = a.string(1);
         return Variant(onLedger(kSource, [&](store::Ledger& l) {
@@ -215,7 +218,7 @@ void BudgetFiles::describe(automation::Members<BudgetFiles>& m)
         }));
     });
 
-    m.method("ImportBudgetFile", 2, 2, [](BudgetFiles&, const Args& a) {
+    m.method(budget_files::kImportBudgetFile, 2, 2, [](BudgetFiles&, const Args& a) {
         const std::string user = sessionUser(a.string(0), kSource);
         const std::string path = a.string(1);
         return Variant(onLedger(kSource, [&](store::Ledger& l) {
@@ -226,7 +229,7 @@ void BudgetFiles::describe(automation::Members<BudgetFiles>& m)
         }));
     });
 
-    m.method("WriteTable", 4, 4, [](BudgetFiles&, const Args& a) {
+    m.method(budget_files::kWriteTable, 4, 4, [](BudgetFiles&, const Args& a) {
         (void)sessionUser(a.string(0), kSource);
         const std::string path = a.string(1);
         const std::string format = a.string(2);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "automation/Object.h"
+#include "contract/Services.h"
 
 namespace report {
 struct Table;
@@ -18,8 +19,9 @@ namespace host {
 //   CheckBudgetFile(props, path)
 //     Runs every check of `import-budgets --dry-run` on the file, as the
 //     session's user, and answers what a save would change (see below);
-//     writes nothing. A refused file raises ImportFailed (or AccessDenied)
-//     with the importer's words, which name the file and line.
+//     writes nothing. A refused file raises kErrImportFailed (or
+//     kErrAccessDenied) with the importer's words, which name the file and
+//     line.
 //   ImportBudgetFile(props, path)
 //     Saves the file as `import-budgets` does (the right, every check, one
 //     revision per budget that changes, the history, all in one
@@ -44,7 +46,7 @@ namespace host {
 // "FYear", "FPeriodList" ("1-3, 5"), "FNew", "FChanged", "FRemoved".
 class BudgetFiles final : public automation::Dispatch<BudgetFiles> {
 public:
-    static constexpr std::string_view className = "Teskel.BudgetFiles";
+    static constexpr std::string_view className = budget::service::kBudgetFiles;
     static void describe(automation::Members<BudgetFiles>& m);
 };
 

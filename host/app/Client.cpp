@@ -6,6 +6,7 @@
 
 #include "automation/ClassRegistry.h"
 #include "automation/Object.h"
+#include "contract/Services.h"
 #include "services/HostContext.h"
 #include "services/HostServices.h"
 #include "services/SharedProperties.h"
@@ -44,8 +45,10 @@ Client::Client(const Settings& settings) : m_user(settings.user)
 
     registerHostServices();
     setLedger(m_ledger);
-    SharedProperties::instance().set(static_cast<std::int32_t>(::getpid()), "PropsString",
-                                     "UserName=" + m_user + ";Language=" + m_language);
+    namespace props = budget::service::share_props;
+    SharedProperties::instance().set(static_cast<std::int32_t>(::getpid()), props::kPropsString,
+                                     std::string(props::kUserName) + "=" + m_user + ";" +
+                                         std::string(props::kLanguage) + "=" + m_language);
 }
 
 Client::~Client()
@@ -64,12 +67,12 @@ void Client::openBudget(const std::string& accountNumber)
 {
     automation::ObjectRef budget;
     try {
-        budget = automation::createObject("Budget.BudgetSet");
+        budget = automation::createObject(budget::service::kBudgetSet);
     } catch (const automation::Error& e) {
-        throw ClientError("Budget.BudgetSet is not registered: " + e.description() +
+        throw ClientError(std::string(budget::service::kBudgetSet) + " is not registered: " + e.description() +
                           " (register it with budget-regsvr)");
     }
-    automation::call(automation::Variant(budget), "LoadBudget", accountNumber);
+    automation::call(automation::Variant(budget), budget::service::budget_set::kLoadBudget, accountNumber);
     std::optional<store::Account> account;
     try {
         account = m_ledger->accountByNumber(accountNumber);

@@ -21,7 +21,7 @@ QPointer<ChartWindow>& window()
 
 std::string languageOf(std::string_view props)
 {
-    return sessionEntry(props, "Language").value_or(sessionLanguage());
+    return sessionEntry(props, budget::service::share_props::kLanguage).value_or(sessionLanguage());
 }
 
 }  // namespace
@@ -38,10 +38,11 @@ void closeChartWindow()
 
 void BudgetChart::describe(automation::Members<BudgetChart>& m)
 {
+    namespace budget_chart = budget::service::budget_chart;
     using automation::Args;
     using automation::Variant;
 
-    m.method("ShowChart", 3, 3, [](BudgetChart&, const Args& a) {
+    m.method(budget_chart::kShowChart, 3, 3, [](BudgetChart&, const Args& a) {
         const store::KeyRecord key = keyRecordOf(a[1], false, className);
         // A modal window (the editor) takes the input of every window but
         // its own: the chart belongs to it, so that a person can use both.
@@ -54,7 +55,7 @@ void BudgetChart::describe(automation::Members<BudgetChart>& m)
         return Variant(true);
     });
 
-    m.method("FollowChart", 3, 3, [](BudgetChart&, const Args& a) {
+    m.method(budget_chart::kFollowChart, 3, 3, [](BudgetChart&, const Args& a) {
         const store::KeyRecord key = keyRecordOf(a[1], false, className);
         if (!window() || !window()->isVisible())
             return Variant(false);

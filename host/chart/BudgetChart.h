@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "automation/Object.h"
+#include "contract/Services.h"
 
 namespace host {
 
@@ -24,7 +25,7 @@ class ChartWindow;
 // ways to reach it. The class exists only in a host that can show windows.
 class BudgetChart final : public automation::Dispatch<BudgetChart> {
 public:
-    static constexpr std::string_view className = "Teskel.BudgetChart";
+    static constexpr std::string_view className = budget::service::kBudgetChart;
     static void describe(automation::Members<BudgetChart>& m);
 };
 

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 
+#include "contract/Services.h"
 #include "forms/qt/FileDialogs.h"
 #include "report/ReportFiles.h"
 #include "services/HostContext.h"
@@ -32,7 +33,7 @@ namespace host {
 
 namespace {
 
-constexpr std::string_view kSource = "Teskel.BudgetChart";
+constexpr std::string_view kSource = budget::service::kBudgetChart;
 
 QString qs(const std::string& text)
 {
@@ -255,7 +256,7 @@ void ChartWindow::showFigures(const store::KeyRecord& key, int year, const std::
     const store::Figures figures = onLedger(kSource, [&](store::Ledger& l) {
         const int current = l.fiscal().currentYear;
         if (year != current)
-            raiseError(err::NotFound,
+            raiseError(budget::ledger::kErrNotFound,
                        "the ledger holds the figures of its current year " + std::to_string(current) +
                            " only, not of " + std::to_string(year),
                        kSource);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "automation/Object.h"
+#include "contract/Services.h"
 
 namespace host {
 
@@ -54,7 +55,7 @@ namespace host {
 // props is the session's properties string; reading needs no right.
 class BudgetInfo final : public automation::Dispatch<BudgetInfo> {
 public:
-    static constexpr std::string_view className = "Teskel.BudgetInfo";
+    static constexpr std::string_view className = budget::service::kBudgetInfo;
     static void describe(automation::Members<BudgetInfo>& m);
 };
 

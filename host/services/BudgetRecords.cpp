@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "contract/RecordFields.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
 #include "services/HostContext.h"
@@ -50,6 +51,12 @@ std::string shown(const Variant& v)
     return text;
 }
 
+// A field's name as a message shows it: "FRevision".
+std::string quoted(std::string_view name)
+{
+    return "\"" + std::string(name) + "\"";
+}
+
 std::shared_ptr<KeyDict> asKeyDict(const Variant& v)
 {
     return v.isObject() ? std::dynamic_pointer_cast<KeyDict>(v.toObject()) : nullptr;
@@ -83,7 +90,7 @@ public:
             text += (i ? "; " : "") + m_faults[i];
         if (m_faults.size() > kShown)
             text += "; and " + std::to_string(m_faults.size() - kShown) + " more";
-        raiseError(err::BadRecord, text, source);
+        raiseError(budget::ledger::kErrBadRecord, text, source);
     }
 
 private:
@@ -94,7 +101,7 @@ void readPeriods(const Variant& value, store::KeyRecord& out, Reader& r)
 {
     const auto list = value.isObject() ? std::dynamic_pointer_cast<ObjectList>(value.toObject()) : nullptr;
     if (!list) {
-        r.fault("\"FBudgetFor\" must be an ObjectList of period records, not " + shown(value));
+        r.fault(quoted(budget::field::kBudgetFor) + " must be an ObjectList of period records, not " + shown(value));
         return;
     }
     std::int32_t position = 0;
@@ -107,7 +114,7 @@ void readPeriods(const Variant& value, store::KeyRecord& out, Reader& r)
             continue;
         }
         store::PeriodRecord p;
-        p.FPeriod = r.whole(*period, "FPeriod", where, true).value_or(0);
+        p.FPeriod = r.whole(*period, budget::field::kPeriod, where, true).value_or(0);
         for (const auto& field : store::kPeriodFields) {
             const Variant* v = period->find(field.name);
             if (!v)
@@ -132,49 +139,53 @@ store::KeyRecord keyRecordOf(const Variant& record, bool withPeriods, std::strin
         r.raise(source);
     }
     store::KeyRecord out;
-    out.FAccountID = r.whole(*dict, "FAccountID", "", true).value_or(0);
-    out.FCurrencyID = r.whole(*dict, "FCurrencyID", "", true).value_or(0);
-    if (const auto detail = r.whole(*dict, "FDetailID", "", false)) {
+    out.FAccountID = r.whole(*dict, budget::field::kAccountID, "", true).value_or(0);
+    out.FCurrencyID = r.whole(*dict, budget::field::kCurrencyID, "", true).value_or(0);
+    if (const auto detail = r.whole(*dict, budget::field::kDetailID, "", false)) {
         if (*detail < std::numeric_limits<std::int16_t>::min() || *detail > std::numeric_limits<std::int16_t>::max())
-            r.fault("\"FDetailID\" " + std::to_string(*detail) + " does not fit a 16-bit integer");
+            r.fault(quoted(budget::field::kDetailID) + " " + std::to_string(*detail) +
+                    " does not fit a 16-bit integer");
         else
             out.FDetailID = static_cast<std::int16_t>(*detail);
     }
-    if (const Variant* items = dict->find("Items")) {
+    if (const Variant* items = dict->find(budget::field::kItems)) {
         if (const auto itemDict = asKeyDict(*items)) {
             for (const auto& entry : *itemDict) {
                 const auto itemId = wholeNumber(entry.value);
                 if (!itemId)
-                    r.fault("\"Items\" entry \"" + entry.key + "\" must be a whole item id, not " + shown(entry.value));
+                    r.fault(quoted(budget::field::kItems) + " entry \"" + entry.key +
+                            "\" must be a whole item id, not " + shown(entry.value));
                 else
                     out.Items.emplace_back(entry.key, *itemId);
             }
         } else {
-            r.fault("\"Items\" must be a KeyDict of item class id -> item id, not " + shown(*items));
+            r.fault(quoted(budget::field::kItems) + " must be a KeyDict of item class id -> item id, not " +
+                    shown(*items));
         }
     }
     // The revision the caller read; a record without it saves as before,
     // over whatever is stored.
-    if (const Variant* revision = dict->find("FRevision")) {
+    if (const Variant* revision = dict->find(budget::field::kRevision)) {
         if (const auto n = wholeNumber(*revision); n && *n >= 0)
             out.FRevision = *n;
         else
-            r.fault("\"FRevision\" must be a whole number of 0 or more, not " + shown(*revision));
+            r.fault(quoted(budget::field::kRevision) + " must be a whole number of 0 or more, not " + shown(*revision));
     }
     // A save over another user's save names the revision it replaces.
-    if (const Variant* overwrite = dict->find("FOverwrite")) {
+    if (const Variant* overwrite = dict->find(budget::field::kOverwrite)) {
         if (overwrite->type() != automation::VarType::Bool)
-            r.fault("\"FOverwrite\" must be true or false, not " + shown(*overwrite));
-        else if (overwrite->toBool() && !dict->find("FRevision"))
-            r.fault("\"FOverwrite\" needs \"FRevision\", the revision the save replaces");
+            r.fault(quoted(budget::field::kOverwrite) + " must be true or false, not " + shown(*overwrite));
+        else if (overwrite->toBool() && !dict->find(budget::field::kRevision))
+            r.fault(quoted(budget::field::kOverwrite) + " needs " + quoted(budget::field::kRevision) +
+                    ", the revision the save replaces");
         else
             out.FOverwrite = overwrite->toBool();
     }
     if (withPeriods) {
-        if (const Variant* periods = dict->find("FBudgetFor"))
+        if (const Variant* periods = dict->find(budget::field::kBudgetFor))
             readPeriods(*periods, out, r);
         else
-            r.fault("\"FBudgetFor\", the list of period records, is missing");
+            r.fault(quoted(budget::field::kBudgetFor) + ", the list of period records, is missing");
     }
     if (!r.ok())
         r.raise(source);
@@ -185,15 +196,15 @@ std::optional<store::KeyRecord> movedFromRecordOf(const Variant& record, const s
                                                   std::string_view source)
 {
     const auto dict = asKeyDict(record);
-    const Variant* from = dict ? dict->find("FMovedFrom") : nullptr;
+    const Variant* from = dict ? dict->find(budget::field::kMovedFrom) : nullptr;
     if (!from)
         return std::nullopt;
     store::KeyRecord old = keyRecordOf(*from, false, source);
     if (old.FAccountID != saved.FAccountID || old.FCurrencyID != saved.FCurrencyID) {
         Reader r;
-        r.fault("\"FMovedFrom\" must name the account and currency saved (" + std::to_string(saved.FAccountID) + ", " +
-                std::to_string(saved.FCurrencyID) + "), not " + std::to_string(old.FAccountID) + ", " +
-                std::to_string(old.FCurrencyID));
+        r.fault(quoted(budget::field::kMovedFrom) + " must name the account and currency saved (" +
+                std::to_string(saved.FAccountID) + ", " + std::to_string(saved.FCurrencyID) + "), not " +
+                std::to_string(old.FAccountID) + ", " + std::to_string(old.FCurrencyID));
         r.raise(source);
     }
     auto sorted = [](std::vector<std::pair<std::string, std::int32_t>> items) {
@@ -219,11 +230,11 @@ automation::ObjectRef combinationList(const std::vector<store::Combination>& com
         auto entries = std::make_shared<ObjectList>();
         for (const store::ComboItem& item : combination) {
             auto record = std::make_shared<KeyDict>();
-            record->set("FItemClassID", Variant(static_cast<std::int32_t>(item.classId)));
-            record->set("FItemClassNumber", Variant(item.classNumber));
-            record->set("FItemID", Variant(static_cast<std::int32_t>(item.itemId)));
-            record->set("FNumber", Variant(item.number));
-            record->set("FName", Variant(item.name));
+            record->set(budget::field::kItemClassID, Variant(static_cast<std::int32_t>(item.classId)));
+            record->set(budget::field::kItemClassNumber, Variant(item.classNumber));
+            record->set(budget::field::kItemID, Variant(static_cast<std::int32_t>(item.itemId)));
+            record->set(budget::field::kNumber, Variant(item.number));
+            record->set(budget::field::kName, Variant(item.name));
             entries->add(std::move(record));
         }
         list->add(std::move(entries));
@@ -238,13 +249,12 @@ automation::ObjectRef balanceDictionary(const store::Figures& figures)
         auto periods = std::make_shared<KeyDict>();
         for (int j = 1; j <= figures.periodCount; ++j) {
             const store::Figure& f = figures.at(i, j);
-            const std::string key = std::to_string(j);
-            periods->set(key, Variant(store::centsToDouble(f.original)));
-            periods->set(key + "b", Variant(store::centsToDouble(f.local)));
+            periods->set(budget::field::periodKey(j, false), Variant(store::centsToDouble(f.original)));
+            periods->set(budget::field::periodKey(j, true), Variant(store::centsToDouble(f.local)));
         }
-        answer->set("b" + std::to_string(i), std::move(periods));
+        answer->set(budget::field::measureKey(i), std::move(periods));
     }
-    answer->set("FRevision", Variant(static_cast<std::int32_t>(figures.revision)));
+    answer->set(budget::field::kRevision, Variant(static_cast<std::int32_t>(figures.revision)));
     return answer;
 }
 
@@ -255,22 +265,22 @@ namespace host {
 automation::ObjectRef revisionRecord(const store::BudgetRevision& revision)
 {
     auto record = std::make_shared<KeyDict>();
-    record->set("FRevision", Variant(static_cast<std::int32_t>(revision.revision)));
-    record->set("FUserName", Variant(revision.savedBy));
-    record->set("FSavedAt", Variant(revision.savedAt));
-    record->set("FClient", Variant(revision.client));
+    record->set(budget::field::kRevision, Variant(static_cast<std::int32_t>(revision.revision)));
+    record->set(budget::field::kUserName, Variant(revision.savedBy));
+    record->set(budget::field::kSavedAt, Variant(revision.savedAt));
+    record->set(budget::field::kClient, Variant(revision.client));
     return record;
 }
 
 automation::ObjectRef controlRecord(const store::BudgetControl& control)
 {
     auto record = std::make_shared<KeyDict>();
-    record->set("FYear", Variant(static_cast<std::int32_t>(control.year)));
-    record->set("FState", Variant(std::string(store::stateWord(control.state))));
-    record->set("FChangedBy", Variant(control.changedBy));
-    record->set("FChangedAt", Variant(control.changedAt));
-    record->set("FOnExceed", Variant(std::string(store::onExceedWord(control.onExceed))));
-    record->set("FWarnAt", Variant(static_cast<std::int32_t>(control.warnAt)));
+    record->set(budget::field::kYear, Variant(static_cast<std::int32_t>(control.year)));
+    record->set(budget::field::kState, Variant(std::string(store::stateWord(control.state))));
+    record->set(budget::field::kChangedBy, Variant(control.changedBy));
+    record->set(budget::field::kChangedAt, Variant(control.changedAt));
+    record->set(budget::field::kOnExceed, Variant(std::string(store::onExceedWord(control.onExceed))));
+    record->set(budget::field::kWarnAt, Variant(static_cast<std::int32_t>(control.warnAt)));
     return record;
 }
 

@@ -27,7 +27,7 @@ namespace host {
 // (a whole number of 0 or more).
 //
 // A record of another shape (not a KeyDict, a key missing, a value of the
-// wrong type) raises err::BadRecord naming every fault found. Whether the
+// wrong type) raises kErrBadRecord naming every fault found. Whether the
 // ids and figures make sense is the ledger's to check.
 store::KeyRecord keyRecordOf(const automation::Variant& record, bool withPeriods, std::string_view source);
 
@@ -36,7 +36,7 @@ store::KeyRecord keyRecordOf(const automation::Variant& record, bool withPeriods
 // saved, other items, and a period record of zeros for each period of saved,
 // so that saving it removes that budget. Nothing when record moves nothing
 // (no "FMovedFrom", or the same items). Another account or currency, or a
-// record of the wrong shape, raises err::BadRecord.
+// record of the wrong shape, raises kErrBadRecord.
 std::optional<store::KeyRecord> movedFromRecordOf(const automation::Variant& record, const store::KeyRecord& saved,
                                                   std::string_view source);
 

@@ -28,7 +28,7 @@ void refuseNegativeLimits(const store::KeyRecord& record)
         }
     }
     if (!problems.empty())
-        throw automation::Error(err::InvalidData,
+        throw automation::Error(budget::ledger::kErrInvalidData,
                                 "debit, credit and single-entry limits cannot be negative: " + problems,
                                 std::string(kSource));
 }
@@ -37,10 +37,11 @@ void refuseNegativeLimits(const store::KeyRecord& record)
 
 void BudgetUpdate::describe(automation::Members<BudgetUpdate>& m)
 {
+    namespace budget_update = budget::service::budget_update;
     using automation::Args;
     using automation::Variant;
 
-    m.method("Save", 2, 2, [](BudgetUpdate&, const Args& a) {
+    m.method(budget_update::kSave, 2, 2, [](BudgetUpdate&, const Args& a) {
         const std::string user = sessionUser(a.string(0), kSource);
         // The right first, so that a refused user learns nothing of the record.
         onLedger(kSource,
@@ -59,7 +60,7 @@ void BudgetUpdate::describe(automation::Members<BudgetUpdate>& m)
         return Variant(static_cast<std::int32_t>(revision));
     });
 
-    m.method("SetBudgetControl", 4, 4, [](BudgetUpdate&, const Args& a) {
+    m.method(budget_update::kSetBudgetControl, 4, 4, [](BudgetUpdate&, const Args& a) {
         const std::string user = sessionUser(a.string(0), kSource);
         onLedger(kSource,
                  [&](store::Ledger& l) { requireRight(l, user, store::kRightMaintainBudgets, kFunction, kSource); });
@@ -68,7 +69,8 @@ void BudgetUpdate::describe(automation::Members<BudgetUpdate>& m)
         if (const std::string word = a.string(2); !word.empty()) {
             change.onExceed = store::onExceedOfWord(word);
             if (!change.onExceed)
-                throw automation::Error(err::BadRecord, "an overrun stops, warns or is ignored, not \"" + word + "\"",
+                throw automation::Error(budget::ledger::kErrBadRecord,
+                                        "an overrun stops, warns or is ignored, not \"" + word + "\"",
                                         std::string(kSource));
         }
         if (const std::int32_t warnAt = a.int32(3); warnAt != -1)

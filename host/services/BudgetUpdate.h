@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "automation/Object.h"
+#include "contract/Services.h"
 
 namespace host {
 
@@ -17,7 +18,7 @@ namespace host {
 //     holds no budget afterwards. Answers the budget's new revision. With
 //     "FRevision" (the revision the caller read, "FRevision" of the balance
 //     dictionary) a budget saved by someone else since is not replaced:
-//     err::BudgetChanged is raised and nothing is written. The same
+//     kErrBudgetChanged is raised and nothing is written. The same
 //     transaction writes the history of every period the save changes.
 //     "FOverwrite" true, with "FRevision" set to the revision another user
 //     saved after the caller read the budget, replaces that revision on
@@ -42,7 +43,7 @@ namespace host {
 // is wrong, and nothing is written.
 class BudgetUpdate final : public automation::Dispatch<BudgetUpdate> {
 public:
-    static constexpr std::string_view className = "Teskel.BudgetUpdate";
+    static constexpr std::string_view className = budget::service::kBudgetUpdate;
     static void describe(automation::Members<BudgetUpdate>& m);
 };
 

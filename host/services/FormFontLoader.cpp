@@ -51,7 +51,8 @@ FormFontLoader::Face FormFontLoader::faceFor(std::string_view language)
 
 void FormFontLoader::describe(automation::Members<FormFontLoader>& m)
 {
-    m.method("SetFrmFont", 1, 2, [](FormFontLoader&, const Args& a) {
+    namespace form_font_loader = budget::service::form_font_loader;
+    m.method(form_font_loader::kSetFrmFont, 1, 2, [](FormFontLoader&, const Args& a) {
         setFormFont(a[0], a.given(1) ? a.string(1) : std::string());
         return Variant();
     });

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "automation/Object.h"
+#include "contract/Services.h"
 
 namespace host {
 
@@ -25,7 +26,7 @@ namespace host {
 //     refuses the change raises that error to the caller.
 class FormFontLoader final : public automation::Dispatch<FormFontLoader> {
 public:
-    static constexpr std::string_view className = "Dunmere.DunmereLoader";
+    static constexpr std::string_view className = budget::service::kFormFontLoader;
     static void describe(automation::Members<FormFontLoader>& m);
 
     struct Face {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "contract/RecordFields.h"
 #include "foundation/Recordset.h"
 #include "services/HostContext.h"
 
@@ -21,6 +22,13 @@ using automation::VarType;
 
 constexpr std::string_view kSource = GLData::className;
 
+// The fields of a recordset of item classes: the class id, number and name.
+std::vector<std::string> itemClassFields()
+{
+    return {std::string(budget::field::kItemClassID), std::string(budget::field::kNumber),
+            std::string(budget::field::kName)};
+}
+
 // The late-bound objects GLData answers: snapshots of one ledger row, read
 // only.
 
@@ -31,21 +39,22 @@ public:
 
     static void describe(Members<GLAccount>& m)
     {
-        m.property("AccountID", [](GLAccount& s, const Args&) { return Variant(s.m_a.id); });
-        m.property("Number", [](GLAccount& s, const Args&) { return Variant(s.m_a.number); });
-        m.property("Name", [](GLAccount& s, const Args&) { return Variant(s.m_a.name); });
+        namespace gl_data = budget::service::gl_data;
+        m.property(gl_data::kAccountID, [](GLAccount& s, const Args&) { return Variant(s.m_a.id); });
+        m.property(gl_data::kNumber, [](GLAccount& s, const Args&) { return Variant(s.m_a.number); });
+        m.property(gl_data::kName, [](GLAccount& s, const Args&) { return Variant(s.m_a.name); });
         m.property("FullName", [](GLAccount& s, const Args&) { return Variant(s.m_a.fullName); });
-        m.property("Detail", [](GLAccount& s, const Args&) { return Variant(s.m_a.detail); });
+        m.property(gl_data::kDetail, [](GLAccount& s, const Args&) { return Variant(s.m_a.detail); });
         // The editor only tells "no item classes" (0) from "some"; the
         // account's own id is a stable non-zero value for the latter.
-        m.property("DetailID",
+        m.property(gl_data::kDetailID,
                    [](GLAccount& s, const Args&) { return Variant(s.m_a.itemClassIds.empty() ? 0 : s.m_a.id); });
-        m.property("CurrencyID", [](GLAccount& s, const Args&) { return Variant(s.m_a.currencyId); });
+        m.property(gl_data::kCurrencyID, [](GLAccount& s, const Args&) { return Variant(s.m_a.currencyId); });
         m.property("ParentID", [](GLAccount& s, const Args&) { return Variant(s.m_a.parentId); });
         m.property("ItemClassCount", [](GLAccount& s, const Args&) {
             return Variant(static_cast<std::int32_t>(s.m_a.itemClassIds.size()));
         });
-        m.defaultMember("Number");
+        m.defaultMember(gl_data::kNumber);
     }
 
 private:
@@ -59,12 +68,13 @@ public:
 
     static void describe(Members<GLCurrency>& m)
     {
-        m.property("CurrencyID", [](GLCurrency& s, const Args&) { return Variant(s.m_c.id); });
-        m.property("Number", [](GLCurrency& s, const Args&) { return Variant(s.m_c.number); });
-        m.property("Name", [](GLCurrency& s, const Args&) { return Variant(s.m_c.name); });
-        m.property("Operator", [](GLCurrency& s, const Args&) { return Variant(s.m_c.op); });
-        m.property("ExchangeRate", [](GLCurrency& s, const Args&) { return Variant(s.m_c.rate); });
-        m.defaultMember("Name");
+        namespace gl_data = budget::service::gl_data;
+        m.property(gl_data::kCurrencyID, [](GLCurrency& s, const Args&) { return Variant(s.m_c.id); });
+        m.property(gl_data::kNumber, [](GLCurrency& s, const Args&) { return Variant(s.m_c.number); });
+        m.property(gl_data::kName, [](GLCurrency& s, const Args&) { return Variant(s.m_c.name); });
+        m.property(gl_data::kOperator, [](GLCurrency& s, const Args&) { return Variant(s.m_c.op); });
+        m.property(gl_data::kExchangeRate, [](GLCurrency& s, const Args&) { return Variant(s.m_c.rate); });
+        m.defaultMember(gl_data::kName);
     }
 
 private:
@@ -78,13 +88,14 @@ public:
 
     static void describe(Members<GLItem>& m)
     {
-        m.property("ItemID", [](GLItem& s, const Args&) { return Variant(s.m_i.id); });
+        namespace gl_data = budget::service::gl_data;
+        m.property(gl_data::kItemID, [](GLItem& s, const Args&) { return Variant(s.m_i.id); });
         m.property("ItemClassID", [](GLItem& s, const Args&) { return Variant(s.m_i.classId); });
-        m.property("Number", [](GLItem& s, const Args&) { return Variant(s.m_i.number); });
-        m.property("Name", [](GLItem& s, const Args&) { return Variant(s.m_i.name); });
-        m.property("Detail", [](GLItem& s, const Args&) { return Variant(s.m_i.detail); });
+        m.property(gl_data::kNumber, [](GLItem& s, const Args&) { return Variant(s.m_i.number); });
+        m.property(gl_data::kName, [](GLItem& s, const Args&) { return Variant(s.m_i.name); });
+        m.property(gl_data::kDetail, [](GLItem& s, const Args&) { return Variant(s.m_i.detail); });
         m.property("ParentID", [](GLItem& s, const Args&) { return Variant(s.m_i.parentId); });
-        m.defaultMember("Number");
+        m.defaultMember(gl_data::kNumber);
     }
 
 private:
@@ -98,10 +109,11 @@ public:
 
     static void describe(Members<GLItemClass>& m)
     {
+        namespace gl_data = budget::service::gl_data;
         m.property("ItemClassID", [](GLItemClass& s, const Args&) { return Variant(s.m_c.id); });
-        m.property("Number", [](GLItemClass& s, const Args&) { return Variant(s.m_c.number); });
-        m.property("Name", [](GLItemClass& s, const Args&) { return Variant(s.m_c.name); });
-        m.defaultMember("Name");
+        m.property(gl_data::kNumber, [](GLItemClass& s, const Args&) { return Variant(s.m_c.number); });
+        m.property(gl_data::kName, [](GLItemClass& s, const Args&) { return Variant(s.m_c.name); });
+        m.defaultMember(gl_data::kName);
     }
 
 private:
@@ -115,7 +127,8 @@ public:
 
     static void describe(Members<GLItemClassSet>& m)
     {
-        m.property("Recordset", [](GLItemClassSet& s, const Args&) { return Variant(s.m_rs); });
+        namespace gl_data = budget::service::gl_data;
+        m.property(gl_data::kRecordset, [](GLItemClassSet& s, const Args&) { return Variant(s.m_rs); });
         m.property("Count", [](GLItemClassSet& s, const Args&) { return Variant(s.m_rs->recordCount()); });
     }
 
@@ -138,10 +151,11 @@ public:
 
     static void describe(Members<GLSystemProfile>& m)
     {
-        m.method("GLGetPeriodCount", 0, 0, [](GLSystemProfile&, const Args&) {
+        namespace gl_data = budget::service::gl_data;
+        m.method(gl_data::kGLGetPeriodCount, 0, 0, [](GLSystemProfile&, const Args&) {
             return onLedger(kSource, [](store::Ledger& l) { return Variant(fiscalOf(l).periodCount); });
         });
-        m.method("GLGetCurrentYear", 0, 0, [](GLSystemProfile&, const Args&) {
+        m.method(gl_data::kGLGetCurrentYear, 0, 0, [](GLSystemProfile&, const Args&) {
             return onLedger(kSource, [](store::Ledger& l) { return Variant(fiscalOf(l).currentYear); });
         });
     }
@@ -193,9 +207,10 @@ automation::ObjectRef GLData::itemObject(store::Item item)
 
 void GLData::describe(Members<GLData>& m)
 {
-    m.method("GetAccount", 1, 1, [](GLData&, const Args& a) { return getAccount(a[0]); });
+    namespace gl_data = budget::service::gl_data;
+    m.method(gl_data::kGetAccount, 1, 1, [](GLData&, const Args& a) { return getAccount(a[0]); });
 
-    m.method("GetAccountFullName", 1, 1, [](GLData&, const Args& a) {
+    m.method(gl_data::kGetAccountFullName, 1, 1, [](GLData&, const Args& a) {
         const std::int32_t id = a.int32(0);
         return onLedger(kSource, [&](store::Ledger& l) {
             const auto account = l.account(id);
@@ -205,7 +220,7 @@ void GLData::describe(Members<GLData>& m)
         });
     });
 
-    m.method("GetCurrency", 1, 1, [](GLData&, const Args& a) {
+    m.method(gl_data::kGetCurrency, 1, 1, [](GLData&, const Args& a) {
         const std::int32_t id = a.int32(0);
         return onLedger(kSource, [&](store::Ledger& l) {
             auto currency = l.currency(id);
@@ -217,7 +232,7 @@ void GLData::describe(Members<GLData>& m)
 
     // The second argument is the item id, used when no code is given; the
     // code wins when both are.
-    m.method("GetItem", 1, 3, [](GLData&, const Args& a) {
+    m.method(gl_data::kGetItem, 1, 3, [](GLData&, const Args& a) {
         const std::int32_t classId = a.int32(0);
         if (a.given(2)) {
             const std::string code = a.string(2);
@@ -234,7 +249,7 @@ void GLData::describe(Members<GLData>& m)
         });
     });
 
-    m.method("GetAccountItem", 1, 1, [](GLData&, const Args& a) {
+    m.method(gl_data::kGetAccountItem, 1, 1, [](GLData&, const Args& a) {
         const std::int32_t id = a.int32(0);
         return onLedger(kSource, [&](store::Ledger& l) {
             const auto account = l.account(id);
@@ -246,13 +261,11 @@ void GLData::describe(Members<GLData>& m)
                 rows.push_back(
                     {Variant(classId), Variant(c ? c->number : std::string()), Variant(c ? c->name : std::string())});
             }
-            return Variant(
-                std::make_shared<foundation::Recordset>(std::vector<std::string>{"FITEMCLASSID", "FNUMBER", "FNAME"},
-                                                        std::move(rows)));
+            return Variant(std::make_shared<foundation::Recordset>(itemClassFields(), std::move(rows)));
         });
     });
 
-    m.method("GetItemClass", 1, 1, [](GLData&, const Args& a) {
+    m.method(gl_data::kGetItemClass, 1, 1, [](GLData&, const Args& a) {
         const std::int32_t id = a.int32(0);
         return onLedger(kSource, [&](store::Ledger& l) {
             auto c = l.itemClass(id);
@@ -262,19 +275,18 @@ void GLData::describe(Members<GLData>& m)
         });
     });
 
-    m.property("ItemClassSet", [](GLData&, const Args&) {
+    m.property(gl_data::kItemClassSet, [](GLData&, const Args&) {
         return onLedger(kSource, [](store::Ledger& l) {
             std::vector<foundation::Recordset::Row> rows;
             for (const store::ItemClass& c : l.itemClasses())
                 rows.push_back({Variant(c.id), Variant(c.number), Variant(c.name)});
-            auto rs =
-                std::make_shared<foundation::Recordset>(std::vector<std::string>{"FITEMCLASSID", "FNumber", "FName"},
-                                                        std::move(rows));
+            auto rs = std::make_shared<foundation::Recordset>(itemClassFields(), std::move(rows));
             return Variant(std::make_shared<GLItemClassSet>(std::move(rs)));
         });
     });
 
-    m.property("SystemProfile", [](GLData&, const Args&) { return Variant(std::make_shared<GLSystemProfile>()); });
+    m.property(gl_data::kSystemProfile,
+               [](GLData&, const Args&) { return Variant(std::make_shared<GLSystemProfile>()); });
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "automation/Object.h"
+#include "contract/Services.h"
 #include "store/Types.h"
 
 namespace host {
@@ -37,11 +38,11 @@ namespace host {
 //                          callers walk a Clone of it.
 //   SystemProfile          GLGetPeriodCount() and GLGetCurrentYear() of the
 //                          ledger's fiscal set-up.
-// An unknown account, currency or item class id raises err::NotFound (items
+// An unknown account, currency or item class id raises kErrNotFound (items
 // and account keys answer nothing instead, as a typed code may name nothing).
 class GLData final : public automation::Dispatch<GLData> {
 public:
-    static constexpr std::string_view className = "Corvane.GLData";
+    static constexpr std::string_view className = budget::service::kGLData;
     static void describe(automation::Members<GLData>& m);
 
     // The item object that GetItem answers, for the other ledger views.

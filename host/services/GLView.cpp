@@ -55,11 +55,12 @@ std::string GLView::allCurrenciesText(std::string_view language)
 
 void GLView::describe(automation::Members<GLView>& m)
 {
-    m.method("FillCyList", 1, 3, [](GLView&, const Args& a) {
+    namespace gl_view = budget::service::gl_view;
+    m.method(gl_view::kFillCyList, 1, 3, [](GLView&, const Args& a) {
         fillCurrencyList(a[0], a.given(1) ? a.boolean(1) : true, a.given(2) ? a.boolean(2) : false);
         return Variant();
     });
-    m.method("ItemLookup", 1, 1, [](GLView&, const Args& a) { return runItemLookup(a.int32(0), kSource); });
+    m.method(gl_view::kItemLookup, 1, 1, [](GLView&, const Args& a) { return runItemLookup(a.int32(0), kSource); });
 }
 
 }  // namespace host

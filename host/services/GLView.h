@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "automation/Object.h"
+#include "contract/Services.h"
 
 namespace host {
 
@@ -25,7 +26,7 @@ namespace host {
 //     an object with ReturnOK, ReturnObject and Modified (see ItemLookup.h).
 class GLView final : public automation::Dispatch<GLView> {
 public:
-    static constexpr std::string_view className = "Corvane.GLView";
+    static constexpr std::string_view className = budget::service::kGLView;
     static void describe(automation::Members<GLView>& m);
 
     // The text of the all-currencies entry in a session language: Chinese for

@@ -196,7 +196,9 @@ bool HelpTool::showHelp(std::int32_t topic)
 
 void HelpTool::describe(automation::Members<HelpTool>& m)
 {
-    m.method("ShowHELP", 1, 6, [](HelpTool& tool, const Args& a) { return Variant(tool.showHelp(a.int32(0))); });
+    namespace help_tool = budget::service::help_tool;
+    m.method(help_tool::kShowHelp, 1, 6,
+             [](HelpTool& tool, const Args& a) { return Variant(tool.showHelp(a.int32(0))); });
 }
 
 }  // namespace host

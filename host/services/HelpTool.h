@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "automation/Object.h"
+#include "contract/Services.h"
 
 namespace forms {
 class Window;
@@ -36,7 +37,7 @@ namespace host {
 // paragraphs.
 class HelpTool final : public automation::Dispatch<HelpTool> {
 public:
-    static constexpr std::string_view className = "Halvick.ClsCHMHelp";
+    static constexpr std::string_view className = budget::service::kHelpTool;
     static void describe(automation::Members<HelpTool>& m);
 
     HelpTool();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "automation/Variant.h"
+#include "contract/Services.h"
 
 namespace host {
 
@@ -23,19 +24,19 @@ std::int32_t numberOf(store::ErrorKind kind)
 {
     switch (kind) {
     case store::ErrorKind::Invalid:
-        return err::InvalidData;
+        return budget::ledger::kErrInvalidData;
     case store::ErrorKind::NotFound:
-        return err::NotFound;
+        return budget::ledger::kErrNotFound;
     case store::ErrorKind::AccessDenied:
-        return err::AccessDenied;
+        return budget::ledger::kErrAccessDenied;
     case store::ErrorKind::Database:
-        return err::Database;
+        return budget::ledger::kErrDatabase;
     case store::ErrorKind::Import:
-        return err::ImportFailed;
+        return budget::ledger::kErrImportFailed;
     case store::ErrorKind::Conflict:
-        return err::BudgetChanged;
+        return budget::ledger::kErrBudgetChanged;
     }
-    return err::Unexpected;
+    return budget::ledger::kErrUnexpected;
 }
 
 std::string quoted(std::string_view text)
@@ -70,8 +71,8 @@ std::shared_ptr<store::Ledger> ledger(std::string_view source)
         open = c.ledger;
     }
     if (!open)
-        raiseError(err::NoLedger, "no ledger is open: the host must open a ledger before its services are used",
-                   source);
+        raiseError(budget::ledger::kErrNoLedger,
+                   "no ledger is open: the host must open a ledger before its services are used", source);
     return open;
 }
 
@@ -95,7 +96,7 @@ std::mutex& ledgerMutex()
 
 void raiseUnexpected(const std::exception& error, std::string_view source)
 {
-    raiseError(err::Unexpected, std::string("the ledger failed: ") + error.what(), source);
+    raiseError(budget::ledger::kErrUnexpected, std::string("the ledger failed: ") + error.what(), source);
 }
 
 }  // namespace detail
@@ -116,9 +117,12 @@ std::optional<std::string> sessionEntry(std::string_view props, std::string_view
 
 std::string sessionUser(std::string_view props, std::string_view source)
 {
-    auto user = sessionEntry(props, "UserName");
+    auto user = sessionEntry(props, budget::service::share_props::kUserName);
     if (!user || user->empty())
-        raiseError(err::AccessDenied, "the session names no user: its properties hold no \"UserName\" entry", source);
+        raiseError(budget::ledger::kErrAccessDenied,
+                   "the session names no user: its properties hold no " +
+                       quoted(budget::service::share_props::kUserName) + " entry",
+                   source);
     return *user;
 }
 
@@ -126,11 +130,11 @@ void requireRight(store::Ledger& ledger, std::string_view userName, std::int32_t
                   std::string_view source)
 {
     if (!ledger.userExists(userName))
-        raiseError(err::AccessDenied,
+        raiseError(budget::ledger::kErrAccessDenied,
                    "user " + quoted(userName) + " is not a user of this ledger and may not use " + quoted(functionName),
                    source);
     if (!ledger.hasRight(userName, right))
-        raiseError(err::AccessDenied,
+        raiseError(budget::ledger::kErrAccessDenied,
                    "user " + quoted(userName) + " lacks " + rightText(right) + " and may not use " +
                        quoted(functionName),
                    source);

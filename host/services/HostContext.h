@@ -18,25 +18,14 @@
 
 namespace host {
 
-// Run-time error numbers of the ledger services, by the names the services
-// use; the numbers are those the component and the host agree on. Descriptions
-// say what is wrong in the store's own words; none ever holds a password.
-namespace err {
-inline constexpr std::int32_t NoLedger = budget::ledger::kErrNoLedger;
-inline constexpr std::int32_t InvalidData = budget::ledger::kErrInvalidData;
-inline constexpr std::int32_t NotFound = budget::ledger::kErrNotFound;
-inline constexpr std::int32_t AccessDenied = budget::ledger::kErrAccessDenied;
-inline constexpr std::int32_t Database = budget::ledger::kErrDatabase;
-inline constexpr std::int32_t BadRecord = budget::ledger::kErrBadRecord;
-inline constexpr std::int32_t ImportFailed = budget::ledger::kErrImportFailed;
-inline constexpr std::int32_t BudgetChanged = budget::ledger::kErrBudgetChanged;
-inline constexpr std::int32_t Unexpected = budget::ledger::kErrUnexpected;
-}  // namespace err
+// The run-time errors the services raise carry the numbers of the contract
+// (budget::ledger::kErr... in contract/LedgerRules.h). Descriptions say what
+// is wrong in the store's own words; none ever holds a password.
 
 // The ledger the services work on, one per process. The host opens it when
 // the user signs on and sets it here; setLedger(nullptr) closes it.
 void setLedger(std::shared_ptr<store::Ledger> ledger);
-// The open ledger; raises err::NoLedger from source when there is none.
+// The open ledger; raises kErrNoLedger from source when there is none.
 std::shared_ptr<store::Ledger> ledger(std::string_view source = "host");
 
 [[noreturn]] void raiseError(std::int32_t number, const std::string& description, std::string_view source);
@@ -76,11 +65,11 @@ auto onLedger(std::string_view source, Work&& work)
 // the value runs to the next ";". Nothing when there is no such entry.
 std::optional<std::string> sessionEntry(std::string_view props, std::string_view name);
 
-// The session's user ("UserName"); raises err::AccessDenied when the
+// The session's user ("UserName"); raises kErrAccessDenied when the
 // properties name none.
 std::string sessionUser(std::string_view props, std::string_view source);
 
-// Raises err::AccessDenied unless userName is a user of the ledger who holds
+// Raises kErrAccessDenied unless userName is a user of the ledger who holds
 // right; the description names the user, the right and what was refused
 // (functionName).
 void requireRight(store::Ledger& ledger, std::string_view userName, std::int32_t right, std::string_view functionName,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "contract/Services.h"
 #include "forms/Buttons.h"
 #include "forms/Keys.h"
 #include "forms/Label.h"
@@ -42,11 +43,13 @@ public:
 
     static void describe(automation::Members<ItemLookupResult>& m)
     {
-        m.property("ReturnOK", [](ItemLookupResult& r, const Args&) { return Variant(r.m_picked.has_value()); });
-        m.property("ReturnObject", [](ItemLookupResult& r, const Args&) {
+        namespace gl_view = budget::service::gl_view;
+        m.property(gl_view::kReturnOK,
+                   [](ItemLookupResult& r, const Args&) { return Variant(r.m_picked.has_value()); });
+        m.property(gl_view::kReturnObject, [](ItemLookupResult& r, const Args&) {
             return r.m_picked ? Variant(GLData::itemObject(*r.m_picked)) : Variant::nothing();
         });
-        m.property("Modified", [](ItemLookupResult&, const Args&) { return Variant(false); });
+        m.property(gl_view::kModified, [](ItemLookupResult&, const Args&) { return Variant(false); });
     }
 
 private:

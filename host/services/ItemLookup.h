@@ -27,7 +27,7 @@ namespace host {
 // (the picked item as GLData's GetItem answers it: ItemID, ItemClassID,
 // Number, Name, Detail, ParentID; nothing when none was picked) and
 // Modified (always false: the window changes no item data). An item class
-// the ledger does not know raises err::NotFound before any window shows.
+// the ledger does not know raises kErrNotFound before any window shows.
 automation::Variant runItemLookup(std::int32_t classId, std::string_view source);
 
 }  // namespace host

@@ -279,18 +279,19 @@ bool ItemNameList::listKeyUp(int& keyCode, int /*shiftState*/)
 
 void ItemNameList::describe(automation::Members<ItemNameList>& m)
 {
-    m.method("Attach", 1, 2, [](ItemNameList& self, const Args& a) {
+    namespace item_name_list = budget::service::item_name_list;
+    m.method(item_name_list::kAttach, 1, 2, [](ItemNameList& self, const Args& a) {
         auto box = std::dynamic_pointer_cast<forms::TextBox>(a.object(0));
         if (!box)
             raiseError(automation::err::TypeMismatch, "Attach needs a text box", kSource);
         self.attach(box, a.given(1) ? a.int32(1) : 4);
         return Variant();
     });
-    m.method("ResetList", 0, 1, [](ItemNameList& self, const Args&) {
+    m.method(item_name_list::kResetList, 0, 1, [](ItemNameList& self, const Args&) {
         self.resetList();
         return Variant();
     });
-    m.method("SetItemClass", 1, 1, [](ItemNameList& self, const Args& a) {
+    m.method(item_name_list::kSetItemClass, 1, 1, [](ItemNameList& self, const Args& a) {
         self.setItemClass(a.int32(0));
         return Variant();
     });
@@ -306,9 +307,9 @@ void ItemNameList::describe(automation::Members<ItemNameList>& m)
             return Variant(taken);
         };
     };
-    m.method("ListKeyDown", 1, 2, keyMember(true));
-    m.method("ListKeyUp", 1, 2, keyMember(false));
-    m.method("Detach", 0, 0, [](ItemNameList& self, const Args&) {
+    m.method(item_name_list::kListKeyDown, 1, 2, keyMember(true));
+    m.method(item_name_list::kListKeyUp, 1, 2, keyMember(false));
+    m.method(item_name_list::kDetach, 0, 0, [](ItemNameList& self, const Args&) {
         self.detach();
         return Variant();
     });

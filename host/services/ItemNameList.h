@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "automation/Object.h"
+#include "contract/Services.h"
 #include "forms/Signal.h"
 #include "store/Types.h"
 
@@ -55,7 +56,7 @@ namespace host {
 // reaches the box's Change handlers like typing.
 class ItemNameList final : public automation::Dispatch<ItemNameList> {
 public:
-    static constexpr std::string_view className = "SerrowLib.ItemNameList";
+    static constexpr std::string_view className = budget::service::kItemNameList;
     static void describe(automation::Members<ItemNameList>& m);
 
     static constexpr int kMaxLines = 100;

@@ -84,11 +84,12 @@ std::string MessageHelper::errorText(std::string_view language, std::int32_t num
 
 void MessageHelper::describe(automation::Members<MessageHelper>& m)
 {
-    m.method("ShowMessage", 1, 1, [](MessageHelper&, const Args& a) {
+    namespace message_boxes = budget::service::message_boxes;
+    m.method(message_boxes::kShowMessage, 1, 1, [](MessageHelper&, const Args& a) {
         forms::toolkit().showMessage(a.string(0), title(sessionLanguage()));
         return Variant();
     });
-    m.method("AskYesNo", 1, 3, [](MessageHelper&, const Args& a) {
+    m.method(message_boxes::kAskYesNo, 1, 3, [](MessageHelper&, const Args& a) {
         const std::string text = a.string(0);
         const bool defaultNo = a.given(2) && a.boolean(2);
         const bool yes = forms::toolkit().ask(text, title(sessionLanguage()),
@@ -98,7 +99,7 @@ void MessageHelper::describe(automation::Members<MessageHelper>& m)
             a[1] = Variant(yes ? kYes : kNo);
         return Variant(yes);
     });
-    m.method("AskSaveDiscardCancel", 1, 2, [](MessageHelper&, const Args& a) {
+    m.method(message_boxes::kAskSaveDiscardCancel, 1, 2, [](MessageHelper&, const Args& a) {
         const std::string text = a.string(0);
         const forms::Answer answer =
             forms::toolkit().ask(text, title(sessionLanguage()), forms::Question::SaveDiscardCancel);
@@ -107,7 +108,7 @@ void MessageHelper::describe(automation::Members<MessageHelper>& m)
             a[1] = Variant(code);
         return Variant(code);
     });
-    m.method("AskChoice", 5, 6, [](MessageHelper&, const Args& a) {
+    m.method(message_boxes::kAskChoice, 5, 6, [](MessageHelper&, const Args& a) {
         const std::vector<std::string> buttons = extraValues(a[2]);
         if (buttons.empty())
             throw automation::Error(automation::err::InvalidCall, "AskChoice needs at least one button");
@@ -125,9 +126,9 @@ void MessageHelper::describe(automation::Members<MessageHelper>& m)
             a[5] = answer;
         return answer;
     });
-    m.method("ReportError", 1, 2,
+    m.method(message_boxes::kReportError, 1, 2,
              [](MessageHelper&, const Args& a) { return Variant(reportError(a[0], a.valueOr(1, Variant()))); });
-    m.method("SelectAllText", 1, 1, [](MessageHelper&, const Args& a) {
+    m.method(message_boxes::kSelectAllText, 1, 1, [](MessageHelper&, const Args& a) {
         const Variant& box = a[0];
         const auto length = static_cast<std::int32_t>(forms::text::length(automation::get(box, "Text").toString()));
         automation::put(box, "SelStart", Variant(std::int32_t{0}));

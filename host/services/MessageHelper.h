@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "automation/Object.h"
+#include "contract/Services.h"
 
 namespace host {
 
@@ -53,7 +54,7 @@ namespace host {
 //                                    reference or by value.
 class MessageHelper final : public automation::Dispatch<MessageHelper> {
 public:
-    static constexpr std::string_view className = "MessageHelper";
+    static constexpr std::string_view className = budget::service::kMessageBoxes;
     static void describe(automation::Members<MessageHelper>& m);
 
     static constexpr std::int16_t kYes = 6;

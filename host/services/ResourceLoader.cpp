@@ -142,23 +142,25 @@ std::string ResourceLoader::loadString(const std::string& text)
 
 void ResourceLoader::describe(automation::Members<ResourceLoader>& m)
 {
+    namespace resource_loader = budget::service::resource_loader;
     using automation::Args;
     using automation::Variant;
     m.property(
-        "ResFileBaseName", [](ResourceLoader& l, const Args&) { return Variant(l.m_baseName); },
+        resource_loader::kResFileBaseName, [](ResourceLoader& l, const Args&) { return Variant(l.m_baseName); },
         [](ResourceLoader& l, const Args&, const Variant& v) {
             l.m_baseName = v.toString();
             l.m_looked = false;
             l.m_catalog.reset();
         });
     m.property(
-        "LanguageID", [](ResourceLoader& l, const Args&) { return Variant(l.m_language); },
+        resource_loader::kLanguageID, [](ResourceLoader& l, const Args&) { return Variant(l.m_language); },
         [](ResourceLoader& l, const Args&, const Variant& v) {
             l.m_language = v.toString();
             l.m_looked = false;
             l.m_catalog.reset();
         });
-    m.method("LoadString", 1, 1, [](ResourceLoader& l, const Args& a) { return Variant(l.loadString(a.string(0))); });
+    m.method(resource_loader::kLoadString, 1, 1,
+             [](ResourceLoader& l, const Args& a) { return Variant(l.loadString(a.string(0))); });
 }
 
 }  // namespace host

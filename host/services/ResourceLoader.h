@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "automation/Object.h"
+#include "contract/Services.h"
 
 namespace host {
 
@@ -34,7 +35,7 @@ private:
 // needs no file: the source texts are Chinese.
 class ResourceLoader final : public automation::Dispatch<ResourceLoader> {
 public:
-    static constexpr std::string_view className = "Brastow.Loader";
+    static constexpr std::string_view className = budget::service::kResourceLoader;
     static void describe(automation::Members<ResourceLoader>& m);
 
     std::string loadString(const std::string& text);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "automation/Object.h"
+#include "contract/Services.h"
 
 namespace host {
 
@@ -15,12 +16,12 @@ namespace host {
 //     ledger only, so they do not change the answer. right: the 32-bit right
 //     asked for (kRightMaintainBudgets: maintain account budgets). Answers true when the
 //     user is a user of the ledger holding the right. Otherwise, with
-//     raiseOnRefusal true (the default) it raises err::AccessDenied naming the
+//     raiseOnRefusal true (the default) it raises kErrAccessDenied naming the
 //     user, the right and functionName (the refused function as the user
 //     knows it, e.g. "科目预算设置"); with false it answers false.
 class SecurityInfo final : public automation::Dispatch<SecurityInfo> {
 public:
-    static constexpr std::string_view className = "Mirrow.SecurityInfo";
+    static constexpr std::string_view className = budget::service::kSecurityInfo;
     static void describe(automation::Members<SecurityInfo>& m);
 };
 

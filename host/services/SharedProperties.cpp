@@ -43,9 +43,10 @@ void SharedProperties::removeProcess(std::int32_t processId)
 
 void ShareProps::describe(automation::Members<ShareProps>& m)
 {
+    namespace share_props = budget::service::share_props;
     using automation::Args;
     using automation::Variant;
-    m.method("GetProperty", 2, 2,
+    m.method(share_props::kGetProperty, 2, 2,
              [](ShareProps&, const Args& a) { return SharedProperties::instance().get(a.int32(0), a.string(1)); });
     m.method("SetProperty", 3, 3, [](ShareProps&, const Args& a) {
         SharedProperties::instance().set(a.int32(0), a.string(1), a[2]);
@@ -88,10 +89,11 @@ std::string LangInfo::currentLanguage()
 
 std::string sessionLanguage()
 {
-    const automation::Variant props =
-        SharedProperties::instance().get(static_cast<std::int32_t>(::getpid()), "PropsString");
+    const automation::Variant props = SharedProperties::instance().get(static_cast<std::int32_t>(::getpid()),
+                                                                       budget::service::share_props::kPropsString);
     if (props.isString())
-        if (auto language = sessionEntry(props.asString(), "Language"); language && !language->empty())
+        if (auto language = sessionEntry(props.asString(), budget::service::share_props::kLanguage);
+            language && !language->empty())
             return *language;
     return LangInfo::currentLanguage();
 }
@@ -106,7 +108,8 @@ bool isChineseLanguage(std::string_view language)
 
 void LangInfo::describe(automation::Members<LangInfo>& m)
 {
-    m.property("CurrentLanguage",
+    namespace lang_info = budget::service::lang_info;
+    m.property(lang_info::kCurrentLanguage,
                [](LangInfo&, const automation::Args&) { return automation::Variant(currentLanguage()); });
 }
 

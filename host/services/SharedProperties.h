@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "automation/Object.h"
+#include "contract/Services.h"
 
 namespace host {
 
@@ -31,7 +32,7 @@ private:
 // name, value), DeleteProperty(processId, name).
 class ShareProps final : public automation::Dispatch<ShareProps> {
 public:
-    static constexpr std::string_view className = "Qorvel.ShareProps";
+    static constexpr std::string_view className = budget::service::kShareProps;
     static void describe(automation::Members<ShareProps>& m);
 };
 
@@ -41,7 +42,7 @@ public:
 // overrides the locale.
 class LangInfo final : public automation::Dispatch<LangInfo> {
 public:
-    static constexpr std::string_view className = "Ovrath.LangInfo";
+    static constexpr std::string_view className = budget::service::kLangInfo;
     static void describe(automation::Members<LangInfo>& m);
     static std::string languageOfLocale(std::string_view locale);
     static std::string currentLanguage();

@@ -1,6 +1,7 @@
 #include "budget/BudgetSet.h"
 
 #include "budget/FrmBudget.h"
+#include "contract/Services.h"
 
 namespace budget {
 
@@ -22,7 +23,7 @@ void BudgetSet::LoadBudget(const automation::Variant& accountKey)
 
 void BudgetSet::describe(automation::Members<BudgetSet>& m)
 {
-    m.method("LoadBudget", 1, 1, [](BudgetSet& self, const automation::Args& a) {
+    m.method(service::budget_set::kLoadBudget, 1, 1, [](BudgetSet& self, const automation::Args& a) {
         self.LoadBudget(a[0]);
         return automation::Variant();
     });

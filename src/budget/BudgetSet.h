@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "automation/Object.h"
+#include "contract/Services.h"
 
 namespace budget {
 
@@ -13,7 +14,7 @@ void ShowEditor(const automation::Variant& accountKey);
 // The component's public class, "Budget.BudgetSet": LoadBudget(AccountKey).
 class BudgetSet final : public automation::Dispatch<BudgetSet> {
 public:
-    static constexpr std::string_view className = "Budget.BudgetSet";
+    static constexpr std::string_view className = service::kBudgetSet;
     static void describe(automation::Members<BudgetSet>& m);
 
     void LoadBudget(const automation::Variant& accountKey);

@@ -4,6 +4,7 @@
 #include "automation/ClassRegistry.h"
 #include "automation/Object.h"
 #include "budget/FrmBudget.h"
+#include "contract/Services.h"
 #include "routines/Steps.h"
 #include "foundation/KeyDict.h"
 #include "lang/LangText.h"
@@ -25,7 +26,7 @@ void FrmBudget::ShowChart()
     }
     if (ChartSvc.isEmpty() || ChartSvc.isNothing()) {
         try {
-            ChartSvc = Variant(automation::createObject(ChartClass));
+            ChartSvc = Variant(automation::createObject(service::kBudgetChart));
         } catch (const automation::Error&) {
             // A host without a chart window: the editor works on without it.
             LBMsg->setCaption(GetLangText("本系统没有预算执行图"));
@@ -33,8 +34,8 @@ void FrmBudget::ShowChart()
         }
     }
     Variant record(key);
-    const Variant year = automation::call(GetSystemProfile(), "GLGetCurrentYear");
-    automation::call(ChartSvc, "ShowChart", GetPropsString(), ByRef(record), year);
+    const Variant year = automation::call(GetSystemProfile(), service::gl_data::kGLGetCurrentYear);
+    automation::call(ChartSvc, service::budget_chart::kShowChart, GetPropsString(), ByRef(record), year);
 }
 
 void FrmBudget::FollowChart()
@@ -45,8 +46,8 @@ void FrmBudget::FollowChart()
     if (!key)
         return;
     Variant record(key);
-    const Variant year = automation::call(GetSystemProfile(), "GLGetCurrentYear");
-    automation::call(ChartSvc, "FollowChart", GetPropsString(), ByRef(record), year);
+    const Variant year = automation::call(GetSystemProfile(), service::gl_data::kGLGetCurrentYear);
+    automation::call(ChartSvc, service::budget_chart::kFollowChart, GetPropsString(), ByRef(record), year);
 }
 
 }  // namespace budget

@@ -14,7 +14,7 @@ automation::ServerModule& budgetModule()
 {
     static automation::ServerModule module(
         "Budget", *automation::Guid::parse(TypeLibId), "1.0",
-        {automation::ServerClass{*automation::Guid::parse(BudgetSetClassId), "Budget.BudgetSet",
+        {automation::ServerClass{*automation::Guid::parse(BudgetSetClassId), std::string(budget::BudgetSet::className),
                                  [](automation::ServerModule& m) -> automation::ObjectRef {
                                      return m.make<budget::BudgetSet>();
                                  },

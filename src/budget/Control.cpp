@@ -10,6 +10,8 @@
 #include "budget/FrmBudget.h"
 #include "budget/FrmControl.h"
 #include "budget/DialogDesign.h"
+#include "contract/RecordFields.h"
+#include "contract/Services.h"
 #include "routines/Numbers.h"
 #include "routines/Steps.h"
 #include "foundation/KeyDict.h"
@@ -35,13 +37,14 @@ constexpr const char* OnExceedTexts[] = {"停止过账", "警告后过账", "不
 void FrmBudget::readBudgetControl()
 {
     if (BudgetInfoSvc.isEmpty() || BudgetInfoSvc.isNothing())
-        BudgetInfoSvc = Variant(automation::createObject("Teskel.BudgetInfo"));
-    const Variant control = automation::call(BudgetInfoSvc, "GetBudgetControl", GetPropsString(), AccountID);
-    m_budgetState = automation::get(control, "Value", "FState").toString();
-    m_stateBy = automation::get(control, "Value", "FChangedBy").toString();
-    m_stateAt = automation::get(control, "Value", "FChangedAt").toString();
-    m_onExceed = automation::get(control, "Value", "FOnExceed").toString();
-    m_warnAt = automation::get(control, "Value", "FWarnAt").toInt32();
+        BudgetInfoSvc = Variant(automation::createObject(service::kBudgetInfo));
+    const Variant control =
+        automation::call(BudgetInfoSvc, service::budget_info::kGetBudgetControl, GetPropsString(), AccountID);
+    m_budgetState = automation::get(control, "Value", field::kState).toString();
+    m_stateBy = automation::get(control, "Value", field::kChangedBy).toString();
+    m_stateAt = automation::get(control, "Value", field::kChangedAt).toString();
+    m_onExceed = automation::get(control, "Value", field::kOnExceed).toString();
+    m_warnAt = automation::get(control, "Value", field::kWarnAt).toInt32();
     if (!budgetLocked())
         return;
     // As for a user without the right: no row to add or delete.
@@ -84,11 +87,11 @@ void FrmBudget::showControlDialog()
         dialog->unload();
     if (!chosen)
         return;
-    const Variant update(automation::createObject("Teskel.BudgetUpdate"));
-    const Variant control = automation::call(update, "SetBudgetControl", GetPropsString(), AccountID, onExceed,
-                                             static_cast<std::int32_t>(share));
-    m_onExceed = automation::get(control, "Value", "FOnExceed").toString();
-    m_warnAt = automation::get(control, "Value", "FWarnAt").toInt32();
+    const Variant update(automation::createObject(service::kBudgetUpdate));
+    const Variant control = automation::call(update, service::budget_update::kSetBudgetControl, GetPropsString(),
+                                             AccountID, onExceed, static_cast<std::int32_t>(share));
+    m_onExceed = automation::get(control, "Value", field::kOnExceed).toString();
+    m_warnAt = automation::get(control, "Value", field::kWarnAt).toInt32();
     LBMsg->setCaption(GetLangText("预算控制已保存。"));
 }
 

@@ -9,6 +9,8 @@
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
 #include "budget/FrmBudget.h"
+#include "contract/RecordFields.h"
+#include "contract/Services.h"
 #include "routines/Numbers.h"
 #include "routines/Steps.h"
 #include "foundation/KeyDict.h"
@@ -40,9 +42,9 @@ std::shared_ptr<T> asObject(const Variant& v, const char* what)
 void FrmBudget::rateStep(std::int32_t currencyId)
 {
     Variant id(currencyId);
-    const Variant cur = automation::call(GetGLData(), "GetCurrency", ByRef(id));
-    const Variant rate = automation::get(cur, "ExchangeRate");
-    if (automation::get(cur, "Operator").toString() == "*") {
+    const Variant cur = automation::call(GetGLData(), service::gl_data::kGetCurrency, ByRef(id));
+    const Variant rate = automation::get(cur, service::gl_data::kExchangeRate);
+    if (automation::get(cur, service::gl_data::kOperator).toString() == "*") {
         CyRate = rate.toDouble();
     } else {
         const double r = rate.toDouble();
@@ -59,7 +61,9 @@ void FrmBudget::ShowRate()
     step([this] { Combcy->clear(); });
     step([this] {
         Variant id(AccountID);
-        CyID = automation::get(automation::call(GetGLData(), "GetAccount", ByRef(id)), "CurrencyID").toInt32();
+        CyID = automation::get(automation::call(GetGLData(), service::gl_data::kGetAccount, ByRef(id)),
+                               service::gl_data::kCurrencyID)
+                   .toInt32();
     });
     step([this] { FillCurrency(*Combcy, CyID); });
     step([this] { fitCurrencyList(); });
@@ -76,12 +80,12 @@ void FrmBudget::FillCurrency(forms::DropDownList& list, std::int32_t currencyId)
     list.clear();
     if (currencyId != 0) {
         Variant id(currencyId);
-        const Variant cur = automation::call(GetGLData(), "GetCurrency", ByRef(id));
-        const int entry = list.addItem(automation::get(cur, "Name").toString());
-        list.setItemData(entry, automation::get(cur, "CurrencyID").toInt32());
+        const Variant cur = automation::call(GetGLData(), service::gl_data::kGetCurrency, ByRef(id));
+        const int entry = list.addItem(automation::get(cur, service::gl_data::kName).toString());
+        list.setItemData(entry, automation::get(cur, service::gl_data::kCurrencyID).toInt32());
         list.addItem(GetLangText("(综合本位币)"));
     } else {
-        automation::call(GetGLView(), "FillCyList", Variant(list.shared_from_this()), true, false);
+        automation::call(GetGLView(), service::gl_view::kFillCyList, Variant(list.shared_from_this()), true, false);
         if (list.listCount() <= 1) {
             list.setListIndex(0);
             return;
@@ -140,11 +144,11 @@ void FrmBudget::LoadBudgetItems()
 {
     try {
         BudgetInfoSvc = Variant();
-        BudgetInfoSvc = Variant(automation::createObject("Teskel.BudgetInfo"));
+        BudgetInfoSvc = Variant(automation::createObject(service::kBudgetInfo));
         Variant account(AccountID);
         Variant currency(CyID);
-        const Variant items =
-            automation::call(BudgetInfoSvc, "GetBudgetItem", GetPropsString(), ByRef(account), ByRef(currency));
+        const Variant items = automation::call(BudgetInfoSvc, service::budget_info::kGetBudgetItem, GetPropsString(),
+                                               ByRef(account), ByRef(currency));
         FVDetail = asObject<foundation::ObjectList>(items, "list of item combinations");
         LoadItemClasses();
     } catch (const automation::Error& e) {
@@ -160,13 +164,13 @@ int FrmBudget::itemRow() const
 std::shared_ptr<foundation::KeyDict> FrmBudget::BalanceKey() const
 {
     auto key = std::make_shared<foundation::KeyDict>();
-    key->set("FAccountID", AccountID);
-    key->set("FCurrencyID", CyID);
+    key->set(field::kAccountID, AccountID);
+    key->set(field::kCurrencyID, CyID);
     const int row = itemRow();
     if (chkItem->value() == forms::CheckBox::Checked && row > 0) {
         if (!FVDetail || static_cast<int>(FVDetail->count()) < row)
             return nullptr;
-        key->set("Items", itemsOfRow(row));
+        key->set(field::kItems, itemsOfRow(row));
     }
     return key;
 }
@@ -179,7 +183,7 @@ std::shared_ptr<foundation::KeyDict> FrmBudget::itemsOfRow(int row) const
     auto items = std::make_shared<foundation::KeyDict>();
     for (const Variant& v : *combination) {
         const auto entry = asObject<foundation::KeyDict>(v, "item record");
-        items->set(entry->get("FItemClassID").toString(), entry->get("FItemID"));
+        items->set(entry->get(field::kItemClassID).toString(), entry->get(field::kItemID));
     }
     return items;
 }
@@ -197,14 +201,15 @@ void FrmBudget::LoadBalance()
         if (BudgetInfoSvc.isEmpty() || BudgetInfoSvc.isNothing())
             throw automation::Error(automation::err::ObjectNotSet, "The budget information service is not available");
         Variant record(key);
-        BalanceDict = asObject<foundation::KeyDict>(automation::call(BudgetInfoSvc, "GetBudgetBalance",
-                                                                     GetPropsString(), ByRef(record)),
-                                                    "balance dictionary");
-        if (const Variant* revision = BalanceDict->find("FRevision"); revision && revision->isNumeric()) {
+        BalanceDict =
+            asObject<foundation::KeyDict>(automation::call(BudgetInfoSvc, service::budget_info::kGetBudgetBalance,
+                                                           GetPropsString(), ByRef(record)),
+                                          "balance dictionary");
+        if (const Variant* revision = BalanceDict->find(field::kRevision); revision && revision->isNumeric()) {
             m_loadedRevision = revision->toInt32();
             m_revisionKey = revisionKeyOf(*key);
         }
-        const Variant items = key->getOr("Items", Variant::nothing());
+        const Variant items = key->getOr(field::kItems, Variant::nothing());
         keepLoadedCombination(items.isObject() ? std::dynamic_pointer_cast<foundation::KeyDict>(items.toObject())
                                                : nullptr);
         FillGrid(false);
@@ -226,7 +231,7 @@ void FrmBudget::FillGrid(bool zeros)
     m_leavePending = false;
     // Other figures: what was done to those shown cannot be undone on these.
     g.clearUndo();
-    g.setMaxRows(automation::call(GetSystemProfile(), "GLGetPeriodCount").toInt32());
+    g.setMaxRows(automation::call(GetSystemProfile(), service::gl_data::kGLGetPeriodCount).toInt32());
     const int rows = g.maxRows();
     // A figure outside the grid's range leaves its cell empty rather than
     // showing what an earlier load put there; the first is reported.
@@ -252,13 +257,12 @@ void FrmBudget::FillGrid(bool zeros)
         std::shared_ptr<foundation::KeyDict> periods;
         if (BalanceDict)
             periods = std::dynamic_pointer_cast<foundation::KeyDict>(
-                BalanceDict->getOr("b" + std::to_string(i), Variant::nothing()).toObject());
+                BalanceDict->getOr(field::measureKey(i), Variant::nothing()).toObject());
         if (!periods)
             periods = std::make_shared<foundation::KeyDict>();
         for (int j = 1; j <= rows; ++j) {
-            const std::string period = std::to_string(j);
-            put(originalColumn(i), j, leadingNumber(periods->getOr(period, 0).toString()));
-            put(localColumn(i), j, leadingNumber(periods->getOr(period + "b", 0).toString()));
+            put(originalColumn(i), j, leadingNumber(periods->getOr(field::periodKey(j, false), 0).toString()));
+            put(localColumn(i), j, leadingNumber(periods->getOr(field::periodKey(j, true), 0).toString()));
         }
     }
     if (refused.count > 0)

@@ -1,7 +1,7 @@
 // Budget files from the editor's window: a budget file read in as
 // `import-budgets` reads it, after a dry run shows what it would change; the
 // grid as shown written to CSV or XLSX, or printed to PDF. The host's file
-// service (FilesClass) does the reading and writing.
+// service (service::kBudgetFiles) does the reading and writing.
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +13,8 @@
 #include "budget/FrmBudget.h"
 #include "budget/WaitCursor.h"
 #include "contract/LedgerRules.h"
+#include "contract/RecordFields.h"
+#include "contract/Services.h"
 #include "forms/Toolkit.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
@@ -28,7 +30,7 @@ using automation::Variant;
 
 namespace {
 
-std::int32_t intOf(const foundation::KeyDict& d, const char* name)
+std::int32_t intOf(const foundation::KeyDict& d, std::string_view name)
 {
     return d.getOr(name, std::int32_t{0}).toInt32();
 }
@@ -63,9 +65,9 @@ std::string extensionOf(const std::string& path)
 std::string countsText(const foundation::KeyDict& d)
 {
     std::string out;
-    for (const auto& [name, text] : {std::pair<const char*, const char*>{"FNew", "新增："},
-                                     {"FChanged", "修改："},
-                                     {"FRemoved", "删除："}})
+    for (const auto& [name, text] : {std::pair<std::string_view, const char*>{field::kNew, "新增："},
+                                     {field::kChanged, "修改："},
+                                     {field::kRemoved, "删除："}})
         if (const int n = intOf(d, name))
             out += (out.empty() ? "" : "  ") + GetLangText(text) + std::to_string(n);
     return out;
@@ -78,19 +80,21 @@ std::string budgetLines(const foundation::KeyDict& summary)
 {
     std::string out;
     const auto list = std::dynamic_pointer_cast<foundation::ObjectList>(
-        summary.getOr("FList", Variant::nothing()).isObject() ? summary.getOr("FList", Variant::nothing()).toObject()
-                                                              : nullptr);
+        summary.getOr(field::kList, Variant::nothing()).isObject()
+            ? summary.getOr(field::kList, Variant::nothing()).toObject()
+            : nullptr);
     if (!list)
         return out;
     for (const Variant& v : *list) {
         const auto b = std::dynamic_pointer_cast<foundation::KeyDict>(v.toObject());
         if (!b)
             continue;
-        std::string line = b->getOr("FAccount", Variant("")).toString() + "  " + b->getOr("FCurrency", Variant("")).toString() + "  " +
-                           b->getOr("FYear", Variant("")).toString();
-        if (const std::string items = b->getOr("FItems", Variant("")).toString(); !items.empty())
+        std::string line = b->getOr(field::kAccount, Variant("")).toString() + "  " +
+                           b->getOr(field::kCurrency, Variant("")).toString() + "  " +
+                           b->getOr(field::kYear, Variant("")).toString();
+        if (const std::string items = b->getOr(field::kItemPairs, Variant("")).toString(); !items.empty())
             line += "  " + items;
-        line += "  " + GetLangText("期间") + " " + b->getOr("FPeriodList", Variant("")).toString() + "  " +
+        line += "  " + GetLangText("期间") + " " + b->getOr(field::kPeriodList, Variant("")).toString() + "  " +
                 countsText(*b);
         out += (out.empty() ? "" : "\n") + line;
     }
@@ -104,7 +108,7 @@ bool FrmBudget::filesService()
     if (!FilesSvc.isEmpty() && !FilesSvc.isNothing())
         return true;
     try {
-        FilesSvc = Variant(automation::createObject(FilesClass));
+        FilesSvc = Variant(automation::createObject(service::kBudgetFiles));
         return true;
     } catch (const automation::Error&) {
         // A host without the service: the editor works on without files.
@@ -115,8 +119,8 @@ bool FrmBudget::filesService()
 
 std::string FrmBudget::importSummaryText(const foundation::KeyDict& summary)
 {
-    return GetLangText("预算个数：") + std::to_string(intOf(summary, "FBudgets")) + "\n" + GetLangText("期间个数：") +
-           std::to_string(intOf(summary, "FPeriods")) + "  " + countsText(summary);
+    return GetLangText("预算个数：") + std::to_string(intOf(summary, field::kBudgets)) + "\n" +
+           GetLangText("期间个数：") + std::to_string(intOf(summary, field::kPeriods)) + "  " + countsText(summary);
 }
 
 bool FrmBudget::ImportBudgetFile()
@@ -146,14 +150,14 @@ bool FrmBudget::ImportBudgetFile()
     try {
         const WaitCursor wait;
         check = std::dynamic_pointer_cast<foundation::KeyDict>(
-            automation::call(FilesSvc, "CheckBudgetFile", props, choice.path).toObject());
+            automation::call(FilesSvc, service::budget_files::kCheckBudgetFile, props, choice.path).toObject());
     } catch (const automation::Error& e) {
         refusedFile(e);
         return false;
     }
     if (!check)
         throw automation::Error(automation::err::TypeMismatch, "Type mismatch: the file service answered no summary");
-    if (intOf(*check, "FPeriods") == 0) {
+    if (intOf(*check, field::kPeriods) == 0) {
         ShowMessage(GetLangText("文件中的预算与账簿中的相同，没有需要导入的数据。") + "\n" + choice.path);
         return false;
     }
@@ -165,7 +169,7 @@ bool FrmBudget::ImportBudgetFile()
     try {
         const WaitCursor wait;
         saved = std::dynamic_pointer_cast<foundation::KeyDict>(
-            automation::call(FilesSvc, "ImportBudgetFile", props, choice.path).toObject());
+            automation::call(FilesSvc, service::budget_files::kImportBudgetFile, props, choice.path).toObject());
     } catch (const automation::Error& e) {
         refusedFile(e);
         return false;
@@ -183,8 +187,8 @@ bool FrmBudget::ImportBudgetFile()
     BudgetChanged = false;
     BtnSave->setEnabled(false);
     if (saved)
-        LBMsg->setCaption(GetLangText("已导入预算个数：") + std::to_string(intOf(*saved, "FBudgets")) + "  " +
-                          GetLangText("期间个数：") + std::to_string(intOf(*saved, "FPeriods")));
+        LBMsg->setCaption(GetLangText("已导入预算个数：") + std::to_string(intOf(*saved, field::kBudgets)) + "  " +
+                          GetLangText("期间个数：") + std::to_string(intOf(*saved, field::kPeriods)));
     return true;
 }
 
@@ -224,7 +228,8 @@ std::shared_ptr<foundation::KeyDict> FrmBudget::gridTable() const
         title->add(Variant(labelled("核算项目：", names)));
     }
     step([&] {
-        title->add(Variant(labelled("年度：", automation::call(GetSystemProfile(), "GLGetCurrentYear").toString())));
+        title->add(Variant(
+            labelled("年度：", automation::call(GetSystemProfile(), service::gl_data::kGLGetCurrentYear).toString())));
     });
 
     auto columns = std::make_shared<foundation::ObjectList>();
@@ -247,10 +252,10 @@ std::shared_ptr<foundation::KeyDict> FrmBudget::gridTable() const
         rows->add(Variant(cells));
     }
     auto table = std::make_shared<foundation::KeyDict>();
-    table->set("Sheet", Variant(GetLangText("科目预算")));
-    table->set("Title", Variant(title));
-    table->set("Columns", Variant(columns));
-    table->set("Rows", Variant(rows));
+    table->set(field::kSheet, Variant(GetLangText("科目预算")));
+    table->set(field::kTitle, Variant(title));
+    table->set(field::kColumns, Variant(columns));
+    table->set(field::kTableRows, Variant(rows));
     if (g.hasTotals()) {
         auto totals = std::make_shared<foundation::ObjectList>();
         totals->add(Variant(g.totalsLabel()));
@@ -258,7 +263,7 @@ std::shared_ptr<foundation::KeyDict> FrmBudget::gridTable() const
             const auto v = g.total(c);
             totals->add(v ? Variant(*v) : Variant(""));
         }
-        table->set("Totals", Variant(totals));
+        table->set(field::kTotals, Variant(totals));
     }
     return table;
 }
@@ -269,9 +274,9 @@ bool FrmBudget::ExportGrid(bool pdf)
     if (vaSp1->maxRows() == 0 || !filesService())
         return false;
     std::string number;
-    step([&] { number = automation::get(Account, "Number").toString(); });
+    step([&] { number = automation::get(Account, service::gl_data::kNumber).toString(); });
     std::string year;
-    step([&] { year = automation::call(GetSystemProfile(), "GLGetCurrentYear").toString(); });
+    step([&] { year = automation::call(GetSystemProfile(), service::gl_data::kGLGetCurrentYear).toString(); });
     // A name made of the account's number and the year; a number's "/" or
     // other characters a file name cannot hold become "_".
     std::string base = number.empty() ? std::string("budget") : number;
@@ -302,7 +307,8 @@ bool FrmBudget::ExportGrid(bool pdf)
     }
     try {
         const WaitCursor wait;
-        automation::call(FilesSvc, "WriteTable", GetPropsString(), path, format, Variant(gridTable()));
+        automation::call(FilesSvc, service::budget_files::kWriteTable, GetPropsString(), path, format,
+                         Variant(gridTable()));
     } catch (const automation::Error& e) {
         if (e.number() == ledger::kErrFileNotWritten) {
             ShowMessage(GetLangText("文件无法写入：") + path + "\n\n" + e.description());

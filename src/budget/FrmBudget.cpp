@@ -8,6 +8,7 @@
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
 #include "budget/FrmAuto.h"
+#include "contract/Services.h"
 #include "routines/Steps.h"
 #include "budget/WaitCursor.h"
 #include "budget/WindowPlace.h"
@@ -311,18 +312,19 @@ void FrmBudget::formActivate()
     if (!FirstActivate)
         return;
 
-    Account = automation::call(GetGLData(), "GetAccount", automation::ByRef(AccountKey));
+    Account = automation::call(GetGLData(), service::gl_data::kGetAccount, automation::ByRef(AccountKey));
     if (Account.isNothing()) {
         unload();
         return;
     }
-    AccountID = automation::get(Account, "AccountID").toInt32();
-    BudgetEditable = automation::get(Account, "DetailID").toInt32() == 0 && automation::get(Account, "Detail").toBool();
+    AccountID = automation::get(Account, service::gl_data::kAccountID).toInt32();
+    BudgetEditable = automation::get(Account, service::gl_data::kDetailID).toInt32() == 0 &&
+                     automation::get(Account, service::gl_data::kDetail).toBool();
     lbAcct->setCaption(GetAccountTitle(AccountID));
     setCaption(caption() + " : " + lbAcct->caption());
     ShowRate();
-    chkItem->setEnabled(automation::get(Account, "DetailID").toInt32() != 0 &&
-                        automation::get(Account, "Detail").toBool());
+    chkItem->setEnabled(automation::get(Account, service::gl_data::kDetailID).toInt32() != 0 &&
+                        automation::get(Account, service::gl_data::kDetail).toBool());
     step([this] { checkRightToChange(); });
     step([this] { readBudgetControl(); });
     LoadBudgetItems();
@@ -337,9 +339,9 @@ void FrmBudget::formActivate()
 
 void FrmBudget::checkRightToChange()
 {
-    const automation::Variant security(automation::createObject("Mirrow.SecurityInfo"));
-    m_mayChange = automation::call(security, "AccessCheck", GetPropsString(), std::int16_t{0}, std::int16_t{0},
-                                   ledger::kRightMaintainBudgets, false, GetLangText("科目预算设置"))
+    const automation::Variant security(automation::createObject(service::kSecurityInfo));
+    m_mayChange = automation::call(security, service::security_info::kAccessCheck, GetPropsString(), std::int16_t{0},
+                                   std::int16_t{0}, ledger::kRightMaintainBudgets, false, GetLangText("科目预算设置"))
                       .toBool();
     if (m_mayChange)
         return;
@@ -375,9 +377,12 @@ std::string FrmBudget::GetAccountTitle(std::int32_t accountId)
     step([&] {
         automation::Variant id(accountId);
         const automation::Variant gl = GetGLData();
-        const std::string fullName = automation::call(gl, "GetAccountFullName", automation::ByRef(id)).toString();
+        const std::string fullName =
+            automation::call(gl, service::gl_data::kGetAccountFullName, automation::ByRef(id)).toString();
         const std::string number =
-            automation::get(automation::call(gl, "GetAccount", automation::ByRef(id)), "Number").toString();
+            automation::get(automation::call(gl, service::gl_data::kGetAccount, automation::ByRef(id)),
+                            service::gl_data::kNumber)
+                .toString();
         title = fullName + " - " + number;
     });
     return title;
@@ -454,7 +459,7 @@ void FrmBudget::applyEditable()
 void FrmBudget::restorePlace()
 {
     // The first opening is sized to its figures once they are shown.
-    const auto place = savedWindowPlace(std::string(name()), GetSessionValue("UserName"));
+    const auto place = savedWindowPlace(std::string(name()), GetSessionValue(service::share_props::kUserName));
     m_firstOpening = !place;
     if (!place)
         return;
@@ -514,7 +519,7 @@ void FrmBudget::fitFirstOpening()
 
 void FrmBudget::keepPlace()
 {
-    const std::string user = GetSessionValue("UserName");
+    const std::string user = GetSessionValue(service::share_props::kUserName);
     const std::string window(name());
     switch (windowState()) {
     case forms::WindowState::Minimized:

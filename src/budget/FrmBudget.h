@@ -119,12 +119,11 @@ public:
     static constexpr std::string_view ViewBand = "View";
 
     // The budget-against-actual chart: the toolbar's tool ChartTool or the
-    // key ChartKey (F11) asks the host's chart service (ChartClass) to show
-    // the account, currency and item row on screen; while its window is open
-    // it follows every switch of currency or row. A host without the service
-    // gets a note in the status line and the editor works on.
+    // key ChartKey (F11) asks the host's chart service (service::kBudgetChart)
+    // to show the account, currency and item row on screen; while its window
+    // is open it follows every switch of currency or row. A host without the
+    // service gets a note in the status line and the editor works on.
     static constexpr std::string_view ChartTool = "chart";
-    static constexpr std::string_view ChartClass = "Teskel.BudgetChart";
     static constexpr int ChartKey = 122;
 
     // The totals line under the budget grid: each column's year sum, year
@@ -195,7 +194,6 @@ public:
     static constexpr std::string_view ImportTool = "importfile";
     static constexpr std::string_view ExportTool = "exportfile";
     static constexpr std::string_view PrintTool = "printfile";
-    static constexpr std::string_view FilesClass = "Teskel.BudgetFiles";
     bool ImportBudgetFile();
     bool ExportGrid(bool pdf);
     // The grid as shown, as the file service's WriteTable takes it.

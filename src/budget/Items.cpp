@@ -8,6 +8,8 @@
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
 #include "budget/FrmBudget.h"
+#include "contract/RecordFields.h"
+#include "contract/Services.h"
 #include "routines/Numbers.h"
 #include "routines/Steps.h"
 #include "entry/FrmEntry.h"
@@ -36,9 +38,9 @@ void FrmBudget::LoadItemClasses()
     forms::Grid& g = *vaSp2;
     Variant classes;
     int n = 0;
-    if (automation::get(Account, "Detail").toBool()) {
+    if (automation::get(Account, service::gl_data::kDetail).toBool()) {
         Variant id(AccountID);
-        classes = automation::call(GetGLData(), "GetAccountItem", ByRef(id));
+        classes = automation::call(GetGLData(), service::gl_data::kGetAccountItem, ByRef(id));
         n = automation::get(classes, "RecordCount").toInt32();
     }
 
@@ -57,8 +59,11 @@ void FrmBudget::LoadItemClasses()
     if (n > 0) {
         automation::call(classes, "MoveFirst");
         for (int k = 1; k <= n && !automation::get(classes, "EOF").toBool(); ++k) {
-            const Variant classId = automation::call(classes, "Collect", "FITEMCLASSID");
-            g.setText(k, 0, automation::get(automation::call(GetGLData(), "GetItemClass", classId), "Name").toString());
+            const Variant classId = automation::call(classes, "Collect", field::kItemClassID);
+            g.setText(k, 0,
+                      automation::get(automation::call(GetGLData(), service::gl_data::kGetItemClass, classId),
+                                      service::gl_data::kName)
+                          .toString());
             g.setColWidth(k, W / n - 0.1);
             g.setColWidth(n + k, 0);
             g.setText(n + k, 0, classId.toString());
@@ -86,10 +91,10 @@ void FrmBudget::fillItemRow(int k, const foundation::ObjectList& combination)
         g.setText(n + i, k, "");
         for (const Variant& v : combination) {
             const auto entry = std::dynamic_pointer_cast<foundation::KeyDict>(v.toObject());
-            if (!entry || entry->getOr("FItemClassID", 0).toInt32() != c)
+            if (!entry || entry->getOr(field::kItemClassID, 0).toInt32() != c)
                 continue;
-            g.setText(i, k, entry->getOr("FName", "").toString());
-            g.setText(n + i, k, entry->getOr("FItemID", "").toString());
+            g.setText(i, k, entry->getOr(field::kName, "").toString());
+            g.setText(n + i, k, entry->getOr(field::kItemID, "").toString());
             break;
         }
     }

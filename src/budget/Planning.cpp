@@ -8,6 +8,8 @@
 #include "budget/ColumnMap.h"
 #include "budget/FrmBudget.h"
 #include "budget/FrmCopy.h"
+#include "contract/RecordFields.h"
+#include "contract/Services.h"
 #include "routines/Numbers.h"
 #include "budget/FrmSpread.h"
 #include "routines/Steps.h"
@@ -97,7 +99,7 @@ std::vector<FrmBudget::NamedProfile> FrmBudget::readProfiles()
     std::vector<NamedProfile> out;
     if (BudgetInfoSvc.isEmpty() || BudgetInfoSvc.isNothing())
         return out;
-    const Variant answer = automation::call(BudgetInfoSvc, "GetProfiles", GetPropsString());
+    const Variant answer = automation::call(BudgetInfoSvc, service::budget_info::kGetProfiles, GetPropsString());
     const auto list = std::dynamic_pointer_cast<foundation::ObjectList>(answer.toObject());
     if (!list)
         return out;
@@ -106,9 +108,9 @@ std::vector<FrmBudget::NamedProfile> FrmBudget::readProfiles()
         if (!entry)
             continue;
         NamedProfile p;
-        p.name = entry->getOr("FName", Variant("")).toString();
-        const auto shares =
-            std::dynamic_pointer_cast<foundation::ObjectList>(entry->getOr("FShares", Variant::nothing()).toObject());
+        p.name = entry->getOr(field::kName, Variant("")).toString();
+        const auto shares = std::dynamic_pointer_cast<foundation::ObjectList>(
+            entry->getOr(field::kShares, Variant::nothing()).toObject());
         if (shares)
             for (std::size_t k = 1; k <= shares->count(); ++k)
                 p.shares.push_back(shares->item(static_cast<std::int32_t>(k)).toDouble());
@@ -280,7 +282,7 @@ void FrmBudget::ShowCopy()
         dialog->cboKind->setItemData(dialog->cboKind->newIndex(), CopyFromYear);
         dialog->cboKind->addItem(GetLangText("同币别的其他科目"));
         dialog->cboKind->setItemData(dialog->cboKind->newIndex(), CopyFromAccount);
-        dialog->setYearShown(automation::call(GetSystemProfile(), "GLGetCurrentYear").toInt32());
+        dialog->setYearShown(automation::call(GetSystemProfile(), service::gl_data::kGLGetCurrentYear).toInt32());
         // The first source enables its fields and offers its year.
         dialog->cboKind->setListIndex(0);
         dialog->showModal();
@@ -316,18 +318,18 @@ bool FrmBudget::copyFrom(int kind, int row, const std::string& year, const std::
         return false;
     }
     auto key = std::make_shared<foundation::KeyDict>();
-    key->set("FAccountID", AccountID);
-    key->set("FCurrencyID", CyID);
+    key->set(field::kAccountID, AccountID);
+    key->set(field::kCurrencyID, CyID);
     const bool itemMode = chkItem->value() == forms::CheckBox::Checked;
     // The source as a person names it: the account, its combination, the year.
     std::string sourceAccount;
-    step([&] { sourceAccount = automation::get(Account, "Number").toString(); });
+    step([&] { sourceAccount = automation::get(Account, service::gl_data::kNumber).toString(); });
     std::string sourceItems;
     int sourceYear = 0;
     if (kind == CopyFromRow) {
-        key->set("Items", itemsOfRow(row));
+        key->set(field::kItems, itemsOfRow(row));
         sourceItems = itemNamesOfRow(row);
-        sourceYear = automation::call(GetSystemProfile(), "GLGetCurrentYear").toInt32();
+        sourceYear = automation::call(GetSystemProfile(), service::gl_data::kGLGetCurrentYear).toInt32();
     } else {
         int y = 0;
         for (char c : year)
@@ -337,33 +339,35 @@ bool FrmBudget::copyFrom(int kind, int row, const std::string& year, const std::
             return false;
         }
         sourceYear = y;
-        key->set("FYear", y);
+        key->set(field::kYear, y);
     }
     if (kind == CopyFromYear) {
         if (const auto current = BalanceKey(); current && itemMode) {
-            key->set("Items", current->getOr("Items", Variant::nothing()));
+            key->set(field::kItems, current->getOr(field::kItems, Variant::nothing()));
             sourceItems = itemNamesOfRow(itemRow());
         }
     } else if (kind != CopyFromRow) {
         Variant number(account);
-        const Variant other = automation::call(GetGLData(), "GetAccount", automation::ByRef(number));
+        const Variant other = automation::call(GetGLData(), service::gl_data::kGetAccount, automation::ByRef(number));
         if (account.empty() || other.isNothing() || other.isEmpty()) {
             ShowMessage(GetLangText("找不到科目：") + account);
             return false;
         }
-        const std::int32_t currency = automation::get(other, "CurrencyID").toInt32();
+        const std::int32_t currency = automation::get(other, service::gl_data::kCurrencyID).toInt32();
         if (currency != 0 && currency != CyID) {
             ShowMessage(GetLangText("该科目不核算当前币别，不能复制它的预算：") + account);
             return false;
         }
-        key->set("FAccountID", automation::get(other, "AccountID").toInt32());
+        key->set(field::kAccountID, automation::get(other, service::gl_data::kAccountID).toInt32());
         sourceAccount = account;
     }
     if (BudgetInfoSvc.isEmpty() || BudgetInfoSvc.isNothing())
         throw automation::Error(automation::err::ObjectNotSet, "The budget information service is not available");
     Variant record(key);
     const auto source = std::dynamic_pointer_cast<foundation::KeyDict>(
-        automation::call(BudgetInfoSvc, "GetBudgetBalance", GetPropsString(), automation::ByRef(record)).toObject());
+        automation::call(BudgetInfoSvc, service::budget_info::kGetBudgetBalance, GetPropsString(),
+                         automation::ByRef(record))
+            .toObject());
     if (!source)
         throw automation::Error(automation::err::TypeMismatch, "Type mismatch: the budget service answered no balance");
 
@@ -373,10 +377,10 @@ bool FrmBudget::copyFrom(int kind, int row, const std::string& year, const std::
     std::vector<PlannedFigure> figures;
     bool holdsBudget = false;
     for (int measure = FirstBudgetMeasure; measure <= MeasureCount; ++measure) {
-        const auto periods =
-            std::dynamic_pointer_cast<foundation::KeyDict>(source->getOr("b" + std::to_string(measure), Variant::nothing()).toObject());
+        const auto periods = std::dynamic_pointer_cast<foundation::KeyDict>(
+            source->getOr(field::measureKey(measure), Variant::nothing()).toObject());
         for (int r = 1; r <= vaSp1->maxRows(); ++r) {
-            const double from = periods ? leadingNumber(periods->getOr(std::to_string(r), 0).toString()) : 0.0;
+            const double from = periods ? leadingNumber(periods->getOr(field::periodKey(r, false), 0).toString()) : 0.0;
             const long long cents = std::llround(from * 100.0);
             holdsBudget = holdsBudget || cents != 0;
             figures.push_back({originalColumn(measure), r, percentOfCents(cents, *percent), from});

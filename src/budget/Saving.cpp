@@ -14,6 +14,8 @@
 #include "automation/Object.h"
 #include "budget/ColumnMap.h"
 #include "budget/FrmBudget.h"
+#include "contract/RecordFields.h"
+#include "contract/Services.h"
 #include "routines/Numbers.h"
 #include "budget/WaitCursor.h"
 #include "foundation/KeyDict.h"
@@ -60,7 +62,7 @@ std::string localTimeNow()
 
 bool chineseSession()
 {
-    return automation::equalsNoCase(GetSessionValue("Language"), "CHS");
+    return automation::equalsNoCase(GetSessionValue(service::share_props::kLanguage), "CHS");
 }
 
 }  // namespace
@@ -103,7 +105,7 @@ void FrmBudget::reportRefusedSave(const automation::Error& e)
         // The service names the right by its number: the person reads its name.
         ReportError(e, GetLangText("您不能修改预算（权限：维护科目预算）。"),
                     {FillIn(GetLangText("用户“{1}”没有“维护科目预算”的权限，请系统管理员在账套中授予。"),
-                            {GetSessionValue("UserName")})});
+                            {GetSessionValue(service::share_props::kUserName)})});
         return;
     }
     if (e.number() == ledger::kErrInvalidData || e.number() == ledger::kErrBadRecord) {
@@ -136,16 +138,16 @@ bool FrmBudget::saveBudget(bool itemMode)
 {
     try {
         {
-            const Variant security(automation::createObject("Mirrow.SecurityInfo"));
-            automation::call(security, "AccessCheck", GetPropsString(), std::int16_t{0}, std::int16_t{0},
-                             ledger::kRightMaintainBudgets, true, GetLangText("科目预算设置"));
+            const Variant security(automation::createObject(service::kSecurityInfo));
+            automation::call(security, service::security_info::kAccessCheck, GetPropsString(), std::int16_t{0},
+                             std::int16_t{0}, ledger::kRightMaintainBudgets, true, GetLangText("科目预算设置"));
         }
         const WaitCursor wait;
 
         auto key = std::make_shared<foundation::KeyDict>();
-        key->set("FAccountID", AccountID);
-        key->set("FCurrencyID", CyID);
-        key->set("FDetailID", std::int16_t{0});
+        key->set(field::kAccountID, AccountID);
+        key->set(field::kCurrencyID, CyID);
+        key->set(field::kDetailID, std::int16_t{0});
 
         if (itemMode) {
             const std::int32_t stored = FVDetail ? static_cast<std::int32_t>(FVDetail->count()) : 0;
@@ -161,13 +163,13 @@ bool FrmBudget::saveBudget(bool itemMode)
                             GetLangText("行 ]的所有下设核算项目明细数据!"));
                 return false;
             }
-            key->set("Items", itemsOfRow(row));
+            key->set(field::kItems, itemsOfRow(row));
         }
 
         auto periods = std::make_shared<foundation::ObjectList>();
         for (int r = 1; r <= vaSp1->maxRows(); ++r) {
             auto period = std::make_shared<foundation::KeyDict>();
-            period->set("FPeriod", static_cast<std::int32_t>(r));
+            period->set(field::kPeriod, static_cast<std::int32_t>(r));
             // The fields of each limit, in column order from column 29.
             for (std::size_t m = 0; m < ledger::kLimitCount; ++m) {
                 const int col = originalColumn(FirstBudgetMeasure + static_cast<int>(m));
@@ -186,14 +188,14 @@ bool FrmBudget::saveBudget(bool itemMode)
             const std::string revisionKey = revisionKeyOf(*key);
             // The budget the figures were read from: where a conflict shows.
             auto readFrom = std::make_shared<foundation::KeyDict>();
-            readFrom->set("FAccountID", AccountID);
-            readFrom->set("FCurrencyID", CyID);
+            readFrom->set(field::kAccountID, AccountID);
+            readFrom->set(field::kCurrencyID, CyID);
             if (itemMode)
-                readFrom->set("Items", key->get("Items"));
+                readFrom->set(field::kItems, key->get(field::kItems));
             if (m_loadedRevision && revisionKey == m_revisionKey) {
-                key->set("FRevision", *m_loadedRevision);
+                key->set(field::kRevision, *m_loadedRevision);
                 if (overwrite)
-                    key->set("FOverwrite", true);
+                    key->set(field::kOverwrite, true);
             }
             // The row's combination changed since its figures were read:
             // they move, and the budget of the items they were read for
@@ -201,28 +203,29 @@ bool FrmBudget::saveBudget(bool itemMode)
             const bool moved = itemMode && combinationMoved();
             if (moved) {
                 auto from = std::make_shared<foundation::KeyDict>();
-                from->set("FAccountID", AccountID);
-                from->set("FCurrencyID", CyID);
-                from->set("Items", Variant(m_loadedItems));
+                from->set(field::kAccountID, AccountID);
+                from->set(field::kCurrencyID, CyID);
+                from->set(field::kItems, Variant(m_loadedItems));
                 if (m_loadedRevision) {
-                    from->set("FRevision", *m_loadedRevision);
+                    from->set(field::kRevision, *m_loadedRevision);
                     if (overwrite)
-                        from->set("FOverwrite", true);
+                        from->set(field::kOverwrite, true);
                 }
-                key->set("FMovedFrom", Variant(from));
-                readFrom->set("Items", Variant(m_loadedItems));
+                key->set(field::kMovedFrom, Variant(from));
+                readFrom->set(field::kItems, Variant(m_loadedItems));
             }
-            key->set("FBudgetFor", Variant(periods));
-            const Variant update(automation::createObject("Teskel.BudgetUpdate"));
+            key->set(field::kBudgetFor, Variant(periods));
+            const Variant update(automation::createObject(service::kBudgetUpdate));
             Variant record(key);
             try {
-                const Variant saved = automation::call(update, "Save", GetPropsString(), ByRef(record));
+                const Variant saved =
+                    automation::call(update, service::budget_update::kSave, GetPropsString(), ByRef(record));
                 if (saved.isNumeric()) {
                     m_loadedRevision = saved.toInt32();
                     m_revisionKey = revisionKey;
                 }
                 if (itemMode) {
-                    const Variant items = key->get("Items");
+                    const Variant items = key->get(field::kItems);
                     keepLoadedCombination(std::dynamic_pointer_cast<foundation::KeyDict>(items.toObject()));
                 }
             } catch (const automation::Error& e) {
@@ -248,8 +251,8 @@ bool FrmBudget::saveBudget(bool itemMode)
 
 std::string FrmBudget::revisionKeyOf(const foundation::KeyDict& key)
 {
-    std::string text = key.getOr("FCurrencyID", 0).toString();
-    const Variant items = key.getOr("Items", Variant::nothing());
+    std::string text = key.getOr(field::kCurrencyID, 0).toString();
+    const Variant items = key.getOr(field::kItems, Variant::nothing());
     if (const auto dict = items.isObject() ? std::dynamic_pointer_cast<foundation::KeyDict>(items.toObject()) : nullptr)
         for (const auto& entry : *dict)
             text += ";" + entry.key + "=" + entry.value.toString();
@@ -265,13 +268,15 @@ bool FrmBudget::budgetChangedElsewhere(const automation::Error& refusal,
     std::shared_ptr<foundation::KeyDict> theirs;
     try {
         Variant record(readFrom);
-        const Variant saved = automation::call(BudgetInfoSvc, "GetBudgetRevision", GetPropsString(), ByRef(record));
-        who = automation::get(saved, "Value", "FUserName").toString();
-        when = localTimeOf(automation::get(saved, "Value", "FSavedAt").toString());
-        theirRevision = automation::get(saved, "Value", "FRevision").toInt32();
+        const Variant saved =
+            automation::call(BudgetInfoSvc, service::budget_info::kGetBudgetRevision, GetPropsString(), ByRef(record));
+        who = automation::get(saved, "Value", field::kUserName).toString();
+        when = localTimeOf(automation::get(saved, "Value", field::kSavedAt).toString());
+        theirRevision = automation::get(saved, "Value", field::kRevision).toInt32();
         Variant again(readFrom);
         theirs = std::dynamic_pointer_cast<foundation::KeyDict>(
-            automation::call(BudgetInfoSvc, "GetBudgetBalance", GetPropsString(), ByRef(again)).toObject());
+            automation::call(BudgetInfoSvc, service::budget_info::kGetBudgetBalance, GetPropsString(), ByRef(again))
+                .toObject());
         if (!theirs)
             throw automation::Error(automation::err::TypeMismatch,
                                     "Type mismatch: the budget service answered no balance dictionary");
@@ -315,7 +320,7 @@ std::string FrmBudget::differencesFrom(const foundation::KeyDict& theirs, const 
         const std::string period = std::to_string(r);
         for (int m = FirstBudgetMeasure; m <= MeasureCount; ++m) {
             const auto periods = std::dynamic_pointer_cast<foundation::KeyDict>(
-                theirs.getOr("b" + std::to_string(m), Variant::nothing()).toObject());
+                theirs.getOr(field::measureKey(m), Variant::nothing()).toObject());
             for (const bool local : {false, true}) {
                 // Outside a foreign currency the local figures are the
                 // original ones.
@@ -323,7 +328,7 @@ std::string FrmBudget::differencesFrom(const foundation::KeyDict& theirs, const 
                     continue;
                 const int col = local ? localColumn(m) : originalColumn(m);
                 const double their =
-                    periods ? leadingNumber(periods->getOr(local ? period + "b" : period, 0).toString()) : 0.0;
+                    periods ? leadingNumber(periods->getOr(field::periodKey(r, local), 0).toString()) : 0.0;
                 const double mine = cellNumber(col, r);
                 if (std::fabs(their - mine) < 0.005)
                     continue;

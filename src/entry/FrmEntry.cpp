@@ -6,6 +6,8 @@
 
 #include "automation/ClassRegistry.h"
 #include "automation/Object.h"
+#include "contract/RecordFields.h"
+#include "contract/Services.h"
 #include "forms/DialogHolder.h"
 #include "forms/Grid.h"
 #include "forms/Keys.h"
@@ -54,7 +56,7 @@ std::shared_ptr<foundation::ObjectList> asCombination(const Variant& v)
 
 std::int32_t classIdOfEntry(const foundation::KeyDict& entry)
 {
-    return entry.getOr("FItemClassID", 0).toInt32();
+    return entry.getOr(field::kItemClassID, 0).toInt32();
 }
 
 // The label of the code box for a class.
@@ -80,7 +82,8 @@ bool accountCarries(const Variant& accountClasses, std::int32_t c)
     if (automation::get(accountClasses, "RecordCount").toInt32() <= 0)
         return false;
     automation::call(accountClasses, "MoveFirst");
-    automation::call(accountClasses, "Find", "FItemClassID = " + std::to_string(c), std::int32_t{0});
+    automation::call(accountClasses, "Find", std::string(field::kItemClassID) + " = " + std::to_string(c),
+                     std::int32_t{0});
     return !automation::get(accountClasses, "EOF").toBool();
 }
 
@@ -244,16 +247,16 @@ void FrmEntry::formLoad()
         step(
             [this, i] { lv->setColumnText(i, GetLangText(i <= 3 ? std::string(Headers[i - 1]) : lv->columnText(i))); });
 
-    ItemNameList = Variant(automation::createObject("SerrowLib.ItemNameList"));
+    ItemNameList = Variant(automation::createObject(service::kItemNameList));
     Variant box{automation::ObjectRef(txtItem)};
-    automation::call(ItemNameList, "Attach", ByRef(box), std::int32_t{4});
-    automation::call(ItemNameList, "ResetList", std::int16_t{0});
+    automation::call(ItemNameList, service::item_name_list::kAttach, ByRef(box), std::int32_t{4});
+    automation::call(ItemNameList, service::item_name_list::kResetList, std::int16_t{0});
 }
 
 void FrmEntry::formActivate()
 {
     if (ItemNameList.isObject())
-        automation::call(ItemNameList, "ResetList", std::int16_t{0});
+        automation::call(ItemNameList, service::item_name_list::kResetList, std::int16_t{0});
     RefreshItems();
 }
 
@@ -308,15 +311,16 @@ void FrmEntry::RefreshItems(const Variant& itemClassKey)
     const EntryEditor& e = editor();
     lv->setVisible(false);
     const Variant gl = GetGLData();
-    const Variant accountClasses = automation::call(gl, "GetAccountItem", e.entryAccountId());
+    const Variant accountClasses = automation::call(gl, service::gl_data::kGetAccountItem, e.entryAccountId());
 
     Variant key = itemClassKey;
     if (key.isMissing() || key.isEmpty())
         key = Variant(classIdOf(lv->selectedIndex()));
 
     lv->clear();
-    const Variant classes =
-        automation::call(automation::get(automation::get(gl, "ItemClassSet"), "Recordset"), "Clone");
+    const Variant classes = automation::call(automation::get(automation::get(gl, service::gl_data::kItemClassSet),
+                                                             service::gl_data::kRecordset),
+                                             "Clone");
 
     // The working combination is taken once per opening, so that a refresh
     // (the dialog is activated again when the lookup window closes) keeps
@@ -333,14 +337,15 @@ void FrmEntry::RefreshItems(const Variant& itemClassKey)
     int selected = 0;
     automation::call(classes, "MoveFirst");
     while (!automation::get(classes, "EOF").toBool()) {
-        const std::int32_t classId = automation::call(classes, "Collect", "FITEMCLASSID").toInt32();
+        const std::int32_t classId = automation::call(classes, "Collect", field::kItemClassID).toInt32();
         if (accountCarries(accountClasses, classId)) {
-            const std::string number = automation::call(classes, "Collect", "FNumber").toString();
-            const int line = lv->addItem("K" + number,
-                                         GetLangText(automation::call(classes, "Collect", "FName").toString()), "Item");
+            const std::string number = automation::call(classes, "Collect", field::kNumber).toString();
+            const int line =
+                lv->addItem("K" + number, GetLangText(automation::call(classes, "Collect", field::kName).toString()),
+                            "Item");
             lv->setItemTag(line, std::to_string(classId));
             if (const auto entry = entryOf(classId))
-                lv->setSubItem(line, 1, entry->getOr("FName", "").toString());
+                lv->setSubItem(line, 1, entry->getOr(field::kName, "").toString());
             if ((key.type() == automation::VarType::Int32 && key.toInt32() == classId) ||
                 (key.isString() && key.toString() == number))
                 selected = line;
@@ -372,12 +377,12 @@ void FrmEntry::selectClass(int line)
         entry = entryOf(classId);
         lblClassName->setCaption(lv->item(line).text);
     }
-    const std::string number = entry ? entry->getOr("FNumber", "").toString() : std::string();
+    const std::string number = entry ? entry->getOr(field::kNumber, "").toString() : std::string();
     txtItem->setText(number);
     setUndoValue(number);
-    lblItemName->setCaption(entry ? entry->getOr("FName", "").toString() : std::string());
+    lblItemName->setCaption(entry ? entry->getOr(field::kName, "").toString() : std::string());
     if (ItemNameList.isObject())
-        automation::call(ItemNameList, "SetItemClass", classId);
+        automation::call(ItemNameList, service::item_name_list::kSetItemClass, classId);
     const std::string codeText = GetLangText(codeLabel(classId));
     lblItem->setCaption(codeText);
     // The box is named as the label beside it reads, without its colon.
@@ -418,8 +423,8 @@ void FrmEntry::GetClassEntry()
     if (ClassEntry)
         return;
     ClassEntry = std::make_shared<foundation::KeyDict>();
-    ClassEntry->set("FItemClassID", classId);
-    ClassEntry->set("FItemClassNumber", lv->item(line).key.substr(1));
+    ClassEntry->set(field::kItemClassID, classId);
+    ClassEntry->set(field::kItemClassNumber, lv->item(line).key.substr(1));
     Combination->add(Variant(ClassEntry));
 }
 
@@ -431,19 +436,19 @@ void FrmEntry::txtItemChange()
         return;
     GetClassEntry();
     const std::string code = txtItem->text();
-    const Variant item =
-        automation::call(GetGLData(), "GetItem", ClassEntry->get("FItemClassID"), Variant::missing(), code);
-    ClassEntry->set("FItemID", std::int16_t{0});
-    ClassEntry->set("FNumber", code);
-    ClassEntry->set("FName", std::string());
+    const Variant item = automation::call(GetGLData(), service::gl_data::kGetItem, ClassEntry->get(field::kItemClassID),
+                                          Variant::missing(), code);
+    ClassEntry->set(field::kItemID, std::int16_t{0});
+    ClassEntry->set(field::kNumber, code);
+    ClassEntry->set(field::kName, std::string());
     lblItemName->setCaption("");
-    if (item.isObject() && !item.isNothing() && isTrue(automation::get(item, "Detail"))) {
-        ClassEntry->set("FItemID", automation::get(item, "ItemID"));
-        ClassEntry->set("FNumber", automation::get(item, "Number"));
-        ClassEntry->set("FName", automation::get(item, "Name"));
-        lblItemName->setCaption(automation::get(item, "Name").toString());
+    if (item.isObject() && !item.isNothing() && isTrue(automation::get(item, service::gl_data::kDetail))) {
+        ClassEntry->set(field::kItemID, automation::get(item, service::gl_data::kItemID));
+        ClassEntry->set(field::kNumber, automation::get(item, service::gl_data::kNumber));
+        ClassEntry->set(field::kName, automation::get(item, service::gl_data::kName));
+        lblItemName->setCaption(automation::get(item, service::gl_data::kName).toString());
     }
-    lv->setSubItem(lv->selectedIndex(), 1, ClassEntry->get("FName").toString());
+    lv->setSubItem(lv->selectedIndex(), 1, ClassEntry->get(field::kName).toString());
 }
 
 void FrmEntry::txtItemKeyDown(int& keyCode, int& shift)
@@ -452,17 +457,21 @@ void FrmEntry::txtItemKeyDown(int& keyCode, int& shift)
     if (keyCode == KeyF7) {
         if (txtItem->locked() || lv->selectedIndex() == 0)
             return;
-        const Variant result = automation::call(GetGLView(), "ItemLookup", classIdOf(lv->selectedIndex()));
-        if (isTrue(automation::get(result, "ReturnOK")))
-            txtItem->setText(automation::get(automation::get(result, "ReturnObject"), "Number").toString());
-        if (isTrue(automation::get(result, "Modified")))
+        const Variant result =
+            automation::call(GetGLView(), service::gl_view::kItemLookup, classIdOf(lv->selectedIndex()));
+        if (isTrue(automation::get(result, service::gl_view::kReturnOK)))
+            txtItem->setText(
+                automation::get(automation::get(result, service::gl_view::kReturnObject), service::gl_data::kNumber)
+                    .toString());
+        if (isTrue(automation::get(result, service::gl_view::kModified)))
             txtItemChange();
         return;
     }
     if (ItemNameList.isObject()) {
         Variant k(static_cast<std::int16_t>(keyCode));
         Variant s(static_cast<std::int16_t>(shift));
-        const bool taken = automation::call(ItemNameList, "ListKeyDown", ByRef(k), ByRef(s)).toBool();
+        const bool taken =
+            automation::call(ItemNameList, service::item_name_list::kListKeyDown, ByRef(k), ByRef(s)).toBool();
         keyCode = k.toInt32();
         if (taken) {
             m_keyTaken = true;
@@ -478,7 +487,7 @@ void FrmEntry::txtItemKeyUp(int& keyCode, int& shift)
         return;
     Variant k(static_cast<std::int16_t>(keyCode));
     Variant s(static_cast<std::int16_t>(shift));
-    automation::call(ItemNameList, "ListKeyUp", ByRef(k), ByRef(s));
+    automation::call(ItemNameList, service::item_name_list::kListKeyUp, ByRef(k), ByRef(s));
     keyCode = k.toInt32();
 }
 
@@ -552,7 +561,7 @@ bool FrmEntry::CheckCombination()
     bool complete = Combination && static_cast<int>(Combination->count()) == lv->count();
     for (int line = 1; complete && line <= lv->count(); ++line) {
         const auto entry = entryOf(classIdOf(line));
-        complete = entry && entry->getOr("FItemID", 0).toInt32() != 0;
+        complete = entry && entry->getOr(field::kItemID, 0).toInt32() != 0;
     }
     if (!complete) {
         ShowMessage(GetLangText("该核算组合还未录完，请重新录入。"));
@@ -580,7 +589,7 @@ bool FrmEntry::CheckCombination()
                 return oe && classIdOfEntry(*oe) == classId;
             });
             if (match == other->end() ||
-                asEntry(*match)->getOr("FItemID", 0).toInt32() != entry->getOr("FItemID", 0).toInt32()) {
+                asEntry(*match)->getOr(field::kItemID, 0).toInt32() != entry->getOr(field::kItemID, 0).toInt32()) {
                 same = false;
                 break;
             }
@@ -597,7 +606,7 @@ void FrmEntry::StoreCombination()
 {
     step([this] {
         if (ItemNameList.isObject())
-            automation::call(ItemNameList, "Detach");
+            automation::call(ItemNameList, service::item_name_list::kDetach);
     });
     ItemNameList = Variant();
     const EntryEditor& e = editor();
@@ -616,7 +625,7 @@ void FrmEntry::StoreCombination()
             const auto entry = asEntry(v);
             forms::Grid& grid = e.itemGrid();
             if (const int col = nameColumnOf(grid, classIdOfEntry(*entry)); col > 0)
-                grid.setText(col, row, entry->getOr("FName", "").toString());
+                grid.setText(col, row, entry->getOr(field::kName, "").toString());
         });
     ClassEntry.reset();
 }

@@ -6,6 +6,7 @@
 #include "automation/ClassRegistry.h"
 #include "automation/Error.h"
 #include "automation/Object.h"
+#include "contract/Services.h"
 #include "foundation/KeyDict.h"
 #include "session/Session.h"
 
@@ -62,7 +63,7 @@ std::string GetLangText(const std::string& text, bool bypassCache)
         const std::string trimmed = TrimBlanks(text);
         if (trimmed.empty())
             return result;
-        const std::string language = GetSessionValue("Language");
+        const std::string language = GetSessionValue(service::share_props::kLanguage);
         if (automation::equalsNoCase(language, "CHS"))
             return result;
 
@@ -87,12 +88,13 @@ std::string GetLangText(const std::string& text, bool bypassCache)
         if (!s.loader) {
             // Held only once both properties are set, so a half-made loader
             // is never used.
-            automation::ObjectRef loader = automation::createObject("Brastow.Loader");
-            automation::put(automation::Variant(loader), "ResFileBaseName", "tzo");
-            automation::put(automation::Variant(loader), "LanguageID", language);
+            automation::ObjectRef loader = automation::createObject(service::kResourceLoader);
+            automation::put(automation::Variant(loader), service::resource_loader::kResFileBaseName, "tzo");
+            automation::put(automation::Variant(loader), service::resource_loader::kLanguageID, language);
             s.loader = loader;
         }
-        const std::string answer = automation::call(automation::Variant(s.loader), "LoadString", prepared).toString();
+        const std::string answer =
+            automation::call(automation::Variant(s.loader), service::resource_loader::kLoadString, prepared).toString();
 
         result.assign(static_cast<std::size_t>(leadingBlanks), ' ');
         if (leadingApostrophe)
@@ -116,10 +118,10 @@ void ApplyFormFont(const automation::Variant& form)
 {
     LangState& s = state();
     if (s.fontLanguage.empty())
-        s.fontLanguage = GetSessionValue("Language");
+        s.fontLanguage = GetSessionValue(service::share_props::kLanguage);
     if (!s.fontService)
-        s.fontService = automation::createObject("Dunmere.DunmereLoader");
-    automation::call(automation::Variant(s.fontService), "SetFrmFont", form, s.fontLanguage);
+        s.fontService = automation::createObject(service::kFormFontLoader);
+    automation::call(automation::Variant(s.fontService), service::form_font_loader::kSetFrmFont, form, s.fontLanguage);
 }
 
 const std::string& FontLanguage()

@@ -2,6 +2,7 @@
 
 #include "automation/ClassRegistry.h"
 #include "automation/Object.h"
+#include "contract/Services.h"
 
 namespace budget {
 
@@ -31,22 +32,22 @@ automation::Variant held(automation::ObjectRef& slot, std::string_view progId)
 
 automation::Variant GetGLData()
 {
-    return held(holders().glData, "Corvane.GLData");
+    return held(holders().glData, service::kGLData);
 }
 
 automation::Variant GetGLView()
 {
-    return held(holders().glView, "Corvane.GLView");
+    return held(holders().glView, service::kGLView);
 }
 
 automation::Variant GetLangInfo()
 {
-    return held(holders().langInfo, "Ovrath.LangInfo");
+    return held(holders().langInfo, service::kLangInfo);
 }
 
 automation::Variant GetSystemProfile()
 {
-    return automation::get(GetGLData(), "SystemProfile");
+    return automation::get(GetGLData(), service::gl_data::kSystemProfile);
 }
 
 bool ShowHelpOnKey(std::int16_t keyCode, std::int32_t topic, const std::string& text1, std::int32_t number1,
@@ -55,8 +56,8 @@ bool ShowHelpOnKey(std::int16_t keyCode, std::int32_t topic, const std::string& 
     constexpr std::int16_t F1 = 112;
     if (keyCode != F1)
         return false;
-    automation::call(held(holders().help, "Halvick.ClsCHMHelp"), "ShowHELP", topic, std::int16_t{0}, text1, number1,
-                     text2, number2);
+    automation::call(held(holders().help, service::kHelpTool), service::help_tool::kShowHelp, topic, std::int16_t{0},
+                     text1, number1, text2, number2);
     return true;
 }
 

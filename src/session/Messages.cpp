@@ -5,6 +5,7 @@
 #include "automation/ErrObject.h"
 #include "automation/Globals.h"
 #include "automation/Object.h"
+#include "contract/Services.h"
 #include "foundation/ObjectList.h"
 
 namespace budget {
@@ -12,21 +13,22 @@ namespace budget {
 namespace {
 automation::Variant helper()
 {
-    return automation::Variant(automation::globalObject("MessageHelper"));
+    return automation::Variant(automation::globalObject(service::kMessageBoxes));
 }
 }  // namespace
 
 void ShowMessage(const std::string& text)
 {
-    automation::call(helper(), "ShowMessage", text);
+    automation::call(helper(), service::message_boxes::kShowMessage, text);
 }
 
 bool AskYesNo(const std::string& text, bool defaultNo)
 {
     automation::Variant answer(std::int16_t{0});
     if (defaultNo)
-        return automation::call(helper(), "AskYesNo", text, automation::ByRef(answer), true).toBool();
-    return automation::call(helper(), "AskYesNo", text, automation::ByRef(answer)).toBool();
+        return automation::call(helper(), service::message_boxes::kAskYesNo, text, automation::ByRef(answer), true)
+            .toBool();
+    return automation::call(helper(), service::message_boxes::kAskYesNo, text, automation::ByRef(answer)).toBool();
 }
 
 SaveChoice AskSaveDiscardCancel(const std::string& text)
@@ -36,7 +38,8 @@ SaveChoice AskSaveDiscardCancel(const std::string& text)
     constexpr std::int32_t No = 7;
     automation::Variant answer(std::int16_t{0});
     const std::int32_t code =
-        automation::call(helper(), "AskSaveDiscardCancel", text, automation::ByRef(answer)).toInt32();
+        automation::call(helper(), service::message_boxes::kAskSaveDiscardCancel, text, automation::ByRef(answer))
+            .toInt32();
     return code == Yes ? SaveChoice::Save : code == No ? SaveChoice::Discard : SaveChoice::Cancel;
 }
 
@@ -47,8 +50,9 @@ int AskChoice(const std::string& text, const std::string& details, const std::ve
     for (const std::string& label : buttons)
         labels->add(automation::Variant(label));
     automation::Variant answer(std::int32_t{0});
-    return automation::call(helper(), "AskChoice", text, details, labels, static_cast<std::int32_t>(defaultButton + 1),
-                            static_cast<std::int32_t>(escapeButton + 1), automation::ByRef(answer))
+    return automation::call(helper(), service::message_boxes::kAskChoice, text, details, labels,
+                            static_cast<std::int32_t>(defaultButton + 1), static_cast<std::int32_t>(escapeButton + 1),
+                            automation::ByRef(answer))
                .toInt32() -
            1;
 }
@@ -57,7 +61,8 @@ void ReportError(const automation::Error& error)
 {
     automation::setCurrentError(error);
     try {
-        automation::call(helper(), "ReportError", automation::errObject(), std::make_shared<foundation::ObjectList>());
+        automation::call(helper(), service::message_boxes::kReportError, automation::errObject(),
+                         std::make_shared<foundation::ObjectList>());
     } catch (const std::exception&) {
         // Nothing else can show it: the report is dropped, the error stays
         // in the current-error slot.
@@ -85,7 +90,7 @@ void ReportError(const automation::Error& error, const std::string& sentence, co
         for (const std::string& line : details)
             if (!line.empty() && line != sentence)
                 extra->add(automation::Variant(line));
-        automation::call(helper(), "ReportError", automation::errObject(), extra);
+        automation::call(helper(), service::message_boxes::kReportError, automation::errObject(), extra);
     } catch (const std::exception&) {
         // As above: nothing else can show it.
     }
@@ -94,7 +99,7 @@ void ReportError(const automation::Error& error, const std::string& sentence, co
 
 void SelectAllText(automation::Variant& textBox)
 {
-    automation::call(helper(), "SelectAllText", automation::ByRef(textBox));
+    automation::call(helper(), service::message_boxes::kSelectAllText, automation::ByRef(textBox));
 }
 
 }  // namespace budget

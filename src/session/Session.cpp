@@ -6,6 +6,7 @@
 
 #include "automation/ClassRegistry.h"
 #include "automation/Object.h"
+#include "contract/Services.h"
 #include "session/HostObjects.h"
 
 namespace budget {
@@ -40,13 +41,13 @@ std::size_t findEntry(std::string_view props, std::string_view key)
 automation::Variant GetShareProp(std::string_view name)
 {
     const std::int32_t processId = static_cast<std::int32_t>(::getpid());
-    const automation::Variant store(automation::createObject("Qorvel.ShareProps"));
-    return automation::call(store, "GetProperty", processId, std::string(name));
+    const automation::Variant store(automation::createObject(service::kShareProps));
+    return automation::call(store, service::share_props::kGetProperty, processId, std::string(name));
 }
 
 std::string GetPropsString()
 {
-    return GetShareProp("PropsString").toString();
+    return GetShareProp(service::share_props::kPropsString).toString();
 }
 
 std::optional<std::string> sessionValueOf(std::string_view props, std::string_view name)
@@ -73,7 +74,7 @@ std::string GetSessionValue(std::string_view name)
         return sessionValueOf(props, name).value_or(std::string());
 
     try {
-        result = automation::get(GetLangInfo(), "CurrentLanguage").toString();
+        result = automation::get(GetLangInfo(), service::lang_info::kCurrentLanguage).toString();
     } catch (const std::exception&) {
         result.clear();
     }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "contract/RecordFields.h"
+#include "contract/Services.h"
 #include "foundation/KeyDict.h"
 #include "forms/Keys.h"
 #include "support/ItemModeFixture.h"
@@ -23,7 +25,7 @@ using budget::FrmBudget;
 // here.
 class RecordingChart final : public automation::Dispatch<RecordingChart> {
 public:
-    static constexpr std::string_view className = FrmBudget::ChartClass;
+    static constexpr std::string_view className = budget::service::kBudgetChart;
     struct Call {
         std::string method;
         int account = 0;
@@ -33,13 +35,18 @@ public:
     };
     static void describe(automation::Members<RecordingChart>& m)
     {
-        for (const char* name : {"ShowChart", "FollowChart"})
+        for (const std::string_view name :
+             {budget::service::budget_chart::kShowChart, budget::service::budget_chart::kFollowChart})
             m.method(name, 3, 3, [name](RecordingChart&, const automation::Args& a) {
                 const auto key = std::dynamic_pointer_cast<foundation::KeyDict>(a[1].toObject());
-                Call c{name, key->get("FAccountID").toInt32(), key->get("FCurrencyID").toInt32(), {}, a.int32(2)};
-                if (key->contains("Items"))
+                Call c{std::string(name),
+                       key->get(budget::field::kAccountID).toInt32(),
+                       key->get(budget::field::kCurrencyID).toInt32(),
+                       {},
+                       a.int32(2)};
+                if (key->contains(budget::field::kItems))
                     for (const auto& entry :
-                         *std::dynamic_pointer_cast<foundation::KeyDict>(key->get("Items").toObject()))
+                         *std::dynamic_pointer_cast<foundation::KeyDict>(key->get(budget::field::kItems).toObject()))
                         c.items[entry.key] = entry.value.toInt32();
                 calls().push_back(c);
                 return automation::Variant(true);
@@ -56,13 +63,13 @@ class ChartToolTest : public ItemModeTest {
 protected:
     void TearDown() override
     {
-        automation::ClassRegistry::instance().unregisterClass(FrmBudget::ChartClass);
+        automation::ClassRegistry::instance().unregisterClass(budget::service::kBudgetChart);
         RecordingChart::calls().clear();
         ItemModeTest::TearDown();
     }
     static void withRecorder()
     {
-        automation::ClassRegistry::instance().registerClass(std::string(FrmBudget::ChartClass),
+        automation::ClassRegistry::instance().registerClass(std::string(budget::service::kBudgetChart),
                                                             [] { return std::make_shared<RecordingChart>(); });
     }
     static int year() { return host::ledger()->fiscal().currentYear; }
@@ -118,7 +125,7 @@ TEST_F(ChartToolTest, TheChartIsAskedForTheFiguresShownAndFollowsCurrencyAndRow)
         w.pressKey(FrmBudget::ChartKey);
         ASSERT_EQ(RecordingChart::calls().size(), 1u);
         const auto first = RecordingChart::calls()[0];
-        EXPECT_EQ(first.method, "ShowChart");
+        EXPECT_EQ(first.method, budget::service::budget_chart::kShowChart);
         EXPECT_EQ(first.account, e.AccountID);
         EXPECT_EQ(first.currency, e.currencyId());
         EXPECT_TRUE(first.items.empty()) << "the account as a whole";
@@ -129,7 +136,7 @@ TEST_F(ChartToolTest, TheChartIsAskedForTheFiguresShownAndFollowsCurrencyAndRow)
         e.vaSp2->click(1, 2);
         ASSERT_GE(RecordingChart::calls().size(), 2u);
         const auto followed = RecordingChart::calls().back();
-        EXPECT_EQ(followed.method, "FollowChart");
+        EXPECT_EQ(followed.method, budget::service::budget_chart::kFollowChart);
         std::set<int> items;
         for (const auto& [classId, itemId] : followed.items)
             items.insert(itemId);
@@ -152,7 +159,7 @@ TEST_F(ChartToolTest, TheChartIsAskedForTheFiguresShownAndFollowsCurrencyAndRow)
                 break;
             }
         ASSERT_GT(RecordingChart::calls().size(), before);
-        EXPECT_EQ(RecordingChart::calls().back().method, "FollowChart");
+        EXPECT_EQ(RecordingChart::calls().back().method, budget::service::budget_chart::kFollowChart);
         EXPECT_EQ(RecordingChart::calls().back().currency, e.currencyId());
 
         w.closeBox();

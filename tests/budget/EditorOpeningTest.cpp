@@ -166,7 +166,7 @@ public:
             return automation::get(f.m_real, "SystemProfile");
         });
         m.method("GetAccountFullName", 1, 1, [](FailingFullName&, const automation::Args&) -> automation::Variant {
-            throw automation::Error(host::err::Database, "the ledger cannot be read");
+            throw automation::Error(budget::ledger::kErrDatabase, "the ledger cannot be read");
         });
     }
 

@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+#include "contract/RecordFields.h"
+#include "contract/Services.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
 #include "store/Amount.h"
@@ -117,15 +119,17 @@ TEST_F(EditorTest, ARefusedRightSavesNothingAndKeepsTheEdits)
 // time: what a shared ledger answers while its server is away.
 class LedgerAwayUpdate final : public automation::Dispatch<LedgerAwayUpdate> {
 public:
-    static constexpr std::string_view className = "Teskel.BudgetUpdate";
+    static constexpr std::string_view className = budget::service::kBudgetUpdate;
     static void describe(automation::Members<LedgerAwayUpdate>& m)
     {
-        m.method("Save", 2, 2, [](LedgerAwayUpdate&, const automation::Args&) -> automation::Variant {
-            throw automation::Error(budget::ledger::kErrDatabase,
-                                    "the connection to the ledger was lost and no server has answered since; the "
-                                    "work was not applied",
-                                    "Teskel.BudgetUpdate");
-        });
+        m.method(budget::service::budget_update::kSave, 2, 2,
+                 [](LedgerAwayUpdate&, const automation::Args&) -> automation::Variant {
+                     throw automation::Error(
+                         budget::ledger::kErrDatabase,
+                         "the connection to the ledger was lost and no server has answered since; the "
+                         "work was not applied",
+                         std::string(budget::service::kBudgetUpdate));
+                 });
     }
 };
 
@@ -230,10 +234,10 @@ TEST_F(EditorTest, AFailedSaveOnExitKeepsTheEditorOpen)
 // written out entry by entry with the automation type of each value.
 class RecordingUpdate final : public automation::Dispatch<RecordingUpdate> {
 public:
-    static constexpr std::string_view className = "Teskel.BudgetUpdate";
+    static constexpr std::string_view className = budget::service::kBudgetUpdate;
     static void describe(automation::Members<RecordingUpdate>& m)
     {
-        m.method("Save", 2, 2, [](RecordingUpdate&, const automation::Args& a) {
+        m.method(budget::service::budget_update::kSave, 2, 2, [](RecordingUpdate&, const automation::Args& a) {
             std::vector<std::string> lines{"props " + a.string(0)};
             write(a[1], "", lines);
             records().push_back(std::move(lines));
@@ -401,8 +405,8 @@ TEST_F(EditorTest, ItemModeSavesNothingWithoutAStoredCombinationForTheActiveRow)
         for (int i = 0; i < 2; ++i) {
             auto combination = std::make_shared<foundation::ObjectList>();
             auto item = std::make_shared<foundation::KeyDict>();
-            item->set("FItemClassID", std::int32_t{2});
-            item->set("FItemID", std::int32_t{20 + i});
+            item->set(budget::field::kItemClassID, std::int32_t{2});
+            item->set(budget::field::kItemID, std::int32_t{20 + i});
             combination->add(automation::Variant(item));
             e.FVDetail->add(automation::Variant(combination));
         }

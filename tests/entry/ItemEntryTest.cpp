@@ -4,6 +4,7 @@
 
 #include "support/ItemModeFixture.h"
 
+#include "contract/RecordFields.h"
 #include "entry/FrmEntry.h"
 #include "forms/Keys.h"
 #include "foundation/KeyDict.h"
@@ -41,8 +42,9 @@ std::string entryText(const FrmEntry& d, int classId)
         return {};
     for (const auto& v : *d.Combination) {
         const auto e = std::dynamic_pointer_cast<foundation::KeyDict>(v.toObject());
-        if (e && e->get("FItemClassID").toInt32() == classId)
-            return e->get("FItemID").toString() + " " + e->get("FNumber").toString() + " " + e->get("FName").toString();
+        if (e && e->get(budget::field::kItemClassID).toInt32() == classId)
+            return e->get(budget::field::kItemID).toString() + " " + e->get(budget::field::kNumber).toString() + " " +
+                   e->get(budget::field::kName).toString();
     }
     return {};
 }
@@ -216,7 +218,8 @@ TEST_F(ItemEntryTest, ClosingWithoutConfirmationLeavesTheRowAsItWas)
                 EXPECT_EQ(rowNames(e, 1), (Names{"销售一部", "张伟", "上海明达贸易有限公司"})) << c.how;
                 const auto row = std::dynamic_pointer_cast<foundation::ObjectList>(e.FVDetail->item(1).toObject());
                 const auto dept = std::dynamic_pointer_cast<foundation::KeyDict>(row->item(1).toObject());
-                EXPECT_EQ(dept->get("FItemID").toInt32(), itemId("03.01", store::kClassDepartment)) << c.how;
+                EXPECT_EQ(dept->get(budget::field::kItemID).toInt32(), itemId("03.01", store::kClassDepartment))
+                    << c.how;
                 EXPECT_EQ(e.FVDetail->count(), 2u) << c.how;
             });
     }

@@ -21,6 +21,8 @@
 
 #include "chart/BudgetChart.h"
 #include "chart/ChartWindow.h"
+#include "contract/RecordFields.h"
+#include "contract/Services.h"
 #include "foundation/KeyDict.h"
 #include "support/EditorFixture.h"
 #include "support/AccessibleNames.h"
@@ -128,26 +130,27 @@ protected:
     static Variant key(int account, int currency)
     {
         auto k = std::make_shared<foundation::KeyDict>();
-        k->set("FAccountID", account);
-        k->set("FCurrencyID", currency);
+        k->set(budget::field::kAccountID, account);
+        k->set(budget::field::kCurrencyID, currency);
         return Variant(k);
     }
     int accountId(std::string_view number) { return host::ledger()->accountByNumber(number)->id; }
     int year() { return host::ledger()->fiscal().currentYear; }
-    static Variant service() { return Variant(automation::createObject("Teskel.BudgetChart")); }
+    static Variant service() { return Variant(automation::createObject(budget::service::kBudgetChart)); }
 };
 
 TEST_F(ChartServiceTest, ShowsTheRecordInTheSessionLanguageAndFollowsOnlyWhileOpen)
 {
     signOn("EN");
     const Variant chart = service();
-    EXPECT_FALSE(
-        automation::call(chart, "FollowChart", testsupport::sessionProps("EN"), key(accountId("1122"), 1), year())
-            .toBool())
+    EXPECT_FALSE(automation::call(chart, budget::service::budget_chart::kFollowChart, testsupport::sessionProps("EN"),
+                                  key(accountId("1122"), 1), year())
+                     .toBool())
         << "no window yet: nothing opens";
     EXPECT_EQ(host::chartWindow(), nullptr);
 
-    EXPECT_TRUE(automation::call(chart, "ShowChart", testsupport::sessionProps("EN"), key(accountId("1122"), 1), year())
+    EXPECT_TRUE(automation::call(chart, budget::service::budget_chart::kShowChart, testsupport::sessionProps("EN"),
+                                 key(accountId("1122"), 1), year())
                     .toBool());
     host::ChartWindow* w = host::chartWindow();
     ASSERT_NE(w, nullptr);
@@ -166,9 +169,9 @@ TEST_F(ChartServiceTest, ShowsTheRecordInTheSessionLanguageAndFollowsOnlyWhileOp
 
     // Another service object reaches the same window: a follow to US dollars.
     const int usd = host::ledger()->currencies().back().id;
-    EXPECT_TRUE(
-        automation::call(service(), "FollowChart", testsupport::sessionProps("EN"), key(accountId("1122"), usd), year())
-            .toBool());
+    EXPECT_TRUE(automation::call(service(), budget::service::budget_chart::kFollowChart,
+                                 testsupport::sessionProps("EN"), key(accountId("1122"), usd), year())
+                    .toBool());
     EXPECT_EQ(host::chartWindow(), w);
     EXPECT_NE(w->subject(), rmb);
     EXPECT_EQ(w->data().measure, host::ChartMeasure::Debit);
@@ -193,9 +196,9 @@ TEST_F(ChartServiceTest, ShowsTheRecordInTheSessionLanguageAndFollowsOnlyWhileOp
     EXPECT_TRUE(offered.dir().exists());
 
     w->close();
-    EXPECT_FALSE(
-        automation::call(chart, "FollowChart", testsupport::sessionProps("EN"), key(accountId("1001"), 1), year())
-            .toBool());
+    EXPECT_FALSE(automation::call(chart, budget::service::budget_chart::kFollowChart, testsupport::sessionProps("EN"),
+                                  key(accountId("1001"), 1), year())
+                     .toBool());
     EXPECT_NE(w->subject().rfind("1122", 0), std::string::npos) << "a closed window follows nothing";
 }
 
@@ -206,7 +209,8 @@ TEST_F(ChartServiceTest, TheOfferedFileNameKeepsAnAccountNameInItsFolder)
     account.number = "9001";
     account.name = "../../etc/x\\y";
     host::ledger()->write([&](store::Writer& w) { id = w.addAccount(account); });
-    automation::call(service(), "ShowChart", testsupport::sessionProps("EN"), key(id, 1), year());
+    automation::call(service(), budget::service::budget_chart::kShowChart, testsupport::sessionProps("EN"), key(id, 1),
+                     year());
     host::ChartWindow* w = host::chartWindow();
     ASSERT_NE(w, nullptr);
     const QFileInfo offered(w->suggestedFile());
@@ -224,16 +228,17 @@ TEST_F(ChartServiceTest, TheOfferedFileNameKeepsAnAccountNameInItsFolder)
 TEST_F(ChartServiceTest, RefusesAnotherYearAndAnUnknownAccountAsRunTimeErrors)
 {
     const Variant chart = service();
-    testsupport::expectError(host::err::NotFound,
+    testsupport::expectError(budget::ledger::kErrNotFound,
                              [&] {
-                                 automation::call(chart, "ShowChart", testsupport::sessionProps("CHS"),
-                                                  key(accountId("1001"), 1), year() - 1);
+                                 automation::call(chart, budget::service::budget_chart::kShowChart,
+                                                  testsupport::sessionProps("CHS"), key(accountId("1001"), 1),
+                                                  year() - 1);
                              },
                              {"current year"});
-    testsupport::expectError(host::err::NotFound,
+    testsupport::expectError(budget::ledger::kErrNotFound,
                              [&] {
-                                 automation::call(chart, "ShowChart", testsupport::sessionProps("CHS"), key(99999, 1),
-                                                  year());
+                                 automation::call(chart, budget::service::budget_chart::kShowChart,
+                                                  testsupport::sessionProps("CHS"), key(99999, 1), year());
                              },
                              {"99999"});
 }
@@ -241,7 +246,8 @@ TEST_F(ChartServiceTest, RefusesAnotherYearAndAnUnknownAccountAsRunTimeErrors)
 TEST_F(ChartServiceTest, EveryControlOfTheWindowHasAnAccessibleName)
 {
     signOn("EN");
-    automation::call(service(), "ShowChart", testsupport::sessionProps("EN"), key(accountId("1001"), 1), year());
+    automation::call(service(), budget::service::budget_chart::kShowChart, testsupport::sessionProps("EN"),
+                     key(accountId("1001"), 1), year());
     host::ChartWindow* w = host::chartWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(testsupport::unnamedWidgets(*w), std::vector<std::string>{});

@@ -12,6 +12,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include "contract/RecordFields.h"
+#include "contract/Services.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
 #include "store/Amount.h"
@@ -140,15 +142,15 @@ using BudgetInfoTest = LedgerServicesTest;
 
 TEST_P(BudgetInfoTest, BalanceMatchesSumsOfPostingsAndBudgets)
 {
-    const Variant info = create("Teskel.BudgetInfo");
+    const Variant info = create(budget::service::kBudgetInfo);
     const int periods = ledger().fiscal().periodCount;
     for (const auto& c : kBalanceCases) {
         SCOPED_TRACE(c.name);
         std::vector<store::ItemPair> pairs;
         auto record = std::make_shared<KeyDict>();
         const int account = accountId(c.account);
-        record->set("FAccountID", Variant(static_cast<std::int32_t>(account)));
-        record->set("FCurrencyID", Variant(static_cast<std::int32_t>(c.currency)));
+        record->set(budget::field::kAccountID, Variant(static_cast<std::int32_t>(account)));
+        record->set(budget::field::kCurrencyID, Variant(static_cast<std::int32_t>(c.currency)));
         if (!c.items.empty()) {
             auto items = std::make_shared<KeyDict>();
             for (const auto& [classId, code] : c.items) {
@@ -156,25 +158,26 @@ TEST_P(BudgetInfoTest, BalanceMatchesSumsOfPostingsAndBudgets)
                 pairs.push_back({classId, item});
                 items->set(std::to_string(classId), Variant(static_cast<std::int32_t>(item)));
             }
-            record->set("Items", Variant(items));
+            record->set(budget::field::kItems, Variant(items));
         }
         Variant recordArg(record);
-        const auto answer = keyDictOf(call(info, "GetBudgetBalance", sessionOf("manager"), ByRef(recordArg)));
+        const auto answer = keyDictOf(
+            call(info, budget::service::budget_info::kGetBudgetBalance, sessionOf("manager"), ByRef(recordArg)));
         EXPECT_EQ(recordArg.toObject(), record) << "the record comes back as it went";
 
         const Expected want = expectedMeasures(ledger(), account, c.currency, pairs);
         // The 22 measures and the revision of the budget read with them.
         ASSERT_EQ(answer->count(), static_cast<std::size_t>(store::kMeasureCount) + 1);
-        EXPECT_EQ(answer->get("FRevision").type(), automation::VarType::Int32);
+        EXPECT_EQ(answer->get(budget::field::kRevision).type(), automation::VarType::Int32);
         int measuresWithFigures = 0;
         for (int i = 1; i <= store::kMeasureCount; ++i) {
-            const auto measure = keyDictOf(answer->get("b" + std::to_string(i)));
+            const auto measure = keyDictOf(answer->get(budget::field::measureKey(i)));
             ASSERT_EQ(measure->count(), static_cast<std::size_t>(2 * periods)) << "b" << i;
             bool any = false;
             for (int j = 1; j <= periods; ++j) {
                 const Sum& s = want[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
-                const Variant original = measure->get(std::to_string(j));
-                const Variant local = measure->get(std::to_string(j) + "b");
+                const Variant original = measure->get(budget::field::periodKey(j, false));
+                const Variant local = measure->get(budget::field::periodKey(j, true));
                 ASSERT_EQ(original.type(), automation::VarType::Double);
                 EXPECT_EQ(original.toDouble(), store::centsToDouble(s.original)) << "b" << i << " period " << j;
                 EXPECT_EQ(local.toDouble(), store::centsToDouble(s.local)) << "b" << i << " period " << j << "b";
@@ -191,11 +194,12 @@ TEST_P(BudgetInfoTest, ForeignCurrencyShowsOriginalBesideLocal)
     // A spot check in plain figures, beside the sums: this year's debit of
     // period 1 on the dollar account, in dollars and in yuan at 7.1.
     auto record = std::make_shared<KeyDict>();
-    record->set("FAccountID", Variant(static_cast<std::int32_t>(accountId("1002.02"))));
-    record->set("FCurrencyID", Variant(static_cast<std::int32_t>(store::demo::kUsd)));
+    record->set(budget::field::kAccountID, Variant(static_cast<std::int32_t>(accountId("1002.02"))));
+    record->set(budget::field::kCurrencyID, Variant(static_cast<std::int32_t>(store::demo::kUsd)));
     Variant arg(record);
     const auto answer =
-        keyDictOf(call(create("Teskel.BudgetInfo"), "GetBudgetBalance", sessionOf("manager"), ByRef(arg)));
+        keyDictOf(call(create(budget::service::kBudgetInfo), budget::service::budget_info::kGetBudgetBalance,
+                       sessionOf("manager"), ByRef(arg)));
     const auto b9 = keyDictOf(answer->get("b9"));
     const double dollars = b9->get("1").toDouble();
     const double yuan = b9->get("1b").toDouble();
@@ -210,10 +214,11 @@ TEST_P(BudgetInfoTest, ForeignCurrencyShowsOriginalBesideLocal)
 
 TEST_P(BudgetInfoTest, StoredCombinationsInTheAccountsClassOrder)
 {
-    const Variant info = create("Teskel.BudgetInfo");
+    const Variant info = create(budget::service::kBudgetInfo);
     Variant travel(static_cast<std::int32_t>(accountId("6602.02")));
     Variant local(static_cast<std::int32_t>(store::kLocalCurrency));
-    const Variant list = call(info, "GetBudgetItem", sessionOf("manager"), ByRef(travel), ByRef(local));
+    const Variant list =
+        call(info, budget::service::budget_info::kGetBudgetItem, sessionOf("manager"), ByRef(travel), ByRef(local));
     ASSERT_EQ(get(list, "Count").toInt32(), 2);
 
     // Both this year's combinations, sorted by their item codes in class
@@ -231,11 +236,11 @@ TEST_P(BudgetInfoTest, StoredCombinationsInTheAccountsClassOrder)
             const auto& [classId, code] = items[static_cast<std::size_t>(e - 1)];
             const auto item = ledger().itemByNumber(classId, code);
             SCOPED_TRACE(std::string("combination ") + std::to_string(k) + ", " + code);
-            EXPECT_EQ(record->get("FItemClassID"), Variant(static_cast<std::int32_t>(classId)));
-            EXPECT_EQ(record->get("FItemID"), Variant(static_cast<std::int32_t>(item->id)));
-            EXPECT_EQ(record->get("FNumber").toString(), code);
-            EXPECT_EQ(record->get("FName").toString(), item->name);
-            EXPECT_EQ(record->get("FItemClassNumber").toString(), ledger().itemClass(classId)->number);
+            EXPECT_EQ(record->get(budget::field::kItemClassID), Variant(static_cast<std::int32_t>(classId)));
+            EXPECT_EQ(record->get(budget::field::kItemID), Variant(static_cast<std::int32_t>(item->id)));
+            EXPECT_EQ(record->get(budget::field::kNumber).toString(), code);
+            EXPECT_EQ(record->get(budget::field::kName).toString(), item->name);
+            EXPECT_EQ(record->get(budget::field::kItemClassNumber).toString(), ledger().itemClass(classId)->number);
         }
     }
 
@@ -243,30 +248,34 @@ TEST_P(BudgetInfoTest, StoredCombinationsInTheAccountsClassOrder)
     // per item answers an empty list.
     const auto customersOf = [&](int currency) {
         std::vector<std::string> codes;
-        const Variant l = call(info, "GetBudgetItem", sessionOf("manager"),
+        const Variant l = call(info, budget::service::budget_info::kGetBudgetItem, sessionOf("manager"),
                                static_cast<std::int32_t>(accountId("1122")), static_cast<std::int32_t>(currency));
         for (std::int32_t k = 1; k <= get(l, "Count").toInt32(); ++k)
-            codes.push_back(keyDictOf(get(get(l, "Item", k), "Item", std::int32_t{1}))->get("FNumber").toString());
+            codes.push_back(
+                keyDictOf(get(get(l, "Item", k), "Item", std::int32_t{1}))->get(budget::field::kNumber).toString());
         return codes;
     };
     EXPECT_EQ(customersOf(store::kLocalCurrency), std::vector<std::string>({"01.001"}));
     EXPECT_EQ(customersOf(store::demo::kUsd), std::vector<std::string>({"02.001"}));
     EXPECT_EQ(customersOf(store::kAllCurrencies), std::vector<std::string>({"01.001", "02.001"}));
     EXPECT_TRUE(customersOf(store::demo::kJpy).empty());
-    const Variant none = call(info, "GetBudgetItem", sessionOf("manager"), static_cast<std::int32_t>(accountId("1001")),
-                              std::int32_t{1});
+    const Variant none = call(info, budget::service::budget_info::kGetBudgetItem, sessionOf("manager"),
+                              static_cast<std::int32_t>(accountId("1001")), std::int32_t{1});
     EXPECT_NE(std::dynamic_pointer_cast<ObjectList>(none.toObject()), nullptr);
     EXPECT_EQ(get(none, "Count").toInt32(), 0);
 
-    expectError(host::err::NotFound, [&] { call(info, "GetBudgetItem", "", std::int32_t{99999}, std::int32_t{1}); },
+    expectError(budget::ledger::kErrNotFound,
+                [&] {
+                    call(info, budget::service::budget_info::kGetBudgetItem, "", std::int32_t{99999}, std::int32_t{1});
+                },
                 {"account 99999"});
 }
 
 std::shared_ptr<KeyDict> usdKey(int account)
 {
     auto d = std::make_shared<KeyDict>();
-    d->set("FAccountID", Variant(static_cast<std::int32_t>(account)));
-    d->set("FCurrencyID", Variant(static_cast<std::int32_t>(store::demo::kUsd)));
+    d->set(budget::field::kAccountID, Variant(static_cast<std::int32_t>(account)));
+    d->set(budget::field::kCurrencyID, Variant(static_cast<std::int32_t>(store::demo::kUsd)));
     return d;
 }
 
@@ -279,37 +288,43 @@ TEST_P(BudgetInfoTest, UnusableKeyRecordsSayWhatIsWrong)
         return Variant(d);
     };
     const std::vector<std::pair<Variant, std::pair<std::int32_t, const char*>>> cases = {
-        {Variant("FAccountID=3"), {host::err::BadRecord, "must be a KeyDict, not String"}},
-        {Variant(std::make_shared<ObjectList>()), {host::err::BadRecord, "must be a KeyDict"}},
-        {with([](KeyDict& d) { d.remove("FAccountID"); }), {host::err::BadRecord, "\"FAccountID\" is missing"}},
-        {with([](KeyDict& d) { d.set("FCurrencyID", Variant("2")); }),
-         {host::err::BadRecord, "\"FCurrencyID\" must be a whole number, not String \"2\""}},
-        {with([](KeyDict& d) { d.set("FAccountID", Variant(3.5)); }), {host::err::BadRecord, "\"FAccountID\""}},
-        {with([](KeyDict& d) { d.set("Items", Variant(std::int32_t{4})); }), {host::err::BadRecord, "\"Items\""}},
+        {Variant("FAccountID=3"), {budget::ledger::kErrBadRecord, "must be a KeyDict, not String"}},
+        {Variant(std::make_shared<ObjectList>()), {budget::ledger::kErrBadRecord, "must be a KeyDict"}},
+        {with([](KeyDict& d) { d.remove(budget::field::kAccountID); }),
+         {budget::ledger::kErrBadRecord, "\"FAccountID\" is missing"}},
+        {with([](KeyDict& d) { d.set(budget::field::kCurrencyID, Variant("2")); }),
+         {budget::ledger::kErrBadRecord, "\"FCurrencyID\" must be a whole number, not String \"2\""}},
+        {with([](KeyDict& d) { d.set(budget::field::kAccountID, Variant(3.5)); }),
+         {budget::ledger::kErrBadRecord, "\"FAccountID\""}},
+        {with([](KeyDict& d) { d.set(budget::field::kItems, Variant(std::int32_t{4})); }),
+         {budget::ledger::kErrBadRecord, "\"Items\""}},
         {with([](KeyDict& d) {
              auto items = std::make_shared<KeyDict>();
              items->set("1", Variant("01.001"));
-             d.set("Items", Variant(items));
+             d.set(budget::field::kItems, Variant(items));
          }),
-         {host::err::BadRecord, "\"Items\" entry \"1\""}},
+         {budget::ledger::kErrBadRecord, "\"Items\" entry \"1\""}},
         {with([](KeyDict& d) {
              auto items = std::make_shared<KeyDict>();
              items->set("customer", Variant(std::int32_t{1}));
-             d.set("Items", Variant(items));
+             d.set(budget::field::kItems, Variant(items));
          }),
-         {host::err::InvalidData, "\"customer\" is not an item class id"}},
-        {with([](KeyDict& d) { d.set("FAccountID", Variant(std::int32_t{99999})); }),
-         {host::err::NotFound, "account 99999 does not exist"}},
-        {with([](KeyDict& d) { d.set("FCurrencyID", Variant(std::int32_t{9})); }),
-         {host::err::NotFound, "currency 9 does not exist"}},
+         {budget::ledger::kErrInvalidData, "\"customer\" is not an item class id"}},
+        {with([](KeyDict& d) { d.set(budget::field::kAccountID, Variant(std::int32_t{99999})); }),
+         {budget::ledger::kErrNotFound, "account 99999 does not exist"}},
+        {with([](KeyDict& d) { d.set(budget::field::kCurrencyID, Variant(std::int32_t{9})); }),
+         {budget::ledger::kErrNotFound, "currency 9 does not exist"}},
     };
-    const Variant info = create("Teskel.BudgetInfo");
+    const Variant info = create(budget::service::kBudgetInfo);
     for (const auto& [record, want] : cases) {
         Variant arg = record;
-        const auto e =
-            expectError(want.first, [&] { call(info, "GetBudgetBalance", sessionOf("manager"), ByRef(arg)); },
-                        {want.second});
-        EXPECT_EQ(e.source(), "Teskel.BudgetInfo");
+        const auto e = expectError(want.first,
+                                   [&] {
+                                       call(info, budget::service::budget_info::kGetBudgetBalance, sessionOf("manager"),
+                                            ByRef(arg));
+                                   },
+                                   {want.second});
+        EXPECT_EQ(e.source(), budget::service::kBudgetInfo);
     }
 }
 
@@ -324,14 +339,16 @@ TEST_P(BudgetInfoTest, ThirteenPeriodsGiveThirteenRowsOfFigures)
     const auto usd = thirteen->accountByNumber("1002.02")->id;
     Variant arg(usdKey(usd));
     const auto answer =
-        keyDictOf(call(create("Teskel.BudgetInfo"), "GetBudgetBalance", sessionOf("manager"), ByRef(arg)));
+        keyDictOf(call(create(budget::service::kBudgetInfo), budget::service::budget_info::kGetBudgetBalance,
+                       sessionOf("manager"), ByRef(arg)));
     for (int i = 1; i <= store::kMeasureCount; ++i) {
-        const auto measure = keyDictOf(answer->get("b" + std::to_string(i)));
+        const auto measure = keyDictOf(answer->get(budget::field::measureKey(i)));
         EXPECT_EQ(measure->count(), 26u);
-        EXPECT_TRUE(measure->contains("13b"));
+        EXPECT_TRUE(measure->contains(budget::field::periodKey(13, true)));
     }
     // Last year's thirteenth period carries postings.
-    EXPECT_NE(keyDictOf(answer->get("b5"))->get("13").toDouble(), 0.0);
+    EXPECT_NE(keyDictOf(answer->get(budget::field::measureKey(5)))->get(budget::field::periodKey(13, false)).toDouble(),
+              0.0);
     host::setLedger(nullptr);
 }
 
@@ -369,12 +386,13 @@ TEST_P(BudgetInfoTest, DatabaseFailureIsARunTimeErrorWithoutThePassword)
     damage(GetParam(), m_place->url(), "DROP TABLE balances");
 
     Variant arg(usdKey(usd));
-    const auto e = expectError(host::err::Database, [&] {
-        call(create("Teskel.BudgetInfo"), "GetBudgetBalance", sessionOf("manager"), ByRef(arg));
+    const auto e = expectError(budget::ledger::kErrDatabase, [&] {
+        call(create(budget::service::kBudgetInfo), budget::service::budget_info::kGetBudgetBalance,
+             sessionOf("manager"), ByRef(arg));
     });
     EXPECT_FALSE(e.description().empty());
     EXPECT_EQ(e.description().find("sekret"), std::string::npos) << e.description();
-    EXPECT_EQ(e.source(), "Teskel.BudgetInfo");
+    EXPECT_EQ(e.source(), budget::service::kBudgetInfo);
     host::setLedger(nullptr);
 }
 

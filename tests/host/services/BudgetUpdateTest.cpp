@@ -6,6 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "contract/RecordFields.h"
+#include "contract/Services.h"
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
 #include "store/Amount.h"
@@ -25,7 +27,7 @@ using PeriodFigures = std::array<std::string, store::kPeriodFields.size()>;
 std::shared_ptr<KeyDict> periodRecord(std::int32_t period, const PeriodFigures& figures)
 {
     auto p = std::make_shared<KeyDict>();
-    p->set("FPeriod", Variant(period));
+    p->set(budget::field::kPeriod, Variant(period));
     for (std::size_t k = 0; k < figures.size(); ++k)
         p->set(store::kPeriodFields[k].name, Variant(figures[k]));
     return p;
@@ -59,19 +61,19 @@ std::shared_ptr<KeyDict> keyRecord(int account, int currency, const std::vector<
                                    const std::vector<std::shared_ptr<KeyDict>>& periods)
 {
     auto d = std::make_shared<KeyDict>();
-    d->set("FAccountID", Variant(static_cast<std::int32_t>(account)));
-    d->set("FCurrencyID", Variant(static_cast<std::int32_t>(currency)));
-    d->set("FDetailID", Variant(std::int16_t{0}));
+    d->set(budget::field::kAccountID, Variant(static_cast<std::int32_t>(account)));
+    d->set(budget::field::kCurrencyID, Variant(static_cast<std::int32_t>(currency)));
+    d->set(budget::field::kDetailID, Variant(std::int16_t{0}));
     if (!items.empty()) {
         auto i = std::make_shared<KeyDict>();
         for (const auto& p : items)
             i->set(std::to_string(p.classId), Variant(static_cast<std::int32_t>(p.itemId)));
-        d->set("Items", Variant(i));
+        d->set(budget::field::kItems, Variant(i));
     }
     auto list = std::make_shared<ObjectList>();
     for (const auto& p : periods)
         list->add(Variant(p));
-    d->set("FBudgetFor", Variant(list));
+    d->set(budget::field::kBudgetFor, Variant(list));
     return d;
 }
 
@@ -96,28 +98,30 @@ protected:
     void save(const std::string& props, const std::shared_ptr<KeyDict>& record)
     {
         Variant arg(record);
-        call(create("Teskel.BudgetUpdate"), "Save", props, ByRef(arg));
+        call(create(budget::service::kBudgetUpdate), budget::service::budget_update::kSave, props, ByRef(arg));
     }
 
     std::shared_ptr<KeyDict> balance(int account, int currency, const std::vector<store::ItemPair>& items = {})
     {
         auto key = std::make_shared<KeyDict>();
-        key->set("FAccountID", Variant(static_cast<std::int32_t>(account)));
-        key->set("FCurrencyID", Variant(static_cast<std::int32_t>(currency)));
+        key->set(budget::field::kAccountID, Variant(static_cast<std::int32_t>(account)));
+        key->set(budget::field::kCurrencyID, Variant(static_cast<std::int32_t>(currency)));
         if (!items.empty()) {
             auto i = std::make_shared<KeyDict>();
             for (const auto& p : items)
                 i->set(std::to_string(p.classId), Variant(static_cast<std::int32_t>(p.itemId)));
-            key->set("Items", Variant(i));
+            key->set(budget::field::kItems, Variant(i));
         }
         Variant arg(key);
-        return std::dynamic_pointer_cast<KeyDict>(
-            call(create("Teskel.BudgetInfo"), "GetBudgetBalance", sessionOf("manager"), ByRef(arg)).toObject());
+        return std::dynamic_pointer_cast<KeyDict>(call(create(budget::service::kBudgetInfo),
+                                                       budget::service::budget_info::kGetBudgetBalance,
+                                                       sessionOf("manager"), ByRef(arg))
+                                                      .toObject());
     }
 
     static double figure(const std::shared_ptr<KeyDict>& answer, int measure, const std::string& key)
     {
-        return std::dynamic_pointer_cast<KeyDict>(answer->get("b" + std::to_string(measure)).toObject())
+        return std::dynamic_pointer_cast<KeyDict>(answer->get(budget::field::measureKey(measure)).toObject())
             ->get(key)
             .toDouble();
     }
@@ -172,13 +176,13 @@ TEST_P(BudgetUpdateTest, SavedLimitsComeBackInTheBalance)
             const PeriodFigures sent = figuresFor(p, c.sameLocal);
             for (std::size_t k = 0; k < store::kLimitCount; ++k) {
                 const int measure = 15 + static_cast<int>(k);
-                EXPECT_EQ(figure(after, measure, std::to_string(p)), std::stod(sent[2 * k]))
+                EXPECT_EQ(figure(after, measure, budget::field::periodKey(p, false)), std::stod(sent[2 * k]))
                     << "b" << measure << " " << p;
-                EXPECT_EQ(figure(after, measure, std::to_string(p) + "b"), std::stod(sent[2 * k + 1]))
+                EXPECT_EQ(figure(after, measure, budget::field::periodKey(p, true)), std::stod(sent[2 * k + 1]))
                     << "b" << measure << " " << p << "b";
             }
             for (int measure = 1; measure <= 14; ++measure)
-                for (const auto& key : {std::to_string(p), std::to_string(p) + "b"})
+                for (const auto& key : {budget::field::periodKey(p, false), budget::field::periodKey(p, true)})
                     EXPECT_EQ(figure(after, measure, key), figure(before, measure, key))
                         << "b" << measure << " " << key;
         }
@@ -188,7 +192,8 @@ TEST_P(BudgetUpdateTest, SavedLimitsComeBackInTheBalance)
     Variant travel(static_cast<std::int32_t>(accountId("6602.02")));
     Variant local(std::int32_t{1});
     const Variant combinations =
-        call(create("Teskel.BudgetInfo"), "GetBudgetItem", sessionOf("manager"), ByRef(travel), ByRef(local));
+        call(create(budget::service::kBudgetInfo), budget::service::budget_info::kGetBudgetItem, sessionOf("manager"),
+             ByRef(travel), ByRef(local));
     EXPECT_EQ(get(combinations, "Count").toInt32(), 3);
 }
 
@@ -210,10 +215,11 @@ TEST_P(BudgetUpdateTest, PeriodsNotSentKeepTheirLimitsAndZerosRemoveACombination
     for (int p = 1; p <= 12; ++p)
         records.push_back(periodRecord(p, zeros()));
     save(sessionOf("manager"), keyRecord(accountId("6602.02"), 1, combination, records));
-    const Variant left = call(create("Teskel.BudgetInfo"), "GetBudgetItem", sessionOf("manager"),
-                              static_cast<std::int32_t>(accountId("6602.02")), std::int32_t{1});
+    const Variant left = call(create(budget::service::kBudgetInfo), budget::service::budget_info::kGetBudgetItem,
+                              sessionOf("manager"), static_cast<std::int32_t>(accountId("6602.02")), std::int32_t{1});
     ASSERT_EQ(get(left, "Count").toInt32(), 1);
-    EXPECT_EQ(get(get(get(left, "Item", std::int32_t{1}), "Item", std::int32_t{1}), "Value", "FNumber").toString(),
+    EXPECT_EQ(get(get(get(left, "Item", std::int32_t{1}), "Item", std::int32_t{1}), "Value", budget::field::kNumber)
+                  .toString(),
               "03.01");
     const auto zeroed = balance(accountId("6602.02"), 1, combination);
     for (int measure = 15; measure <= 22; ++measure)
@@ -226,32 +232,34 @@ TEST_P(BudgetUpdateTest, PeriodsNotSentKeepTheirLimitsAndZerosRemoveACombination
 TEST_P(BudgetUpdateTest, TheRevisionReadGuardsTheSave)
 {
     const int usd = accountId("1002.02");
-    const std::int32_t read = balance(usd, store::demo::kUsd)->get("FRevision").toInt32();
+    const std::int32_t read = balance(usd, store::demo::kUsd)->get(budget::field::kRevision).toInt32();
     const auto guarded = [&](const std::string& figure, Variant revision) {
         PeriodFigures f = zeros();
         f[0] = f[1] = figure;
         auto record = keyRecord(usd, store::demo::kUsd, {}, {periodRecord(4, f)});
-        record->set("FRevision", revision);
+        record->set(budget::field::kRevision, revision);
         Variant arg(record);
-        return call(create("Teskel.BudgetUpdate"), "Save", sessionOf("manager"), ByRef(arg));
+        return call(create(budget::service::kBudgetUpdate), budget::service::budget_update::kSave, sessionOf("manager"),
+                    ByRef(arg));
     };
     EXPECT_EQ(guarded("10", Variant(read)).toInt32(), read + 1);
-    EXPECT_EQ(balance(usd, store::demo::kUsd)->get("FRevision").toInt32(), read + 1);
+    EXPECT_EQ(balance(usd, store::demo::kUsd)->get(budget::field::kRevision).toInt32(), read + 1);
 
     const std::string stored = budgetsText(ledger());
-    const auto e = expectError(host::err::BudgetChanged, [&] { guarded("20", Variant(read)); },
+    const auto e = expectError(budget::ledger::kErrBudgetChanged, [&] { guarded("20", Variant(read)); },
                                {"\"manager\" saved it at", "holds revision " + std::to_string(read + 1)});
     EXPECT_EQ(e.number(), static_cast<std::int32_t>(0x80040000u + 1008u));
     EXPECT_EQ(budgetsText(ledger()), stored) << "nothing was written";
 
     auto key = keyRecord(usd, store::demo::kUsd, {}, {});
     Variant arg(key);
-    const Variant who = call(create("Teskel.BudgetInfo"), "GetBudgetRevision", sessionOf("manager"), ByRef(arg));
-    EXPECT_EQ(get(who, "Value", "FRevision").toInt32(), read + 1);
-    EXPECT_EQ(get(who, "Value", "FUserName").toString(), "manager");
-    EXPECT_EQ(get(who, "Value", "FSavedAt").toString().size(), 24u);
+    const Variant who = call(create(budget::service::kBudgetInfo), budget::service::budget_info::kGetBudgetRevision,
+                             sessionOf("manager"), ByRef(arg));
+    EXPECT_EQ(get(who, "Value", budget::field::kRevision).toInt32(), read + 1);
+    EXPECT_EQ(get(who, "Value", budget::field::kUserName).toString(), "manager");
+    EXPECT_EQ(get(who, "Value", budget::field::kSavedAt).toString().size(), 24u);
 
-    expectError(host::err::BadRecord, [&] { guarded("20", Variant("one")); },
+    expectError(budget::ledger::kErrBadRecord, [&] { guarded("20", Variant("one")); },
                 {"\"FRevision\" must be a whole number of 0 or more"});
 
     // Told who saved since, the caller may save over that revision on
@@ -262,16 +270,17 @@ TEST_P(BudgetUpdateTest, TheRevisionReadGuardsTheSave)
         f[0] = f[1] = figure;
         auto record = keyRecord(usd, store::demo::kUsd, {}, {periodRecord(4, f)});
         if (!revision.isEmpty())
-            record->set("FRevision", revision);
-        record->set("FOverwrite", overwrite);
+            record->set(budget::field::kRevision, revision);
+        record->set(budget::field::kOverwrite, overwrite);
         Variant sent(record);
-        return call(create("Teskel.BudgetUpdate"), "Save", sessionOf("manager"), ByRef(sent));
+        return call(create(budget::service::kBudgetUpdate), budget::service::budget_update::kSave, sessionOf("manager"),
+                    ByRef(sent));
     };
-    expectError(host::err::BudgetChanged, [&] { overwriting("20", Variant(read), Variant(true)); },
+    expectError(budget::ledger::kErrBudgetChanged, [&] { overwriting("20", Variant(read), Variant(true)); },
                 {"holds revision " + std::to_string(read + 1)});
-    expectError(host::err::BadRecord, [&] { overwriting("20", Variant(), Variant(true)); },
+    expectError(budget::ledger::kErrBadRecord, [&] { overwriting("20", Variant(), Variant(true)); },
                 {"\"FOverwrite\" needs \"FRevision\""});
-    expectError(host::err::BadRecord, [&] { overwriting("20", Variant(read + 1), Variant("yes")); },
+    expectError(budget::ledger::kErrBadRecord, [&] { overwriting("20", Variant(read + 1), Variant("yes")); },
                 {"\"FOverwrite\" must be true or false"});
     EXPECT_EQ(budgetsText(ledger()), stored) << "nothing was written";
     EXPECT_EQ(overwriting("20", Variant(read + 1), Variant(true)).toInt32(), read + 2);
@@ -301,11 +310,11 @@ TEST_P(BudgetUpdateTest, CheckPostingNamesTheBrokenLimits)
     const auto postings = ledger().postings().size();
     const auto check = [&](const char* side, Variant amount) {
         auto posting = keyRecord(usd, store::demo::kUsd, {}, {});
-        posting->set("FPeriod", Variant(std::int32_t{9}));
+        posting->set(budget::field::kPeriod, Variant(std::int32_t{9}));
         posting->set("FSide", Variant(side));
         posting->set("FAmount", amount);
         Variant arg(posting);
-        return call(create("Teskel.BudgetInfo"), "CheckPosting", sessionOf("clerk"), ByRef(arg));
+        return call(create(budget::service::kBudgetInfo), "CheckPosting", sessionOf("clerk"), ByRef(arg));
     };
     const Variant over = check("D", Variant("300.01"));
     EXPECT_EQ(get(over, "Value", "FLocalAmount").toDouble(), 2130.07);
@@ -319,7 +328,7 @@ TEST_P(BudgetUpdateTest, CheckPostingNamesTheBrokenLimits)
     EXPECT_EQ(get(get(breaks, "Item", 2), "Value", "FLimit").toString(), "FSingMaxDebit");
     EXPECT_EQ(get(get(check("D", Variant(300.0)), "Value", "Breaks"), "Count").toInt32(), 0);
     EXPECT_EQ(get(get(check("C", Variant(5000.0)), "Value", "Breaks"), "Count").toInt32(), 0);
-    expectError(host::err::BadRecord, [&] { check("X", Variant(1.0)); }, {"\"FSide\""});
+    expectError(budget::ledger::kErrBadRecord, [&] { check("X", Variant(1.0)); }, {"\"FSide\""});
     EXPECT_EQ(ledger().postings().size(), postings);
 }
 
@@ -337,13 +346,13 @@ TEST_P(BudgetUpdateTest, RefusedUsersWriteNothing)
     for (const auto& [props, parts] : cases) {
         SCOPED_TRACE(props);
         const auto e = expectError(
-            host::err::AccessDenied,
+            budget::ledger::kErrAccessDenied,
             [&] { save(props, keyRecord(usd, store::demo::kUsd, {}, {periodRecord(1, figuresFor(1, false))})); },
             parts);
-        EXPECT_EQ(e.source(), "Teskel.BudgetUpdate");
+        EXPECT_EQ(e.source(), budget::service::kBudgetUpdate);
     }
     // The right comes first: a refused user hears nothing about the record.
-    expectError(host::err::AccessDenied, [&] { save(sessionOf("clerk"), std::make_shared<KeyDict>()); });
+    expectError(budget::ledger::kErrAccessDenied, [&] { save(sessionOf("clerk"), std::make_shared<KeyDict>()); });
     EXPECT_EQ(budgetsText(ledger()), stored);
 }
 
@@ -369,40 +378,44 @@ TEST_P(BudgetUpdateTest, BadRecordsSayWhatIsWrongAndWriteNothing)
         const char* says;
     };
     const Case cases[] = {
-        {"period after the last", keyRecord(usd, 2, {}, {good(1), good(13)}), host::err::InvalidData,
+        {"period after the last", keyRecord(usd, 2, {}, {good(1), good(13)}), budget::ledger::kErrInvalidData,
          "period 13 lies outside the periods 1 to 12"},
-        {"period 0", keyRecord(usd, 2, {}, {good(0), good(2)}), host::err::InvalidData, "period 0 lies outside"},
-        {"period twice", keyRecord(usd, 2, {}, {good(1), good(1)}), host::err::InvalidData, "period 1 is given twice"},
+        {"period 0", keyRecord(usd, 2, {}, {good(0), good(2)}), budget::ledger::kErrInvalidData,
+         "period 0 lies outside"},
+        {"period twice", keyRecord(usd, 2, {}, {good(1), good(1)}), budget::ledger::kErrInvalidData,
+         "period 1 is given twice"},
         {"currency the account is not kept in", keyRecord(usd, store::demo::kJpy, {}, {good(1)}),
-         host::err::InvalidData, "is kept in"},
-        {"all currencies", keyRecord(usd, 0, {}, {good(1)}), host::err::InvalidData, "currency 0"},
-        {"unknown currency", keyRecord(usd, 9, {}, {good(1)}), host::err::InvalidData, "currency 9 does not exist"},
-        {"summary account", keyRecord(accountId("1002"), 1, {}, {good(1)}), host::err::InvalidData, "summary account"},
+         budget::ledger::kErrInvalidData, "is kept in"},
+        {"all currencies", keyRecord(usd, 0, {}, {good(1)}), budget::ledger::kErrInvalidData, "currency 0"},
+        {"unknown currency", keyRecord(usd, 9, {}, {good(1)}), budget::ledger::kErrInvalidData,
+         "currency 9 does not exist"},
+        {"summary account", keyRecord(accountId("1002"), 1, {}, {good(1)}), budget::ledger::kErrInvalidData,
+         "summary account"},
         {"summary item", keyRecord(receivable, 1, {{store::kClassCustomer, summaryCustomer}}, {good(1)}),
-         host::err::InvalidData, "summary item"},
+         budget::ledger::kErrInvalidData, "summary item"},
         {"item of another class", keyRecord(receivable, 1, {{store::kClassCustomer, department}}, {good(1)}),
-         host::err::InvalidData, "belongs to item class 002"},
-        {"item class missing", keyRecord(travel, 1, {sales1[0]}, {good(1)}), host::err::InvalidData,
+         budget::ledger::kErrInvalidData, "belongs to item class 002"},
+        {"item class missing", keyRecord(travel, 1, {sales1[0]}, {good(1)}), budget::ledger::kErrInvalidData,
          "needs an item of item class 003"},
-        {"items on an account without classes", keyRecord(usd, 2, {sales1[2]}, {good(1)}), host::err::InvalidData,
-         "does not carry item class 001"},
-        {"no item at all", keyRecord(receivable, 1, {}, {good(1)}), host::err::InvalidData, "needs an item"},
+        {"items on an account without classes", keyRecord(usd, 2, {sales1[2]}, {good(1)}),
+         budget::ledger::kErrInvalidData, "does not carry item class 001"},
+        {"no item at all", keyRecord(receivable, 1, {}, {good(1)}), budget::ledger::kErrInvalidData, "needs an item"},
         {"figure that is no number", keyRecord(usd, 2, {}, {good(1), withFigure(2, 4, Variant("12,5x"))}),
-         host::err::InvalidData, "period 2, FBudgetDebitFor: \"12,5x\" is not a number"},
+         budget::ledger::kErrInvalidData, "period 2, FBudgetDebitFor: \"12,5x\" is not a number"},
         {"negative debit limit", keyRecord(usd, 2, {}, {good(1), withFigure(2, 4, Variant("-5"))}),
-         host::err::InvalidData, "cannot be negative: period 2, FBudgetDebitFor: -5 is below zero"},
+         budget::ledger::kErrInvalidData, "cannot be negative: period 2, FBudgetDebitFor: -5 is below zero"},
         {"negative single-entry limit in local currency", keyRecord(usd, 2, {}, {withFigure(1, 15, Variant("-0.01"))}),
-         host::err::InvalidData, "period 1, FSingMinCredit: -0.01 is below zero"},
+         budget::ledger::kErrInvalidData, "period 1, FSingMinCredit: -0.01 is below zero"},
         {"a move from another account",
          [&] {
              auto r = keyRecord(usd, 2, {}, {good(1)});
-             r->set("FMovedFrom", Variant(keyRecord(travel, 2, sales1, {})));
+             r->set(budget::field::kMovedFrom, Variant(keyRecord(travel, 2, sales1, {})));
              return r;
          }(),
-         host::err::BadRecord, "\"FMovedFrom\" must name the account and currency saved"},
+         budget::ledger::kErrBadRecord, "\"FMovedFrom\" must name the account and currency saved"},
         {"figure too large", keyRecord(usd, 2, {}, {withFigure(1, 1, Variant("10000000000000"))}),
-         host::err::InvalidData, "FBudget: 10000000000000 lies outside"},
-        {"figure as a number", keyRecord(usd, 2, {}, {withFigure(1, 0, Variant(12.5))}), host::err::BadRecord,
+         budget::ledger::kErrInvalidData, "FBudget: 10000000000000 lies outside"},
+        {"figure as a number", keyRecord(usd, 2, {}, {withFigure(1, 0, Variant(12.5))}), budget::ledger::kErrBadRecord,
          "\"FBudgetFor\" must be text, not Double"},
         {"figure missing",
          [&] {
@@ -410,31 +423,31 @@ TEST_P(BudgetUpdateTest, BadRecordsSayWhatIsWrongAndWriteNothing)
              r->remove("FSingMinCredit");
              return keyRecord(usd, 2, {}, {r});
          }(),
-         host::err::BadRecord, "period record 1: \"FSingMinCredit\" is missing"},
+         budget::ledger::kErrBadRecord, "period record 1: \"FSingMinCredit\" is missing"},
         {"period as text",
          [&] {
              auto r = good(1);
-             r->set("FPeriod", Variant("1"));
+             r->set(budget::field::kPeriod, Variant("1"));
              return keyRecord(usd, 2, {}, {good(2), r});
          }(),
-         host::err::BadRecord, "period record 2: \"FPeriod\" must be a whole number"},
+         budget::ledger::kErrBadRecord, "period record 2: \"FPeriod\" must be a whole number"},
         {"period list missing",
          [&] {
              auto r = keyRecord(usd, 2, {}, {good(1)});
-             r->remove("FBudgetFor");
+             r->remove(budget::field::kBudgetFor);
              return r;
          }(),
-         host::err::BadRecord, "\"FBudgetFor\", the list of period records, is missing"},
+         budget::ledger::kErrBadRecord, "\"FBudgetFor\", the list of period records, is missing"},
         {"period record not a record",
          [&] {
              auto r = keyRecord(usd, 2, {}, {good(1)});
              auto list = std::make_shared<ObjectList>();
              list->add(Variant(good(1)));
              list->add(Variant("2"));
-             r->set("FBudgetFor", Variant(list));
+             r->set(budget::field::kBudgetFor, Variant(list));
              return r;
          }(),
-         host::err::BadRecord, "period record 2: must be a KeyDict"},
+         budget::ledger::kErrBadRecord, "period record 2: must be a KeyDict"},
     };
     const std::string stored = budgetsText(ledger());
     for (const auto& c : cases) {

@@ -71,7 +71,7 @@ TEST_P(GLDataTest, UnknownAccountKeysAnswerNothing)
     for (const Variant& key : unknown)
         EXPECT_TRUE(call(gl, "GetAccount", key).isNothing()) << key.toString();
 
-    expectError(host::err::NotFound, [&] { call(gl, "GetAccountFullName", std::int32_t{99999}); },
+    expectError(budget::ledger::kErrNotFound, [&] { call(gl, "GetAccountFullName", std::int32_t{99999}); },
                 {"account 99999 does not exist"});
     expectError(automation::err::TypeMismatch, [&] { call(gl, "GetAccount", true); }, {"GetAccount"});
 }
@@ -112,7 +112,8 @@ TEST_P(GLDataTest, CurrenciesGiveTheRateThatTurnsPostingsIntoLocalCurrency)
     EXPECT_EQ(get(jpy, "Operator").toString(), "/");
     EXPECT_EQ(get(jpy, "ExchangeRate").toDouble(), 20.0) << "shown as kept, never inverted";
 
-    expectError(host::err::NotFound, [&] { call(gl, "GetCurrency", std::int32_t{0}); }, {"currency 0 does not exist"});
+    expectError(budget::ledger::kErrNotFound, [&] { call(gl, "GetCurrency", std::int32_t{0}); },
+                {"currency 0 does not exist"});
 }
 
 struct ItemCase {
@@ -200,7 +201,8 @@ TEST_P(GLDataTest, AccountItemClassesFollowTheAccountsOrder)
         call(rs, "Find", "FItemClassID = 99", std::int32_t{0});
         EXPECT_TRUE(get(rs, "EOF").toBool());
     }
-    expectError(host::err::NotFound, [&] { call(gl, "GetAccountItem", std::int32_t{99999}); }, {"account 99999"});
+    expectError(budget::ledger::kErrNotFound, [&] { call(gl, "GetAccountItem", std::int32_t{99999}); },
+                {"account 99999"});
 }
 
 TEST_P(GLDataTest, ItemClassesOneByOneAndAsASet)
@@ -214,7 +216,7 @@ TEST_P(GLDataTest, ItemClassesOneByOneAndAsASet)
         EXPECT_EQ(get(itemClass, "Number").toString(), c.number);
         EXPECT_EQ(get(itemClass, "ItemClassID"), Variant(static_cast<std::int32_t>(c.id)));
     }
-    expectError(host::err::NotFound, [&] { call(gl, "GetItemClass", std::int32_t{42}); }, {"item class 42"});
+    expectError(budget::ledger::kErrNotFound, [&] { call(gl, "GetItemClass", std::int32_t{42}); }, {"item class 42"});
 
     // The item dialog clones the set's recordset and walks the clone.
     const Variant set = get(gl, "ItemClassSet");
@@ -272,7 +274,7 @@ TEST(GLDataWithoutLedger, EveryCallSaysThatNoLedgerIsOpen)
         },
     };
     for (const auto& work : calls)
-        expectError(host::err::NoLedger, work, {"no ledger is open"});
+        expectError(budget::ledger::kErrNoLedger, work, {"no ledger is open"});
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_P(ItemLookupTest, TheWindowSpeaksTheSessionLanguage)
 
 TEST_P(ItemLookupTest, AnUnknownClassIsAnErrorAndShowsNoWindow)
 {
-    expectError(host::err::NotFound, [&] { lookup(99); }, {"item class 99"});
+    expectError(budget::ledger::kErrNotFound, [&] { lookup(99); }, {"item class 99"});
     EXPECT_TRUE(m_tk->modalWindows().empty());
 }
 

@@ -112,7 +112,8 @@ TEST_F(MessageHelperTest, AnErrorReportShowsNumberDescriptionAndSource)
     const Case cases[] = {
         {"a refused right, in Chinese",
          "Language=CHS",
-         automation::Error(host::err::AccessDenied, "用户 clerk 没有科目预算设置的权限", "Mirrow.SecurityInfo"),
+         automation::Error(budget::ledger::kErrAccessDenied, "用户 clerk 没有科目预算设置的权限",
+                           "Mirrow.SecurityInfo"),
          {},
          {"错误 -2147220500 (0x800403EC)：用户 clerk 没有科目预算设置的权限", "来源：Mirrow.SecurityInfo"}},
         {"a run-time error without a description, in English",

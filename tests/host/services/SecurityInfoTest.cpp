@@ -62,12 +62,12 @@ TEST_P(SecurityInfoTest, TheBudgetRightIsGrantedOnlyToItsHolder)
     for (const auto& [props, parts] : refused) {
         SCOPED_TRACE(props);
         const auto e = expectError(
-            host::err::AccessDenied, [&] { accessCheck(props, kBudgetRight); }, parts);
+            budget::ledger::kErrAccessDenied, [&] { accessCheck(props, kBudgetRight); }, parts);
         EXPECT_EQ(e.source(), "Mirrow.SecurityInfo");
         // Asked not to raise, the same check answers false.
         EXPECT_EQ(accessCheck(props, kBudgetRight, false), Variant(false));
     }
-    expectError(host::err::AccessDenied, [&] { accessCheck(sessionOf("manager"), 1); },
+    expectError(budget::ledger::kErrAccessDenied, [&] { accessCheck(sessionOf("manager"), 1); },
                 {"\"manager\"", "the right 1 "});
 }
 
