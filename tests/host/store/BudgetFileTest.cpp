@@ -2,6 +2,7 @@
 // export wrote reads back without a change, a damaged file is refused by its
 // line and keeps nothing, and every save goes through the editor's checks and
 // right.
+#include "support/StoreExpect.h"
 #include "support/StoreFixture.h"
 
 #include "store/BudgetCopy.h"
@@ -57,21 +58,6 @@ protected:
         auto rows = store::parseCsv(text);
         rows.at(1).fields.at(field) = value;
         return csvText(rows);
-    }
-
-    // The message of the StoreError that work throws (of the kind given).
-    std::string refusal(const std::function<void()>& work, std::optional<ErrorKind> kind = std::nullopt)
-    {
-        try {
-            work();
-        } catch (const store::StoreError& e) {
-            if (kind) {
-                EXPECT_EQ(e.kind(), *kind) << e.what();
-            }
-            return e.what();
-        }
-        ADD_FAILURE() << "nothing was refused";
-        return {};
     }
 
     std::unique_ptr<store::Ledger> m_ledger;
