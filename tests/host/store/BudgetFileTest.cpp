@@ -204,13 +204,9 @@ TEST_P(BudgetFileTest, TheLedgersOwnFileIsNoFileToImport)
         GTEST_SKIP() << "a PostgreSQL ledger has no file of its own here";
     const std::string before = exported();
     for (const std::string& path : {m_place->url(), m_place->url() + "-wal"}) {
-        try {
-            store::importBudgets(*m_ledger, store::demo::kManager, path, true);
-            ADD_FAILURE() << path << " was read";
-        } catch (const store::StoreError& e) {
-            EXPECT_EQ(e.kind(), ErrorKind::Import);
-            EXPECT_NE(std::string(e.what()).find("is the ledger's own file"), std::string::npos) << e.what();
-        }
+        const std::string said =
+            refusal([&] { store::importBudgets(*m_ledger, store::demo::kManager, path, true); }, ErrorKind::Import);
+        EXPECT_TRUE(holds(said, "is the ledger's own file")) << path << ": " << said;
         EXPECT_TRUE(m_ledger->holdsFile(path));
     }
     EXPECT_FALSE(m_ledger->holdsFile(file("budgets.csv", before)));
