@@ -82,6 +82,19 @@ std::string backendParamName(const ::testing::TestParamInfo<Backend>& info)
     return backendName(info.param);
 }
 
+store::KeyRecord debitLimitRecord(int account, int period, const std::string& debit)
+{
+    store::KeyRecord k;
+    k.FAccountID = account;
+    k.FCurrencyID = store::kLocalCurrency;
+    store::PeriodRecord r;
+    r.FPeriod = period;
+    for (const auto& field : store::kPeriodFields)
+        field.of(r) = field.limit == static_cast<std::size_t>(store::Limit::BudgetDebit) ? debit : "0";
+    k.FBudgetFor = {r};
+    return k;
+}
+
 void runSql(Backend backend, const std::string& url, const std::string& sql)
 {
     if (backend == Backend::Sqlite) {

@@ -81,6 +81,10 @@ protected:
     std::unique_ptr<LedgerPlace> m_place;
 };
 
+// A save of one period of an account's budget in the local currency, without
+// items: the highest debit of the period at debit, every other limit 0.
+store::KeyRecord debitLimitRecord(int account, int period, const std::string& debit);
+
 // Runs statements straight on the ledger's database at url, as an older
 // program or an administrator would.
 void runSql(Backend backend, const std::string& url, const std::string& sql);

@@ -1,5 +1,6 @@
 // budget-host approval and control as a user runs them, and post following
 // the setting of a budget, on both stores.
+#include "support/StoreExpect.h"
 #include "support/StoreFixture.h"
 
 #include "app/Commands.h"
@@ -10,12 +11,8 @@
 
 namespace {
 
+using storetest::holds;
 using storetest::StoreTest;
-
-bool holds(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 class ApprovalCommands : public StoreTest {
 protected:
@@ -46,15 +43,15 @@ protected:
     void saveOfficeDebit(int period, const std::string& debit)
     {
         auto ledger = store::openLedger(settings.db);
-        store::KeyRecord k;
-        k.FAccountID = ledger->accountByNumber("6602.03")->id;
-        k.FCurrencyID = store::kLocalCurrency;
-        store::PeriodRecord r;
-        r.FPeriod = period;
-        for (const auto& field : store::kPeriodFields)
-            field.of(r) = field.limit == static_cast<std::size_t>(store::Limit::BudgetDebit) ? debit : "0";
-        k.FBudgetFor = {r};
-        ledger->saveBudget("manager", k);
+        ledger->saveBudget("manager",
+                           storetest::debitLimitRecord(ledger->accountByNumber("6602.03")->id, period, debit));
+    }
+
+    // The office budget submitted by the manager and approved by wang.
+    void approveOffice()
+    {
+        ASSERT_EQ(run(host::runApproval, {"6602.03", "submit"}), 0) << err.str();
+        ASSERT_EQ(run(host::runApproval, {"6602.03", "approve"}, "wang"), 0) << err.str();
     }
 
     std::string year() const { return std::to_string(m_year); }
@@ -65,27 +62,63 @@ protected:
     std::ostringstream err;
 };
 
-// Submit, approve and reopen by the holders of the rights, the refusals of
-// the others, and what an approved budget refuses: a file that would change
-// it and a copy into it.
-TEST_P(ApprovalCommands, TheStatesOfABudgetAndWhatTheyRefuse)
+// Submit, approve and reopen by the holders of the rights: each move is told,
+// the status names the last mover and the history keeps every move with who
+// made it.
+TEST_P(ApprovalCommands, TheMovesOfABudgetAndTheirHistory)
 {
-    const std::string header = "account\tyear\tstate\tby\tat\ton_exceed\twarn_at\n";
     EXPECT_EQ(run(host::runApproval, {"6602.03", "status"}), 0) << err.str();
-    EXPECT_EQ(out.str(), header + "6602.03\t" + year() + "\tdraft\t\t\tstop\tnone\n");
-
-    EXPECT_EQ(run(host::runApproval, {"6602.03", "submit"}, "clerk"), 1);
-    EXPECT_TRUE(holds(err.str(), "\"clerk\": submitting a budget takes the right budgets or approve")) << err.str();
+    EXPECT_EQ(out.str(),
+              "account\tyear\tstate\tby\tat\ton_exceed\twarn_at\n6602.03\t" + year() + "\tdraft\t\t\tstop\tnone\n");
     EXPECT_EQ(run(host::runApproval, {"6602.03", "submit"}), 0) << err.str();
     EXPECT_EQ(out.str(), "6602.03 " + year() + ": draft -> submitted\n");
+    EXPECT_EQ(run(host::runApproval, {"6602.03", "approve"}, "wang"), 0) << err.str();
+    EXPECT_EQ(out.str(), "6602.03 " + year() + ": submitted -> approved\n");
+    EXPECT_EQ(run(host::runApproval, {"6602.03", "reopen"}, "wang"), 0) << err.str();
+    EXPECT_EQ(out.str(), "6602.03 " + year() + ": approved -> draft\n");
+
+    // The reopened draft's status names who reopened it and when.
+    EXPECT_EQ(run(host::runApproval, {"6602.03", "status"}), 0) << err.str();
+    EXPECT_TRUE(holds(out.str(), "6602.03\t" + year() + "\tdraft\twang\t2")) << out.str();
+
+    EXPECT_EQ(run(host::runApproval, {"6602.03", "history"}), 0) << err.str();
+    std::istringstream history(out.str());
+    std::vector<std::string> rows;
+    // account, year, action, from, to and by: the time and client vary.
+    for (std::string text; std::getline(history, text);) {
+        std::size_t end = 0;
+        for (int tab = 0; tab < 6 && end != std::string::npos; ++tab)
+            end = text.find('\t', end + (tab ? 1 : 0));
+        rows.push_back(text.substr(0, end));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"account\tyear\taction\tfrom\tto\tby",
+                                              "6602.03\t" + year() + "\tsubmit\tdraft\tsubmitted\tmanager",
+                                              "6602.03\t" + year() + "\tapprove\tsubmitted\tapproved\twang",
+                                              "6602.03\t" + year() + "\treopen\tapproved\tdraft\twang"}));
+}
+
+// A move takes its right: submitting takes budgets or approve, approving
+// takes approve; a refused move leaves the budget where it was.
+TEST_P(ApprovalCommands, AMoveTakesItsRight)
+{
+    EXPECT_EQ(run(host::runApproval, {"6602.03", "submit"}, "clerk"), 1);
+    EXPECT_TRUE(holds(err.str(), "\"clerk\": submitting a budget takes the right budgets or approve")) << err.str();
+    ASSERT_EQ(run(host::runApproval, {"6602.03", "submit"}), 0) << err.str();
     EXPECT_EQ(run(host::runApproval, {"6602.03", "approve"}), 1);
     EXPECT_TRUE(holds(err.str(), "approving a budget takes the right approve")) << err.str();
-    EXPECT_EQ(run(host::runApproval, {"6602.03", "approve"}, "wang"), 0) << err.str();
+    EXPECT_EQ(run(host::runApproval, {"6602.03", "status"}), 0) << err.str();
+    EXPECT_TRUE(holds(out.str(), "6602.03\t" + year() + "\tsubmitted\tmanager\t")) << out.str();
+}
+
+// An approved budget is approved once, and until it is reopened it refuses a
+// file that would change it, by the file's line and writing nothing of it,
+// and a copy into it; a file that holds it as it is goes in.
+TEST_P(ApprovalCommands, AnApprovedBudgetRefusesChangesUntilItIsReopened)
+{
+    ASSERT_NO_FATAL_FAILURE(approveOffice());
     EXPECT_EQ(run(host::runApproval, {"6602.03", "approve"}, "wang"), 1);
     EXPECT_TRUE(holds(err.str(), "only a submitted budget can be approved; this budget is approved")) << err.str();
 
-    // A file that holds the approved budget as it is goes in; one that
-    // changes it is refused by its line, and nothing of it is written.
     ASSERT_EQ(run(host::runExportBudgets, {}), 0) << err.str();
     const std::string exported = out.str();
     const auto file = m_place->directory() / "budgets.csv";
@@ -117,6 +150,8 @@ TEST_P(ApprovalCommands, TheStatesOfABudgetAndWhatTheyRefuse)
                                      year() + " is approved (by wang at "))
         << err.str();
     EXPECT_TRUE(holds(err.str(), "cannot be changed until it is reopened")) << err.str();
+    ASSERT_EQ(run(host::runExportBudgets, {}), 0) << err.str();
+    EXPECT_EQ(out.str(), exported) << "nothing of the refused file was written";
 
     settings.fromYear = m_year - 1;
     settings.toYear = m_year;
@@ -127,7 +162,15 @@ TEST_P(ApprovalCommands, TheStatesOfABudgetAndWhatTheyRefuse)
     settings.account.clear();
     settings.replace = false;
 
-    // Several accounts at once: the summary account and those below it.
+    ASSERT_EQ(run(host::runApproval, {"6602.03", "reopen"}, "wang"), 0) << err.str();
+    EXPECT_EQ(run(host::runImportBudgets, {file.string()}), 0) << "reopened: " << err.str();
+}
+
+// approval on a summary account with --all shows and moves the account and
+// those below it, each budget by its own state, and counts what it moved.
+TEST_P(ApprovalCommands, SeveralAccountsAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(approveOffice());
     settings.all = true;
     EXPECT_EQ(run(host::runApproval, {"6602", "status"}), 0) << err.str();
     EXPECT_TRUE(holds(out.str(), "6602\t" + year() + "\tdraft\t")) << out.str();
@@ -140,31 +183,27 @@ TEST_P(ApprovalCommands, TheStatesOfABudgetAndWhatTheyRefuse)
         << out.str();
     EXPECT_TRUE(holds(out.str(), "1 of 4 budgets was moved by reopen\n")) << out.str();
     settings.all = false;
-    // The reopened draft's status names who reopened it and when.
     EXPECT_EQ(run(host::runApproval, {"6602.03", "status"}), 0) << err.str();
-    EXPECT_TRUE(holds(out.str(), "6602.03\t" + year() + "\tdraft\twang\t2")) << out.str();
-    EXPECT_EQ(run(host::runImportBudgets, {file.string()}), 0) << "reopened: " << err.str();
+    EXPECT_TRUE(holds(out.str(), "6602.03\t" + year() + "\tdraft\twang\t")) << out.str();
+}
 
-    EXPECT_EQ(run(host::runApproval, {"6602.03", "history"}), 0) << err.str();
-    std::istringstream history(out.str());
-    std::vector<std::string> rows;
-    // account, year, action, from, to and by: the time and client vary.
-    for (std::string text; std::getline(history, text);) {
-        std::size_t end = 0;
-        for (int tab = 0; tab < 6 && end != std::string::npos; ++tab)
-            end = text.find('\t', end + (tab ? 1 : 0));
-        rows.push_back(text.substr(0, end));
+// An action that is none of approval's, no action, and an account that is
+// not in the ledger.
+TEST_P(ApprovalCommands, MistakesOfTheCommandLine)
+{
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {{"6602.03", "bless"}, 2, "not \"bless\""},
+        {{"6602.03"}, 2, "approval needs ACCOUNT and one of status, history, submit"},
+        {{"9999", "status"}, 1, "there is no account"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(host::runApproval, c.args), c.status) << c.says;
+        EXPECT_TRUE(holds(err.str(), c.says)) << err.str();
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"account\tyear\taction\tfrom\tto\tby",
-                                              "6602.03\t" + year() + "\tsubmit\tdraft\tsubmitted\tmanager",
-                                              "6602.03\t" + year() + "\tapprove\tsubmitted\tapproved\twang",
-                                              "6602.03\t" + year() + "\treopen\tapproved\tdraft\twang"}));
-
-    EXPECT_EQ(run(host::runApproval, {"6602.03", "bless"}), 2);
-    EXPECT_TRUE(holds(err.str(), "not \"bless\"")) << err.str();
-    EXPECT_EQ(run(host::runApproval, {"6602.03"}), 2);
-    EXPECT_EQ(run(host::runApproval, {"9999", "status"}), 1);
-    EXPECT_TRUE(holds(err.str(), "there is no account")) << err.str();
 }
 
 // Four eyes: the manager, given approve, cannot approve the budget they

@@ -2,6 +2,7 @@
 // export wrote reads back without a change, a damaged file is refused by its
 // line and keeps nothing, and every save goes through the editor's checks and
 // right.
+#include "support/StoreExpect.h"
 #include "support/StoreFixture.h"
 
 #include "store/BudgetCopy.h"
@@ -57,21 +58,6 @@ protected:
         auto rows = store::parseCsv(text);
         rows.at(1).fields.at(field) = value;
         return csvText(rows);
-    }
-
-    // The message of the StoreError that work throws (of the kind given).
-    std::string refusal(const std::function<void()>& work, std::optional<ErrorKind> kind = std::nullopt)
-    {
-        try {
-            work();
-        } catch (const store::StoreError& e) {
-            if (kind) {
-                EXPECT_EQ(e.kind(), *kind) << e.what();
-            }
-            return e.what();
-        }
-        ADD_FAILURE() << "nothing was refused";
-        return {};
     }
 
     std::unique_ptr<store::Ledger> m_ledger;
@@ -218,13 +204,9 @@ TEST_P(BudgetFileTest, TheLedgersOwnFileIsNoFileToImport)
         GTEST_SKIP() << "a PostgreSQL ledger has no file of its own here";
     const std::string before = exported();
     for (const std::string& path : {m_place->url(), m_place->url() + "-wal"}) {
-        try {
-            store::importBudgets(*m_ledger, store::demo::kManager, path, true);
-            ADD_FAILURE() << path << " was read";
-        } catch (const store::StoreError& e) {
-            EXPECT_EQ(e.kind(), ErrorKind::Import);
-            EXPECT_NE(std::string(e.what()).find("is the ledger's own file"), std::string::npos) << e.what();
-        }
+        const std::string said =
+            refusal([&] { store::importBudgets(*m_ledger, store::demo::kManager, path, true); }, ErrorKind::Import);
+        EXPECT_TRUE(holds(said, "is the ledger's own file")) << path << ": " << said;
         EXPECT_TRUE(m_ledger->holdsFile(path));
     }
     EXPECT_FALSE(m_ledger->holdsFile(file("budgets.csv", before)));

@@ -1,6 +1,7 @@
 // A year's amount spread over the periods of a stored budget: the shares add
 // up to the amount, the other limits stay as stored, the local twins follow
 // at the rate, and the save keeps the editor's rules.
+#include "support/StoreExpect.h"
 #include "support/StoreFixture.h"
 
 #include "store/BudgetSpread.h"
@@ -37,16 +38,11 @@ protected:
         return r;
     }
 
-    std::string refusal(const store::SpreadRequest& r, store::ErrorKind kind, std::string_view user = store::demo::kManager)
+    // The words of the spread's refusal, checked to be of the kind given.
+    std::string spreadRefusal(const store::SpreadRequest& r, store::ErrorKind kind,
+                              std::string_view user = store::demo::kManager)
     {
-        try {
-            store::spreadBudget(*m_ledger, user, r);
-        } catch (const store::StoreError& e) {
-            EXPECT_EQ(e.kind(), kind) << e.what();
-            return e.what();
-        }
-        ADD_FAILURE() << "nothing was refused";
-        return {};
+        return refusal([&] { store::spreadBudget(*m_ledger, user, r); }, kind);
     }
 
     std::unique_ptr<store::Ledger> m_ledger;
@@ -195,7 +191,7 @@ TEST_P(BudgetSpreadTest, PeriodsLeftWithoutALimitAreNamedAndClearingIsAskedFor)
     auto zero = office(Limit::BudgetCredit, 0);
     zero.firstPeriod = 4;
     zero.lastPeriod = 6;
-    const std::string said = refusal(zero, store::ErrorKind::Invalid);
+    const std::string said = spreadRefusal(zero, store::ErrorKind::Invalid);
     EXPECT_NE(said.find("every period from 4 to 6 at 0.00, which is no limit"), std::string::npos) << said;
     EXPECT_EQ(reopen()->figures(m_office, store::kLocalCurrency).at(18, 5), before.at(18, 5)) << "nothing written";
 
@@ -236,7 +232,7 @@ TEST_P(BudgetSpreadTest, RefusalsSaySoAndWriteNothing)
          store::demo::kClerk},
     };
     for (const auto& c : cases) {
-        const std::string said = refusal(c.request, c.kind, c.user);
+        const std::string said = spreadRefusal(c.request, c.kind, c.user);
         EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
     }
     EXPECT_EQ(reopen()->figures(m_office, store::kLocalCurrency).measures, before.measures);

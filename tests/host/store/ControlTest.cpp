@@ -2,6 +2,7 @@
 // submitted, approved) and who moves them, the refusal of every change to a
 // budget that is not a draft, what an overrun does per budget and the
 // warning share, and a ledger of an earlier version.
+#include "support/StoreExpect.h"
 #include "support/StoreFixture.h"
 
 #include "store/BudgetCopy.h"
@@ -119,23 +120,6 @@ TEST(BudgetStateMachine, WordsReadBack)
 
 // ---- on both stores -----------------------------------------------------------
 
-std::string refusedWith(const std::function<void()>& work, ErrorKind kind)
-{
-    try {
-        work();
-    } catch (const store::StoreError& e) {
-        EXPECT_EQ(e.kind(), kind) << e.what();
-        return e.what();
-    }
-    ADD_FAILURE() << "nothing was refused";
-    return {};
-}
-
-bool holds(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 class ControlTest : public StoreTest {
 protected:
     void setUpOnStore() override
@@ -147,19 +131,11 @@ protected:
         m_year = m_ledger->fiscal().currentYear;
     }
 
-    // A save of one period of the office account (local currency, no
-    // items): the highest debit of the period at debit, every other limit 0.
+    // A save of one period of the office account: the highest debit of the
+    // period at debit, every other limit 0.
     store::KeyRecord officeRecord(int period, const std::string& debit)
     {
-        store::KeyRecord k;
-        k.FAccountID = m_office;
-        k.FCurrencyID = store::kLocalCurrency;
-        store::PeriodRecord r;
-        r.FPeriod = period;
-        for (const auto& field : store::kPeriodFields)
-            field.of(r) = field.limit == static_cast<std::size_t>(store::Limit::BudgetDebit) ? debit : "0";
-        k.FBudgetFor = {r};
-        return k;
+        return debitLimitRecord(m_office, period, debit);
     }
     std::vector<store::StateOutcome> move(std::string_view user, ApprovalAction action, std::vector<int> ids = {},
                                           bool skip = false)
@@ -190,11 +166,11 @@ TEST_P(ControlTest, MovesAreKeptWithTheirHistory)
     EXPECT_EQ(fresh.onExceed, OnExceed::Stop);
     EXPECT_EQ(fresh.warnAt, 0);
 
-    EXPECT_TRUE(holds(refusedWith([&] { move(store::demo::kClerk, ApprovalAction::Submit); }, ErrorKind::AccessDenied),
+    EXPECT_TRUE(holds(refusal([&] { move(store::demo::kClerk, ApprovalAction::Submit); }, ErrorKind::AccessDenied),
                       "takes the right budgets or approve"));
     EXPECT_TRUE(
-        holds(refusedWith([&] { move("nobody", ApprovalAction::Submit); }, ErrorKind::AccessDenied), "is not a user"));
-    EXPECT_TRUE(holds(refusedWith([&] { move("wang", ApprovalAction::Approve); }, ErrorKind::Invalid),
+        holds(refusal([&] { move("nobody", ApprovalAction::Submit); }, ErrorKind::AccessDenied), "is not a user"));
+    EXPECT_TRUE(holds(refusal([&] { move("wang", ApprovalAction::Approve); }, ErrorKind::Invalid),
                       "account 6602.03 " + std::to_string(m_year) + ": only a submitted budget can be approved"));
     EXPECT_TRUE(m_ledger->stateHistory(m_office, 0).empty()) << "nothing written by a refusal";
 
@@ -203,9 +179,8 @@ TEST_P(ControlTest, MovesAreKeptWithTheirHistory)
     ASSERT_EQ(submitted.size(), 1u);
     EXPECT_TRUE(submitted[0].changed);
     EXPECT_EQ(submitted[0].to, BudgetState::Submitted);
-    EXPECT_TRUE(
-        holds(refusedWith([&] { move(store::demo::kManager, ApprovalAction::Approve); }, ErrorKind::AccessDenied),
-              "approving a budget takes the right approve"));
+    EXPECT_TRUE(holds(refusal([&] { move(store::demo::kManager, ApprovalAction::Approve); }, ErrorKind::AccessDenied),
+                      "approving a budget takes the right approve"));
     m_ledger->setClient("the approver's client");
     move("wang", ApprovalAction::Approve);
 
@@ -259,7 +234,7 @@ TEST_P(ControlTest, TheApproverIsAnotherUserThanTheSubmitter)
         w.grantRight(solo, store::kRightApproveBudgets);
     });
     move("solo", ApprovalAction::Submit, {m_office, m_wages});
-    EXPECT_EQ(refusedWith([&] { move("solo", ApprovalAction::Approve); }, ErrorKind::Invalid),
+    EXPECT_EQ(refusal([&] { move("solo", ApprovalAction::Approve); }, ErrorKind::Invalid),
               "nothing was changed: account 6602.03 " + std::to_string(m_year) +
                   ": submitted by solo; another user who holds approve must approve it");
     EXPECT_EQ(m_ledger->budgetControl(m_office, 0).state, BudgetState::Submitted);
@@ -268,7 +243,7 @@ TEST_P(ControlTest, TheApproverIsAnotherUserThanTheSubmitter)
     for (const auto& [who, kind] :
          {std::pair("wang", ErrorKind::AccessDenied), std::pair("solo", ErrorKind::AccessDenied),
           std::pair("nobody", ErrorKind::AccessDenied)})
-        refusedWith([&, who = who] { m_ledger->changeSettings(who, {true}); }, kind);
+        refusal([&, who = who] { m_ledger->changeSettings(who, {true}); }, kind);
     EXPECT_FALSE(reopen()->settings().selfApproval);
     EXPECT_EQ(m_ledger->changeSettings(store::demo::kManager, {true}).selfApproval, true);
     EXPECT_TRUE(reopen()->settings().selfApproval);
@@ -286,7 +261,7 @@ TEST_P(ControlTest, TheApproverIsAnotherUserThanTheSubmitter)
 TEST_P(ControlTest, SeveralAccountsAtOnce)
 {
     move(store::demo::kManager, ApprovalAction::Submit, {m_office});
-    EXPECT_TRUE(holds(refusedWith(
+    EXPECT_TRUE(holds(refusal(
                           [&] {
                               move("wang", ApprovalAction::Approve, {m_wages, m_office});
                           },
@@ -303,7 +278,7 @@ TEST_P(ControlTest, SeveralAccountsAtOnce)
     EXPECT_FALSE(outcomes[2].changed) << "an account named twice moves once";
     EXPECT_EQ(m_ledger->stateHistory(m_office, 0).size(), 2u);
     EXPECT_EQ(m_ledger->budgetControl(m_wages, 0).state, BudgetState::Draft);
-    EXPECT_EQ(refusedWith([&] { move("wang", ApprovalAction::Reopen, {999999}); }, ErrorKind::NotFound),
+    EXPECT_EQ(refusal([&] { move("wang", ApprovalAction::Reopen, {999999}); }, ErrorKind::NotFound),
               "there is no account with id 999999");
 }
 
@@ -317,7 +292,7 @@ TEST_P(ControlTest, OnlyADraftIsChanged)
     m_ledger->saveBudget(store::demo::kManager, officeRecord(12, "1000"));
     move(store::demo::kManager, ApprovalAction::Submit);
     const std::string submitted =
-        refusedWith([&] { m_ledger->saveBudget(store::demo::kManager, officeRecord(12, "2000")); }, ErrorKind::Invalid);
+        refusal([&] { m_ledger->saveBudget(store::demo::kManager, officeRecord(12, "2000")); }, ErrorKind::Invalid);
     EXPECT_TRUE(holds(submitted, "the budget was not saved: the budget of account 6602.03 for " +
                                      std::to_string(m_year) + " is submitted (by manager at "))
         << submitted;
@@ -326,7 +301,7 @@ TEST_P(ControlTest, OnlyADraftIsChanged)
 
     store::BudgetSaveOptions named;
     named.where = [](std::size_t n) { return "budgets.csv:" + std::to_string(n + 2); };
-    const std::string fromFile = refusedWith(
+    const std::string fromFile = refusal(
         [&] {
             m_ledger->saveBudgets(store::demo::kManager, {{0, officeRecord(11, "5")}, {0, officeRecord(12, "6")}},
                                   named);
@@ -342,14 +317,13 @@ TEST_P(ControlTest, OnlyADraftIsChanged)
     copy.toYear = m_year;
     copy.account = "6602.03";
     copy.replace = true;
-    EXPECT_TRUE(
-        holds(refusedWith([&] { store::copyBudgets(*m_ledger, store::demo::kManager, copy); }, ErrorKind::Invalid),
-              "is approved"));
-    EXPECT_TRUE(holds(refusedWith([&] { store::requireDraft(*m_ledger, m_office, 0); }, ErrorKind::Invalid),
+    EXPECT_TRUE(holds(refusal([&] { store::copyBudgets(*m_ledger, store::demo::kManager, copy); }, ErrorKind::Invalid),
+                      "is approved"));
+    EXPECT_TRUE(holds(refusal([&] { store::requireDraft(*m_ledger, m_office, 0); }, ErrorKind::Invalid),
                       "the budget of account 6602.03 for " + std::to_string(m_year) + " is approved"));
     EXPECT_NO_THROW(store::requireDraft(*m_ledger, m_office, m_year - 1));
     EXPECT_TRUE(
-        holds(refusedWith(
+        holds(refusal(
                   [&] {
                       m_ledger->setBudgetControl(store::demo::kManager, m_office, 0, {OnExceed::Warn, std::nullopt});
                   },
@@ -373,13 +347,13 @@ TEST_P(ControlTest, OnlyADraftIsChanged)
 TEST_P(ControlTest, TheOverrunSettingOfABudget)
 {
     EXPECT_TRUE(
-        holds(refusedWith(
+        holds(refusal(
                   [&] {
                       m_ledger->setBudgetControl(store::demo::kClerk, m_office, 0, {OnExceed::Warn, std::nullopt});
                   },
                   ErrorKind::AccessDenied),
               "may not maintain account budgets"));
-    EXPECT_TRUE(holds(refusedWith(
+    EXPECT_TRUE(holds(refusal(
                           [&] {
                               m_ledger->setBudgetControl(store::demo::kManager, m_office, 0, {std::nullopt, 101});
                           },
@@ -464,11 +438,11 @@ TEST_P(ControlTest, PostFollowsTheBudgetsSetting)
 TEST_P(ControlTest, PostingTakesTheRightPost)
 {
     const auto before = m_ledger->postings().size();
-    EXPECT_EQ(refusedWith([&] { m_ledger->post(store::demo::kManager, officeDebit(3, 100), OnExceed::Ignore); },
-                          ErrorKind::AccessDenied),
+    EXPECT_EQ(refusal([&] { m_ledger->post(store::demo::kManager, officeDebit(3, 100), OnExceed::Ignore); },
+                      ErrorKind::AccessDenied),
               "user \"manager\" may not record postings (that takes the right post)");
-    EXPECT_EQ(refusedWith([&] { m_ledger->post("nobody", officeDebit(3, 100), OnExceed::Ignore); },
-                          ErrorKind::AccessDenied),
+    EXPECT_EQ(refusal([&] { m_ledger->post("nobody", officeDebit(3, 100), OnExceed::Ignore); },
+                      ErrorKind::AccessDenied),
               "user \"nobody\" is not a user of this ledger");
     EXPECT_EQ(reopen()->postings().size(), before);
     EXPECT_NO_THROW(m_ledger->checkPosting(officeDebit(3, 100)));

@@ -1,4 +1,5 @@
 // Importing a ledger from CSV files and exporting stored budgets.
+#include "support/StoreExpect.h"
 #include "support/StoreFixture.h"
 
 #include "store/DemoLedger.h"
@@ -242,16 +243,10 @@ TEST_P(ImportTest, ABadRowNamesFileAndLineAndNothingIsKept)
         SCOPED_TRACE(bad.name);
         auto files = allFiles();
         const std::string path = file(bad.file, bad.text);
-        try {
-            store::importLedger(*m_ledger, kImporter, files);
-            ADD_FAILURE() << "the import is refused";
-        } catch (const store::StoreError& e) {
-            EXPECT_EQ(e.kind(), ErrorKind::Import);
-            const std::string text = e.what();
-            EXPECT_EQ(text.rfind(path.substr(0, path.size() - std::string(bad.file).size()), 0), 0u) << text;
-            EXPECT_NE(text.find(bad.says), std::string::npos) << text;
-            EXPECT_LT(text.size(), 600u) << "a message quotes the start of a field at most";
-        }
+        const std::string text = refusal([&] { store::importLedger(*m_ledger, kImporter, files); }, ErrorKind::Import);
+        EXPECT_EQ(text.rfind(path.substr(0, path.size() - std::string(bad.file).size()), 0), 0u) << text;
+        EXPECT_TRUE(holds(text, bad.says)) << text;
+        EXPECT_LT(text.size(), 600u) << "a message quotes the start of a field at most";
         // Not even the rows before the bad one stay.
         auto ledger = reopen();
         EXPECT_TRUE(ledger->currencies().empty());
@@ -306,14 +301,12 @@ TEST_P(ImportTest, AFileReadAheadKeepsTheOrderOfItsRowsAndRefusals)
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        try {
+        const std::string said = refusal([&] {
             store::importLedger(*m_ledger, kImporter,
                                 {file("currencies.csv", kCurrencies), file("accounts.csv", kAccounts),
                                  file("items.csv", kItems), file("postings.csv", c.text)});
-            ADD_FAILURE() << "the import is refused";
-        } catch (const store::StoreError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
-        }
+        });
+        EXPECT_TRUE(holds(said, c.says)) << said;
         EXPECT_TRUE(reopen()->postings().empty());
     }
 
@@ -369,12 +362,8 @@ TEST_P(ImportTest, AFolderOrAReadOnlyLedgerIsNotBlamedOnARow)
     const auto folder = m_place->directory() / "items-folder.csv";
     std::filesystem::create_directory(folder);
     files.items = folder.string();
-    try {
-        store::importLedger(*m_ledger, kImporter, files);
-        ADD_FAILURE() << "refused";
-    } catch (const store::StoreError& e) {
-        EXPECT_EQ(std::string(e.what()), folder.string() + ": is a folder, not a CSV file");
-    }
+    EXPECT_EQ(refusal([&] { store::importLedger(*m_ledger, kImporter, files); }),
+              folder.string() + ": is a folder, not a CSV file");
 
     files = allFiles();
     std::unique_ptr<store::Ledger> readOnly;
@@ -387,13 +376,8 @@ TEST_P(ImportTest, AFolderOrAReadOnlyLedgerIsNotBlamedOnARow)
         std::filesystem::permissions(m_place->url(), std::filesystem::perms(0444));
         readOnly = reopen();
     }
-    try {
-        store::importLedger(*readOnly, kImporter, files);
-        ADD_FAILURE() << "refused";
-    } catch (const store::StoreError& e) {
-        EXPECT_EQ(e.kind(), ErrorKind::Database) << e.what();
-        EXPECT_EQ(std::string(e.what()).find(".csv:"), std::string::npos) << e.what();
-    }
+    const std::string said = refusal([&] { store::importLedger(*readOnly, kImporter, files); }, ErrorKind::Database);
+    EXPECT_FALSE(holds(said, ".csv:")) << said;
 }
 
 // Each posting lies within the amount range; their sum does not fit 64 bits
@@ -409,16 +393,10 @@ TEST_P(ImportTest, ABalanceThatWouldOverflowIsRefusedByItsLine)
                 "2024," + std::to_string(1 + i % periods) + ",1002.01,RMB,D,9999999999999.99,9999999999999.99,\n";
         auto files = allFiles();
         file("postings.csv", postings);
-        try {
-            store::importLedger(*m_ledger, kImporter, files);
-            ADD_FAILURE() << "refused";
-        } catch (const store::StoreError& e) {
-            EXPECT_NE(std::string(e.what()).find("postings.csv:9225: the balance of account 1002.01 招商银行 in "
-                                                 "currency 1 would exceed the largest amount the ledger holds "
-                                                 "(92233720368547758.07)"),
-                      std::string::npos)
-                << e.what();
-        }
+        const std::string said = refusal([&] { store::importLedger(*m_ledger, kImporter, files); });
+        EXPECT_TRUE(holds(said, "postings.csv:9225: the balance of account 1002.01 招商银行 in currency 1 would "
+                                "exceed the largest amount the ledger holds (92233720368547758.07)"))
+            << said;
         EXPECT_TRUE(reopen()->accounts().empty());
     }
 }
@@ -435,14 +413,11 @@ TEST_P(ImportTest, FiguresNeverWrap)
     file("postings.csv", postings);
     store::importLedger(*m_ledger, kImporter, files);
     const int receivable = m_ledger->accountByNumber("1122").value().id;
-    try {
+    const std::string said = refusal([&] {
         const auto f = m_ledger->figures(receivable, store::kLocalCurrency);
         ADD_FAILURE() << "last year's balance shown as " << store::formatCents(f.at(1, 12).original);
-    } catch (const store::StoreError& e) {
-        EXPECT_NE(std::string(e.what()).find("the figures of account 1122 应收账款 add up past the largest amount"),
-                  std::string::npos)
-            << e.what();
-    }
+    });
+    EXPECT_TRUE(holds(said, "the figures of account 1122 应收账款 add up past the largest amount")) << said;
     // One customer's figures fit.
     const int c01 = m_ledger->itemByNumber(store::kClassCustomer, "C01").value().id;
     EXPECT_EQ(m_ledger->figures(receivable, store::kLocalCurrency, {{store::kClassCustomer, c01}}).at(1, 12).original,
@@ -453,12 +428,7 @@ TEST_P(ImportTest, AMissingFileIsAnError)
 {
     auto files = allFiles();
     files.items = (m_place->directory() / "no-such.csv").string();
-    try {
-        store::importLedger(*m_ledger, kImporter, files);
-        FAIL() << "refused";
-    } catch (const store::StoreError& e) {
-        EXPECT_EQ(std::string(e.what()), files.items + ": cannot be read");
-    }
+    EXPECT_EQ(refusal([&] { store::importLedger(*m_ledger, kImporter, files); }), files.items + ": cannot be read");
     EXPECT_TRUE(reopen()->accounts().empty());
 }
 
@@ -603,12 +573,8 @@ TEST(BulkImport, WhatTheRowsNameIsCheckedBeforeTheCommitAndKeysRowByRowAgainAfte
     };
 
     connection->removeBeforeCheck = "4";  // 1122, which a posting of period 2 names
-    try {
-        store::importLedger(ledger, kImporter, files);
-        ADD_FAILURE() << "the import is refused";
-    } catch (const store::StoreError& e) {
-        EXPECT_NE(std::string(e.what()).find("account 4"), std::string::npos) << e.what();
-    }
+    const std::string said = refusal([&] { store::importLedger(ledger, kImporter, files); });
+    EXPECT_TRUE(holds(said, "account 4")) << said;
     EXPECT_TRUE(ledger.accounts().empty()) << "nothing of the import was kept";
     EXPECT_TRUE(orphanRefusedHere()) << "the keys are checked row by row after a refused bulk write";
 

@@ -1,5 +1,6 @@
 // Figures read from the period balances, checked against sums that the test
 // works out itself from the postings and budgets as stored.
+#include "support/StoreExpect.h"
 #include "support/StoreFixture.h"
 
 #include "store/DemoLedger.h"
@@ -283,19 +284,9 @@ TEST_P(FiguresTest, StoredCombinationsOfAnAccount)
 TEST_P(FiguresTest, UnknownAccountOrCurrencyIsAnError)
 {
     auto ledger = demoLedger();
-    try {
-        ledger->figures(99999, store::kLocalCurrency);
-        ADD_FAILURE() << "an unknown account is refused";
-    } catch (const store::StoreError& e) {
-        EXPECT_EQ(e.kind(), store::ErrorKind::NotFound);
-        EXPECT_STREQ(e.what(), "account 99999 does not exist");
-    }
-    try {
-        ledger->figures(accountId(*ledger, "1001"), 42);
-        ADD_FAILURE() << "an unknown currency is refused";
-    } catch (const store::StoreError& e) {
-        EXPECT_STREQ(e.what(), "currency 42 does not exist");
-    }
+    EXPECT_EQ(refusal([&] { ledger->figures(99999, store::kLocalCurrency); }, store::ErrorKind::NotFound),
+              "account 99999 does not exist");
+    EXPECT_EQ(refusal([&] { ledger->figures(accountId(*ledger, "1001"), 42); }), "currency 42 does not exist");
     store::KeyRecord key;
     key.FAccountID = accountId(*ledger, "6602.01");
     key.FCurrencyID = 1;

@@ -1,6 +1,7 @@
 // The named spread profiles of a ledger: what the demo holds, what a profile
 // must be to be kept, who may change them, and a ledger of the version before
 // them.
+#include "support/StoreExpect.h"
 #include "support/StoreFixture.h"
 
 #include "store/Profiles.h"
@@ -28,18 +29,6 @@ TEST(ProfileShares, PercentagesAreReadExactlyOrRefused)
 }
 
 class ProfilesTest : public StoreTest {};
-
-std::string refusal(const std::function<void()>& work, store::ErrorKind kind)
-{
-    try {
-        work();
-    } catch (const store::StoreError& e) {
-        EXPECT_EQ(e.kind(), kind) << e.what();
-        return e.what();
-    }
-    ADD_FAILURE() << "nothing was refused";
-    return {};
-}
 
 std::vector<std::string> texts(std::initializer_list<const char*> words)
 {

@@ -5,6 +5,7 @@
 // lost, and the next work simply goes on. The cases run on the PostgreSQL
 // test server; the connection is a real one, and the wrapper around it only
 // chooses the moment at which the server ends it.
+#include "support/StoreExpect.h"
 #include "support/StoreFixture.h"
 
 #include "store/Import.h"
@@ -317,12 +318,8 @@ TEST_F(ReconnectTest, AServerThatStaysAwayFailsTheSaveInWordsAndTheNextSaveWorks
     const std::int64_t revision = m_ledger->figures(officeKey()).revision;
     m_conn->dropOnce(DroppingConnection::When::BeforeCommit);
     m_conn->setServerAway(true);
-    try {
-        m_ledger->saveBudget("manager", officeRecord("555", revision));
-        ADD_FAILURE() << "a save without a server went through";
-    } catch (const store::StoreError& e) {
-        EXPECT_NE(std::string(e.what()).find("the connection to the ledger was lost"), std::string::npos) << e.what();
-    }
+    const std::string said = refusal([&] { m_ledger->saveBudget("manager", officeRecord("555", revision)); });
+    EXPECT_TRUE(holds(said, "the connection to the ledger was lost")) << said;
     EXPECT_EQ(store::openLedger(m_place->url())->figures(officeKey()).revision, revision) << "nothing applied";
 
     m_conn->setServerAway(false);

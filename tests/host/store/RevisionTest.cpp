@@ -1,6 +1,7 @@
 // Budgets that nobody overwrites by accident: revisions, the refusal of a
 // save over a budget changed since it was read, the history of every save,
 // ledgers of the earlier version, and postings checked against their limits.
+#include "support/StoreExpect.h"
 #include "support/StoreFixture.h"
 
 #include "store/DemoLedger.h"
@@ -83,16 +84,10 @@ TEST_P(RevisionTest, TheSecondOfTwoSavesOverOneReadIsRefused)
     ASSERT_EQ(saved.savedAt.size(), 24u) << saved.savedAt;
 
     const auto historyBefore = m_ledger->budgetHistory({m_office, 0, {}}).size();
-    try {
-        m_ledger->saveBudget(store::demo::kManager, officeRecord("900", read));
-        FAIL() << "a save over a changed budget is refused";
-    } catch (const store::StoreError& e) {
-        EXPECT_EQ(e.kind(), ErrorKind::Conflict);
-        const std::string text = e.what();
-        EXPECT_NE(text.find("\"lisi\" saved it at " + saved.savedAt), std::string::npos) << text;
-        EXPECT_NE(text.find("revision " + std::to_string(first) + ", not " + std::to_string(read)), std::string::npos)
-            << text;
-    }
+    const std::string text =
+        refusal([&] { m_ledger->saveBudget(store::demo::kManager, officeRecord("900", read)); }, ErrorKind::Conflict);
+    EXPECT_TRUE(holds(text, "\"lisi\" saved it at " + saved.savedAt)) << text;
+    EXPECT_TRUE(holds(text, "revision " + std::to_string(first) + ", not " + std::to_string(read))) << text;
     const auto after = reopen()->figures(officeKey());
     EXPECT_EQ(after.revision, first) << "the refused save raised no revision";
     for (int p = 1; p <= 12; ++p)
@@ -346,12 +341,8 @@ TEST_P(RevisionTest, ALedgerOfTheEarlierVersionIsBroughtUpToDate)
     EXPECT_EQ(history[0].oldOriginal[0], before.at(15, 1).original) << "the old figure of the earlier ledger";
 
     runSql(GetParam(), m_place->url(), "UPDATE meta SET value = '99' WHERE name = 'schema_version';");
-    try {
-        store::openLedger(m_place->url());
-        FAIL() << "a newer ledger is refused";
-    } catch (const store::StoreError& e) {
-        EXPECT_NE(std::string(e.what()).find("another version (99)"), std::string::npos) << e.what();
-    }
+    const std::string newer = refusal([&] { store::openLedger(m_place->url()); });
+    EXPECT_TRUE(holds(newer, "another version (99)")) << newer;
 }
 
 // A ledger of version 3 keeps its history as it was, every save in it an

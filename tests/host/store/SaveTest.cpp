@@ -1,6 +1,7 @@
 // Saving a budget record: the checks that refuse a bad record without
 // writing anything, what a good record stores, and saves that run at once or
 // die halfway.
+#include "support/StoreExpect.h"
 #include "support/StoreFixture.h"
 
 #include "store/DemoLedger.h"
@@ -308,13 +309,8 @@ TEST_P(SaveRefusalTest, BadRecordsAreRefusedWithTheReasonAndWriteNothing)
         KeyRecord k = travelRecord(77);
         std::string user(store::demo::kManager);
         bad.spoil(*this, k, user);
-        try {
-            m_ledger->saveBudget(user, k);
-            ADD_FAILURE() << "the record is refused";
-        } catch (const store::StoreError& e) {
-            EXPECT_EQ(e.kind(), bad.kind);
-            EXPECT_NE(std::string(e.what()).find(bad.says), std::string::npos) << e.what();
-        }
+        const std::string said = refusal([&] { m_ledger->saveBudget(user, k); }, bad.kind);
+        EXPECT_TRUE(holds(said, bad.says)) << said;
         EXPECT_EQ(m_ledger->budgets().size(), before.size());
     }
     // Not one figure changed, seen from another client as well.
@@ -334,16 +330,11 @@ TEST_P(SaveRefusalTest, EveryProblemOfARecordIsNamed)
     k.FBudgetFor[0].FPeriod = 20;
     k.FBudgetFor[1].local[Limit::Budget] = "x";
     k.Items.pop_back();
-    try {
-        m_ledger->saveBudget(store::demo::kManager, k);
-        FAIL() << "refused";
-    } catch (const store::StoreError& e) {
-        const std::string text = e.what();
-        EXPECT_EQ(text.rfind("the budget was not saved: ", 0), 0u) << text;
-        EXPECT_NE(text.find("needs an item of item class 001"), std::string::npos) << text;
-        EXPECT_NE(text.find("period 20 lies outside"), std::string::npos) << text;
-        EXPECT_NE(text.find("period 2, FBudget: \"x\""), std::string::npos) << text;
-    }
+    const std::string text = refusal([&] { m_ledger->saveBudget(store::demo::kManager, k); });
+    EXPECT_EQ(text.rfind("the budget was not saved: ", 0), 0u) << text;
+    EXPECT_TRUE(holds(text, "needs an item of item class 001")) << text;
+    EXPECT_TRUE(holds(text, "period 20 lies outside")) << text;
+    EXPECT_TRUE(holds(text, "period 2, FBudget: \"x\"")) << text;
 }
 
 // Two clients save the same account and combination at once, each its own

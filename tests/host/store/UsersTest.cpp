@@ -1,5 +1,6 @@
 // The users of a ledger and their rights, as the host's commands keep them:
 // managing users takes a right of its own, which a ledger never loses.
+#include "support/StoreExpect.h"
 #include "support/StoreFixture.h"
 
 #include "store/Users.h"
@@ -56,18 +57,6 @@ TEST_P(UsersTest, RightsAreGrantedRevokedAndGoWithTheirUser)
     EXPECT_THROW(ledger->write([&](store::Writer& w) { w.removeUser(id); }), store::StoreError);
     EXPECT_EQ(names(), (std::vector<std::string>{"clerk:1", "director:1", "manager:2"}));
     EXPECT_NO_THROW(ledger->write([&](store::Writer& w) { w.addUser("安娜 Li"); })) << "blanks inside a name";
-}
-
-std::string refusal(const std::function<void()>& work, store::ErrorKind kind)
-{
-    try {
-        work();
-    } catch (const store::StoreError& e) {
-        EXPECT_EQ(e.kind(), kind) << e.what();
-        return e.what();
-    }
-    ADD_FAILURE() << "nothing was refused";
-    return {};
 }
 
 // Only a holder of the right users adds, removes, grants and revokes; the

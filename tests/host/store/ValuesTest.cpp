@@ -1,4 +1,6 @@
 // Exact amounts, the CSV reader and the masking of passwords in addresses.
+#include "support/StoreExpect.h"
+
 #include "store/Amount.h"
 #include "store/Csv.h"
 #include "store/Ledger.h"
@@ -253,14 +255,10 @@ TEST(LedgerAddress, PasswordsAreMaskedAsLibpqReadsThem)
             EXPECT_EQ(shown.find(*password), std::string::npos) << "libpq reads the password " << *password;
         }
         if (c.refused) {
-            try {
-                store::openLedger(c.address);
-                ADD_FAILURE() << "opened";
-            } catch (const store::StoreError& e) {
-                EXPECT_EQ(e.kind(), store::ErrorKind::Invalid) << e.what();
-                EXPECT_EQ(std::string(e.what()).find(c.secret), std::string::npos) << e.what();
-                EXPECT_NE(std::string(e.what()).find(c.shown), std::string::npos) << e.what();
-            }
+            const std::string said =
+                storetest::refusal([&] { store::openLedger(c.address); }, store::ErrorKind::Invalid);
+            EXPECT_FALSE(storetest::holds(said, c.secret)) << said;
+            EXPECT_TRUE(storetest::holds(said, c.shown)) << said;
         }
     }
 }
@@ -305,13 +303,10 @@ TEST(LedgerAddress, ThePoolSettingIsTakenOutOfTheAddress)
         EXPECT_EQ(setting.malformed, c.malformed) << c.address;
     }
     // A value that is no yes or no is refused before any connection is made.
-    try {
-        store::openLedger("postgresql://nobody@127.0.0.1:1/ledger?pooled=maybe");
-        ADD_FAILURE() << "opened";
-    } catch (const store::StoreError& e) {
-        EXPECT_EQ(e.kind(), store::ErrorKind::Invalid) << e.what();
-        EXPECT_NE(std::string(e.what()).find("pooled"), std::string::npos) << e.what();
-    }
+    const std::string said =
+        storetest::refusal([] { store::openLedger("postgresql://nobody@127.0.0.1:1/ledger?pooled=maybe"); },
+                           store::ErrorKind::Invalid);
+    EXPECT_TRUE(storetest::holds(said, "pooled")) << said;
 }
 
 }  // namespace
