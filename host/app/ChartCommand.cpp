@@ -9,6 +9,7 @@
 #include "chart/ChartWindow.h"
 #include "report/ReportFiles.h"
 #include "services/ChartData.h"
+#include "services/ClientTexts.h"
 #include "services/SharedProperties.h"
 #include "store/Ledger.h"
 
@@ -57,7 +58,7 @@ int runChart(const Settings& s, std::ostream& out, std::ostream& err)
         key.FCurrencyID = currencyId;
         for (const store::ItemPair& pair : itemsOf(*ledger, s.items))
             key.Items.emplace_back(std::to_string(pair.classId), pair.itemId);
-        const ChartTexts texts(s.lang.empty() ? LangInfo::currentLanguage() : s.lang);
+        const ClientTexts texts(s.lang.empty() ? LangInfo::currentLanguage() : s.lang, "chart");
         const int year = ledger->fiscal().currentYear;
         const std::string subject = chartSubject(*ledger, key, year, texts);
         const ChartData data = chartData(ledger->figures(key), *measure);

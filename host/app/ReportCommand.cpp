@@ -7,7 +7,7 @@
 #include "app/Commands.h"
 #include "report/ReportFiles.h"
 #include "report/qt/ReportPdf.h"
-#include "services/ChartData.h"
+#include "services/ClientTexts.h"
 #include "services/SharedProperties.h"
 #include "store/Ledger.h"
 
@@ -67,7 +67,7 @@ int runReport(const Settings& s, std::ostream& out, std::ostream& err)
         filter.accountPrefix = s.account;
         const report::Report shown = report::filtered(report::buildReport(*ledger, options), filter);
 
-        const ChartTexts texts(s.lang.empty() ? LangInfo::currentLanguage() : s.lang, "report");
+        const ClientTexts texts(s.lang.empty() ? LangInfo::currentLanguage() : s.lang, "report");
         const report::Translate tr = [&texts](std::string_view chinese) { return texts(chinese); };
         const std::string printed = report::printTime();
         if (format == "csv" && s.output.empty()) {

@@ -9,7 +9,7 @@
 #include "chart/ChartWindow.h"
 #include "forms/qt/QtToolkit.h"
 #include "report/qt/ReportWindow.h"
-#include "services/ChartData.h"
+#include "services/ClientTexts.h"
 #include "store/Ledger.h"
 
 namespace host {
@@ -44,7 +44,7 @@ void installReportTool(AccountList& list, Client& client, forms::qt::QtToolkit& 
             open->activateWindow();
             return;
         }
-        auto texts = std::make_shared<ChartTexts>(client.language(), "report");
+        auto texts = std::make_shared<ClientTexts>(client.language(), "report");
         report::WindowActions actions;
         actions.openBudget = [&list, &client](int accountId) {
             const auto account = client.ledger().account(accountId);

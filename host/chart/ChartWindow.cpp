@@ -79,7 +79,7 @@ void addLimitLine(QChart& chart, const ChartData& data, double ChartPeriod::*lim
 
 }  // namespace
 
-QChart* buildChart(const ChartData& data, const std::string& subject, const ChartTexts& texts)
+QChart* buildChart(const ChartData& data, const std::string& subject, const ClientTexts& texts)
 {
     auto* chart = new QChart;
     // The title is rich text: the measure over the subject.
@@ -171,7 +171,7 @@ QChart* buildChart(const ChartData& data, const std::string& subject, const Char
     return chart;
 }
 
-bool writeChartPng(const ChartData& data, const std::string& subject, const ChartTexts& texts, const QString& file,
+bool writeChartPng(const ChartData& data, const std::string& subject, const ClientTexts& texts, const QString& file,
                    QSize size)
 {
     QChartView view(buildChart(data, subject, texts));
@@ -180,7 +180,7 @@ bool writeChartPng(const ChartData& data, const std::string& subject, const Char
     return view.grab().save(file, "PNG");
 }
 
-ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window), m_texts("CHS")
+ChartWindow::ChartWindow(QWidget* parent) : QWidget(parent, Qt::Window), m_texts("CHS", "chart")
 {
     setObjectName(QStringLiteral("frmChart"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -251,7 +251,7 @@ void ChartWindow::retranslate()
 
 void ChartWindow::showFigures(const store::KeyRecord& key, int year, const std::string& language, bool front)
 {
-    const ChartTexts texts(language);
+    const ClientTexts texts(language, "chart");
     std::string subject;
     const store::Figures figures = onLedger(kSource, [&](store::Ledger& l) {
         const int current = l.fiscal().currentYear;

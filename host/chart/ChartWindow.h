@@ -7,6 +7,7 @@
 #include <string>
 
 #include "services/ChartData.h"
+#include "services/ClientTexts.h"
 #include "store/BudgetRecord.h"
 
 class QChartView;
@@ -24,11 +25,11 @@ namespace host {
 // period as bars, the highest and lowest limits as lines (a period without a
 // limit leaves a gap), and the bars of the periods that break a limit in red
 // with a marker of their own. The caller owns the chart.
-QChart* buildChart(const ChartData& data, const std::string& subject, const ChartTexts& texts);
+QChart* buildChart(const ChartData& data, const std::string& subject, const ClientTexts& texts);
 
 // Draws the chart into a PNG file of the given size; false when the file
 // cannot be written. Needs a QApplication, not a display.
-bool writeChartPng(const ChartData& data, const std::string& subject, const ChartTexts& texts, const QString& file,
+bool writeChartPng(const ChartData& data, const std::string& subject, const ClientTexts& texts, const QString& file,
                    QSize size);
 
 // The host's chart window for one account, currency and item combination of
@@ -68,7 +69,7 @@ private:
     store::KeyRecord m_key;
     int m_year = 0;
     std::string m_language;
-    ChartTexts m_texts;
+    ClientTexts m_texts;
     store::Figures m_figures;
     ChartData m_data;
     std::string m_subject;

@@ -358,34 +358,6 @@ Report filtered(const Report& report, const Filter& filter)
     return out;
 }
 
-std::vector<std::string> columnTitles(const Translate& tr)
-{
-    return {tr("科目代码"), tr("科目名称"), tr("核算项目"), tr("实际"), tr("无预算实际"),
-            tr("上年同期"), tr("最高限额"), tr("最低限额"), tr("剩余额度"), tr("使用率%"), tr("超限"), tr("状态")};
-}
-
-std::string brokenText(const Row& row, const Translate& tr)
-{
-    if (row.broken())
-        return tr("是");
-    return row.pastWarning ? tr("预警") : std::string();
-}
-
-std::string stateText(const Row& row, const Translate& tr)
-{
-    if (row.itemRow || (!row.hasBudget && row.state == store::BudgetState::Draft))
-        return {};
-    switch (row.state) {
-    case store::BudgetState::Submitted:
-        return tr("已提交");
-    case store::BudgetState::Approved:
-        return tr("已审批");
-    case store::BudgetState::Draft:
-        break;
-    }
-    return tr("草稿");
-}
-
 std::vector<std::string> titleLines(const Report& report, const Translate& tr, std::string_view printedAt)
 {
     std::string measure;

@@ -165,37 +165,11 @@ bool accountMatches(std::string_view find, std::string_view number, std::string_
 // translation, or the text itself.
 using Translate = std::function<std::string(std::string_view chinese)>;
 
-// The column headings, in column order: account number, name, items, actual,
-// unbudgeted actual, last year, highest, lowest, remains, share used (%),
-// limit broken (or past the warning share), the state of the budget.
-enum Column {
-    Number,
-    Name,
-    Items,
-    Actual,
-    Unbudgeted,
-    LastYear,
-    Highest,
-    Lowest,
-    Remains,
-    Share,
-    Broken,
-    State,
-    ColumnCount
-};
-std::vector<std::string> columnTitles(const Translate& tr);
-
 // The lines of the title block: the report's name, the ledger, the year and
 // range with the measure and currency, and the time of printing.
 std::vector<std::string> titleLines(const Report& report, const Translate& tr, std::string_view printedAt);
 // An amount as a reader sees it: "-1,234,567.89".
 std::string groupedAmount(store::Cents value);
-// What the column Broken shows for a row: "是" (yes) for a broken limit,
-// "预警" (warning) past the warning share, else nothing; and what the column
-// State shows: the state of a budget the year holds, or of one that is not a
-// draft, nothing for an item row.
-std::string brokenText(const Row& row, const Translate& tr);
-std::string stateText(const Row& row, const Translate& tr);
 // A share as "85.30%"; "" without one.
 std::string shareText(const std::optional<Percentage>& share);
 

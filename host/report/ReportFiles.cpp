@@ -21,38 +21,22 @@
 
 namespace report {
 
-namespace {
-
-const char* kindOf(const Row& r)
-{
-    return r.itemRow ? "items" : (r.summary ? "summary" : "detail");
-}
-
-const char* brokenOf(const Row& r)
-{
-    return r.aboveHighest ? "highest" : (r.belowLowest ? "lowest" : "");
-}
-
-}  // namespace
-
 void writeCsv(const Report& report, std::ostream& out)
 {
-    out << "account,name,level,kind,items,actual,unbudgeted_actual,last_year,highest,lowest,remains,share,broken,"
-           "state,warn_at\n";
+    const auto& all = fields();
+    for (std::size_t f = 0; f < all.size(); ++f)
+        out << (f ? "," : "") << all[f].key;
+    out << '\n';
+    // The words of the fields do not depend on a language.
+    const Translate same = [](std::string_view chinese) { return std::string(chinese); };
     for (const Row& r : report.rows) {
-        out << store::csvTextField(r.number) << ',' << store::csvTextField(r.name) << ',' << r.level << ','
-            << kindOf(r) << ',' << store::csvTextField(r.itemsText()) << ',' << store::formatCents(r.actual) << ','
-            << store::formatCents(r.unbudgeted) << ',' << store::formatCents(r.lastYear) << ','
-            << store::formatCents(r.highest) << ',' << store::formatCents(r.lowest) << ',';
-        if (const auto remains = r.remains())
-            out << store::formatCents(*remains);
-        out << ',';
-        if (const auto share = r.share())
-            out << share->text();
-        out << ',' << brokenOf(r) << ',' << (r.itemRow ? std::string_view() : store::stateWord(r.state)) << ',';
-        // The warning share where the figure is past it.
-        if (r.pastWarning)
-            out << r.warnAt;
+        for (std::size_t f = 0; f < all.size(); ++f) {
+            const Field& field = all[f];
+            const std::string word = fileWord(field, r, field.cell(r, same));
+            // The ledger's own words go through the formula guard; amounts,
+            // shares and counts are written as numbers.
+            out << (f ? "," : "") << (field.kind == CellKind::Text ? store::csvTextField(word) : word);
+        }
         out << '\n';
     }
 }
@@ -149,37 +133,39 @@ void writeXlsx(const Report& report, const Translate& tr, const std::string& fil
     worksheet_set_landscape(sheet);
     worksheet_repeat_rows(sheet, kXlsxHeaderRow, kXlsxHeaderRow);
 
-    const std::string mark = tr("是");
     lxw_row_t at = kXlsxHeaderRow + 1;
     for (const Row& r : report.rows) {
         lxw_row_col_options level{};
         level.level = static_cast<uint8_t>(std::min(r.level, 7));
         worksheet_set_row_opt(sheet, at, LXW_DEF_ROW_HEIGHT, nullptr, &level);
         const bool bold = r.summary;
-        const bool red = r.broken();
         const int indent = std::min(r.level, 15);
-        worksheet_write_string(sheet, at, Number, r.number.c_str(), formats.get(K::Text, bold, false, indent));
-        worksheet_write_string(sheet, at, Name, r.name.c_str(), formats.get(K::Text, bold, false, indent));
-        if (r.itemRow)
-            worksheet_write_string(sheet, at, Items, r.itemsText().c_str(), formats.get(K::Text, bold, false, 0));
-        const auto amount = [&](Column c, store::Cents value, bool redCell) {
-            worksheet_write_number(sheet, at, c, store::centsToDouble(value), formats.get(K::Amount, bold, redCell, 0));
-        };
-        amount(Actual, r.actual, red);
-        amount(Unbudgeted, r.unbudgeted, false);
-        amount(LastYear, r.lastYear, false);
-        amount(Highest, r.highest, r.aboveHighest);
-        amount(Lowest, r.lowest, r.belowLowest);
-        if (const auto remains = r.remains())
-            amount(Remains, *remains, red);
-        if (const auto share = r.share())
-            worksheet_write_number(sheet, at, Share, share->fraction(), formats.get(K::Share, bold, red, 0));
-        if (red)
-            worksheet_write_string(sheet, at, Broken, mark.c_str(), formats.get(K::Text, true, true, 0));
-        else if (r.pastWarning)
-            worksheet_write_string(sheet, at, Broken, brokenText(r, tr).c_str(), formats.get(K::Text, true, false, 0));
-        if (const std::string state = stateText(r, tr); !state.empty())
-            worksheet_write_string(sheet, at, State, state.c_str(), formats.get(K::Text, bold, false, 0));
+        for (int c = 0; c < ColumnCount; ++c) {
+            const Field& f = field(static_cast<Column>(c));
+            const Cell cell = f.cell(r, tr);
+            const auto col = static_cast<lxw_col_t>(c);
+            switch (f.kind) {
+            case CellKind::Amount:
+                if (cell.amount)
+                    worksheet_write_number(sheet, at, col, store::centsToDouble(*cell.amount),
+                                           formats.get(K::Amount, bold, cell.red, 0));
+                break;
+            case CellKind::Share:
+                if (cell.share)
+                    worksheet_write_number(sheet, at, col, cell.share->fraction(),
+                                           formats.get(K::Share, bold, cell.red, 0));
+                break;
+            case CellKind::Text:
+            case CellKind::Count:
+                // The account's number and name on every row, indented by
+                // its level; the mark of a broken limit or warning bold.
+                if (f.accountLine || !cell.words.empty()) {
+                    lxw_format* look = formats.get(K::Text, bold || c == Broken, cell.red, f.accountLine ? indent : 0);
+                    worksheet_write_string(sheet, at, col, cell.words.c_str(), look);
+                }
+                break;
+            }
+        }
         ++at;
     }
     const lxw_error closed = workbook_close(book);

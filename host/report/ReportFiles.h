@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/ReportColumns.h"
 #include "report/ReportFigures.h"
 
 namespace store {
@@ -25,7 +26,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One line per row under a header line:
+// One line per row under a header line of the fields' keys (fields()):
 //   account,name,level,kind,items,actual,unbudgeted_actual,last_year,highest,lowest,remains,share,broken,
 //   state,warn_at
 // kind is summary, detail or items; amounts are plain ("-1234.50");

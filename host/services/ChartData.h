@@ -4,7 +4,6 @@
 // figures without any window, so that the picture and the numbers behind it
 // are the same wherever the chart is drawn.
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +18,7 @@ class Ledger;
 
 namespace host {
 
-class Catalog;
+class ClientTexts;
 
 // The measure the chart compares: the balance at the end of each period, or
 // the debit or credit amount of the period.
@@ -58,28 +57,13 @@ struct ChartData {
 // actual against its highest and lowest limits and last year's actual.
 ChartData chartData(const store::Figures& figures, ChartMeasure measure);
 
-// The texts of the chart in a session language: the Chinese source texts,
-// or their translations from <resources>/lang/chart.<language>.po. A text
-// without a translation is shown in Chinese. The client's other windows and
-// files read their texts the same way from a file of their own (textFile
-// "report": report.<language>.po).
-class ChartTexts final {
-public:
-    explicit ChartTexts(std::string_view language, std::string_view textFile = "chart");
-    std::string operator()(std::string_view chinese) const;
-    bool chinese() const { return !m_catalog; }
-
-private:
-    std::shared_ptr<const Catalog> m_catalog;
-};
-
 // The name of a measure in the chart's texts.
-std::string measureName(ChartMeasure measure, const ChartTexts& texts);
+std::string measureName(ChartMeasure measure, const ClientTexts& texts);
 
 // The subject of a chart: account number and full name, currency (or the
 // comprehensive local-currency view for currency 0), the items of the
 // combination in the account's class order, and the year; one line, parts
 // joined by " - ". Unknown account, currency or item: StoreError NotFound.
-std::string chartSubject(store::Ledger& ledger, const store::KeyRecord& key, int year, const ChartTexts& texts);
+std::string chartSubject(store::Ledger& ledger, const store::KeyRecord& key, int year, const ClientTexts& texts);
 
 }  // namespace host

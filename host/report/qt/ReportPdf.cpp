@@ -147,6 +147,8 @@ bool paintReport(const Report& report, const Translate& tr, std::string_view pri
         for (int k = 0; k < capacity && row < rowCount; ++k, ++row, y += line) {
             const Row& r = report.rows[static_cast<std::size_t>(row)];
             p.setFont(r.summary ? bold : body);
+            // Every column from the actual on stands to the right, the narrow
+            // mark and state under the figures too.
             const auto text = [&](int c, const std::string& value, bool red, int indent = 0) {
                 p.setPen(red ? QColor(0xC0, 0, 0) : QColor(Qt::black));
                 QRect box = cell(c, y);
@@ -155,20 +157,11 @@ bool paintReport(const Report& report, const Translate& tr, std::string_view pri
                            QFontMetrics(p.font(), &device).elidedText(q(value), Qt::ElideRight, box.width()));
             };
             const int indent = std::min(r.level, 6) * indentStep / 2;
-            text(Number, r.itemRow ? std::string() : r.number, false, indent);
-            text(Name, r.itemRow ? std::string() : r.name, false, indent);
-            text(Items, r.itemsText(), false);
-            const bool red = r.broken();
-            text(Actual, groupedAmount(r.actual), red);
-            text(Unbudgeted, r.unbudgeted ? groupedAmount(r.unbudgeted) : std::string(), false);
-            text(LastYear, groupedAmount(r.lastYear), false);
-            text(Highest, r.highest ? groupedAmount(r.highest) : std::string(), r.aboveHighest);
-            text(Lowest, r.lowest ? groupedAmount(r.lowest) : std::string(), r.belowLowest);
-            const auto remains = r.remains();
-            text(Remains, remains ? groupedAmount(*remains) : std::string(), red);
-            text(Share, shareText(r.share()), red);
-            text(Broken, brokenText(r, tr), red);
-            text(State, stateText(r, tr), false);
+            for (int c = 0; c < ColumnCount; ++c) {
+                const Field& f = field(static_cast<Column>(c));
+                const Cell value = f.cell(r, tr);
+                text(c, shownText(f, r, value), value.red, f.accountLine ? indent : 0);
+            }
         }
         p.setPen(Qt::black);
         p.setFont(body);

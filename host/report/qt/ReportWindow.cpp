@@ -274,7 +274,6 @@ void ReportWindow::fill()
     QFont boldFont = m_tree->font();
     boldFont.setBold(true);
     const QBrush red(QColor(0xC0, 0, 0));
-    const std::string yes = m_tr("是");
     QList<QTreeWidgetItem*> top;
     for (std::size_t i = 0; i < m_report.rows.size(); ++i) {
         const Row& r = m_report.rows[i];
@@ -284,39 +283,24 @@ void ReportWindow::fill()
             top << line;
         m_lineOfRow[i] = line;
         line->setData(Number, kRowRole, static_cast<int>(i));
-        line->setText(Number, r.itemRow ? QString() : q(r.number));
-        line->setText(Name, r.itemRow ? QString() : q(r.name));
-        line->setText(Items, q(r.itemsText()));
-        const auto amount = [&](Column c, std::optional<store::Cents> value, bool isRed) {
-            if (value) {
-                line->setText(c, q(groupedAmount(*value)));
-                line->setData(c, kSortRole, store::centsToDouble(*value));
-            }
-            line->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-            if (isRed)
+        for (int c = 0; c < ColumnCount; ++c) {
+            const Field& f = field(static_cast<Column>(c));
+            const Cell cell = f.cell(r, m_tr);
+            const QString shown = q(shownText(f, r, cell));
+            line->setText(c, shown);
+            // A figure sorts by its value where it shows one, the mark of a
+            // broken limit by its weight, every other column by its text.
+            if (cell.amount && !shown.isEmpty())
+                line->setData(c, kSortRole, store::centsToDouble(*cell.amount));
+            else if (cell.share)
+                line->setData(c, kSortRole, cell.share->fraction());
+            else if (cell.rank)
+                line->setData(c, kSortRole, *cell.rank);
+            if (f.figure())
+                line->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+            if (cell.red)
                 line->setForeground(c, red);
-        };
-        const bool broken = r.broken();
-        amount(Actual, r.actual, broken);
-        amount(Unbudgeted, r.unbudgeted ? std::optional(r.unbudgeted) : std::nullopt, false);
-        amount(LastYear, r.lastYear, false);
-        amount(Highest, r.highest ? std::optional(r.highest) : std::nullopt, r.aboveHighest);
-        amount(Lowest, r.lowest ? std::optional(r.lowest) : std::nullopt, r.belowLowest);
-        amount(Remains, r.remains(), broken);
-        const auto share = r.share();
-        line->setText(Share, q(shareText(share)));
-        line->setTextAlignment(Share, Qt::AlignRight | Qt::AlignVCenter);
-        if (share)
-            line->setData(Share, kSortRole, share->fraction());
-        line->setData(Broken, kSortRole, broken ? 2 : r.pastWarning ? 1 : 0);
-        if (broken) {
-            line->setText(Broken, q(yes));
-            line->setForeground(Share, red);
-            line->setForeground(Broken, red);
-        } else if (r.pastWarning) {
-            line->setText(Broken, q(brokenText(r, m_tr)));
         }
-        line->setText(State, q(stateText(r, m_tr)));
         if (r.summary)
             for (int c = 0; c < ColumnCount; ++c)
                 line->setFont(c, boldFont);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "report/ReportColumns.h"
 #include "report/ReportFigures.h"
 
 class QCheckBox;

@@ -67,7 +67,7 @@ host::ChartData plan(const std::vector<std::pair<double, double>>& actualAndHigh
 TEST(ChartPicture, IsWrittenAtTheSizeAskedWithTheBrokenPeriodsInRed)
 {
     testsupport::TempDir dir("chart-picture");
-    const host::ChartTexts texts("EN");
+    const host::ClientTexts texts("EN", "chart");
     struct Case {
         const char* name;
         host::ChartData data;
@@ -94,7 +94,7 @@ TEST(ChartPicture, IsWrittenAtTheSizeAskedWithTheBrokenPeriodsInRed)
     // The amounts' axis: its name upright above it in the session's
     // language, its figures grouped in thousands.
     for (const char* language : {"CHS", "EN"}) {
-        std::unique_ptr<QChart> chart(host::buildChart(cases[0].data, "1001", host::ChartTexts(language)));
+        std::unique_ptr<QChart> chart(host::buildChart(cases[0].data, "1001", host::ClientTexts(language, "chart")));
         const auto axes = chart->axes(Qt::Vertical);
         ASSERT_EQ(axes.size(), 1);
         EXPECT_TRUE(axes[0]->titleText().isEmpty()) << "no name turned along the axis";

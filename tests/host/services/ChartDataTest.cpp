@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "services/ChartData.h"
+#include "services/ClientTexts.h"
 #include "store/Ledger.h"
 #include "support/StoreFixture.h"
 #include "support/TempDir.h"
@@ -168,11 +169,12 @@ protected:
 TEST_F(ChartSubjectTest, NamesAccountCurrencyItemsAndYearInTheSessionLanguage)
 {
     const int year = m_ledger->fiscal().currentYear;
-    const host::ChartTexts chinese("CHS");
-    const host::ChartTexts english("EN");
+    const host::ClientTexts chinese("CHS", "chart");
+    const host::ClientTexts english("EN", "chart");
     EXPECT_EQ(english("本年实际"), "This year's actual");
     EXPECT_EQ(chinese("本年实际"), "本年实际");
-    EXPECT_EQ(host::ChartTexts("DE")("期末余额"), "Balance at period end") << "a language without texts reads English";
+    EXPECT_EQ(host::ClientTexts("DE", "chart")("期末余额"), "Balance at period end")
+        << "a language without texts reads English";
     EXPECT_EQ(host::measureName(ChartMeasure::Credit, english), "Credit of the period");
 
     // An account with item classes, and one of its stored combinations.
