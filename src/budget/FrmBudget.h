@@ -315,7 +315,9 @@ private:
     // The automatic compile. One that would set every limit it fills to 0
     // asks first, as a copy does (confirmClearing).
     void cmdAbClick();
-    void compile(bool fromLastYearActual, std::string_view percentage);
+    // What the compile takes this year's limits from (the dialog's choice).
+    enum class CompileSource { LastYearActual, LastYearBudget };
+    void compile(CompileSource from, std::string_view percentage);
     // Before a step that would write 0 into every limit it writes while one
     // of them holds another figure: asks question (No the default) and
     // answers whether the person goes on; true without asking otherwise.
