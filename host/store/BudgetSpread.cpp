@@ -125,6 +125,8 @@ SpreadOutcome spreadBudget(Ledger& ledger, std::string_view userName, const Spre
         for (int period = r.firstPeriod; period <= last; ++period)
             weights.push_back(figures.at(lastYearActualMeasure(r.limit), period).original);
         break;
+    case SpreadBasis::LastYearBudget:
+        throw StoreError(ErrorKind::Invalid, "a spread like last year's budget is made in the editor");
     }
     budget::SpreadLimits spread;
     if (r.clear) {

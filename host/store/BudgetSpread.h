@@ -12,12 +12,9 @@
 
 namespace store {
 
-// What a year's amount is spread in proportion to.
-enum class SpreadBasis {
-    Equal,           // every period alike
-    Profile,         // a named profile of the ledger
-    LastYearActual,  // last year's actual figure of the measure, period by period
-};
+// What a year's amount is spread in proportion to (contract/Spread.h); the
+// command spreads equally, by a profile or like last year's actual figures.
+using budget::SpreadBasis;
 
 struct SpreadRequest {
     int accountId = 0;

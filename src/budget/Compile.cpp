@@ -27,20 +27,22 @@ void FrmBudget::cmdAbClick()
         // starts afresh.
         if (!dialog->isLoaded() || dialog->tag() != "OK")
             return;
-        compile(dialog->OptB1->value(), dialog->txtPer->text());
+        compile(dialog->OptB1->value() ? CompileSource::LastYearActual : CompileSource::LastYearBudget,
+                dialog->txtPer->text());
     } catch (const automation::Error& e) {
         ReportError(e, ErrorSentence(e.number()));
         unloadFrmAuto();
     }
 }
 
-void FrmBudget::compile(bool fromLastYearActual, std::string_view percentage)
+void FrmBudget::compile(CompileSource from, std::string_view percentage)
 {
     const auto percent = readTypedNumber(percentage);
     if (!percent)
         throw automation::Error(automation::err::TypeMismatch, "Type mismatch: the percentage is no number");
-    const auto lines = fromLastYearActual ? std::span<const CompileLine>(CompileFromLastYearActual)
-                                          : std::span<const CompileLine>(CompileFromLastYearBudget);
+    const auto lines = from == CompileSource::LastYearActual
+                           ? std::span<const CompileLine>(CompileFromLastYearActual)
+                           : std::span<const CompileLine>(CompileFromLastYearBudget);
     // Only to name a product that lies outside the range.
     const double factor = (percent->negative ? -1.0 : 1.0) *
                           std::strtod((percent->digits.empty() ? std::string("0") : percent->digits).c_str(), nullptr) *

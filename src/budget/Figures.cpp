@@ -213,7 +213,7 @@ void FrmBudget::LoadBalance()
         keepLoadedCombination(items.isObject() ? std::dynamic_pointer_cast<foundation::KeyDict>(items.toObject())
                                                : nullptr);
         FillGrid(false);
-        FollowChart();
+        m_chart.FollowChart();
     } catch (const automation::Error& e) {
         ReportError(e, ErrorSentence(e.number()));
     }

@@ -222,22 +222,13 @@ void FrmBudget::design()
     forms::Band& popup = Bar->addBand(std::string(PopRow), "", forms::BandKind::Popup);
     popup.addTool("newrow").setCaption("新增一行");
     popup.addTool("delrow").setCaption("删除当前行");
-    Bar->addTool(std::string(ChartTool), "预算执行图", "预算与实际对比图 (F11)");
-    Bar->addTool(std::string(SpreadTool), "分摊全年预算", "按比例分摊全年金额 (F7)");
-    Bar->addTool(std::string(CopyTool), "复制其他预算", "从其他预算复制控制数 (F6)");
+    ChartLink::addTools(*Bar);
+    PlanningTools::addTools(*Bar);
     forms::Band& view = Bar->addBand(std::string(ViewBand), "查看", forms::BandKind::Normal);
-    view.addTool(ChartTool);
-    view.addTool(SpreadTool);
-    view.addTool(CopyTool);
-    Bar->addTool(std::string(ImportTool), "导入预算…", "从预算文件导入，先显示将要保存的内容");
-    Bar->addTool(std::string(ExportTool), "导出…", "将预算表导出为 Excel 或 CSV 文件");
-    Bar->addTool(std::string(PrintTool), "打印…", "将预算表及合计打印为 PDF 文件");
-    forms::Band& files = Bar->addBand(std::string(FileBand), "文件", forms::BandKind::Normal);
-    files.addTool(ImportTool);
-    files.addTool(ExportTool);
-    files.addTool(PrintTool);
-    Bar->addTool(std::string(ControlTool), "预算控制", "超支控制与预警比例");
-    Bar->addBand(std::string(ControlBand), "控制", forms::BandKind::Normal).addTool(ControlTool);
+    ChartLink::addToBand(view);
+    PlanningTools::addToBand(view);
+    FileTools::addTools(*Bar);
+    BudgetControlTool::addTools(*Bar);
 
     // What a screen reader calls the controls that show no caption.
     Combcy->setAccessibleName("币别");
@@ -245,6 +236,60 @@ void FrmBudget::design()
     vaSp2->setAccessibleName("核算项目组合");
     Bar->setAccessibleName("工具栏");
     LBMsg->setAccessibleName("状态");
+}
+
+// ---- what the tools use of the editor ------------------------------------------
+
+bool FrmBudget::itemMode() const
+{
+    return chkItem->value() == forms::CheckBox::Checked;
+}
+
+void FrmBudget::showStatus(const std::string& text)
+{
+    LBMsg->setCaption(text);
+}
+
+void FrmBudget::readFiguresAgain()
+{
+    step([this] { LoadBalance(); });
+    step([this] { applyEditable(); });
+}
+
+void FrmBudget::readBudgetsAgain()
+{
+    const int row = itemRow();
+    step([this] { LoadBudgetItems(); });
+    step([this, row] {
+        if (row > 0 && vaSp2->maxRows() > 0)
+            vaSp2->setActiveCell(std::max(vaSp2->activeCol(), 1), std::min(row, vaSp2->maxRows()));
+    });
+    readFiguresAgain();
+    BudgetChanged = false;
+    BtnSave->setEnabled(false);
+}
+
+std::optional<std::string> FrmBudget::currencyShown() const
+{
+    if (Combcy->listIndex() < 0)
+        return std::nullopt;
+    return Combcy->text();
+}
+
+std::string FrmBudget::rateShown() const
+{
+    return LbRate->caption();
+}
+
+std::optional<std::string> FrmBudget::itemsShown() const
+{
+    if (!itemMode() || itemRow() <= 0)
+        return std::nullopt;
+    std::string names;
+    for (int c = 1; c <= vaSp2->maxCols(); ++c)
+        if (!vaSp2->columnHidden(c) && !vaSp2->text(c, itemRow()).empty())
+            names += (names.empty() ? "" : " / ") + vaSp2->text(c, itemRow());
+    return names;
 }
 
 void FrmBudget::formLoad()
@@ -277,24 +322,10 @@ void FrmBudget::InitTexts()
     step([rows] { rows->tool(1).setToolTip(GetLangText("删除当前核算项目")); });
     forms::Band* view = Bar->band(ViewBand);
     step([view] { view->setCaption(GetLangText("查看")); });
-    step([view] { view->tool(0).setCaption(GetLangText("预算执行图")); });
-    step([view] { view->tool(0).setToolTip(GetLangText("预算与实际对比图 (F11)")); });
-    step([view] { view->tool(1).setCaption(GetLangText("分摊全年预算")); });
-    step([view] { view->tool(1).setToolTip(GetLangText("按比例分摊全年金额 (F7)")); });
-    step([view] { view->tool(2).setCaption(GetLangText("复制其他预算")); });
-    step([view] { view->tool(2).setToolTip(GetLangText("从其他预算复制控制数 (F6)")); });
-    forms::Band* files = Bar->band(FileBand);
-    step([files] { files->setCaption(GetLangText("文件")); });
-    step([files] { files->tool(0).setCaption(GetLangText("导入预算…")); });
-    step([files] { files->tool(0).setToolTip(GetLangText("从预算文件导入，先显示将要保存的内容")); });
-    step([files] { files->tool(1).setCaption(GetLangText("导出…")); });
-    step([files] { files->tool(1).setToolTip(GetLangText("将预算表导出为 Excel 或 CSV 文件")); });
-    step([files] { files->tool(2).setCaption(GetLangText("打印…")); });
-    step([files] { files->tool(2).setToolTip(GetLangText("将预算表及合计打印为 PDF 文件")); });
-    forms::Band* control = Bar->band(ControlBand);
-    step([control] { control->setCaption(GetLangText("控制")); });
-    step([control] { control->tool(0).setCaption(GetLangText("预算控制")); });
-    step([control] { control->tool(0).setToolTip(GetLangText("超支控制与预警比例")); });
+    ChartLink::translateTools(*view);
+    PlanningTools::translateTools(*view);
+    FileTools::translateTools(*Bar);
+    BudgetControlTool::translateTools(*Bar);
     step([this] { Combcy->setAccessibleName(GetLangText("币别")); });
     step([this] { vaSp1->setAccessibleName(GetLangText("预算数据")); });
     step([this] { showTotalsLine(); });
@@ -326,7 +357,7 @@ void FrmBudget::formActivate()
     chkItem->setEnabled(automation::get(Account, service::gl_data::kDetailID).toInt32() != 0 &&
                         automation::get(Account, service::gl_data::kDetail).toBool());
     step([this] { checkRightToChange(); });
-    step([this] { readBudgetControl(); });
+    step([this] { m_control.readBudgetControl(); });
     LoadBudgetItems();
     InitGrid();
     LoadBalance();
@@ -345,6 +376,12 @@ void FrmBudget::checkRightToChange()
                       .toBool();
     if (m_mayChange)
         return;
+    lockRowTools();
+    showStatusNote();
+}
+
+void FrmBudget::lockRowTools()
+{
     BtnItemAdd->setEnabled(false);
     BtnItemDel->setEnabled(false);
     for (const char* name : {"newrow", "delrow"})
@@ -352,13 +389,12 @@ void FrmBudget::checkRightToChange()
             for (int i = 0; band && i < band->toolCount(); ++i)
                 if (band->tool(i).name() == name)
                     band->tool(i).setEnabled(false);
-    showStatusNote();
 }
 
 void FrmBudget::showStatusNote()
 {
     if (budgetLocked())
-        m_statusNote = lockedNote();
+        m_statusNote = m_control.lockedNote();
     else if (!m_mayChange)
         m_statusNote = GetLangText("您可以查看但不能修改预算。");
     else if (chkItem->enabled() && chkItem->value() == forms::CheckBox::Unchecked)
@@ -448,12 +484,8 @@ void FrmBudget::applyEditable()
     // A compile writes budget cells: not where they cannot be typed into.
     cmdAb->setEnabled(open && CyID != 0);
     if (forms::Band* view = Bar->band(ViewBand))
-        for (int tool : {1, 2})
-            view->tool(tool).setEnabled(open && CyID != 0);
-    // A file saves budgets only for a user who may change them; the grid
-    // is written out for anyone who sees it.
-    if (forms::Band* files = Bar->band(FileBand))
-        files->tool(0).setEnabled(m_mayChange);
+        PlanningTools::enableTools(*view, open && CyID != 0);
+    FileTools::enableTools(*Bar, m_mayChange);
 }
 
 void FrmBudget::restorePlace()
@@ -539,21 +571,9 @@ void FrmBudget::keepPlace()
 
 void FrmBudget::formKeyDown(int& keyCode, int& shift)
 {
-    if (keyCode == ChartKey && shift == 0) {
-        keyCode = 0;
-        ShowChart();
+    // The tools' keys are theirs before the window's help key.
+    if (m_chart.keyPressed(keyCode, shift) || m_planning.keyPressed(keyCode, shift))
         return;
-    }
-    if (keyCode == SpreadKey && shift == 0) {
-        keyCode = 0;
-        ShowSpread();
-        return;
-    }
-    if (keyCode == CopyKey && shift == 0) {
-        keyCode = 0;
-        ShowCopy();
-        return;
-    }
     ShowHelpOnKey(static_cast<std::int16_t>(keyCode), BudgetHelpTopic, "", 0, "", 0);
 }
 
@@ -678,7 +698,7 @@ void FrmBudget::formUnload(bool& cancel)
     }
     step([this] { keepPlace(); });
     BudgetInfoSvc = automation::Variant();
-    FilesSvc = automation::Variant();
+    m_files.release();
     FVDetail.reset();
     unloadFrmAuto();
     unloadFrmEntry();

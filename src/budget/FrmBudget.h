@@ -7,6 +7,14 @@
 // The editor keeps the names of its design: the window's public members
 // (AccountID, AccountKey, FVDetail, DeleteRow), its controls, and its state
 // variables, which are private. Each name is explained where it is declared.
+//
+// Its tools are collaborators of their own, each reaching the editor through
+// an interface it declares and the editor implements (as the item entry
+// dialog does through EntryEditor): the spread and copy tools
+// (PlanningTools, PlanningEditor), the budget files (FileTools, FileEditor),
+// budget control (BudgetControlTool, ControlEditor) and the chart
+// (ChartLink, ChartEditor). Each owns its tools' names, keys and texts; the
+// editor holds them and passes its toolbar's clicks and keys on.
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +24,11 @@
 #include <vector>
 
 #include "automation/Variant.h"
+#include "budget/BudgetControlTool.h"
+#include "budget/ChartLink.h"
 #include "budget/ColumnMap.h"
+#include "budget/FileTools.h"
+#include "budget/PlanningTools.h"
 #include "entry/FrmEntry.h"
 #include "forms/Buttons.h"
 #include "forms/DropDownList.h"
@@ -32,7 +44,12 @@ class ObjectList;
 
 namespace budget {
 
-class FrmBudget final : public forms::Window, public EntryEditor {
+class FrmBudget final : public forms::Window,
+                        public EntryEditor,
+                        public PlanningEditor,
+                        public FileEditor,
+                        public ControlEditor,
+                        public ChartEditor {
 public:
     // Design values of the window and its controls, in twips.
     static constexpr int DesignWidth = 9825;
@@ -96,12 +113,12 @@ public:
     std::shared_ptr<forms::Toolbar> Bar;
 
     // ---- the editor's state, read ----
-    std::int32_t currencyId() const { return CyID; }
-    double currencyRate() const { return CyRate; }
-    bool budgetChanged() const { return BudgetChanged; }
+    std::int32_t currencyId() const override { return CyID; }
+    double currencyRate() const override { return CyRate; }
+    bool budgetChanged() const override { return BudgetChanged; }
     bool budgetEditable() const { return BudgetEditable; }
     bool firstActivate() const { return FirstActivate; }
-    const automation::Variant& account() const { return Account; }
+    const automation::Variant& account() const override { return Account; }
 
     // ---- what the item entry dialog uses ----
     std::int32_t entryAccountId() const override { return AccountID; }
@@ -113,18 +130,12 @@ public:
     // Lays the budget grid out for CyID, BudgetEditable and FontLanguage.
     void InitGrid();
 
-    // The names of the toolbar's bands.
+    // The names of the toolbar's bands: the row tools, the item grid's
+    // pop-up menu, and the view band, which holds the chart
+    // (ChartLink::ChartTool) and the spread and copy tools (PlanningTools).
     static constexpr std::string_view RowBand = "RowEdit";
     static constexpr std::string_view PopRow = "PopRow";
     static constexpr std::string_view ViewBand = "View";
-
-    // The budget-against-actual chart: the toolbar's tool ChartTool or the
-    // key ChartKey (F11) asks the host's chart service (service::kBudgetChart)
-    // to show the account, currency and item row on screen; while its window
-    // is open it follows every switch of currency or row. A host without the
-    // service gets a note in the status line and the editor works on.
-    static constexpr std::string_view ChartTool = "chart";
-    static constexpr int ChartKey = 122;
 
     // The totals line under the budget grid: each column's year sum, year
     // end of a balance, or highest or lowest single-entry limit set, as
@@ -134,83 +145,16 @@ public:
     void showTotalsLine();
     void fillTotals(int col);
 
-    // Spreading a year's amount: the tool SpreadTool or the key SpreadKey
-    // (F7) opens the spread dialog (FrmSpread) for the budget shown; its
-    // answer writes the shares into the limit's periods as one undo step
-    // that counts as an edit, the local twins at the rate, and lowers a
-    // lowest limit left above its highest as typing it would.
-    static constexpr std::string_view SpreadTool = "spread";
-    static constexpr int SpreadKey = 118;
-    void ShowSpread();
-    // Spreads cents over periods first .. last of the highest column (and of
-    // the lowest one, when not 0) by basis (FrmSpread.h; shares are a named
-    // profile's percentages); false, with a message, when the basis gives no
-    // proportion or a debit, credit or single-entry limit would turn negative.
-    // A balance limit is the balance carried into period first plus the
-    // shares up to its period, any other limit its period's share
-    // (contract/Spread.h). A spread that leaves periods at 0.00 (no limit)
-    // names them and asks first; false when the person says no.
-    bool spreadAmount(int highest, int lowest, long long cents, int basis, const std::vector<double>* shares,
-                      int first, int last);
-    // The balance carried into a period (cents, original currency) from this
-    // year's actual figures in the grid, as the ledger reckons it.
-    long long carriedBalanceCents(int period) const;
-    // Copying another budget's limits: the tool CopyTool or the key CopyKey
-    // (F6) opens the copy dialog (FrmCopy); its answer writes every limit of
-    // the source scaled by the percentage and rounded as the compile rounds,
-    // the local twins at the rate, as one undo step that counts as an edit.
-    static constexpr std::string_view CopyTool = "copyfrom";
-    static constexpr int CopyKey = 117;
-    void ShowCopy();
-    // kind: CopyFromRow (row: another row of the item grid, of the year
-    // shown), CopyFromYear (year: four digits), CopyFromAccount (account: its
-    // number, kept in the currency shown or in every currency; year: four
-    // digits); false, with a message, for a source that cannot be read so or
-    // holds no budget ("There is no budget of … for … to copy", as
-    // copy-budgets refuses it), and when the person stops a copy that would
-    // set every limit to 0. A copy that does not go on changes nothing: the
-    // grid, its undo steps and the changed mark stay as they were.
-    bool copyFrom(int kind, int row, const std::string& year, const std::string& account,
-                  std::string_view percentage);
-    struct NamedProfile {
-        std::string name;
-        std::vector<double> shares;  // percentages, period by period
-    };
-    // The named profiles of the ledger, from the budget information service.
-    std::vector<NamedProfile> readProfiles();
-
-    // Budget files, the tools of the band FileBand, through the host's file
-    // service (FilesClass; a host without it gets a note in the status line):
-    // ImportTool reads a budget file as `import-budgets` does. Unsaved edits
-    // are settled first (Save, Discard, Cancel); the file chosen is checked
-    // as a dry run, whose summary (budgets and periods, new, changed and
-    // removed, each budget under the details) the person confirms before
-    // the file is saved; the window then shows the budgets as saved. A
-    // refused file saves nothing and is named with its line and reason.
-    // ExportTool writes the grid as shown (the columns shown, every period
-    // and the totals line) to XLSX or CSV, PrintTool to PDF. Each answers
-    // whether it read or wrote a file.
-    static constexpr std::string_view FileBand = "File";
-    static constexpr std::string_view ImportTool = "importfile";
-    static constexpr std::string_view ExportTool = "exportfile";
-    static constexpr std::string_view PrintTool = "printfile";
-    bool ImportBudgetFile();
-    bool ExportGrid(bool pdf);
-    // The grid as shown, as the file service's WriteTable takes it.
-    std::shared_ptr<foundation::KeyDict> gridTable() const;
-
-    // Budget control: the tool ControlTool (in the band ControlBand) opens
-    // the dialog of what an overrun of the account's budget for the year
-    // does and its warning share, which a user who may change the budget
-    // sets there.
-    static constexpr std::string_view ControlBand = "Control";
-    static constexpr std::string_view ControlTool = "control";
-    void showControlDialog();
+    // ---- the tools ----
+    // The file tools' import and export (FileTools).
+    bool ImportBudgetFile() { return m_files.ImportBudgetFile(); }
+    bool ExportGrid(bool pdf) { return m_files.ExportGrid(pdf); }
     // The state of the account's budget for the year ("draft", "submitted",
     // "approved"), as read at the first activation: a submitted or approved
-    // budget is shown read-only, with a note naming the state, who and when.
-    const std::string& budgetState() const { return m_budgetState; }
-    bool budgetLocked() const;
+    // budget is shown read-only, with a note naming the state, who and when
+    // (BudgetControlTool).
+    const std::string& budgetState() const { return m_control.budgetState(); }
+    bool budgetLocked() const { return m_control.budgetLocked(); }
 
 private:
     // Tests put the editor into states that only a host's answers reach.
@@ -234,20 +178,31 @@ private:
     bool BudgetChanged = false;
     // The budget grid takes input and the compile button is enabled.
     bool BudgetEditable = false;
-    // The host's chart service, made at the first ShowChart.
-    automation::Variant ChartSvc;
-    // The host's file service, made at the first use of a file tool.
-    automation::Variant FilesSvc;
-    bool filesService();
-    // Tells why a budget file was refused (nothing of it was saved).
-    void refusedFile(const automation::Error& e);
-    static std::string importSummaryText(const foundation::KeyDict& summary);
 
-    // Shows the chart of the account, currency and item row shown.
-    void ShowChart();
+    // ---- the tools, which work on the editor through its interfaces ----
+    PlanningTools m_planning{*this};
+    FileTools m_files{*this};
+    BudgetControlTool m_control{*this};
+    ChartLink m_chart{*this};
+
+    // ---- what the tools use of the editor ----
+    std::int32_t accountId() const override { return AccountID; }
+    forms::Grid& budgetGrid() const override { return *vaSp1; }
+    bool itemMode() const override;
+    automation::Variant& budgetInfoService() override { return BudgetInfoSvc; }
+    void showStatus(const std::string& text) override;
+    bool mayChange() const override { return m_mayChange; }
+    void lockRowTools() override;
+    void readFiguresAgain() override;
+    void readBudgetsAgain() override;
+    std::string windowTitle() const override { return caption(); }
+    std::optional<std::string> currencyShown() const override;
+    std::string rateShown() const override;
+    std::optional<std::string> itemsShown() const override;
+
     // Whether budget cells take input now: an editable grid, a user who may
     // change budgets, and in item mode an item row whose figures they are.
-    bool budgetCellsOpen() const;
+    bool budgetCellsOpen() const override;
     // Locks, colours and the compile button as budgetCellsOpen says.
     void applyEditable();
 
@@ -287,11 +242,10 @@ private:
     void LoadBalance();
     // The key record of the figures shown: account, currency and the items of
     // the active item row; nothing for a new row without a combination.
-    std::shared_ptr<foundation::KeyDict> BalanceKey() const;
+    std::shared_ptr<foundation::KeyDict> BalanceKey() const override;
     // The items of the combination of item row row, as a key record holds
     // them: a new dictionary of item class id (text) -> item id.
-    std::shared_ptr<foundation::KeyDict> itemsOfRow(int row) const;
-    void FollowChart();
+    std::shared_ptr<foundation::KeyDict> itemsOfRow(int row) const override;
     void FillGrid(bool zeros);
     void LoadItemClasses();
     // Writes the item names and ids of combination into row k of the item grid.
@@ -319,7 +273,7 @@ private:
     // False on Cancel (or Esc) and when the save failed: the figures shown,
     // their edits and where they belong stay as they are.
     bool settleEditsBeforeLeaving(bool itemMode);
-    bool settleEditsBeforeLeaving();
+    bool settleEditsBeforeLeaving() override;
 
     // Cell editing of the budget grid.
     void vaSp1Change(int col, int row);
@@ -331,15 +285,15 @@ private:
     // The reactions to leaving a cell: the status line, the local twin and
     // the pair of limits.
     void cellLeft(int col, int row);
-    void checkPair(int col, int row);
-    double cellNumber(int col, int row) const;
+    void checkPair(int col, int row) override;
+    double cellNumber(int col, int row) const override;
     // Writes a figure into the budget grid; one the grid refuses (outside the
     // range of a figure) is reported in the status line, naming period and
     // column, and the cell keeps its value.
-    bool putFigure(int col, int row, double value);
+    bool putFigure(int col, int row, double value) override;
     void reportOutOfRange(int col, int row, double value, int others = 0);
     // An edit that counts marks the budget as changed and enables the save.
-    void markChanged();
+    void markChanged() override;
 
     // Saving: the save and exit buttons, and the save itself, which reports
     // its own failures, leaves BudgetChanged set after one and answers
@@ -361,27 +315,18 @@ private:
     // The automatic compile. One that would set every limit it fills to 0
     // asks first, as a copy does (confirmClearing).
     void cmdAbClick();
-    void compile(bool fromLastYearActual, std::string_view percentage);
-    // A figure a step (the compile, a copy) is to write into a limit's
-    // original column: cents, or nothing for a product outside the range of
-    // a figure, which is reported as refusedAs and not written.
-    struct PlannedFigure {
-        int col = 0;
-        int row = 0;
-        std::optional<long long> cents;
-        double refusedAs = 0;
-    };
+    // What the compile takes this year's limits from (the dialog's choice).
+    enum class CompileSource { LastYearActual, LastYearBudget };
+    void compile(CompileSource from, std::string_view percentage);
     // Before a step that would write 0 into every limit it writes while one
     // of them holds another figure: asks question (No the default) and
     // answers whether the person goes on; true without asking otherwise.
-    bool confirmClearing(const std::vector<PlannedFigure>& figures, const std::string& question);
+    bool confirmClearing(const std::vector<PlannedFigure>& figures, const std::string& question) override;
     // Writes the figures planned as one undo step, each with its local twin
     // at the rate, lowers every lowest limit left above its highest and
     // marks the budget changed; a figure the grid refuses keeps the cell's
     // own, and the first refused is reported with the count of the others.
-    void writePlanned(const std::vector<PlannedFigure>& figures);
-    // The names of the items of item row row as the item grid shows them.
-    std::string itemNamesOfRow(int row) const;
+    void writePlanned(const std::vector<PlannedFigure>& figures) override;
 
     // The revision of the budget shown, as read with its figures, and the
     // currency and items it belongs to: a save of the same budget sends it,
@@ -434,19 +379,6 @@ private:
     // The session's user holds the right to maintain budgets, as the
     // security service answered at the first activation.
     bool m_mayChange = true;
-    // The state of the account's budget for the year, who moved it there and
-    // when (UTC), what an overrun does and the warning share (0: none), as
-    // the budget information service answered; "draft" where it cannot.
-    std::string m_budgetState = "draft";
-    std::string m_stateBy;
-    std::string m_stateAt;
-    std::string m_onExceed = "stop";
-    int m_warnAt = 0;
-    // Asks the budget information service for them; a submitted or approved
-    // budget takes the row tools away.
-    void readBudgetControl();
-    // The note of a submitted or approved budget: its state, who and when.
-    std::string lockedNote() const;
     // What the status line says when it has nothing else to say.
     std::string m_statusNote;
     // Asks the security service, without a message, whether the user may
@@ -462,15 +394,12 @@ private:
     // twin, the pair check). Whatever acts on the figures as a whole (save,
     // exit, close, a currency switch, the compile) calls it first, so that a
     // figure still being typed counts.
-    void EndCellEdit();
+    void EndCellEdit() override;
 };
 
 // The total a column of the kind shows for its periods' figures (an empty
 // cell counts as 0); nothing without periods.
 std::optional<double> totalOfColumn(TotalKind kind, const std::vector<std::optional<double>>& periods);
-
-// cents as the grid shows an amount: "120,000.00".
-std::string formatAmount(long long cents);
 
 // The editor window while one is open (the process-wide editor instance);
 // nothing otherwise.

@@ -72,42 +72,49 @@ void FrmCopy::formLoad()
 void FrmCopy::setYearShown(int year)
 {
     m_yearShown = year;
-    m_kindShown = -1;
+    m_kindShown.reset();
     m_typedYear.clear();
     kindChosen();
 }
 
-int FrmCopy::chosenKind() const
+std::optional<CopySource> FrmCopy::chosenKind() const
 {
-    return cboKind->listIndex() >= 0 ? cboKind->itemData(cboKind->listIndex()) : -1;
+    if (cboKind->listIndex() < 0)
+        return std::nullopt;
+    const int datum = cboKind->itemData(cboKind->listIndex());
+    for (CopySource source : {CopySource::Row, CopySource::Year, CopySource::Account})
+        if (copySourceDatum(source) == datum)
+            return source;
+    return std::nullopt;
 }
 
-int FrmCopy::yearOffered(int kind) const
+int FrmCopy::yearOffered(CopySource kind) const
 {
-    return kind == CopyFromYear ? m_yearShown - 1 : m_yearShown;
+    return kind == CopySource::Year ? m_yearShown - 1 : m_yearShown;
 }
 
 void FrmCopy::kindChosen()
 {
-    const int kind = chosenKind();
-    if (kind < 0)
+    const std::optional<CopySource> chosen = chosenKind();
+    if (!chosen)
         return;
+    const CopySource kind = *chosen;
     // A year the person typed for a source that takes one stays for the
     // next such source; another combination is always one of the year shown.
-    if (m_kindShown >= 0 && m_kindShown != CopyFromRow)
-        m_typedYear = TrimBlanks(txtYear->text()) == std::to_string(yearOffered(m_kindShown)) ? std::string()
+    if (m_kindShown && *m_kindShown != CopySource::Row)
+        m_typedYear = TrimBlanks(txtYear->text()) == std::to_string(yearOffered(*m_kindShown)) ? std::string()
                                                                                              : txtYear->text();
     if (m_yearShown > 0)
-        txtYear->setText(kind != CopyFromRow && !m_typedYear.empty() ? m_typedYear
+        txtYear->setText(kind != CopySource::Row && !m_typedYear.empty() ? m_typedYear
                                                                      : std::to_string(yearOffered(kind)));
     m_kindShown = kind;
-    const bool row = kind == CopyFromRow && cboRow->listCount() > 0;
+    const bool row = kind == CopySource::Row && cboRow->listCount() > 0;
     cboRow->setEnabled(row);
     lblRow->setEnabled(row);
-    txtYear->setEnabled(kind != CopyFromRow);
-    lblYear->setEnabled(kind != CopyFromRow);
-    txtAccount->setEnabled(kind == CopyFromAccount);
-    lblAccount->setEnabled(kind == CopyFromAccount);
+    txtYear->setEnabled(kind != CopySource::Row);
+    lblYear->setEnabled(kind != CopySource::Row);
+    txtAccount->setEnabled(kind == CopySource::Account);
+    lblAccount->setEnabled(kind == CopySource::Account);
 }
 
 void FrmCopy::btnOkClick()

@@ -9,6 +9,7 @@
 // entries when its tag is "OK".
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "forms/Buttons.h"
@@ -19,10 +20,14 @@
 
 namespace budget {
 
-// The sources, as the kind list holds them in each entry's item datum.
-inline constexpr int CopyFromRow = 0;
-inline constexpr int CopyFromYear = 1;
-inline constexpr int CopyFromAccount = 2;
+// The sources; the kind list holds each entry's as its item datum
+// (copySourceDatum).
+enum class CopySource {
+    Row,      // another item combination of this account, of the year shown
+    Year,     // this account's budget of another year
+    Account,  // another account's budget in the same currency
+};
+constexpr int copySourceDatum(CopySource source) { return static_cast<int>(source); }
 
 class FrmCopy final : public forms::Window {
 public:
@@ -36,8 +41,8 @@ public:
     // (and, disabled, for another combination); a year the person typed stays
     // when the source changes.
     void setYearShown(int year);
-    // The source chosen in the kind list (CopyFromRow …); -1 for none.
-    int chosenKind() const;
+    // The source chosen in the kind list; nothing for none.
+    std::optional<CopySource> chosenKind() const;
 
     std::shared_ptr<forms::Label> lblKind;
     std::shared_ptr<forms::DropDownList> cboKind;
@@ -58,10 +63,10 @@ private:
     void btnOkClick();
     // Enables the fields the chosen source uses, and offers its year.
     void kindChosen();
-    int yearOffered(int kind) const;
+    int yearOffered(CopySource kind) const;
 
     int m_yearShown = 0;
-    int m_kindShown = -1;     // the source the year field shows its year for
+    std::optional<CopySource> m_kindShown;  // the source the year field shows its year for
     std::string m_typedYear;  // the year the person typed; empty: the one offered
 };
 

@@ -22,13 +22,6 @@
 
 namespace budget {
 
-// The proportion a spread follows, as the dialog's basis list holds it in
-// each entry's item datum; a named profile is FirstProfileBasis + its index.
-inline constexpr int EqualBasis = 0;
-inline constexpr int LastYearActualBasis = 1;
-inline constexpr int LastYearBudgetBasis = 2;
-inline constexpr int FirstProfileBasis = 100;
-
 class FrmSpread final : public forms::Window {
 public:
     static constexpr int DesignWidth = 6720;

@@ -260,20 +260,10 @@ void FrmBudget::barToolClick(const forms::Tool& tool)
             newRow();
         else if (tool.name() == "delrow")
             deleteItemRow();
-        else if (tool.name() == ChartTool)
-            ShowChart();
-        else if (tool.name() == SpreadTool)
-            ShowSpread();
-        else if (tool.name() == CopyTool)
-            ShowCopy();
-        else if (tool.name() == ControlTool)
-            showControlDialog();
-        else if (tool.name() == ImportTool)
-            ImportBudgetFile();
-        else if (tool.name() == ExportTool)
-            ExportGrid(false);
-        else if (tool.name() == PrintTool)
-            ExportGrid(true);
+        // Any other tool is a tool's own: the one that knows the name runs it.
+        else if (m_chart.toolClicked(tool.name()) || m_planning.toolClicked(tool.name()) ||
+                 m_control.toolClicked(tool.name()) || m_files.toolClicked(tool.name()))
+            return;
     } catch (const automation::Error& e) {
         ReportError(e, ErrorSentence(e.number()));
     }

@@ -25,6 +25,15 @@
 
 namespace budget {
 
+// What a year's amount is spread in proportion to, in the editor's spread
+// dialog and in the host's spread command alike.
+enum class SpreadBasis {
+    Equal,           // every period alike
+    LastYearActual,  // last year's actual figure of the measure, period by period
+    LastYearBudget,  // last year's budget of the limit, period by period (the editor's dialog)
+    Profile,         // a named profile of the ledger
+};
+
 enum class SpreadRefusal {
     None,
     NoPeriods,    // nothing to spread over

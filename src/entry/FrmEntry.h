@@ -81,17 +81,12 @@ public:
     std::shared_ptr<forms::CommandButton> BtnSave;
     std::shared_ptr<forms::CommandButton> btnTab;
 
-    // ---- state, from the dialog's load to its close ----
-    // The host's item name list bound to the code box.
-    automation::Variant ItemNameList;
-    // Set while the dialog itself writes the code box for a class selection.
-    bool Filling = false;
-    // The entry that the last code change worked on.
-    std::shared_ptr<foundation::KeyDict> ClassEntry;
-    // The working combination: a copy of the row's stored combination, or a
-    // new one for a row without; taken at the first refresh of an opening
-    // and kept until the dialog closes.
-    std::shared_ptr<foundation::ObjectList> Combination;
+    // ---- the working state, read ----
+    // The host's item name list bound to the code box (ItemNameList).
+    const automation::Variant& itemNameList() const { return ItemNameList; }
+    // The working combination (Combination); nothing before the first
+    // refresh of an opening.
+    const std::shared_ptr<foundation::ObjectList>& workingCombination() const { return Combination; }
 
     // Fills the class list from the account's item classes and the working
     // combination and selects a class: by id (a 32-bit integer), by number
@@ -107,6 +102,18 @@ public:
     void StoreCombination();
 
 private:
+    // ---- state of the design, from the dialog's load to its close ----
+    // The host's item name list bound to the code box.
+    automation::Variant ItemNameList;
+    // Set while the dialog itself writes the code box for a class selection.
+    bool Filling = false;
+    // The entry that the last code change worked on.
+    std::shared_ptr<foundation::KeyDict> ClassEntry;
+    // The working combination: a copy of the row's stored combination, or a
+    // new one for a row without; taken at the first refresh of an opening
+    // and kept until the dialog closes.
+    std::shared_ptr<foundation::ObjectList> Combination;
+
     void design();
     void formLoad();
     void formActivate();

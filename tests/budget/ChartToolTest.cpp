@@ -86,9 +86,9 @@ TEST_F(ChartToolTest, TheToolSitsInTheViewBandWithItsTextsInTheSessionLanguage)
             forms::Band* view = editorOf(w).Bar->band(FrmBudget::ViewBand);
             ASSERT_NE(view, nullptr);
             EXPECT_EQ(view->kind(), forms::BandKind::Normal);
-            ASSERT_NE(view->findTool(FrmBudget::ChartTool), nullptr);
-            EXPECT_EQ(view->findTool(FrmBudget::ChartTool)->caption(), caption);
-            EXPECT_EQ(view->findTool(FrmBudget::ChartTool)->toolTip(), tip);
+            ASSERT_NE(view->findTool(budget::ChartLink::ChartTool), nullptr);
+            EXPECT_EQ(view->findTool(budget::ChartLink::ChartTool)->caption(), caption);
+            EXPECT_EQ(view->findTool(budget::ChartLink::ChartTool)->toolTip(), tip);
             w.closeBox();
         });
         budget::ReleaseLangObjects();
@@ -100,10 +100,10 @@ TEST_F(ChartToolTest, AHostWithoutTheChartGetsANoteAndTheEditorWorksOn)
     signOn("EN");
     open("1001", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        ASSERT_TRUE(e.Bar->clickTool(FrmBudget::ViewBand, FrmBudget::ChartTool));
+        ASSERT_TRUE(e.Bar->clickTool(FrmBudget::ViewBand, budget::ChartLink::ChartTool));
         EXPECT_EQ(e.LBMsg->caption(), "The chart is not available in this ledger client");
         e.LBMsg->setCaption("");
-        w.pressKey(FrmBudget::ChartKey);
+        w.pressKey(budget::ChartLink::ChartKey);
         EXPECT_EQ(e.LBMsg->caption(), "The chart is not available in this ledger client");
 
         // The editor goes on: an edit still counts and is saved.
@@ -122,7 +122,7 @@ TEST_F(ChartToolTest, TheChartIsAskedForTheFiguresShownAndFollowsCurrencyAndRow)
     open(Travel, [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
         EXPECT_TRUE(RecordingChart::calls().empty()) << "nothing is followed before the chart is asked for";
-        w.pressKey(FrmBudget::ChartKey);
+        w.pressKey(budget::ChartLink::ChartKey);
         ASSERT_EQ(RecordingChart::calls().size(), 1u);
         const auto first = RecordingChart::calls()[0];
         EXPECT_EQ(first.method, budget::service::budget_chart::kShowChart);
@@ -146,7 +146,7 @@ TEST_F(ChartToolTest, TheChartIsAskedForTheFiguresShownAndFollowsCurrencyAndRow)
         e.BtnItemAdd->click();
         e.vaSp2->click(1, e.vaSp2->maxRows());
         const std::size_t calls = RecordingChart::calls().size();
-        ASSERT_TRUE(e.Bar->clickTool(FrmBudget::ViewBand, FrmBudget::ChartTool));
+        ASSERT_TRUE(e.Bar->clickTool(FrmBudget::ViewBand, budget::ChartLink::ChartTool));
         EXPECT_EQ(RecordingChart::calls().size(), calls);
         EXPECT_EQ(e.LBMsg->caption(), "本行还没有核算项目，没有可以对比的数据");
 

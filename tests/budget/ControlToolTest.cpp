@@ -122,10 +122,10 @@ TEST_F(ControlToolTest, TheDialogSetsWhatAnOverrunDoesAndTheWarningShare)
 {
     open("6602.03", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        forms::Band* band = e.Bar->band(FrmBudget::ControlBand);
+        forms::Band* band = e.Bar->band(budget::BudgetControlTool::ControlBand);
         ASSERT_NE(band, nullptr);
-        ASSERT_NE(band->findTool(FrmBudget::ControlTool), nullptr);
-        EXPECT_EQ(band->findTool(FrmBudget::ControlTool)->caption(), "预算控制");
+        ASSERT_NE(band->findTool(budget::BudgetControlTool::ControlTool), nullptr);
+        EXPECT_EQ(band->findTool(budget::BudgetControlTool::ControlTool)->caption(), "预算控制");
 
         tk.whenShown("frmControl", [&](forms::Window& dialog) {
             auto& d = dynamic_cast<FrmControl&>(dialog);
@@ -143,7 +143,7 @@ TEST_F(ControlToolTest, TheDialogSetsWhatAnOverrunDoesAndTheWarningShare)
             d.txtWarn->enterText(" 85 ");
             d.btnOk->click();
         });
-        ASSERT_TRUE(e.Bar->clickTool(FrmBudget::ControlBand, FrmBudget::ControlTool));
+        ASSERT_TRUE(e.Bar->clickTool(budget::BudgetControlTool::ControlBand, budget::BudgetControlTool::ControlTool));
         EXPECT_EQ(e.LBMsg->caption(), "预算控制已保存。");
 
         tk.whenShown("frmControl", [&](forms::Window& dialog) {
@@ -154,7 +154,7 @@ TEST_F(ControlToolTest, TheDialogSetsWhatAnOverrunDoesAndTheWarningShare)
             d.txtWarn->enterText("");
             d.btnCancel->click();
         });
-        ASSERT_TRUE(e.Bar->clickTool(FrmBudget::ControlBand, FrmBudget::ControlTool));
+        ASSERT_TRUE(e.Bar->clickTool(budget::BudgetControlTool::ControlBand, budget::BudgetControlTool::ControlTool));
         w.closeBox();
     });
     EXPECT_EQ(control().onExceed, store::OnExceed::Warn);
@@ -184,7 +184,7 @@ TEST_F(ControlToolTest, TheDialogChangesNothingOfABudgetThatCannotChange)
                 EXPECT_TRUE(d.txtWarn->locked());
                 d.btnOk->click();
             });
-            ASSERT_TRUE(e.Bar->clickTool(FrmBudget::ControlBand, FrmBudget::ControlTool));
+            ASSERT_TRUE(e.Bar->clickTool(budget::BudgetControlTool::ControlBand, budget::BudgetControlTool::ControlTool));
             EXPECT_NE(e.LBMsg->caption(), "预算控制已保存。");
             w.closeBox();
         });

@@ -436,7 +436,7 @@ TEST_F(EditorWindow, ACombinationChosenWithKeysAndClicksReachesTheItemGrid)
             EXPECT_EQ(tk.widgetOf(*d->txtItem)->accessibleName(), QStringLiteral("部门代码"));
             QTest::keyClicks(keyboard(), QStringLiteral("03"));
             settle();
-            auto& names = *std::dynamic_pointer_cast<host::ItemNameList>(d->ItemNameList.toObject());
+            auto& names = *std::dynamic_pointer_cast<host::ItemNameList>(d->itemNameList().toObject());
             ASSERT_TRUE(names.isOpen());
             auto* list = dynamic_cast<QTreeWidget*>(tk.widgetOf(names.popup()->control<forms::ListView>("lvNames")));
             ASSERT_NE(list, nullptr);

@@ -116,7 +116,7 @@ TEST_F(FilesTool, TheDryRunShowsWhatTheFileChangesAndConfirmingSavesItAsTheWindo
         FrmBudget& e = editorOf(w);
         tk.chooseNextFile(file.string());
         tk.chooseNext(0);  // Import
-        ASSERT_TRUE(e.Bar->clickTool(FrmBudget::FileBand, FrmBudget::ImportTool));
+        ASSERT_TRUE(e.Bar->clickTool(budget::FileTools::FileBand, budget::FileTools::ImportTool));
         ASSERT_EQ(tk.fileRequests().size(), 1u);
         EXPECT_EQ(tk.fileRequests()[0].mode, forms::FileMode::Open);
         EXPECT_EQ(tk.fileRequests()[0].filters.front(), "CSV (*.csv)");
@@ -263,7 +263,7 @@ TEST_F(FilesTool, UnsavedEditsAreAskedAboutBeforeAFileIsChosen)
             tk.answerNextQuestion(c.answer);
             if (c.fileAsked)
                 tk.cancelNextFile();
-            e.Bar->clickTool(FrmBudget::FileBand, FrmBudget::ImportTool);
+            e.Bar->clickTool(budget::FileTools::FileBand, budget::FileTools::ImportTool);
             EXPECT_EQ(tk.messages().back().text, "是否要保存已修改的数据？");
             EXPECT_EQ(tk.fileRequests().size(), requests + (c.fileAsked ? 1 : 0));
             EXPECT_EQ(e.vaSp1->number(col::HighestDebit.original, 3) == 777.0, c.editKept);
@@ -280,7 +280,7 @@ TEST_F(FilesTool, AUserWhoMayNotChangeBudgetsImportsNoFileButExportsTheGrid)
     signOn("CHS", "clerk");
     open("6602.03", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        const forms::Band* files = e.Bar->band(FrmBudget::FileBand);
+        const forms::Band* files = e.Bar->band(budget::FileTools::FileBand);
         ASSERT_NE(files, nullptr);
         EXPECT_FALSE(files->tool(0).enabled());
         EXPECT_TRUE(files->tool(1).enabled());
@@ -317,7 +317,7 @@ TEST_F(FilesTool, TheGridIsExportedAsShownWithItsTotalsLine)
                 shown.back().push_back(amount(g.total(c)));
 
         tk.chooseNextFile((m_directory / "grid.csv").string());
-        ASSERT_TRUE(e.Bar->clickTool(FrmBudget::FileBand, FrmBudget::ExportTool));
+        ASSERT_TRUE(e.Bar->clickTool(budget::FileTools::FileBand, budget::FileTools::ExportTool));
         EXPECT_EQ(tk.fileRequests().back().suggested, "6602.03-2025.xlsx");
         EXPECT_EQ(tk.fileRequests().back().filters, (std::vector<std::string>{"Excel (*.xlsx)", "CSV (*.csv)"}));
         EXPECT_EQ(e.LBMsg->caption(), "已导出到：" + (m_directory / "grid.csv").string());

@@ -185,7 +185,7 @@ TEST_F(EditorTest, AYearsAmountSpreadLikeLastYearIsOneStepAndSaved)
         ASSERT_TRUE(expected);
 
         answerSpread(tk, {2, "120000", 1});
-        w.pressKey(FrmBudget::SpreadKey);
+        w.pressKey(budget::PlanningTools::SpreadKey);
         for (int r = 1; r <= g.maxRows(); ++r)
             EXPECT_EQ(std::llround(*g.number(debit, r) * 100), expected.cents[static_cast<std::size_t>(r - 1)]) << r;
         EXPECT_EQ(g.totalText(debit), "120,000.00");
@@ -215,7 +215,7 @@ TEST_F(EditorTest, ExitAfterASpreadAsks)
     open("6602.03", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
         answerSpread(tk, {2, "1200", 0});
-        ASSERT_TRUE(e.Bar->clickTool(FrmBudget::ViewBand, FrmBudget::SpreadTool));
+        ASSERT_TRUE(e.Bar->clickTool(FrmBudget::ViewBand, budget::PlanningTools::SpreadTool));
         EXPECT_EQ(e.vaSp1->totalText(col::HighestDebit.original), "1,200.00");
         const std::size_t questions = tk.messages().size();
         tk.answerNextQuestion(false);
@@ -250,7 +250,7 @@ TEST_F(EditorTest, SpreadsOfPairsProfilesAndPartsOfTheYear)
             << "the balance at the end of period 9";
         ASSERT_NE(carried, 0) << "the account has a balance to carry";
         answerSpread(tk, {8, "1000.01", 0, 9, 11});  // balance pair, periods 10 to 12
-        w.pressKey(FrmBudget::SpreadKey);
+        w.pressKey(budget::PlanningTools::SpreadKey);
         EXPECT_EQ(g.number(col::HighestBalance.original, 1), untouched) << "period 1 is not covered";
         const long long limits[] = {carried + 333'34, carried + 666'68, carried + 1000'01};  // two cents over
         for (int r = 10; r <= 12; ++r) {
@@ -261,7 +261,7 @@ TEST_F(EditorTest, SpreadsOfPairsProfilesAndPartsOfTheYear)
         }
 
         answerSpread(tk, {3, "1000", 4});  // highest credit by "retail season", after "equal months"
-        w.pressKey(FrmBudget::SpreadKey);
+        w.pressKey(budget::PlanningTools::SpreadKey);
         EXPECT_EQ(g.number(col::HighestCredit.original, 1), 60.0);
         EXPECT_EQ(g.number(col::HighestCredit.original, 12), 160.0);
         EXPECT_EQ(g.totalText(col::HighestCredit.original), "1,000.00");
@@ -294,7 +294,7 @@ TEST_F(EditorTest, ABalanceSpreadEndsAtTheCarriedBalancePlusTheAmount)
             d.txtAmount->enterText("12000");
             d.btnOk->click();
         });
-        w.pressKey(FrmBudget::SpreadKey);
+        w.pressKey(budget::PlanningTools::SpreadKey);
         EXPECT_EQ(debitRule, "每期的限额为该期的分摊额。");
         EXPECT_EQ(rule,
                   "余额限额为起始期间的期初余额加上截至该期的累计分摊额，末期限额即期初余额加全年金额。期初余额：" +
@@ -367,7 +367,7 @@ TEST_F(EditorTest, ASpreadThatLeavesPeriodsWithoutALimitAsksFirst)
                     d.btnOk->click();
                 });
                 tk.answerNextQuestion(yes);
-                w.pressKey(FrmBudget::SpreadKey);
+                w.pressKey(budget::PlanningTools::SpreadKey);
                 ASSERT_EQ(tk.messages().size(), messages + 1) << c.what;
                 const auto& asked = tk.messages().back();
                 EXPECT_TRUE(asked.question) << c.what;
@@ -426,7 +426,7 @@ TEST_F(EditorTest, ASpreadThatCannotBeMadeIsRefusedWithASentence)
                     d.btnCancel->click();
                 });
             }
-            w.pressKey(FrmBudget::SpreadKey);
+            w.pressKey(budget::PlanningTools::SpreadKey);
             ASSERT_GT(tk.messages().size(), messages) << c.what;
             EXPECT_EQ(tk.messages().back().text, c.message) << c.what;
             EXPECT_EQ(g.totalValue(col::HighestDebit.original), total) << c.what;
@@ -437,7 +437,7 @@ TEST_F(EditorTest, ASpreadThatCannotBeMadeIsRefusedWithASentence)
             ASSERT_TRUE(g.setValue(col::ofMeasure(6).original, r, 0.0));
         const std::string credit = g.totalValue(col::HighestCredit.original);
         answerSpread(tk, {3, "5000", 1});
-        w.pressKey(FrmBudget::SpreadKey);
+        w.pressKey(budget::PlanningTools::SpreadKey);
         EXPECT_EQ(tk.messages().back().text, "上年实际数在这些期间全为零，无法按比例分摊，请选择其他分摊依据。");
         EXPECT_EQ(g.totalValue(col::HighestCredit.original), credit);
         EXPECT_FALSE(e.budgetChanged());
@@ -447,15 +447,15 @@ TEST_F(EditorTest, ASpreadThatCannotBeMadeIsRefusedWithASentence)
 
 // Scripts the copy dialog: the source, its year or account, for another
 // account a year when one is given, the percentage, then OK.
-void answerCopy(forms::HeadlessToolkit& tk, int kind, const std::string& source, const std::string& percent,
+void answerCopy(forms::HeadlessToolkit& tk, budget::CopySource kind, const std::string& source, const std::string& percent,
                 const std::string& year = {})
 {
     tk.whenShown("frmCopy", [=](forms::Window& dialog) {
         auto& d = dynamic_cast<budget::FrmCopy&>(dialog);
         for (int i = 0; i < d.cboKind->listCount(); ++i)
-            if (d.cboKind->itemData(i) == kind)
+            if (d.cboKind->itemData(i) == budget::copySourceDatum(kind))
                 d.cboKind->choose(i);
-        (kind == budget::CopyFromYear ? d.txtYear : d.txtAccount)->enterText(source);
+        (kind == budget::CopySource::Year ? d.txtYear : d.txtAccount)->enterText(source);
         if (!year.empty())
             d.txtYear->enterText(year);
         d.txtPer->enterText(percent);
@@ -484,8 +484,8 @@ TEST_F(EditorTest, CopyingLastYearsBudgetScalesEveryLimitInOneStep)
         const auto percent = budget::readTypedNumber("110");
         const int year = host::ledger()->fiscal().currentYear;
         std::string before = g.value(col::HighestDebit.original, 1);
-        answerCopy(tk, budget::CopyFromYear, std::to_string(year - 1), "110");
-        w.pressKey(FrmBudget::CopyKey);
+        answerCopy(tk, budget::CopySource::Year, std::to_string(year - 1), "110");
+        w.pressKey(budget::PlanningTools::CopyKey);
         for (const auto& line : budget::CompileFromLastYearBudget)
             for (int r = 1; r <= g.maxRows(); ++r) {
                 const auto cents = budget::percentOfCents(std::llround(*g.number(line.source, r) * 100), *percent);
@@ -511,13 +511,13 @@ TEST_F(EditorTest, CopyingAnotherAccountTakesItsLimitsInTheSameCurrencyOnly)
         auto& g = *e.vaSp1;
         for (const auto& [account, says] : std::vector<std::pair<std::string, std::string>>{
                  {"1002.02", "该科目不核算当前币别，不能复制它的预算：1002.02"}, {"9999", "找不到科目：9999"}}) {
-            answerCopy(tk, budget::CopyFromAccount, account, "100");
-            w.pressKey(FrmBudget::CopyKey);
+            answerCopy(tk, budget::CopySource::Account, account, "100");
+            w.pressKey(budget::PlanningTools::CopyKey);
             EXPECT_EQ(tk.messages().back().text, says);
             EXPECT_FALSE(e.budgetChanged()) << account;
         }
-        answerCopy(tk, budget::CopyFromAccount, "6602.03", "100");
-        w.pressKey(FrmBudget::CopyKey);
+        answerCopy(tk, budget::CopySource::Account, "6602.03", "100");
+        w.pressKey(budget::PlanningTools::CopyKey);
         const auto copied = [&](const std::map<int, store::StoredBudget>& from, const char* what) {
             for (int r = 1; r <= g.maxRows(); ++r) {
                 const auto it = from.find(r);
@@ -541,8 +541,8 @@ TEST_F(EditorTest, CopyingAnotherAccountTakesItsLimitsInTheSameCurrencyOnly)
                 last[b.period] = b;
         ASSERT_FALSE(last.empty());
         ASSERT_NE(last.begin()->second.original, source.begin()->second.original);
-        answerCopy(tk, budget::CopyFromAccount, "6602.03", "100", std::to_string(lastYear));
-        w.pressKey(FrmBudget::CopyKey);
+        answerCopy(tk, budget::CopySource::Account, "6602.03", "100", std::to_string(lastYear));
+        w.pressKey(budget::PlanningTools::CopyKey);
         copied(last, "the year typed");
         tk.answerNextQuestion(false);
         w.closeBox();
@@ -564,26 +564,26 @@ TEST_F(EditorTest, TheCopyDialogOffersTheFieldsOfTheSourceChosen)
         tk.whenShown("frmCopy", [&](forms::Window& dialog) {
             auto& d = dynamic_cast<budget::FrmCopy&>(dialog);
             struct Shown {
-                int kind;
+                budget::CopySource kind;
                 bool row, year, account;
                 int offered;
             };
             const Shown shown[] = {
-                {budget::CopyFromRow, true, false, false, year},
-                {budget::CopyFromYear, false, true, false, year - 1},
-                {budget::CopyFromAccount, false, true, true, year},
-                {budget::CopyFromRow, true, false, false, year},
+                {budget::CopySource::Row, true, false, false, year},
+                {budget::CopySource::Year, false, true, false, year - 1},
+                {budget::CopySource::Account, false, true, true, year},
+                {budget::CopySource::Row, true, false, false, year},
             };
             for (const Shown& s : shown) {
                 for (int i = 0; i < d.cboKind->listCount(); ++i)
-                    if (d.cboKind->itemData(i) == s.kind)
+                    if (d.cboKind->itemData(i) == budget::copySourceDatum(s.kind))
                         d.cboKind->choose(i);
-                ASSERT_EQ(d.chosenKind(), s.kind);
-                EXPECT_EQ(d.cboRow->enabled(), s.row) << s.kind;
-                EXPECT_EQ(d.txtYear->enabled(), s.year) << s.kind;
-                EXPECT_EQ(d.lblYear->enabled(), s.year) << s.kind;
-                EXPECT_EQ(d.txtAccount->enabled(), s.account) << s.kind;
-                EXPECT_EQ(d.txtYear->text(), std::to_string(s.offered)) << s.kind;
+                ASSERT_EQ(d.chosenKind(), std::optional(s.kind));
+                EXPECT_EQ(d.cboRow->enabled(), s.row) << budget::copySourceDatum(s.kind);
+                EXPECT_EQ(d.txtYear->enabled(), s.year) << budget::copySourceDatum(s.kind);
+                EXPECT_EQ(d.lblYear->enabled(), s.year) << budget::copySourceDatum(s.kind);
+                EXPECT_EQ(d.txtAccount->enabled(), s.account) << budget::copySourceDatum(s.kind);
+                EXPECT_EQ(d.txtYear->text(), std::to_string(s.offered)) << budget::copySourceDatum(s.kind);
             }
             d.cboKind->choose(1);  // this account's other year
             d.txtYear->enterText("2019");
@@ -595,7 +595,7 @@ TEST_F(EditorTest, TheCopyDialogOffersTheFieldsOfTheSourceChosen)
             EXPECT_EQ(d.txtYear->text(), "2019");
             d.btnCancel->click();
         });
-        w.pressKey(FrmBudget::CopyKey);
+        w.pressKey(budget::PlanningTools::CopyKey);
         EXPECT_FALSE(e.budgetChanged());
         tk.answerNextQuestion(false);
         w.closeBox();
@@ -610,15 +610,15 @@ TEST_F(EditorTest, ACopyOfASourceWithoutABudgetIsRefusedAndChangesNothing)
     const int year = host::ledger()->fiscal().currentYear;
     struct Case {
         const char* what;
-        int kind;
+        budget::CopySource kind;
         std::string source, year;
         std::string says;
     };
     const Case cases[] = {
-        {"this account, a year without budgets", budget::CopyFromYear, "2019", "", "科目 6602.03 没有 2019 年度的预算可以复制。"},
-        {"an account without budgets this year", budget::CopyFromAccount, "1001", "",
+        {"this account, a year without budgets", budget::CopySource::Year, "2019", "", "科目 6602.03 没有 2019 年度的预算可以复制。"},
+        {"an account without budgets this year", budget::CopySource::Account, "1001", "",
          "科目 1001 没有 " + std::to_string(year) + " 年度的预算可以复制。"},
-        {"an account without budgets in the year typed", budget::CopyFromAccount, "1001", "2024",
+        {"an account without budgets in the year typed", budget::CopySource::Account, "1001", "2024",
          "科目 1001 没有 2024 年度的预算可以复制。"},
     };
     open("6602.03", [&](forms::Window& w) {
@@ -634,7 +634,7 @@ TEST_F(EditorTest, ACopyOfASourceWithoutABudgetIsRefusedAndChangesNothing)
         ASSERT_TRUE(e.budgetChanged());
         for (const Case& c : cases) {
             answerCopy(tk, c.kind, c.source, "110", c.year);
-            w.pressKey(FrmBudget::CopyKey);
+            w.pressKey(budget::PlanningTools::CopyKey);
             ASSERT_FALSE(tk.messages().empty()) << c.what;
             EXPECT_EQ(tk.messages().back().text, c.says) << c.what;
             EXPECT_FALSE(tk.messages().back().question) << c.what;
@@ -655,8 +655,8 @@ TEST_F(EditorTest, ACopyOfASourceWithoutABudgetIsRefusedAndChangesNothing)
     open("6602.02", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
         e.chkItem->click();
-        answerCopy(tk, budget::CopyFromYear, "2019", "100");
-        w.pressKey(FrmBudget::CopyKey);
+        answerCopy(tk, budget::CopySource::Year, "2019", "100");
+        w.pressKey(budget::PlanningTools::CopyKey);
         const std::string says = tk.messages().back().text;
         EXPECT_EQ(says.rfind("科目 6602.02 的核算项目组合“", 0), 0u) << says;
         EXPECT_NE(says.find("” 没有 2019 年度的预算可以复制。"), std::string::npos) << says;
@@ -676,9 +676,9 @@ TEST_F(EditorTest, ACopyThatWouldClearEveryLimitAsksFirst)
         const auto shown = limitsShown(g);
         const int year = host::ledger()->fiscal().currentYear;
         for (const bool yes : {false, true}) {
-            answerCopy(tk, budget::CopyFromYear, std::to_string(year - 1), "0");
+            answerCopy(tk, budget::CopySource::Year, std::to_string(year - 1), "0");
             tk.answerNextQuestion(yes);
-            w.pressKey(FrmBudget::CopyKey);
+            w.pressKey(budget::PlanningTools::CopyKey);
             ASSERT_FALSE(tk.messages().empty());
             EXPECT_TRUE(tk.messages().back().question);
             EXPECT_EQ(tk.messages().back().text,
@@ -706,12 +706,12 @@ TEST_F(EditorTest, InEnglishACopyFromNothingIsRefusedInCopyBudgetsWords)
     signOn("EN");
     open("6602.03", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        answerCopy(tk, budget::CopyFromYear, "2019", "100");
-        w.pressKey(FrmBudget::CopyKey);
+        answerCopy(tk, budget::CopySource::Year, "2019", "100");
+        w.pressKey(budget::PlanningTools::CopyKey);
         EXPECT_EQ(tk.messages().back().text, "There is no budget of account 6602.03 for 2019 to copy.");
-        answerCopy(tk, budget::CopyFromYear, std::to_string(host::ledger()->fiscal().currentYear - 1), "0");
+        answerCopy(tk, budget::CopySource::Year, std::to_string(host::ledger()->fiscal().currentYear - 1), "0");
         tk.answerNextQuestion(false);
-        w.pressKey(FrmBudget::CopyKey);
+        w.pressKey(budget::PlanningTools::CopyKey);
         EXPECT_EQ(tk.messages().back().text, "The copy comes to 0 in every period: every limit would be set to 0 and "
                                               "the limits there now cleared. Go on?");
         EXPECT_FALSE(e.budgetChanged());
@@ -735,14 +735,14 @@ TEST_F(EditorTest, CopyingAnotherItemCombinationTakesItsLimits)
         e.vaSp2->click(1, 1);
         tk.whenShown("frmCopy", [](forms::Window& dialog) {
             auto& d = dynamic_cast<budget::FrmCopy&>(dialog);
-            EXPECT_EQ(d.cboKind->itemData(0), budget::CopyFromRow);
+            EXPECT_EQ(d.cboKind->itemData(0), budget::copySourceDatum(budget::CopySource::Row));
             EXPECT_EQ(d.cboRow->listCount(), 1) << "the other row only";
             EXPECT_EQ(d.cboRow->itemData(0), 2);
             d.cboKind->choose(0);
             d.txtPer->enterText("50");
             d.btnOk->click();
         });
-        w.pressKey(FrmBudget::CopyKey);
+        w.pressKey(budget::PlanningTools::CopyKey);
         for (int r = 1; r <= g.maxRows(); ++r)
             EXPECT_NEAR(*g.number(col::HighestDebit.original, r), second[static_cast<std::size_t>(r - 1)] / 2, 0.005)
                 << r;

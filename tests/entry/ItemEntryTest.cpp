@@ -38,9 +38,9 @@ Names lines(const FrmEntry& d)
 // "id number name"; empty when there is none.
 std::string entryText(const FrmEntry& d, int classId)
 {
-    if (!d.Combination)
+    if (!d.workingCombination())
         return {};
-    for (const auto& v : *d.Combination) {
+    for (const auto& v : *d.workingCombination()) {
         const auto e = std::dynamic_pointer_cast<foundation::KeyDict>(v.toObject());
         if (e && e->get(budget::field::kItemClassID).toInt32() == classId)
             return e->get(budget::field::kItemID).toString() + " " + e->get(budget::field::kNumber).toString() + " " +
@@ -94,7 +94,7 @@ protected:
 
     static host::ItemNameList& nameList(const FrmEntry& d)
     {
-        return *std::dynamic_pointer_cast<host::ItemNameList>(d.ItemNameList.toObject());
+        return *std::dynamic_pointer_cast<host::ItemNameList>(d.itemNameList().toObject());
     }
 
     std::string id(const std::string& number, int classId) const { return std::to_string(itemId(number, classId)); }
@@ -128,7 +128,7 @@ TEST_F(ItemEntryTest, TheClassListShowsTheAccountsClassesWithTheRowsItems)
             EXPECT_EQ(d.lblItem->caption(), p.label);
             EXPECT_EQ(nameList(d).itemClass(), classIdOfLine(d, p.line));
         }
-        EXPECT_EQ(d.Combination->count(), 3u);
+        EXPECT_EQ(d.workingCombination()->count(), 3u);
         EXPECT_EQ(entryText(d, store::kClassDepartment), id("03.01", store::kClassDepartment) + " 03.01 销售一部");
 
         // A refresh without a key keeps the class; a key selects by id or number.
@@ -147,7 +147,7 @@ TEST_F(ItemEntryTest, TheClassListShowsTheAccountsClassesWithTheRowsItems)
         EXPECT_EQ(d.lv->selectedIndex(), CustomerLine);
         EXPECT_EQ(d.txtItem->text(), "");
         EXPECT_EQ(d.lblItemName->caption(), "");
-        EXPECT_EQ(d.Combination->count(), 0u);
+        EXPECT_EQ(d.workingCombination()->count(), 0u);
     });
 }
 
@@ -171,7 +171,7 @@ TEST_F(ItemEntryTest, EachCodeChangeLooksTheCodeUpAndRecordsItForTheSelectedClas
             EXPECT_EQ(d.lblItemName->caption(), c.shown) << c.typed;
             EXPECT_EQ(d.lv->subItem(CustomerLine, 1), c.shown) << c.typed;
         }
-        EXPECT_EQ(d.Combination->count(), 1u) << "one entry per class, appended at its first change";
+        EXPECT_EQ(d.workingCombination()->count(), 1u) << "one entry per class, appended at its first change";
 
         // What was typed for a class in this opening shows when the class is
         // selected again, on a new row as on a stored one.

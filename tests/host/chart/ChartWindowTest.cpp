@@ -269,7 +269,7 @@ TEST_F(ChartServiceTest, TheEditorsToolOpensTheChartOfWhatItShowsAndTheWindowFol
     signOn("EN");
     open("1122", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        ASSERT_TRUE(e.Bar->clickTool(FrmBudget::ViewBand, FrmBudget::ChartTool));
+        ASSERT_TRUE(e.Bar->clickTool(FrmBudget::ViewBand, budget::ChartLink::ChartTool));
         host::ChartWindow* chart = host::chartWindow();
         ASSERT_NE(chart, nullptr);
         ASSERT_TRUE(chart->isVisible());
@@ -285,7 +285,7 @@ TEST_F(ChartServiceTest, TheEditorsToolOpensTheChartOfWhatItShowsAndTheWindowFol
         EXPECT_NE(chart->subject(), first);
 
         chart->close();
-        w.pressKey(FrmBudget::ChartKey);
+        w.pressKey(budget::ChartLink::ChartKey);
         EXPECT_TRUE(chart->isVisible()) << "F11 opens it again";
         w.closeBox();
     });

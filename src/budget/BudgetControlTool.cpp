@@ -6,9 +6,12 @@
 #include <charconv>
 #include <string>
 
+#include "automation/ClassRegistry.h"
 #include "automation/Object.h"
-#include "budget/FrmBudget.h"
+#include "budget/BudgetControlTool.h"
+
 #include "budget/FrmControl.h"
+#include "forms/Toolbar.h"
 #include "budget/DialogDesign.h"
 #include "contract/RecordFields.h"
 #include "contract/Services.h"
@@ -30,16 +33,45 @@ namespace {
 // The texts of the list's choices, in the order of OnExceedWords.
 constexpr const char* OnExceedTexts[] = {"停止过账", "警告后过账", "不控制"};
 
+constexpr const char* ControlBandCaption = "控制";
+constexpr const char* ControlToolCaption = "预算控制";
+constexpr const char* ControlToolTip = "超支控制与预警比例";
+
 }  // namespace
+
+// ---- the tool ------------------------------------------------------------------
+
+void BudgetControlTool::addTools(forms::Toolbar& bar)
+{
+    bar.addTool(std::string(ControlTool), ControlToolCaption, ControlToolTip);
+    bar.addBand(std::string(ControlBand), ControlBandCaption, forms::BandKind::Normal).addTool(ControlTool);
+}
+
+void BudgetControlTool::translateTools(forms::Toolbar& bar)
+{
+    forms::Band* control = bar.band(ControlBand);
+    step([control] { control->setCaption(GetLangText(ControlBandCaption)); });
+    step([control] { control->tool(0).setCaption(GetLangText(ControlToolCaption)); });
+    step([control] { control->tool(0).setToolTip(GetLangText(ControlToolTip)); });
+}
+
+bool BudgetControlTool::toolClicked(std::string_view name)
+{
+    if (name != ControlTool)
+        return false;
+    showControlDialog();
+    return true;
+}
 
 // ---- the state of the budget -------------------------------------------------
 
-void FrmBudget::readBudgetControl()
+void BudgetControlTool::readBudgetControl()
 {
-    if (BudgetInfoSvc.isEmpty() || BudgetInfoSvc.isNothing())
-        BudgetInfoSvc = Variant(automation::createObject(service::kBudgetInfo));
+    Variant& info = m_editor.budgetInfoService();
+    if (info.isEmpty() || info.isNothing())
+        info = Variant(automation::createObject(service::kBudgetInfo));
     const Variant control =
-        automation::call(BudgetInfoSvc, service::budget_info::kGetBudgetControl, GetPropsString(), AccountID);
+        automation::call(info, service::budget_info::kGetBudgetControl, GetPropsString(), m_editor.accountId());
     m_budgetState = automation::get(control, "Value", field::kState).toString();
     m_stateBy = automation::get(control, "Value", field::kChangedBy).toString();
     m_stateAt = automation::get(control, "Value", field::kChangedAt).toString();
@@ -48,21 +80,15 @@ void FrmBudget::readBudgetControl()
     if (!budgetLocked())
         return;
     // As for a user without the right: no row to add or delete.
-    BtnItemAdd->setEnabled(false);
-    BtnItemDel->setEnabled(false);
-    for (const char* name : {"newrow", "delrow"})
-        for (forms::Band* band : {Bar->band(RowBand), Bar->band(PopRow)})
-            for (int i = 0; band && i < band->toolCount(); ++i)
-                if (band->tool(i).name() == name)
-                    band->tool(i).setEnabled(false);
+    m_editor.lockRowTools();
 }
 
-bool FrmBudget::budgetLocked() const
+bool BudgetControlTool::budgetLocked() const
 {
     return m_budgetState == "submitted" || m_budgetState == "approved";
 }
 
-std::string FrmBudget::lockedNote() const
+std::string BudgetControlTool::lockedNote() const
 {
     const std::string when = localTimeOf(m_stateAt);
     if (m_budgetState == "approved")
@@ -72,10 +98,10 @@ std::string FrmBudget::lockedNote() const
 
 // ---- the dialog ----------------------------------------------------------------
 
-void FrmBudget::showControlDialog()
+void BudgetControlTool::showControlDialog()
 {
-    EndCellEdit();
-    const bool editable = m_mayChange && !budgetLocked();
+    m_editor.EndCellEdit();
+    const bool editable = m_editor.mayChange() && !budgetLocked();
     auto dialog = std::make_shared<FrmControl>();
     dialog->showSetting(m_onExceed, m_warnAt, editable);
     dialog->setTag("");
@@ -89,10 +115,10 @@ void FrmBudget::showControlDialog()
         return;
     const Variant update(automation::createObject(service::kBudgetUpdate));
     const Variant control = automation::call(update, service::budget_update::kSetBudgetControl, GetPropsString(),
-                                             AccountID, onExceed, static_cast<std::int32_t>(share));
+                                             m_editor.accountId(), onExceed, static_cast<std::int32_t>(share));
     m_onExceed = automation::get(control, "Value", field::kOnExceed).toString();
     m_warnAt = automation::get(control, "Value", field::kWarnAt).toInt32();
-    LBMsg->setCaption(GetLangText("预算控制已保存。"));
+    m_editor.showStatus(GetLangText("预算控制已保存。"));
 }
 
 FrmControl::FrmControl() : forms::Window("frmControl")

@@ -1,13 +1,17 @@
 // Planning a year at once: a year's amount spread over the periods of a
-// budget limit by a proportion (the spread tool and its key).
+// budget limit by a proportion, and another budget's limits copied (the
+// spread and copy tools and their keys).
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "budget/ColumnMap.h"
-#include "budget/FrmBudget.h"
+#include "budget/PlanningTools.h"
+
 #include "budget/FrmCopy.h"
+#include "forms/Grid.h"
+#include "forms/Toolbar.h"
 #include "contract/RecordFields.h"
 #include "contract/Services.h"
 #include "routines/Numbers.h"
@@ -84,22 +88,87 @@ std::string periodsText(const std::vector<int>& periods)
     return text;
 }
 
+// The tools' texts: the design's, looked up in the session language.
+struct PlanningToolText {
+    std::string_view name;
+    const char* caption;
+    const char* toolTip;
+};
+constexpr PlanningToolText PlanningToolTexts[] = {
+    {PlanningTools::SpreadTool, "分摊全年预算", "按比例分摊全年金额 (F7)"},
+    {PlanningTools::CopyTool, "复制其他预算", "从其他预算复制控制数 (F6)"},
+};
+
 }  // namespace
 
-long long FrmBudget::carriedBalanceCents(int period) const
+void PlanningTools::addTools(forms::Toolbar& bar)
 {
-    const auto cents = [&](int measure) { return std::llround(cellNumber(originalColumn(measure), period) * 100.0); };
+    for (const PlanningToolText& t : PlanningToolTexts)
+        bar.addTool(std::string(t.name), t.caption, t.toolTip);
+}
+
+void PlanningTools::addToBand(forms::Band& band)
+{
+    for (const PlanningToolText& t : PlanningToolTexts)
+        band.addTool(t.name);
+}
+
+void PlanningTools::translateTools(forms::Band& band)
+{
+    for (const PlanningToolText& t : PlanningToolTexts) {
+        step([&] { band.findTool(t.name)->setCaption(GetLangText(t.caption)); });
+        step([&] { band.findTool(t.name)->setToolTip(GetLangText(t.toolTip)); });
+    }
+}
+
+void PlanningTools::enableTools(forms::Band& band, bool open)
+{
+    for (const PlanningToolText& t : PlanningToolTexts)
+        if (forms::Tool* tool = band.findTool(t.name))
+            tool->setEnabled(open);
+}
+
+bool PlanningTools::toolClicked(std::string_view name)
+{
+    if (name == SpreadTool)
+        ShowSpread();
+    else if (name == CopyTool)
+        ShowCopy();
+    else
+        return false;
+    return true;
+}
+
+bool PlanningTools::keyPressed(int& keyCode, int shift)
+{
+    if (shift != 0 || (keyCode != SpreadKey && keyCode != CopyKey))
+        return false;
+    const int key = keyCode;
+    keyCode = 0;
+    if (key == SpreadKey)
+        ShowSpread();
+    else
+        ShowCopy();
+    return true;
+}
+
+long long PlanningTools::carriedBalanceCents(int period) const
+{
+    const auto cents = [&](int measure) {
+        return std::llround(m_editor.cellNumber(originalColumn(measure), period) * 100.0);
+    };
     // This year's actual balance at the period's end (measure 4), less its
     // debits (9), plus its credits (10).
     return carriedBalance(cents(4), cents(9), cents(10));
 }
 
-std::vector<FrmBudget::NamedProfile> FrmBudget::readProfiles()
+std::vector<PlanningTools::NamedProfile> PlanningTools::readProfiles()
 {
     std::vector<NamedProfile> out;
-    if (BudgetInfoSvc.isEmpty() || BudgetInfoSvc.isNothing())
+    const Variant& info = m_editor.budgetInfoService();
+    if (info.isEmpty() || info.isNothing())
         return out;
-    const Variant answer = automation::call(BudgetInfoSvc, service::budget_info::kGetProfiles, GetPropsString());
+    const Variant answer = automation::call(info, service::budget_info::kGetProfiles, GetPropsString());
     const auto list = std::dynamic_pointer_cast<foundation::ObjectList>(answer.toObject());
     if (!list)
         return out;
@@ -119,10 +188,11 @@ std::vector<FrmBudget::NamedProfile> FrmBudget::readProfiles()
     return out;
 }
 
-void FrmBudget::ShowSpread()
+void PlanningTools::ShowSpread()
 {
-    EndCellEdit();
-    if (!budgetCellsOpen() || CyID == 0 || vaSp1->maxRows() == 0)
+    m_editor.EndCellEdit();
+    forms::Grid& grid = m_editor.budgetGrid();
+    if (!m_editor.budgetCellsOpen() || m_editor.currencyId() == 0 || grid.maxRows() == 0)
         return;
     try {
         std::vector<NamedProfile> profiles;
@@ -137,29 +207,38 @@ void FrmBudget::ShowSpread()
         int chosen = 2;  // the highest debit of the period
         for (std::size_t i = 0; i < std::size(SpreadMeasures); ++i) {
             if (SpreadMeasures[i].lowest == 0 &&
-                (SpreadMeasures[i].highest == vaSp1->activeCol() || SpreadMeasures[i].highest + 1 == vaSp1->activeCol()))
+                (SpreadMeasures[i].highest == grid.activeCol() || SpreadMeasures[i].highest + 1 == grid.activeCol()))
                 chosen = static_cast<int>(i);
             dialog->addsUp.push_back(spreadKindOfColumn(SpreadMeasures[i].highest) == SpreadKind::RunningSum);
         }
         dialog->cboMeasure->setListIndex(chosen);
-        for (const auto& [text, basis] : {std::pair<const char*, int>{"平均分摊", EqualBasis},
-                                          {"按上年实际数", LastYearActualBasis},
-                                          {"按上年预算数", LastYearBudgetBasis}}) {
+        // The basis list's entries in order; an entry's item datum is its
+        // place here.
+        struct BasisChoice {
+            SpreadBasis basis;
+            const NamedProfile* profile;
+        };
+        std::vector<BasisChoice> bases;
+        for (const auto& [text, basis] : {std::pair<const char*, SpreadBasis>{"平均分摊", SpreadBasis::Equal},
+                                          {"按上年实际数", SpreadBasis::LastYearActual},
+                                          {"按上年预算数", SpreadBasis::LastYearBudget}}) {
             dialog->cboBasis->addItem(GetLangText(text));
-            dialog->cboBasis->setItemData(dialog->cboBasis->newIndex(), basis);
+            dialog->cboBasis->setItemData(dialog->cboBasis->newIndex(), static_cast<int>(bases.size()));
+            bases.push_back({basis, nullptr});
         }
-        for (std::size_t i = 0; i < profiles.size(); ++i) {
-            dialog->cboBasis->addItem(GetLangText("分摊方案：") + profiles[i].name);
-            dialog->cboBasis->setItemData(dialog->cboBasis->newIndex(), FirstProfileBasis + static_cast<int>(i));
+        for (const NamedProfile& profile : profiles) {
+            dialog->cboBasis->addItem(GetLangText("分摊方案：") + profile.name);
+            dialog->cboBasis->setItemData(dialog->cboBasis->newIndex(), static_cast<int>(bases.size()));
+            bases.push_back({SpreadBasis::Profile, &profile});
         }
         dialog->cboBasis->setListIndex(0);
-        for (int r = 1; r <= vaSp1->maxRows(); ++r) {
+        for (int r = 1; r <= grid.maxRows(); ++r) {
             dialog->cboFrom->addItem(std::to_string(r));
             dialog->cboTo->addItem(std::to_string(r));
             dialog->carried.push_back(formatAmount(carriedBalanceCents(r)));
         }
         dialog->cboFrom->setListIndex(0);
-        dialog->cboTo->setListIndex(vaSp1->maxRows() - 1);
+        dialog->cboTo->setListIndex(grid.maxRows() - 1);
         dialog->showModal();
         const bool ok = dialog->isLoaded() && dialog->tag() == "OK";
         if (dialog->isLoaded())
@@ -167,23 +246,33 @@ void FrmBudget::ShowSpread()
         if (!ok)
             return;
         const int measure = dialog->cboMeasure->itemData(dialog->cboMeasure->listIndex());
-        const int basis = dialog->cboBasis->itemData(dialog->cboBasis->listIndex());
-        const std::vector<double>* shares = nullptr;
-        if (basis >= FirstProfileBasis)
-            shares = &profiles.at(static_cast<std::size_t>(basis - FirstProfileBasis)).shares;
-        spreadAmount(measure / 100, measure % 100, *dialog->amountCents(), basis, shares,
-                     dialog->cboFrom->listIndex() + 1, dialog->cboTo->listIndex() + 1);
+        const BasisChoice& basis =
+            bases.at(static_cast<std::size_t>(dialog->cboBasis->itemData(dialog->cboBasis->listIndex())));
+        SpreadOrder order;
+        order.highest = measure / 100;
+        order.lowest = measure % 100;
+        order.cents = *dialog->amountCents();
+        order.basis = basis.basis;
+        if (basis.profile)
+            order.shares = basis.profile->shares;
+        order.first = dialog->cboFrom->listIndex() + 1;
+        order.last = dialog->cboTo->listIndex() + 1;
+        spreadAmount(order);
     } catch (const automation::Error& e) {
         ReportError(e, ErrorSentence(e.number()));
     }
 }
 
-bool FrmBudget::spreadAmount(int highest, int lowest, long long cents, int basis, const std::vector<double>* shares,
-                             int first, int last)
+bool PlanningTools::spreadAmount(const SpreadOrder& order)
 {
-    const int rows = vaSp1->maxRows();
-    first = std::max(first, 1);
-    last = std::min(last, rows);
+    forms::Grid& grid = m_editor.budgetGrid();
+    const int highest = order.highest;
+    const int lowest = order.lowest;
+    const long long cents = order.cents;
+    const SpreadBasis basis = order.basis;
+    const int rows = grid.maxRows();
+    const int first = std::max(order.first, 1);
+    const int last = std::min(order.last, rows);
     if (first > last)
         return false;
     if (cents < 0 && highest >= FirstAmountLimitColumn) {
@@ -193,18 +282,18 @@ bool FrmBudget::spreadAmount(int highest, int lowest, long long cents, int basis
     std::vector<long long> weights;
     for (int r = first; r <= last; ++r) {
         switch (basis) {
-        case EqualBasis:
+        case SpreadBasis::Equal:
             weights.push_back(1);
             break;
-        case LastYearActualBasis:
-            weights.push_back(std::llround(cellNumber(lastYearActualColumn(highest), r) * 100.0));
+        case SpreadBasis::LastYearActual:
+            weights.push_back(std::llround(m_editor.cellNumber(lastYearActualColumn(highest), r) * 100.0));
             break;
-        case LastYearBudgetBasis:
-            weights.push_back(std::llround(cellNumber(lastYearBudgetColumn(highest), r) * 100.0));
+        case SpreadBasis::LastYearBudget:
+            weights.push_back(std::llround(m_editor.cellNumber(lastYearBudgetColumn(highest), r) * 100.0));
             break;
-        default:
-            weights.push_back(shares && static_cast<std::size_t>(r) <= shares->size()
-                                  ? std::llround((*shares)[static_cast<std::size_t>(r - 1)] * 10000.0)
+        case SpreadBasis::Profile:
+            weights.push_back(static_cast<std::size_t>(r) <= order.shares.size()
+                                  ? std::llround(order.shares[static_cast<std::size_t>(r - 1)] * 10000.0)
                                   : 0);
             break;
         }
@@ -218,9 +307,9 @@ bool FrmBudget::spreadAmount(int highest, int lowest, long long cents, int basis
             sentence = "期初余额加全年金额超出了限额的范围，无法分摊。";
         else if (spread.refusal == SpreadRefusal::MixedSigns)
             sentence = "分摊依据在这些期间正负数并存，无法按比例分摊，请选择其他分摊依据。";
-        else if (basis == LastYearActualBasis)
+        else if (basis == SpreadBasis::LastYearActual)
             sentence = "上年实际数在这些期间全为零，无法按比例分摊，请选择其他分摊依据。";
-        else if (basis == LastYearBudgetBasis)
+        else if (basis == SpreadBasis::LastYearBudget)
             sentence = "上年预算数在这些期间全为零，无法按比例分摊，请选择其他分摊依据。";
         else
             sentence = "分摊方案在这些期间全为零，无法按比例分摊，请选择其他分摊依据。";
@@ -238,36 +327,38 @@ bool FrmBudget::spreadAmount(int highest, int lowest, long long cents, int basis
             return false;
     }
     // The spread is undone as a whole.
-    vaSp1->openUndoStep();
+    grid.openUndoStep();
+    const std::int32_t currency = m_editor.currencyId();
+    const double rate = m_editor.currencyRate();
     for (int r = first; r <= last; ++r) {
         const double figure = static_cast<double>(spread.limits[static_cast<std::size_t>(r - first)]) / 100.0;
         for (int col : {highest, lowest}) {
             if (col == 0)
                 continue;
-            vaSp1->setValue(col, r, figure);
-            if (CyID > 1 && CyRate != 0.0)
-                putFigure(col + 1, r, figure * CyRate);
+            grid.setValue(col, r, figure);
+            if (currency > 1 && rate != 0.0)
+                m_editor.putFigure(col + 1, r, figure * rate);
         }
         for (const LimitPair& pair : LimitPairs)
-            checkPair(pair.highest, r);
+            m_editor.checkPair(pair.highest, r);
     }
-    markChanged();
-    LBMsg->setCaption(GetLangText("已分摊全年金额：") + formatAmount(cents));
+    m_editor.markChanged();
+    m_editor.showStatus(GetLangText("已分摊全年金额：") + formatAmount(cents));
     return true;
 }
 
-void FrmBudget::ShowCopy()
+void PlanningTools::ShowCopy()
 {
-    EndCellEdit();
-    if (!budgetCellsOpen() || CyID == 0 || vaSp1->maxRows() == 0)
+    m_editor.EndCellEdit();
+    if (!m_editor.budgetCellsOpen() || m_editor.currencyId() == 0 || m_editor.budgetGrid().maxRows() == 0)
         return;
     try {
         auto dialog = std::make_shared<FrmCopy>();
-        const bool itemMode = chkItem->value() == forms::CheckBox::Checked;
-        const int stored = FVDetail ? static_cast<int>(FVDetail->count()) : 0;
-        if (itemMode) {
-            for (int row = 1; row <= std::min(stored, vaSp2->maxRows()); ++row) {
-                if (row == itemRow())
+        const foundation::ObjectList* combinations = m_editor.itemCombinations();
+        const int stored = combinations ? static_cast<int>(combinations->count()) : 0;
+        if (m_editor.itemMode()) {
+            for (int row = 1; row <= std::min(stored, m_editor.itemGrid().maxRows()); ++row) {
+                if (row == m_editor.itemRow())
                     continue;
                 dialog->cboRow->addItem(std::to_string(row) + "  " + itemNamesOfRow(row));
                 dialog->cboRow->setItemData(dialog->cboRow->newIndex(), row);
@@ -275,13 +366,13 @@ void FrmBudget::ShowCopy()
         }
         if (dialog->cboRow->listCount() > 0) {
             dialog->cboKind->addItem(GetLangText("本科目的其他核算项目组合"));
-            dialog->cboKind->setItemData(dialog->cboKind->newIndex(), CopyFromRow);
+            dialog->cboKind->setItemData(dialog->cboKind->newIndex(), copySourceDatum(CopySource::Row));
             dialog->cboRow->setListIndex(0);
         }
         dialog->cboKind->addItem(GetLangText("本科目的其他年度"));
-        dialog->cboKind->setItemData(dialog->cboKind->newIndex(), CopyFromYear);
+        dialog->cboKind->setItemData(dialog->cboKind->newIndex(), copySourceDatum(CopySource::Year));
         dialog->cboKind->addItem(GetLangText("同币别的其他科目"));
-        dialog->cboKind->setItemData(dialog->cboKind->newIndex(), CopyFromAccount);
+        dialog->cboKind->setItemData(dialog->cboKind->newIndex(), copySourceDatum(CopySource::Account));
         dialog->setYearShown(automation::call(GetSystemProfile(), service::gl_data::kGLGetCurrentYear).toInt32());
         // The first source enables its fields and offers its year.
         dialog->cboKind->setListIndex(0);
@@ -291,43 +382,54 @@ void FrmBudget::ShowCopy()
             dialog->unload();
         if (!ok)
             return;
-        const int kind = dialog->chosenKind();
-        const int row = dialog->cboRow->listIndex() >= 0 ? dialog->cboRow->itemData(dialog->cboRow->listIndex()) : 0;
-        copyFrom(kind, row, TrimBlanks(dialog->txtYear->text()), TrimBlanks(dialog->txtAccount->text()),
-                 dialog->txtPer->text());
+        const std::optional<CopySource> kind = dialog->chosenKind();
+        if (!kind)
+            return;
+        CopyOrder order;
+        order.source = *kind;
+        order.row = dialog->cboRow->listIndex() >= 0 ? dialog->cboRow->itemData(dialog->cboRow->listIndex()) : 0;
+        order.year = TrimBlanks(dialog->txtYear->text());
+        order.account = TrimBlanks(dialog->txtAccount->text());
+        order.percentage = dialog->txtPer->text();
+        copyFrom(order);
     } catch (const automation::Error& e) {
         ReportError(e, ErrorSentence(e.number()));
     }
 }
 
-std::string FrmBudget::itemNamesOfRow(int row) const
+std::string PlanningTools::itemNamesOfRow(int row) const
 {
+    const forms::Grid& items = m_editor.itemGrid();
     std::string names;
-    for (int c = 1; c <= vaSp2->maxCols(); ++c)
-        if (!vaSp2->columnHidden(c) && !vaSp2->text(c, row).empty())
-            names += (names.empty() ? "" : " / ") + vaSp2->text(c, row);
+    for (int c = 1; c <= items.maxCols(); ++c)
+        if (!items.columnHidden(c) && !items.text(c, row).empty())
+            names += (names.empty() ? "" : " / ") + items.text(c, row);
     return names;
 }
 
-bool FrmBudget::copyFrom(int kind, int row, const std::string& year, const std::string& account,
-                         std::string_view percentage)
+bool PlanningTools::copyFrom(const CopyOrder& order)
 {
-    const auto percent = readTypedNumber(percentage);
+    const CopySource kind = order.source;
+    const int row = order.row;
+    const std::string& year = order.year;
+    const std::string& account = order.account;
+    const auto percent = readTypedNumber(order.percentage);
     if (!percent) {
         ShowMessage(GetLangText("比例数必须为数字。"));
         return false;
     }
     auto key = std::make_shared<foundation::KeyDict>();
-    key->set(field::kAccountID, AccountID);
-    key->set(field::kCurrencyID, CyID);
-    const bool itemMode = chkItem->value() == forms::CheckBox::Checked;
+    const std::int32_t currencyShown = m_editor.currencyId();
+    key->set(field::kAccountID, m_editor.accountId());
+    key->set(field::kCurrencyID, currencyShown);
+    const bool itemMode = m_editor.itemMode();
     // The source as a person names it: the account, its combination, the year.
     std::string sourceAccount;
-    step([&] { sourceAccount = automation::get(Account, service::gl_data::kNumber).toString(); });
+    step([&] { sourceAccount = automation::get(m_editor.account(), service::gl_data::kNumber).toString(); });
     std::string sourceItems;
     int sourceYear = 0;
-    if (kind == CopyFromRow) {
-        key->set(field::kItems, itemsOfRow(row));
+    if (kind == CopySource::Row) {
+        key->set(field::kItems, m_editor.itemsOfRow(row));
         sourceItems = itemNamesOfRow(row);
         sourceYear = automation::call(GetSystemProfile(), service::gl_data::kGLGetCurrentYear).toInt32();
     } else {
@@ -341,12 +443,12 @@ bool FrmBudget::copyFrom(int kind, int row, const std::string& year, const std::
         sourceYear = y;
         key->set(field::kYear, y);
     }
-    if (kind == CopyFromYear) {
-        if (const auto current = BalanceKey(); current && itemMode) {
+    if (kind == CopySource::Year) {
+        if (const auto current = m_editor.BalanceKey(); current && itemMode) {
             key->set(field::kItems, current->getOr(field::kItems, Variant::nothing()));
-            sourceItems = itemNamesOfRow(itemRow());
+            sourceItems = itemNamesOfRow(m_editor.itemRow());
         }
-    } else if (kind != CopyFromRow) {
+    } else if (kind != CopySource::Row) {
         Variant number(account);
         const Variant other = automation::call(GetGLData(), service::gl_data::kGetAccount, automation::ByRef(number));
         if (account.empty() || other.isNothing() || other.isEmpty()) {
@@ -354,18 +456,19 @@ bool FrmBudget::copyFrom(int kind, int row, const std::string& year, const std::
             return false;
         }
         const std::int32_t currency = automation::get(other, service::gl_data::kCurrencyID).toInt32();
-        if (currency != 0 && currency != CyID) {
+        if (currency != 0 && currency != currencyShown) {
             ShowMessage(GetLangText("该科目不核算当前币别，不能复制它的预算：") + account);
             return false;
         }
         key->set(field::kAccountID, automation::get(other, service::gl_data::kAccountID).toInt32());
         sourceAccount = account;
     }
-    if (BudgetInfoSvc.isEmpty() || BudgetInfoSvc.isNothing())
+    const Variant& info = m_editor.budgetInfoService();
+    if (info.isEmpty() || info.isNothing())
         throw automation::Error(automation::err::ObjectNotSet, "The budget information service is not available");
     Variant record(key);
     const auto source = std::dynamic_pointer_cast<foundation::KeyDict>(
-        automation::call(BudgetInfoSvc, service::budget_info::kGetBudgetBalance, GetPropsString(),
+        automation::call(info, service::budget_info::kGetBudgetBalance, GetPropsString(),
                          automation::ByRef(record))
             .toObject());
     if (!source)
@@ -379,7 +482,7 @@ bool FrmBudget::copyFrom(int kind, int row, const std::string& year, const std::
     for (int measure = FirstBudgetMeasure; measure <= MeasureCount; ++measure) {
         const auto periods = std::dynamic_pointer_cast<foundation::KeyDict>(
             source->getOr(field::measureKey(measure), Variant::nothing()).toObject());
-        for (int r = 1; r <= vaSp1->maxRows(); ++r) {
+        for (int r = 1; r <= m_editor.budgetGrid().maxRows(); ++r) {
             const double from = periods ? leadingNumber(periods->getOr(field::periodKey(r, false), 0).toString()) : 0.0;
             const long long cents = std::llround(from * 100.0);
             holdsBudget = holdsBudget || cents != 0;
@@ -395,9 +498,9 @@ bool FrmBudget::copyFrom(int kind, int row, const std::string& year, const std::
         ShowMessage(FillIn(GetLangText("{1} 没有 {2} 年度的预算可以复制。"), {of, std::to_string(sourceYear)}));
         return false;
     }
-    if (!confirmClearing(figures, GetLangText("复制的结果每个期间都为 0：每个限额都将改为 0，现有的限额将被清除。是否继续？")))
+    if (!m_editor.confirmClearing(figures, GetLangText("复制的结果每个期间都为 0：每个限额都将改为 0，现有的限额将被清除。是否继续？")))
         return false;
-    writePlanned(figures);
+    m_editor.writePlanned(figures);
     return true;
 }
 

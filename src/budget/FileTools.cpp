@@ -10,7 +10,10 @@
 
 #include "automation/ClassRegistry.h"
 #include "automation/Object.h"
-#include "budget/FrmBudget.h"
+#include "budget/FileTools.h"
+
+#include "forms/Grid.h"
+#include "forms/Toolbar.h"
 #include "budget/WaitCursor.h"
 #include "contract/LedgerRules.h"
 #include "contract/RecordFields.h"
@@ -101,41 +104,91 @@ std::string budgetLines(const foundation::KeyDict& summary)
     return out;
 }
 
+// The tools' texts: the design's, looked up in the session language.
+struct FileToolText {
+    std::string_view name;
+    const char* caption;
+    const char* toolTip;
+};
+constexpr FileToolText FileToolTexts[] = {
+    {FileTools::ImportTool, "导入预算…", "从预算文件导入，先显示将要保存的内容"},
+    {FileTools::ExportTool, "导出…", "将预算表导出为 Excel 或 CSV 文件"},
+    {FileTools::PrintTool, "打印…", "将预算表及合计打印为 PDF 文件"},
+};
+constexpr const char* FileBandCaption = "文件";
+
 }  // namespace
 
-bool FrmBudget::filesService()
+void FileTools::addTools(forms::Toolbar& bar)
 {
-    if (!FilesSvc.isEmpty() && !FilesSvc.isNothing())
+    for (const FileToolText& t : FileToolTexts)
+        bar.addTool(std::string(t.name), t.caption, t.toolTip);
+    forms::Band& files = bar.addBand(std::string(FileBand), FileBandCaption, forms::BandKind::Normal);
+    for (const FileToolText& t : FileToolTexts)
+        files.addTool(t.name);
+}
+
+void FileTools::translateTools(forms::Toolbar& bar)
+{
+    forms::Band* files = bar.band(FileBand);
+    step([files] { files->setCaption(GetLangText(FileBandCaption)); });
+    for (int i = 0; i < static_cast<int>(std::size(FileToolTexts)); ++i) {
+        const FileToolText& t = FileToolTexts[static_cast<std::size_t>(i)];
+        step([files, i, &t] { files->tool(i).setCaption(GetLangText(t.caption)); });
+        step([files, i, &t] { files->tool(i).setToolTip(GetLangText(t.toolTip)); });
+    }
+}
+
+void FileTools::enableTools(forms::Toolbar& bar, bool mayChange)
+{
+    if (forms::Band* files = bar.band(FileBand))
+        files->tool(0).setEnabled(mayChange);
+}
+
+bool FileTools::toolClicked(std::string_view name)
+{
+    if (name == ImportTool)
+        ImportBudgetFile();
+    else if (name == ExportTool)
+        ExportGrid(false);
+    else if (name == PrintTool)
+        ExportGrid(true);
+    else
+        return false;
+    return true;
+}
+
+bool FileTools::filesService()
+{
+    if (!m_service.isEmpty() && !m_service.isNothing())
         return true;
     try {
-        FilesSvc = Variant(automation::createObject(service::kBudgetFiles));
+        m_service = Variant(automation::createObject(service::kBudgetFiles));
         return true;
     } catch (const automation::Error&) {
         // A host without the service: the editor works on without files.
-        LBMsg->setCaption(GetLangText("本系统不能导入或导出预算文件"));
+        m_editor.showStatus(GetLangText("本系统不能导入或导出预算文件"));
         return false;
     }
 }
 
-std::string FrmBudget::importSummaryText(const foundation::KeyDict& summary)
+std::string FileTools::importSummaryText(const foundation::KeyDict& summary)
 {
     return GetLangText("预算个数：") + std::to_string(intOf(summary, field::kBudgets)) + "\n" +
            GetLangText("期间个数：") + std::to_string(intOf(summary, field::kPeriods)) + "  " + countsText(summary);
 }
 
-bool FrmBudget::ImportBudgetFile()
+bool FileTools::ImportBudgetFile()
 {
-    EndCellEdit();
+    m_editor.EndCellEdit();
     // What is shown is read again after an import: unsaved edits are
     // settled first, as before a switch of budget, and the window then shows
     // the budget as stored (saved, or without the edits dropped).
-    const bool hadEdits = BudgetChanged;
-    if (!settleEditsBeforeLeaving())
+    const bool hadEdits = m_editor.budgetChanged();
+    if (!m_editor.settleEditsBeforeLeaving())
         return false;
-    if (hadEdits) {
-        step([this] { LoadBalance(); });
-        step([this] { applyEditable(); });
-    }
+    if (hadEdits)
+        m_editor.readFiguresAgain();
     if (!filesService())
         return false;
     forms::FileRequest request;
@@ -150,7 +203,7 @@ bool FrmBudget::ImportBudgetFile()
     try {
         const WaitCursor wait;
         check = std::dynamic_pointer_cast<foundation::KeyDict>(
-            automation::call(FilesSvc, service::budget_files::kCheckBudgetFile, props, choice.path).toObject());
+            automation::call(m_service, service::budget_files::kCheckBudgetFile, props, choice.path).toObject());
     } catch (const automation::Error& e) {
         refusedFile(e);
         return false;
@@ -169,30 +222,21 @@ bool FrmBudget::ImportBudgetFile()
     try {
         const WaitCursor wait;
         saved = std::dynamic_pointer_cast<foundation::KeyDict>(
-            automation::call(FilesSvc, service::budget_files::kImportBudgetFile, props, choice.path).toObject());
+            automation::call(m_service, service::budget_files::kImportBudgetFile, props, choice.path).toObject());
     } catch (const automation::Error& e) {
         refusedFile(e);
         return false;
     }
     // The window shows the budgets as saved: the item rows (an import may
     // add combinations) and the figures of the row shown.
-    const int row = itemRow();
-    step([this] { LoadBudgetItems(); });
-    step([this, row] {
-        if (row > 0 && vaSp2->maxRows() > 0)
-            vaSp2->setActiveCell(std::max(vaSp2->activeCol(), 1), std::min(row, vaSp2->maxRows()));
-    });
-    step([this] { LoadBalance(); });
-    step([this] { applyEditable(); });
-    BudgetChanged = false;
-    BtnSave->setEnabled(false);
+    m_editor.readBudgetsAgain();
     if (saved)
-        LBMsg->setCaption(GetLangText("已导入预算个数：") + std::to_string(intOf(*saved, field::kBudgets)) + "  " +
+        m_editor.showStatus(GetLangText("已导入预算个数：") + std::to_string(intOf(*saved, field::kBudgets)) + "  " +
                           GetLangText("期间个数：") + std::to_string(intOf(*saved, field::kPeriods)));
     return true;
 }
 
-void FrmBudget::refusedFile(const automation::Error& e)
+void FileTools::refusedFile(const automation::Error& e)
 {
     switch (e.number()) {
     case ledger::kErrImportFailed:
@@ -211,22 +255,17 @@ void FrmBudget::refusedFile(const automation::Error& e)
     }
 }
 
-std::shared_ptr<foundation::KeyDict> FrmBudget::gridTable() const
+std::shared_ptr<foundation::KeyDict> FileTools::gridTable() const
 {
-    const forms::Grid& g = *vaSp1;
+    const forms::Grid& g = m_editor.budgetGrid();
     auto title = std::make_shared<foundation::ObjectList>();
-    title->add(Variant(caption()));
-    if (Combcy->listIndex() >= 0)
-        title->add(Variant(labelled("币别：", Combcy->text())));
-    if (!LbRate->caption().empty())
-        title->add(Variant(LbRate->caption()));
-    if (chkItem->value() == forms::CheckBox::Checked && itemRow() > 0) {
-        std::string names;
-        for (int c = 1; c <= vaSp2->maxCols(); ++c)
-            if (!vaSp2->columnHidden(c) && !vaSp2->text(c, itemRow()).empty())
-                names += (names.empty() ? "" : " / ") + vaSp2->text(c, itemRow());
-        title->add(Variant(labelled("核算项目：", names)));
-    }
+    title->add(Variant(m_editor.windowTitle()));
+    if (const auto currency = m_editor.currencyShown())
+        title->add(Variant(labelled("币别：", *currency)));
+    if (const std::string rate = m_editor.rateShown(); !rate.empty())
+        title->add(Variant(rate));
+    if (const auto items = m_editor.itemsShown())
+        title->add(Variant(labelled("核算项目：", *items)));
     step([&] {
         title->add(Variant(
             labelled("年度：", automation::call(GetSystemProfile(), service::gl_data::kGLGetCurrentYear).toString())));
@@ -268,13 +307,13 @@ std::shared_ptr<foundation::KeyDict> FrmBudget::gridTable() const
     return table;
 }
 
-bool FrmBudget::ExportGrid(bool pdf)
+bool FileTools::ExportGrid(bool pdf)
 {
-    EndCellEdit();
-    if (vaSp1->maxRows() == 0 || !filesService())
+    m_editor.EndCellEdit();
+    if (m_editor.budgetGrid().maxRows() == 0 || !filesService())
         return false;
     std::string number;
-    step([&] { number = automation::get(Account, service::gl_data::kNumber).toString(); });
+    step([&] { number = automation::get(m_editor.account(), service::gl_data::kNumber).toString(); });
     std::string year;
     step([&] { year = automation::call(GetSystemProfile(), service::gl_data::kGLGetCurrentYear).toString(); });
     // A name made of the account's number and the year; a number's "/" or
@@ -307,7 +346,7 @@ bool FrmBudget::ExportGrid(bool pdf)
     }
     try {
         const WaitCursor wait;
-        automation::call(FilesSvc, service::budget_files::kWriteTable, GetPropsString(), path, format,
+        automation::call(m_service, service::budget_files::kWriteTable, GetPropsString(), path, format,
                          Variant(gridTable()));
     } catch (const automation::Error& e) {
         if (e.number() == ledger::kErrFileNotWritten) {
@@ -317,7 +356,7 @@ bool FrmBudget::ExportGrid(bool pdf)
         ReportError(e, ErrorSentence(e.number()));
         return false;
     }
-    LBMsg->setCaption(GetLangText(pdf ? "已打印到：" : "已导出到：") + path);
+    m_editor.showStatus(GetLangText(pdf ? "已打印到：" : "已导出到：") + path);
     return true;
 }
 
