@@ -11,6 +11,7 @@
 #include "automation/ClassRegistry.h"
 #include "automation/Object.h"
 #include "budget/FileTools.h"
+#include "budget/ToolText.h"
 
 #include "forms/Grid.h"
 #include "forms/Toolbar.h"
@@ -105,12 +106,7 @@ std::string budgetLines(const foundation::KeyDict& summary)
 }
 
 // The tools' texts: the design's, looked up in the session language.
-struct FileToolText {
-    std::string_view name;
-    const char* caption;
-    const char* toolTip;
-};
-constexpr FileToolText FileToolTexts[] = {
+constexpr ToolText FileToolTexts[] = {
     {FileTools::ImportTool, "导入预算…", "从预算文件导入，先显示将要保存的内容"},
     {FileTools::ExportTool, "导出…", "将预算表导出为 Excel 或 CSV 文件"},
     {FileTools::PrintTool, "打印…", "将预算表及合计打印为 PDF 文件"},
@@ -121,10 +117,10 @@ constexpr const char* FileBandCaption = "文件";
 
 void FileTools::addTools(forms::Toolbar& bar)
 {
-    for (const FileToolText& t : FileToolTexts)
+    for (const ToolText& t : FileToolTexts)
         bar.addTool(std::string(t.name), t.caption, t.toolTip);
     forms::Band& files = bar.addBand(std::string(FileBand), FileBandCaption, forms::BandKind::Normal);
-    for (const FileToolText& t : FileToolTexts)
+    for (const ToolText& t : FileToolTexts)
         files.addTool(t.name);
 }
 
@@ -133,7 +129,7 @@ void FileTools::translateTools(forms::Toolbar& bar)
     forms::Band* files = bar.band(FileBand);
     step([files] { files->setCaption(GetLangText(FileBandCaption)); });
     for (int i = 0; i < static_cast<int>(std::size(FileToolTexts)); ++i) {
-        const FileToolText& t = FileToolTexts[static_cast<std::size_t>(i)];
+        const ToolText& t = FileToolTexts[static_cast<std::size_t>(i)];
         step([files, i, &t] { files->tool(i).setCaption(GetLangText(t.caption)); });
         step([files, i, &t] { files->tool(i).setToolTip(GetLangText(t.toolTip)); });
     }

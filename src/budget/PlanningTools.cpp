@@ -8,6 +8,7 @@
 
 #include "budget/ColumnMap.h"
 #include "budget/PlanningTools.h"
+#include "budget/ToolText.h"
 
 #include "budget/FrmCopy.h"
 #include "forms/Grid.h"
@@ -88,13 +89,20 @@ std::string periodsText(const std::vector<int>& periods)
     return text;
 }
 
+// Shows a dialog until it closes; true when OK closed it. Its controls keep
+// what was chosen once it is unloaded.
+template <class Dialog>
+bool closedByOk(Dialog& dialog)
+{
+    dialog.showModal();
+    const bool ok = dialog.isLoaded() && dialog.tag() == "OK";
+    if (dialog.isLoaded())
+        dialog.unload();
+    return ok;
+}
+
 // The tools' texts: the design's, looked up in the session language.
-struct PlanningToolText {
-    std::string_view name;
-    const char* caption;
-    const char* toolTip;
-};
-constexpr PlanningToolText PlanningToolTexts[] = {
+constexpr ToolText PlanningToolTexts[] = {
     {PlanningTools::SpreadTool, "分摊全年预算", "按比例分摊全年金额 (F7)"},
     {PlanningTools::CopyTool, "复制其他预算", "从其他预算复制控制数 (F6)"},
 };
@@ -103,19 +111,19 @@ constexpr PlanningToolText PlanningToolTexts[] = {
 
 void PlanningTools::addTools(forms::Toolbar& bar)
 {
-    for (const PlanningToolText& t : PlanningToolTexts)
+    for (const ToolText& t : PlanningToolTexts)
         bar.addTool(std::string(t.name), t.caption, t.toolTip);
 }
 
 void PlanningTools::addToBand(forms::Band& band)
 {
-    for (const PlanningToolText& t : PlanningToolTexts)
+    for (const ToolText& t : PlanningToolTexts)
         band.addTool(t.name);
 }
 
 void PlanningTools::translateTools(forms::Band& band)
 {
-    for (const PlanningToolText& t : PlanningToolTexts) {
+    for (const ToolText& t : PlanningToolTexts) {
         step([&] { band.findTool(t.name)->setCaption(GetLangText(t.caption)); });
         step([&] { band.findTool(t.name)->setToolTip(GetLangText(t.toolTip)); });
     }
@@ -123,7 +131,7 @@ void PlanningTools::translateTools(forms::Band& band)
 
 void PlanningTools::enableTools(forms::Band& band, bool open)
 {
-    for (const PlanningToolText& t : PlanningToolTexts)
+    for (const ToolText& t : PlanningToolTexts)
         if (forms::Tool* tool = band.findTool(t.name))
             tool->setEnabled(open);
 }
@@ -239,11 +247,7 @@ void PlanningTools::ShowSpread()
         }
         dialog->cboFrom->setListIndex(0);
         dialog->cboTo->setListIndex(grid.maxRows() - 1);
-        dialog->showModal();
-        const bool ok = dialog->isLoaded() && dialog->tag() == "OK";
-        if (dialog->isLoaded())
-            dialog->unload();
-        if (!ok)
+        if (!closedByOk(*dialog))
             return;
         const int measure = dialog->cboMeasure->itemData(dialog->cboMeasure->listIndex());
         const BasisChoice& basis =
@@ -376,11 +380,7 @@ void PlanningTools::ShowCopy()
         dialog->setYearShown(automation::call(GetSystemProfile(), service::gl_data::kGLGetCurrentYear).toInt32());
         // The first source enables its fields and offers its year.
         dialog->cboKind->setListIndex(0);
-        dialog->showModal();
-        const bool ok = dialog->isLoaded() && dialog->tag() == "OK";
-        if (dialog->isLoaded())
-            dialog->unload();
-        if (!ok)
+        if (!closedByOk(*dialog))
             return;
         const std::optional<CopySource> kind = dialog->chosenKind();
         if (!kind)
