@@ -3,6 +3,7 @@
 #include "store/Schema.h"
 #include "store/SqlLedgerDetail.h"
 #include "store/Text.h"
+#include "store/Users.h"
 
 #include <sys/random.h>
 
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <random>
 #include <thread>
 #include <cmath>
 #include <cstdlib>
@@ -383,16 +383,10 @@ std::string aDayAgoUtc()
 void SqlLedger::inWrite(const std::function<void()>& work, bool many)
 {
     using Clock = std::chrono::steady_clock;
-    // Conflicts (a serialization failure, a deadlock) run the work again
-    // after a short pause that grows and is spread at random, so that the
-    // clients that collided do not collide again, for this long in all.
-    constexpr auto kConflictTime = std::chrono::seconds(5);
-    // A lost connection is made again (PgConnection::reconnect waits for
-    // the server within its own bound) as often as it is lost in this time.
-    constexpr auto kReconnectTime = std::chrono::seconds(120);
+    // Conflicts and lost connections run the work again as RetryPolicy.h
+    // says.
     const auto start = Clock::now();
-    thread_local std::mt19937 random(std::random_device{}());
-    auto pause = std::chrono::milliseconds(2);
+    Pauses pauses(kConflictPauses);
     // On a server, the transaction writes its mark: with a statement of
     // the work that takes it (m_markToken), or as its last statement.
     const bool marked = dialect() == Dialect::Postgres;
@@ -441,9 +435,7 @@ void SqlLedger::inWrite(const std::function<void()>& work, bool many)
                 continue;
             }
             if (e.retryable() && Clock::now() - start < kConflictTime) {
-                std::uniform_int_distribution<long> spread(pause.count() / 2, pause.count());
-                std::this_thread::sleep_for(std::chrono::milliseconds(spread(random)));
-                pause = std::min(pause * 2, std::chrono::milliseconds(200));
+                pauses.wait();
                 continue;
             }
             throw;
@@ -688,18 +680,19 @@ bool SqlLedger::userExists(std::string_view userName)
     return !db().query("SELECT id FROM users WHERE name = ?", {userName}).empty();
 }
 
-bool SqlLedger::hasRight(std::string_view userName, std::int32_t right)
+std::string SqlLedger::holdsRightColumn() const
 {
     // On a server the owner of the ledger holds every right, as the server
     // itself decides.
     if (dialect() == Dialect::Postgres)
-        return integerOf(db().query("SELECT CASE WHEN ledger_holds(?, ?) THEN 1 ELSE 0 END", {userName, right})
-                             .at(0)
-                             .at(0)) != 0;
-    return !db().query("SELECT 1 FROM user_rights r JOIN users u ON u.id = r.user_id "
-                       "WHERE u.name = ? AND r.right_code = ?",
-                       {userName, right})
-                .empty();
+        return "(CASE WHEN ledger_holds(?, ?) THEN 1 ELSE 0 END)";
+    return "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
+           "WHERE u.name = ? AND r.right_code = ?)";
+}
+
+bool SqlLedger::hasRight(std::string_view userName, std::int32_t right)
+{
+    return integerOf(db().query("SELECT " + holdsRightColumn(), {userName, right}).at(0).at(0)) != 0;
 }
 
 std::vector<User> SqlLedger::users()

@@ -190,7 +190,7 @@ auto SqlLedger::inRead(Work&& work)
     if (m_inTransaction)
         return work();
     // A read that lost its connection changed nothing: it runs again on a
-    // new one.
+    // new one (RetryPolicy.h).
     for (int attempt = 1;; ++attempt) {
         db().beginRead();
         m_inTransaction = true;
@@ -202,7 +202,7 @@ auto SqlLedger::inRead(Work&& work)
         } catch (const DatabaseError& e) {
             db().rollback();
             m_inTransaction = false;
-            if (!(e.connectionLost() && attempt < 3 && dialect() == Dialect::Postgres))
+            if (!(e.connectionLost() && attempt < kReadAttempts && dialect() == Dialect::Postgres))
                 throw;
             db().reconnect();
         } catch (...) {

@@ -7,6 +7,7 @@
 #include "store/Schema.h"
 #include "store/SqlLedgerDetail.h"
 #include "store/Text.h"
+#include "store/Users.h"
 
 #include <algorithm>
 #include <array>
@@ -1366,10 +1367,8 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
         inWrite([&] {
             // The user, the right and the year in one statement: a save
             // costs a shared ledger's server few round trips.
-            const std::string whoColumns = "(SELECT COUNT(*) FROM users WHERE name = ?), "
-                                           "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
-                                           "WHERE u.name = ? AND r.right_code = ?), "
-                                           "(SELECT current_year FROM fiscal WHERE id = 1), "
+            const std::string whoColumns = std::string(kIsUserColumn) + ", " + holdsRightColumn() +
+                                           ", (SELECT current_year FROM fiscal WHERE id = 1), "
                                            "(SELECT period_count FROM fiscal WHERE id = 1)";
             constexpr std::size_t kWhoColumns = 4;
             const std::vector<Param> whoParams{userName, userName, kRightMaintainBudgets};
@@ -1446,12 +1445,8 @@ std::vector<std::int64_t> SqlLedger::saveBudgets(std::string_view userName, cons
             } else {
                 who = db().query("SELECT " + whoColumns, whoParams).at(0);
             }
-            if (integerOf(who.at(0)) == 0)
-                throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
-            if (integerOf(who.at(1)) == 0)
-                throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) +
-                                                              " may not maintain account budgets (the right "
-                                                              "\"budgets\" is not granted)");
+            requireHeld(userName, integerOf(who.at(0)) != 0, integerOf(who.at(1)) != 0,
+                        "may not maintain account budgets (the right \"budgets\" is not granted)");
             if (!who.at(2))
                 throw StoreError(ErrorKind::NotFound,
                                  "the ledger has no fiscal set-up (current year and period count)");
