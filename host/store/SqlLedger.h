@@ -76,6 +76,7 @@ protected:
 private:
     class TxWriter;
     friend class TxWriter;
+    class BudgetSaver;
 
     Connection& db() { return *m_db; }
     Dialect dialect() const { return m_db->dialect(); }
