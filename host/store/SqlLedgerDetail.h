@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 // Shared by the files that make up SqlLedger (the ledger, its writer and its
@@ -42,6 +43,12 @@ void inClassOrder(Combination& combo, const std::vector<int>& classOrder);
 
 // ---- budget columns ------------------------------------------------------
 
+// Column names of the budgets table, original then local for each limit in
+// the order of Limit.
+inline constexpr std::array<std::string_view, kLimitCount> kLimitColumns = {
+    "budget",         "min_budget",     "budget_debit",    "budget_credit",
+    "sing_max_debit", "sing_min_debit", "sing_max_credit", "sing_min_credit",
+};
 // "budget_for, budget, min_budget_for, ...": the limit columns of a budget
 // row, original then local for each limit in the order of Limit, each name
 // after prefix ("h.old_" for the old side of a history row).
