@@ -14,7 +14,6 @@ namespace store::detail {
 
 namespace {
 
-
 std::string join(const std::vector<std::string_view>& names)
 {
     std::string text;
@@ -145,8 +144,7 @@ bool RowSource::readRow(CsvRecord& row)
         return false;
     if (row.fields.size() != m_header.size())
         rowError(m_path, row.line,
-                 "expected " + std::to_string(m_header.size()) + " fields, found " +
-                     std::to_string(row.fields.size()));
+                 "expected " + std::to_string(m_header.size()) + " fields, found " + std::to_string(row.fields.size()));
     cleanRow(m_path, row, m_header);
     return true;
 }

@@ -216,46 +216,45 @@ BudgetStatements budgetStatements(int year, int accountId, int currencyId, int c
     return out;
 }
 
-// The same statements for a server, each of one text whatever the number
-// of periods: the budget rows' periods and figures travel as arrays, one
-// per column, that the statement unnests, and the history goes in as one
-// row of arrays (Schema.cpp), so that the server reads few parameters and
-// plans the statement once. The revision is revisionSql, an
-// expression without parameters, or when that is empty stamp's, as a
-// parameter.
-template <class Change>
-BudgetStatements budgetArrayStatements(int year, int accountId, int currencyId, int comboId,
-                                       const std::vector<const Change*>& changed, const BudgetRevision& stamp,
-                                       std::string_view revisionSql)
+// "{1,2,3}": integers as the text of a server's array.
+std::string intArrayText(const std::vector<int>& values)
 {
-    const auto intArray = [](const std::vector<int>& values) {
-        std::string text = "{";
-        for (const int v : values)
-            text += (text.size() > 1 ? "," : "") + std::to_string(v);
-        return text + "}";
-    };
-    const auto centsArray = [](const std::vector<Cents>& values) {
-        std::string text = "{";
-        for (const Cents v : values)
-            text += (text.size() > 1 ? "," : "") + formatCents(v);
-        return text + "}";
-    };
-    // The arrays of the periods and of count figure columns, the names of
-    // their columns and the list that selects the figures.
-    const auto unnested = [](std::size_t count, std::string& arrays, std::string& names, std::string& figures) {
-        arrays = "CAST(? AS integer[])";
-        names = "period";
-        figures.clear();
-        for (std::size_t i = 0; i < count; ++i) {
-            arrays += ", CAST(? AS numeric[])";
-            names += ", f" + std::to_string(i);
-            figures += ", v.f" + std::to_string(i);
-        }
-    };
-    const std::vector<Param> key{accountId, currencyId, comboId, year};
-    const std::string keyValues = "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer)";
-    BudgetStatements out;
+    std::string text = "{";
+    for (const int v : values)
+        text += (text.size() > 1 ? "," : "") + std::to_string(v);
+    return text + "}";
+}
 
+// The same of amounts.
+std::string centsArrayText(const std::vector<Cents>& values)
+{
+    std::string text = "{";
+    for (const Cents v : values)
+        text += (text.size() > 1 ? "," : "") + formatCents(v);
+    return text + "}";
+}
+
+// The arrays of the periods and of count figure columns, the names of their
+// columns and the list that selects the figures.
+void unnestedColumns(std::size_t count, std::string& arrays, std::string& names, std::string& figures)
+{
+    arrays = "CAST(? AS integer[])";
+    names = "period";
+    figures.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        arrays += ", CAST(? AS numeric[])";
+        names += ", f" + std::to_string(i);
+        figures += ", v.f" + std::to_string(i);
+    }
+}
+
+// The history statement of budgetArrayStatements.
+template <class Change>
+Statement historyArrayStatement(const std::vector<Param>& key, const std::string& keyValues,
+                                const std::vector<const Change*>& changed, const BudgetRevision& stamp,
+                                std::string_view revisionSql)
+{
+    Statement out;
     // The history: one row for the changed periods, their figures a row of
     // kHistoryFiguresPerPeriod per period, in the order of the columns of
     // the other store (old then new; original then local per limit).
@@ -274,20 +273,27 @@ BudgetStatements budgetArrayStatements(int year, int accountId, int currencyId, 
     }
     figures += "}";
     static_assert(kHistoryFiguresPerPeriod == 4 * kLimitCount);
-    out.history.sql = "INSERT INTO budget_history (account_id, currency_id, combo_id, year, revision, saved_by, "
-                      "saved_at, client, overwrote, periods, figures) VALUES (" +
-                      keyValues + ", " +
-                      (revisionSql.empty() ? std::string("CAST(? AS bigint)") : std::string(revisionSql)) +
-                      ", CAST(? AS text), CAST(? AS text), CAST(? AS text), CAST(? AS bigint), "
-                      "CAST(? AS integer[]), CAST(? AS numeric[]))";
-    out.history.params = key;
+    out.sql = "INSERT INTO budget_history (account_id, currency_id, combo_id, year, revision, saved_by, "
+              "saved_at, client, overwrote, periods, figures) VALUES (" +
+              keyValues + ", " + (revisionSql.empty() ? std::string("CAST(? AS bigint)") : std::string(revisionSql)) +
+              ", CAST(? AS text), CAST(? AS text), CAST(? AS text), CAST(? AS bigint), "
+              "CAST(? AS integer[]), CAST(? AS numeric[]))";
+    out.params = key;
     if (revisionSql.empty())
-        out.history.params.emplace_back(stamp.revision);
+        out.params.emplace_back(stamp.revision);
     for (const Param& p : {Param(stamp.savedBy), Param(stamp.savedAt), Param(stamp.client), Param(stamp.overwrote)})
-        out.history.params.push_back(p);
-    out.history.params.emplace_back(intArray(periods));
-    out.history.params.emplace_back(std::move(figures));
+        out.params.push_back(p);
+    out.params.emplace_back(intArrayText(periods));
+    out.params.emplace_back(std::move(figures));
+    return out;
+}
 
+// The statements of budgetArrayStatements that delete the periods left
+// without any limit and write the others.
+template <class Change>
+void rowArrayStatements(const std::vector<Param>& key, const std::string& keyValues,
+                        const std::vector<const Change*>& changed, BudgetStatements& out)
+{
     // A period without any limit holds no budget, as in budgetStatements.
     std::vector<int> emptied, kept;
     std::vector<std::vector<Cents>> rows(2 * kLimitCount);
@@ -308,7 +314,7 @@ BudgetStatements budgetArrayStatements(int year, int accountId, int currencyId, 
         out.emptied.sql = "DELETE FROM budgets WHERE account_id = ? AND currency_id = ? AND combo_id = ? AND year = ? "
                           "AND period = ANY (CAST(? AS integer[]))";
         out.emptied.params = key;
-        out.emptied.params.emplace_back(intArray(emptied));
+        out.emptied.params.emplace_back(intArrayText(emptied));
     }
     if (!kept.empty()) {
         std::string updates;
@@ -316,15 +322,34 @@ BudgetStatements budgetArrayStatements(int year, int accountId, int currencyId, 
             updates += std::string(updates.empty() ? "" : ", ") + std::string(name) + "_for = excluded." +
                        std::string(name) + "_for, " + std::string(name) + " = excluded." + std::string(name);
         std::string arrays, names, columns;
-        unnested(rows.size(), arrays, names, columns);
+        unnestedColumns(rows.size(), arrays, names, columns);
         out.rows.sql = "INSERT INTO budgets (account_id, currency_id, combo_id, year, period, " + budgetColumns() +
                        ") SELECT " + keyValues + ", v.period" + columns + " FROM unnest(" + arrays + ") AS v(" + names +
                        ") ON CONFLICT (account_id, currency_id, combo_id, year, period) DO UPDATE SET " + updates;
         out.rows.params = key;
-        out.rows.params.emplace_back(intArray(kept));
+        out.rows.params.emplace_back(intArrayText(kept));
         for (const auto& column : rows)
-            out.rows.params.emplace_back(centsArray(column));
+            out.rows.params.emplace_back(centsArrayText(column));
     }
+}
+
+// The same statements for a server, each of one text whatever the number
+// of periods: the budget rows' periods and figures travel as arrays, one
+// per column, that the statement unnests, and the history goes in as one
+// row of arrays (Schema.cpp), so that the server reads few parameters and
+// plans the statement once. The revision is revisionSql, an
+// expression without parameters, or when that is empty stamp's, as a
+// parameter.
+template <class Change>
+BudgetStatements budgetArrayStatements(int year, int accountId, int currencyId, int comboId,
+                                       const std::vector<const Change*>& changed, const BudgetRevision& stamp,
+                                       std::string_view revisionSql)
+{
+    const std::vector<Param> key{accountId, currencyId, comboId, year};
+    const std::string keyValues = "CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), CAST(? AS integer)";
+    BudgetStatements out;
+    out.history = historyArrayStatement(key, keyValues, changed, stamp, revisionSql);
+    rowArrayStatements(key, keyValues, changed, out);
     return out;
 }
 

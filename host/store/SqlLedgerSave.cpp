@@ -24,8 +24,7 @@ class SqlLedger::BudgetSaver {
 public:
     BudgetSaver(SqlLedger& ledger, std::string_view userName, const std::vector<BudgetSave>& saves,
                 const BudgetSaveOptions& options, std::vector<std::int64_t>& revisions)
-        : m_ledger(ledger), m_user(userName), m_saves(saves), m_options(options), m_revisions(revisions),
-          m_look(ledger)
+        : m_ledger(ledger), m_user(userName), m_saves(saves), m_options(options), m_revisions(revisions), m_look(ledger)
     {
     }
 
@@ -206,11 +205,10 @@ private:
             // Only a draft budget is changed: its state is read after the
             // accounts were locked, so that no change of state slips between
             // this check and the write.
-            const SavedState state =
-                m_prefetched && n == 0
-                    ? m_ledger.savedStateOf(*m_prefetched, record.FAccountID, year)
-                    : m_ledger.savedState(record.FAccountID, record.FCurrencyID, comboKey(canonical(checked[n].items)),
-                                          year);
+            const SavedState state = m_prefetched && n == 0
+                                         ? m_ledger.savedStateOf(*m_prefetched, record.FAccountID, year)
+                                         : m_ledger.savedState(record.FAccountID, record.FCurrencyID,
+                                                               comboKey(canonical(checked[n].items)), year);
             const int combo = state.comboId ? *state.comboId : m_ledger.comboFor(checked[n].items);
             const auto key = std::tuple(record.FAccountID, record.FCurrencyID, combo, year);
             keys.push_back(key);

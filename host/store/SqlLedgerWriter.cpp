@@ -86,11 +86,10 @@ std::vector<std::string> limitProblems(const Limits& original, const Limits& loc
     return problems;
 }
 
-
 // ---- lookups ---------------------------------------------------------------
 
 std::vector<std::string> Lookups::checkTarget(int accountId, int currencyId, const std::vector<ItemPair>& items,
-                                     std::string_view what)
+                                              std::string_view what)
 {
     std::vector<std::string> problems;
     const Account* a = account(accountId);
@@ -127,8 +126,7 @@ std::vector<std::string> Lookups::checkTarget(int accountId, int currencyId, con
         }
         const Item* i = item(p.itemId);
         if (!i)
-            problems.push_back("item " + std::to_string(p.itemId) + " of " + classText(p.classId) +
-                               " does not exist");
+            problems.push_back("item " + std::to_string(p.itemId) + " of " + classText(p.classId) + " does not exist");
         else if (i->classId != p.classId)
             problems.push_back(describe(*i) + " belongs to " + classText(i->classId) + ", not to " +
                                classText(p.classId));
@@ -216,9 +214,9 @@ int SqlLedger::TxWriter::addItem(const NewItem& i)
         if (parent->detail)
             invalid("the parent " + describe(*parent) + " is a detail item; only summary items have children");
     }
-    const auto rows = db().query(
-        "INSERT INTO items (class_id, number, name, detail, parent_id) VALUES (?, ?, ?, ?, ?) RETURNING id",
-        {i.classId, i.number, i.name, i.detail ? 1 : 0, i.parentId ? Param(i.parentId) : Param()});
+    const auto rows =
+        db().query("INSERT INTO items (class_id, number, name, detail, parent_id) VALUES (?, ?, ?, ?, ?) RETURNING id",
+                   {i.classId, i.number, i.name, i.detail ? 1 : 0, i.parentId ? Param(i.parentId) : Param()});
     return intOf(rows.at(0).at(0));
 }
 
@@ -234,8 +232,7 @@ int SqlLedger::TxWriter::addAccount(const NewAccount& a)
         if (!parent)
             invalid("the parent account " + std::to_string(a.parentId) + " does not exist");
         if (parent->detail)
-            invalid("the parent " + describe(*parent) +
-                    " is a detail account; only summary accounts have children");
+            invalid("the parent " + describe(*parent) + " is a detail account; only summary accounts have children");
         fullName = parent->fullName + "_" + a.name;
     }
     if (a.currencyId != kAllCurrencies && !m_look.currency(a.currencyId))
@@ -281,8 +278,7 @@ void SqlLedger::TxWriter::putBudget(const StoredBudget& b)
     const auto key = std::tuple(b.accountId, b.currencyId, combo, b.year);
     auto revised = m_revised.find(key);
     if (revised == m_revised.end())
-        revised =
-            m_revised.emplace(key, m_ledger.reviseBudget(b.accountId, b.currencyId, combo, b.year, m_user)).first;
+        revised = m_revised.emplace(key, m_ledger.reviseBudget(b.accountId, b.currencyId, combo, b.year, m_user)).first;
     const auto old = m_ledger.storedLimits(b.accountId, b.currencyId, combo, b.year, b.period);
     m_ledger.storeBudget(b.year, b.accountId, b.currencyId, combo,
                          {{b.period, old.count(b.period) ? old.at(b.period) : SqlLedger::StoredLimits{},
@@ -296,8 +292,7 @@ int SqlLedger::TxWriter::addUser(std::string_view name)
         invalid("a user needs a name");
     if (name.find_first_of(";=") != std::string_view::npos)
         invalid("the user name " + quoted(name) + " holds \";\" or \"=\", which separate the parts of a sign-on");
-    if (std::any_of(name.begin(), name.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
         invalid("the user name " + quoted(name) + " holds a control character");
     if (!validUtf8(name))
         invalid("the user name " + quoted(name) + " is not valid UTF-8 text");
@@ -329,8 +324,7 @@ void SqlLedger::TxWriter::grantRight(int userId, std::int32_t right)
 {
     if (db().query("SELECT id FROM users WHERE id = ?", {userId}).empty())
         invalid("user " + std::to_string(userId) + " does not exist");
-    db().query("INSERT INTO user_rights (user_id, right_code) VALUES (?, ?) ON CONFLICT DO NOTHING",
-               {userId, right});
+    db().query("INSERT INTO user_rights (user_id, right_code) VALUES (?, ?) ON CONFLICT DO NOTHING", {userId, right});
 }
 
 void SqlLedger::TxWriter::revokeRight(int userId, std::int32_t right)
@@ -361,8 +355,7 @@ void SqlLedger::TxWriter::addProfile(const SpreadProfile& profile)
         invalid("a profile needs a name");
     if (!validUtf8(name))
         invalid("the profile name " + quoted(name) + " is not valid UTF-8 text");
-    if (std::any_of(name.begin(), name.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
         invalid("the profile name " + quoted(name) + " holds a control character");
     if (blankAtAnEnd(name))
         invalid("the profile name " + quoted(name) + " starts or ends with a blank");

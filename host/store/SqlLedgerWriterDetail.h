@@ -304,8 +304,7 @@ private:
     void raiseBalances(const std::vector<Raise>& raises);
     void raiseYearSums(const std::vector<YearRaise>& yearRaises);
     // The four sums a raised row answered from column first on.
-    Sums storedSums(const Row& r, std::size_t first, const std::tuple<int, int, int>& combo,
-                    const std::string& where);
+    Sums storedSums(const Row& r, std::size_t first, const std::tuple<int, int, int>& combo, const std::string& where);
 
     // What checkLimits checks: the combinations the postings moved, by
     // account, currency and year, the years, the limits of their budgets
@@ -316,7 +315,7 @@ private:
         const ComboSums* sums;
         const YearSums* periods;
     };
-    using Group = std::tuple<int, int, int>;             // account, currency, year
+    using Group = std::tuple<int, int, int>;           // account, currency, year
     using BudgetKey = std::tuple<int, int, int, int>;  // account, currency, combination, year
     struct LimitsCheck {
         std::map<Group, std::vector<MovedCombo>> groups;

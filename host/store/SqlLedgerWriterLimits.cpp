@@ -50,8 +50,7 @@ SqlLedger::TxWriter::LimitsCheck SqlLedger::TxWriter::movedCombos() const
         for (const auto& [year, periods] : sums.years)
             if (std::any_of(periods.begin(), periods.end(),
                             [](const PeriodSums& r) { return r.singles.debit || r.singles.credit; })) {
-                check.groups[{std::get<0>(key), std::get<1>(key), year}].push_back(
-                    {std::get<2>(key), &sums, &periods});
+                check.groups[{std::get<0>(key), std::get<1>(key), year}].push_back({std::get<2>(key), &sums, &periods});
                 check.years.insert(year);
             }
     return check;
@@ -177,8 +176,7 @@ void SqlLedger::TxWriter::checkCombos(const LimitsCheck& check, const Group& g, 
                 periodWarnings(move, before, l, scope, local, period, control.warnAt, warnings);
             }
         }
-        const auto pairs =
-            check.comboItems.count(m.combo) ? check.comboItems.at(m.combo) : std::vector<ItemPair>{};
+        const auto pairs = check.comboItems.count(m.combo) ? check.comboItems.at(m.combo) : std::vector<ItemPair>{};
         for (const LimitBreak& b : breaks)
             out.breaks.push_back({accountId, currencyId, pairs, year, b, applied, control.warnAt});
         for (const LimitBreak& b : warnings)
@@ -314,4 +312,3 @@ PostingCheck SqlLedger::post(std::string_view userName, const Posting& posting, 
 }
 
 }  // namespace store::detail
-

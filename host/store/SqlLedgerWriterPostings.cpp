@@ -42,9 +42,9 @@ void SqlLedger::TxWriter::addPosting(const Posting& p)
     const auto newTotal = total.plus(posting);
     if (!newRow || !newTotal || !newTotal->net() || !newTotal->localNet()) {
         const Account* a = m_look.account(p.accountId);
-        invalid("the balance of " + (a ? describe(*a) : "account " + std::to_string(p.accountId)) +
-                " in currency " + std::to_string(p.currencyId) +
-                " would exceed the largest amount the ledger holds (" + formatCents(kMaxSum) + ")");
+        invalid("the balance of " + (a ? describe(*a) : "account " + std::to_string(p.accountId)) + " in currency " +
+                std::to_string(p.currencyId) + " would exceed the largest amount the ledger holds (" +
+                formatCents(kMaxSum) + ")");
     }
     const auto newAdded = row.added.plus(posting);
     const auto newMoved = row.moved.plus(posting);
@@ -148,8 +148,7 @@ void SqlLedger::TxWriter::raiseBalances(const std::vector<Raise>& raises)
             throw DatabaseError("the ledger answered " + std::to_string(written.size()) + " of " +
                                 std::to_string(count) + " balance rows written");
         for (const Row& w : written) {
-            const auto key =
-                std::tuple(intOf(w.at(0)), intOf(w.at(1)), intOf(w.at(2)), intOf(w.at(3)), intOf(w.at(4)));
+            const auto key = std::tuple(intOf(w.at(0)), intOf(w.at(1)), intOf(w.at(2)), intOf(w.at(3)), intOf(w.at(4)));
             const auto it = byKey.find(key);
             if (it == byKey.end())
                 throw DatabaseError("the ledger answered a balance row that was not written");
@@ -169,11 +168,11 @@ void SqlLedger::TxWriter::raiseYearSums(const std::vector<YearRaise>& yearRaises
         for (std::size_t n = from; n < from + count; ++n) {
             const YearRaise& y = yearRaises[n];
             const auto& [accountId, currencyId, combo] = y.combo;
-            params.insert(params.end(), {accountId, currencyId, combo, y.year, Param::money(y.all.debit),
-                                         Param::money(y.all.credit), Param::money(y.all.localDebit),
-                                         Param::money(y.all.localCredit), Param::money(y.opening.debit),
-                                         Param::money(y.opening.credit), Param::money(y.opening.localDebit),
-                                         Param::money(y.opening.localCredit)});
+            params.insert(params.end(),
+                          {accountId, currencyId, combo, y.year, Param::money(y.all.debit), Param::money(y.all.credit),
+                           Param::money(y.all.localDebit), Param::money(y.all.localCredit),
+                           Param::money(y.opening.debit), Param::money(y.opening.credit),
+                           Param::money(y.opening.localDebit), Param::money(y.opening.localCredit)});
         }
         const auto written = db().query(yearBalancesUpsert(count), params);
         if (written.size() != count)
@@ -201,8 +200,7 @@ SqlLedger::TxWriter::ComboSums& SqlLedger::TxWriter::comboSums(int accountId, in
     for (const Row& r : rows) {
         const int period = intOf(r[1]);
         if (period < 0 || period >= static_cast<int>(std::tuple_size_v<YearSums>))
-            throw DatabaseError("the ledger holds a balance of period " + std::to_string(period) +
-                                ", outside 0 to 13");
+            throw DatabaseError("the ledger holds a balance of period " + std::to_string(period) + ", outside 0 to 13");
         const Sums row{money(r[2]), money(r[3]), money(r[4]), money(r[5])};
         sums.row(intOf(r[0]), period).sums = row;
         // Stored sums were checked when written; a ledger that holds more
@@ -340,12 +338,11 @@ void SqlLedger::TxWriter::checkNamedRows()
         std::vector<Param> params;
         for (std::size_t i = from; i < from + count; ++i)
             params.insert(params.end(), {std::get<0>(named[i]), std::get<1>(named[i]), std::get<2>(named[i])});
-        const auto missing =
-            db().query("SELECT column1, column2, column3 FROM (VALUES " + valuesOf(count, 3) +
-                           ") WHERE NOT EXISTS (SELECT 1 FROM accounts WHERE id = column1) "
-                           "OR NOT EXISTS (SELECT 1 FROM currencies WHERE id = column2) "
-                           "OR NOT EXISTS (SELECT 1 FROM item_combos WHERE id = column3) LIMIT 1",
-                       params);
+        const auto missing = db().query("SELECT column1, column2, column3 FROM (VALUES " + valuesOf(count, 3) +
+                                            ") WHERE NOT EXISTS (SELECT 1 FROM accounts WHERE id = column1) "
+                                            "OR NOT EXISTS (SELECT 1 FROM currencies WHERE id = column2) "
+                                            "OR NOT EXISTS (SELECT 1 FROM item_combos WHERE id = column3) LIMIT 1",
+                                        params);
         if (!missing.empty())
             refuse("account " + textOf(missing[0][0]) + ", currency " + textOf(missing[0][1]) +
                    " or item combination " + textOf(missing[0][2]));
@@ -357,8 +354,8 @@ void SqlLedger::TxWriter::checkNamedRows()
                                    "'year_balances') ORDER BY m.name",
                                    {});
     for (const Row& table : tables) {
-        const auto broken = db().query("SELECT \"table\", parent FROM pragma_foreign_key_check(?) LIMIT 1",
-                                       {textOf(table.at(0))});
+        const auto broken =
+            db().query("SELECT \"table\", parent FROM pragma_foreign_key_check(?) LIMIT 1", {textOf(table.at(0))});
         if (!broken.empty())
             refuse("a row of " + textOf(broken[0][1]) + " (from " + textOf(broken[0][0]) + ")");
     }
