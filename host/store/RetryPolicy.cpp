@@ -17,6 +17,20 @@ bool isConnectionLost(std::string_view sqlState) noexcept
     return sqlState.starts_with("08") || sqlState == "57P01" || sqlState == "57P02" || sqlState == "57P03";
 }
 
+WriteRetry retryOfWrite(std::string_view sqlState, bool onServer, std::chrono::steady_clock::duration elapsed) noexcept
+{
+    if (isConnectionLost(sqlState) && onServer && elapsed < kReconnectTime)
+        return WriteRetry::OnNewConnection;
+    if (isConflict(sqlState) && elapsed < kConflictTime)
+        return WriteRetry::AfterPause;
+    return WriteRetry::Fail;
+}
+
+bool readRunsAgain(std::string_view sqlState, int attempt, bool onServer) noexcept
+{
+    return isConnectionLost(sqlState) && attempt < kReadAttempts && onServer;
+}
+
 std::chrono::seconds reconnectTime()
 {
     int seconds = kDefaultReconnectSeconds;

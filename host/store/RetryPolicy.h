@@ -17,7 +17,7 @@ namespace store::detail {
 //   unless it was committing (kOutcomeUnknown), when it may have been kept;
 // - anything else is the work's own failure and never runs again.
 //
-// What runs again:
+// What runs again (retryOfWrite, readRunsAgain):
 // - a write (SqlLedger::inWrite), from its start in a new transaction:
 //   after a conflict for kConflictTime, pausing kConflictPauses; after a
 //   lost connection on a server, on a new connection, for kReconnectTime
@@ -37,6 +37,17 @@ namespace store::detail {
 bool isConflict(std::string_view sqlState) noexcept;
 // A connection lost, or a server that is going away or not yet there.
 bool isConnectionLost(std::string_view sqlState) noexcept;
+
+// What becomes of a write whose transaction failed with sqlState, elapsed
+// after its first try: it runs again after a pause (a conflict, within
+// kConflictTime), on a new connection (a lost connection to a server, within
+// kReconnectTime; onServer: the ledger is on a server, whose writes leave a
+// mark), or it fails.
+enum class WriteRetry { Fail, AfterPause, OnNewConnection };
+WriteRetry retryOfWrite(std::string_view sqlState, bool onServer, std::chrono::steady_clock::duration elapsed) noexcept;
+// Whether a read whose transaction failed with sqlState on its attempt-th
+// run runs again on a new connection.
+bool readRunsAgain(std::string_view sqlState, int attempt, bool onServer) noexcept;
 
 // How long a write runs again after conflicts, counted from its first try.
 inline constexpr auto kConflictTime = std::chrono::seconds(5);

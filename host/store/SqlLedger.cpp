@@ -404,7 +404,8 @@ void SqlLedger::inWrite(const std::function<void()>& work, bool many)
             db().rollback();
             m_inTransaction = false;
             m_markToken.clear();
-            if (e.connectionLost() && marked && Clock::now() - start < kReconnectTime) {
+            const WriteRetry retry = retryOfWrite(e.sqlState(), marked, Clock::now() - start);
+            if (retry == WriteRetry::OnNewConnection) {
                 try {
                     db().reconnect();
                 } catch (const DatabaseError& again) {
@@ -423,7 +424,7 @@ void SqlLedger::inWrite(const std::function<void()>& work, bool many)
                     return;
                 continue;
             }
-            if (e.retryable() && Clock::now() - start < kConflictTime) {
+            if (retry == WriteRetry::AfterPause) {
                 pauses.wait();
                 continue;
             }

@@ -209,7 +209,7 @@ auto SqlLedger::inRead(Work&& work)
         } catch (const DatabaseError& e) {
             db().rollback();
             m_inTransaction = false;
-            if (!(e.connectionLost() && attempt < kReadAttempts && dialect() == Dialect::Postgres))
+            if (!readRunsAgain(e.sqlState(), attempt, dialect() == Dialect::Postgres))
                 throw;
             db().reconnect();
         } catch (...) {
