@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Amount.h"
+#include "store/RetryPolicy.h"
 #include "store/StoreError.h"
 
 #include <cstdint>
@@ -49,7 +50,8 @@ using Row = std::vector<Cell>;
 using Rows = std::vector<Row>;
 
 // A failure reported by the database, with its SQLSTATE where the database has
-// one, so that a transaction can tell a conflict to retry from a real error.
+// one, so that a transaction can tell a conflict to retry from a real error
+// (RetryPolicy.h decides which run again).
 class DatabaseError final : public StoreError {
 public:
     DatabaseError(const std::string& message, std::string sqlState = {})
@@ -58,13 +60,10 @@ public:
     }
     const std::string& sqlState() const noexcept { return m_sqlState; }
     // A serialization failure or a deadlock: the transaction may run again.
-    bool retryable() const noexcept { return m_sqlState == "40001" || m_sqlState == "40P01"; }
+    bool retryable() const noexcept { return isConflict(m_sqlState); }
     // The connection to the server was lost (or the server is shutting
     // down): what the transaction did is gone unless it had committed.
-    bool connectionLost() const noexcept
-    {
-        return m_sqlState.starts_with("08") || m_sqlState == "57P01" || m_sqlState == "57P02" || m_sqlState == "57P03";
-    }
+    bool connectionLost() const noexcept { return isConnectionLost(m_sqlState); }
     // The connection was lost during COMMIT: the transaction may or may not
     // have been applied.
     bool outcomeUnknown() const noexcept { return m_sqlState == kOutcomeUnknown; }

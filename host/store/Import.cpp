@@ -1,18 +1,19 @@
 #include "store/Import.h"
 
 #include "store/Csv.h"
+#include "store/ImportRows.h"
 #include "store/FileFields.h"
 #include "store/Text.h"
 #include "store/Users.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -28,334 +29,9 @@ namespace store {
 
 namespace {
 
-[[noreturn]] void rowError(const std::string& path, std::size_t line, const std::string& message)
-{
-    throw StoreError(ErrorKind::Import, path + ":" + std::to_string(line) + ": " + message);
-}
-
-// Runs what an import does with one row of a file. A refusal of the row
-// names the file and the line; a failure of the database itself (a
-// read-only file, a lost server) is no fault of the row and passes as it is.
-template <class Handle>
-decltype(auto) forRow(const std::string& path, std::size_t line, Handle&& handle)
-{
-    try {
-        return handle();
-    } catch (const StoreError& e) {
-        if (e.kind() == ErrorKind::Import || e.kind() == ErrorKind::Database)
-            throw;
-        rowError(path, line, e.what());
-    }
-}
-
-std::string join(const std::vector<std::string_view>& names)
-{
-    std::string text;
-    for (const auto name : names)
-        text += (text.empty() ? "" : ",") + std::string(name);
-    return text;
-}
-
-// Drops the blanks at both ends of a field, in place.
-void trimBlanks(std::string& text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.back()))
-        text.pop_back();
-    std::size_t start = 0;
-    while (start < text.size() && blank(text[start]))
-        ++start;
-    text.erase(0, start);
-}
-
-// Every field of a row is text both stores keep as it is (no NUL, valid
-// UTF-8); blanks around numbers and codes are not part of them (names are
-// kept as written); a field that a spreadsheet export guarded against
-// formulas is read back plain.
-void cleanRow(const std::string& path, CsvRecord& row, const std::vector<std::string_view>& header)
-{
-    for (std::size_t k = 0; k < row.fields.size(); ++k) {
-        std::string& f = row.fields[k];
-        const auto name = [&] { return k < header.size() ? std::string(header[k]) : std::to_string(k + 1); };
-        if (f.find('\0') != std::string::npos)
-            rowError(path, row.line, "the field " + name() + " holds a NUL character");
-        if (!validUtf8(f))
-            rowError(path, row.line, "the field " + name() + " is not valid UTF-8 text");
-        if (k >= header.size() || header[k] != "name")
-            trimBlanks(f);
-        if (!f.empty() && f.front() == '\'')
-            f = plainText(std::move(f));
-    }
-}
-
-// One CSV file of an import, read row by row: the header line is checked
-// when the file is opened, every row as it is read.
-class RowSource final {
-public:
-    RowSource(const RowSource&) = delete;
-    RowSource& operator=(const RowSource&) = delete;
-
-    RowSource(std::string path, std::vector<std::string_view> header)
-        : m_path(std::move(path)), m_header(std::move(header))
-    {
-        open();
-    }
-    ~RowSource() { stopReadingAhead(); }
-
-    // Reads the file again from its first row: the import's transaction
-    // runs again from the start after a conflict or a lost connection.
-    void restart()
-    {
-        if (m_path.empty() || !m_started)
-            return;
-        stopReadingAhead();
-        m_started = false;
-        m_reader.reset();
-        m_in.close();
-        m_in.clear();
-        open();
-    }
-
-private:
-    void open()
-    {
-        if (m_path.empty())
-            return;
-        std::error_code ec;
-        if (std::filesystem::is_directory(m_path, ec))
-            throw StoreError(ErrorKind::Import, m_path + ": is a folder, not a CSV file");
-        m_in.open(m_path, std::ios::binary);
-        if (!m_in)
-            throw StoreError(ErrorKind::Import, m_path + ": cannot be read");
-        m_size = std::filesystem::file_size(m_path, ec);
-        if (ec)
-            m_size = 0;
-        refuseUtf16();
-        m_reader.emplace(m_in);
-        CsvRecord first;
-        if (!read(first))
-            rowError(m_path, 1, "the header line is missing; expected " + join(m_header));
-        // UTF-16 without a byte order mark: every other byte of the header's
-        // letters is NUL.
-        for (const auto& f : first.fields)
-            if (f.find('\0') != std::string::npos)
-                refuseAsUtf16("its header line holds NUL bytes");
-        for (auto& f : first.fields)
-            while (!f.empty() && f.back() == ' ')
-                f.pop_back();
-        if (first.fields != std::vector<std::string>(m_header.begin(), m_header.end()))
-            rowError(m_path, first.line, "the header line must read " + join(m_header));
-    }
-
-public:
-    const std::string& path() const noexcept { return m_path; }
-    std::uint64_t size() const noexcept { return m_size; }
-    std::uint64_t bytesRead() const noexcept
-    {
-        if (m_thread.joinable())
-            return m_bytesTaken;
-        return m_reader ? m_reader->bytesRead() : 0;
-    }
-
-    // The next row with its fields checked and cleaned; false at the end. A
-    // refusal of a row comes after every row before it.
-    bool next(CsvRecord& row)
-    {
-        m_made = nullptr;
-        if (!m_thread.joinable())
-            return readRow(row);
-        while (m_taken == m_current.count) {
-            if (m_current.failure)
-                std::rethrow_exception(m_current.failure);
-            if (m_current.end)
-                return false;
-            std::unique_lock lock(m_mutex);
-            m_spare.push_back(std::move(m_current));
-            m_changed.notify_all();
-            m_changed.wait(lock, [&] { return !m_ready.empty(); });
-            m_current = std::move(m_ready.front());
-            m_ready.pop_front();
-            m_taken = 0;
-            m_bytesTaken = m_current.bytesRead;
-        }
-        if (m_current.made[m_taken])
-            m_made = &m_current.postings[m_taken];
-        // A swap, so that the row's strings go back to be filled again.
-        std::swap(row, m_current.rows[m_taken++]);
-        return true;
-    }
-
-    // The posting that the reading thread made of the row that next gave
-    // last, or null when it made none; it stays until the next call of next.
-    const Posting* made() const noexcept { return m_made; }
-
-    // Makes a posting of a row's fields, or answers false when it cannot
-    // and leaves the row to the caller; a refusal refuses the row.
-    using MakePosting = std::function<bool(const std::vector<std::string>&, Posting&)>;
-
-    // From here on the rows are read and checked on a thread of their own,
-    // a few thousand ahead of the caller: a large file is then parsed while
-    // the ledger writes the rows before. With make, that thread also makes
-    // the postings of the rows (see made). The memory stays that of a few
-    // batches of rows, whatever the size of the file.
-    void readAhead(MakePosting make = {})
-    {
-        if (m_thread.joinable() || !m_reader)
-            return;
-        m_make = std::move(make);
-        m_started = true;
-        m_current = {};
-        m_taken = 0;
-        m_bytesTaken = m_reader->bytesRead();
-        m_stop = false;
-        m_thread = std::thread([this] { readBatches(); });
-    }
-
-private:
-    // The next row read from the file itself.
-    bool readRow(CsvRecord& row)
-    {
-        m_started = true;
-        if (!m_reader || !read(row))
-            return false;
-        if (row.fields.size() != m_header.size())
-            rowError(m_path, row.line,
-                     "expected " + std::to_string(m_header.size()) + " fields, found " +
-                         std::to_string(row.fields.size()));
-        cleanRow(m_path, row, m_header);
-        return true;
-    }
-
-    // Rows read ahead, and the bytes of the file read once they are.
-    struct Batch {
-        std::vector<CsvRecord> rows;
-        std::vector<Posting> postings;  // made of the rows whose flag in made is set
-        std::vector<char> made;
-        std::size_t count = 0;
-        std::uint64_t bytesRead = 0;
-        std::exception_ptr failure;  // of the row after the others
-        bool end = false;
-    };
-
-    void readBatches()
-    {
-        constexpr std::size_t kRowsPerBatch = 4096;
-        constexpr std::size_t kBatchesAhead = 2;
-        for (;;) {
-            Batch batch;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stop || m_ready.size() < kBatchesAhead; });
-                if (m_stop)
-                    return;
-                if (!m_spare.empty()) {
-                    batch = std::move(m_spare.back());
-                    m_spare.pop_back();
-                }
-            }
-            batch.count = 0;
-            batch.failure = nullptr;
-            batch.end = false;
-            batch.rows.resize(kRowsPerBatch);
-            batch.made.assign(kRowsPerBatch, 0);
-            if (m_make)
-                batch.postings.resize(kRowsPerBatch);
-            try {
-                while (batch.count < kRowsPerBatch && !batch.end) {
-                    CsvRecord& row = batch.rows[batch.count];
-                    if (!readRow(row)) {
-                        batch.end = true;
-                        break;
-                    }
-                    if (m_make)
-                        batch.made[batch.count] =
-                            forRow(m_path, row.line, [&] { return m_make(row.fields, batch.postings[batch.count]); });
-                    ++batch.count;
-                }
-            } catch (...) {
-                batch.failure = std::current_exception();
-            }
-            batch.bytesRead = m_reader->bytesRead();
-            const bool last = batch.end || batch.failure;
-            {
-                std::lock_guard lock(m_mutex);
-                m_ready.push_back(std::move(batch));
-            }
-            m_changed.notify_all();
-            if (last)
-                return;
-        }
-    }
-
-    void stopReadingAhead()
-    {
-        if (!m_thread.joinable())
-            return;
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-        m_make = nullptr;
-        m_made = nullptr;
-        m_ready.clear();
-        m_spare.clear();
-        m_current = {};
-        m_taken = 0;
-    }
-
-    [[noreturn]] void refuseAsUtf16(const std::string& sign) const
-    {
-        throw StoreError(ErrorKind::Import, m_path + ": the file must be UTF-8 text, and this one is UTF-16 (" + sign +
-                                                "); save it as UTF-8");
-    }
-
-    // A UTF-16 byte order mark (FF FE or FE FF) starts no UTF-8 file; the
-    // bytes FF and FE stand nowhere in UTF-8 text. Read without seeking, so
-    // that a file can come through a pipe.
-    void refuseUtf16()
-    {
-        const auto first = m_in.peek();
-        if (first != 0xFF && first != 0xFE)
-            return;
-        m_in.get();
-        if (m_in.peek() == (first == 0xFF ? 0xFE : 0xFF))
-            refuseAsUtf16("it starts with a UTF-16 byte order mark");
-        throw StoreError(ErrorKind::Import, m_path + ": the file must be UTF-8 text, and its first byte is no UTF-8; "
-                                                     "save it as UTF-8");
-    }
-
-    bool read(CsvRecord& row)
-    {
-        try {
-            return m_reader->next(row);
-        } catch (const CsvError& e) {
-            rowError(m_path, e.line(), e.what());
-        }
-    }
-
-    std::string m_path;
-    std::vector<std::string_view> m_header;
-    std::ifstream m_in;
-    // Rows were asked for since the file was opened.
-    bool m_started = false;
-    std::optional<CsvReader> m_reader;
-    std::uint64_t m_size = 0;
-
-    // Reading ahead: the thread owns the reader while it runs.
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Batch> m_ready;   // read, in the order of the file
-    std::vector<Batch> m_spare;  // taken, to be filled again
-    bool m_stop = false;
-    Batch m_current;  // the rows being taken
-    MakePosting m_make;
-    const Posting* m_made = nullptr;
-    std::size_t m_taken = 0;
-    std::uint64_t m_bytesTaken = 0;
-};
+using detail::forRow;
+using detail::rowError;
+using detail::RowSource;
 
 bool kindField(const std::string& text)
 {
@@ -579,61 +255,80 @@ bool makePosting(const std::vector<std::string>& f, Lookup& numbers, Posting& p)
 
 }  // namespace
 
-ImportSummary importLedger(Ledger& ledger, std::string_view userName, const ImportFiles& paths,
-                           const ProgressFn& progress, OnExceed onExceed)
-{
-    for (const std::string* path : {&paths.currencies, &paths.accounts, &paths.items, &paths.postings})
-        if (ledger.holdsFile(*path))
-            throw StoreError(ErrorKind::Import, *path + " is the ledger's own file, not a file to import");
-    // Every file is opened and its header checked before anything is written.
-    RowSource currencies(paths.currencies, {"number", "name", "operator", "rate"});
-    RowSource accounts(paths.accounts, {"number", "name", "parent", "kind", "currency", "item_classes"});
-    RowSource items(paths.items, {"class", "number", "name", "kind", "parent"});
-    RowSource postings(paths.postings,
-                       {"year", "period", "account", "currency", "side", "amount", "local_amount", "items"});
-    RowSource* const files[] = {&currencies, &accounts, &items, &postings};
-    std::uint64_t totalBytes = 0;
-    for (const RowSource* f : files)
-        totalBytes += f->size();
+namespace {
 
-    ImportSummary summary;
-    // Leaves the transaction of an import that a broken limit stops by
-    // rolling it back.
-    struct Stopped {};
-    const auto work = [&](Writer& writer) {
-        for (RowSource* f : files)
+// One import of a ledger's files: every file is opened and its header
+// checked before anything is written; then each run of the import's
+// transaction, which may run again from the start, reads the files in turn
+// into the writer.
+class LedgerImport final {
+public:
+    LedgerImport(Ledger& ledger, const ImportFiles& paths, const ProgressFn& progress)
+        : m_ledger(ledger), m_paths(paths), m_progress(progress),
+          m_currencies(paths.currencies, {"number", "name", "operator", "rate"}),
+          m_accounts(paths.accounts, {"number", "name", "parent", "kind", "currency", "item_classes"}),
+          m_items(paths.items, {"class", "number", "name", "kind", "parent"}),
+          m_postings(paths.postings,
+                     {"year", "period", "account", "currency", "side", "amount", "local_amount", "items"})
+    {
+        for (const RowSource* f : files())
+            m_totalBytes += f->size();
+    }
+
+    void run(Writer& writer, std::string_view userName, ImportSummary& summary)
+    {
+        for (RowSource* f : files())
             f->restart();
-        if (!paths.currencies.empty() || !paths.accounts.empty() || !paths.items.empty())
-            requireRight(ledger, userName, kRightManageUsers,
-                         "import currencies, accounts or items (the chart of accounts)");
-        if (!paths.postings.empty())
-            requireRight(ledger, userName, kRightPost, "record postings");
-        if (ledger.fiscal().currentYear == 0)
+        requireRights(userName);
+        if (m_ledger.fiscal().currentYear == 0)
             throw StoreError(ErrorKind::Import, "the ledger has no fiscal set-up; create it before importing");
         summary = {};
-        Numbers numbers(ledger);
-        std::size_t done = 0;
-        std::uint64_t bytesBefore = 0;  // of the files read completely
-        const auto report = [&](const RowSource& file, bool always) {
-            constexpr std::size_t kEvery = 4096;
-            if (progress && (always || done % kEvery == 0))
-                progress({file.path(), done, bytesBefore + file.bytesRead(), totalBytes});
-        };
+        Numbers numbers(m_ledger);
+        m_done = 0;
+        m_bytesBefore = 0;
+        importCurrencies(writer, numbers, summary);
+        importAccounts(writer, numbers, summary);
+        importItems(writer, numbers, summary);
+        importPostings(writer, numbers, summary);
+    }
 
-        const auto eachRow = [&](RowSource& file, auto&& handle) {
-            CsvRecord row;
-            while (file.next(row)) {
-                forRow(file.path(), row.line, [&] { handle(row.fields); });
-                ++done;
-                report(file, false);
-            }
-            if (!file.path().empty())
-                report(file, true);
-            bytesBefore += file.size();
-        };
+private:
+    std::array<RowSource*, 4> files() { return {&m_currencies, &m_accounts, &m_items, &m_postings}; }
 
-        eachRow(*files[0], [&](const std::vector<std::string>& f) {
-            const auto existing = ledger.currencies();
+    void requireRights(std::string_view userName)
+    {
+        if (!m_paths.currencies.empty() || !m_paths.accounts.empty() || !m_paths.items.empty())
+            requireRight(m_ledger, userName, kRightManageUsers,
+                         "import currencies, accounts or items (the chart of accounts)");
+        if (!m_paths.postings.empty())
+            requireRight(m_ledger, userName, kRightPost, "record postings");
+    }
+
+    void report(const RowSource& file, bool always)
+    {
+        constexpr std::size_t kEvery = 4096;
+        if (m_progress && (always || m_done % kEvery == 0))
+            m_progress({file.path(), m_done, m_bytesBefore + file.bytesRead(), m_totalBytes});
+    }
+
+    template <class Handle>
+    void eachRow(RowSource& file, Handle&& handle)
+    {
+        CsvRecord row;
+        while (file.next(row)) {
+            forRow(file.path(), row.line, [&] { handle(row.fields); });
+            ++m_done;
+            report(file, false);
+        }
+        if (!file.path().empty())
+            report(file, true);
+        m_bytesBefore += file.size();
+    }
+
+    void importCurrencies(Writer& writer, Numbers& numbers, ImportSummary& summary)
+    {
+        eachRow(m_currencies, [&](const std::vector<std::string>& f) {
+            const auto existing = m_ledger.currencies();
             const int id = existing.empty() ? kLocalCurrency : existing.back().id + 1;
             // A decimal number such as 7.1 or 1.5e2; no hexadecimal, no
             // infinity.
@@ -646,8 +341,11 @@ ImportSummary importLedger(Ledger& ledger, std::string_view userName, const Impo
             numbers.addCurrency(f[0], id);
             ++summary.currencies;
         });
+    }
 
-        eachRow(*files[1], [&](const std::vector<std::string>& f) {
+    void importAccounts(Writer& writer, Numbers& numbers, ImportSummary& summary)
+    {
+        eachRow(m_accounts, [&](const std::vector<std::string>& f) {
             NewAccount a;
             a.number = f[0];
             a.name = f[1];
@@ -659,8 +357,11 @@ ImportSummary importLedger(Ledger& ledger, std::string_view userName, const Impo
             writer.addAccount(a);
             ++summary.accounts;
         });
+    }
 
-        eachRow(*files[2], [&](const std::vector<std::string>& f) {
+    void importItems(Writer& writer, Numbers& numbers, ImportSummary& summary)
+    {
+        eachRow(m_items, [&](const std::vector<std::string>& f) {
             NewItem i;
             i.classId = numbers.itemClass(f[0]);
             i.number = f[1];
@@ -670,17 +371,20 @@ ImportSummary importLedger(Ledger& ledger, std::string_view userName, const Impo
             writer.addItem(i);
             ++summary.items;
         });
+    }
 
-        // The reading thread makes the postings of the rows whose numbers
-        // the ledger held before them; this thread writes them, and makes
-        // the others.
-        postings.readAhead(
-            [known = std::make_shared<KnownNumbers>(ledger)](const std::vector<std::string>& f, Posting& made) {
+    // The reading thread makes the postings of the rows whose numbers the
+    // ledger held before them; this thread writes them, and makes the
+    // others.
+    void importPostings(Writer& writer, Numbers& numbers, ImportSummary& summary)
+    {
+        m_postings.readAhead(
+            [known = std::make_shared<KnownNumbers>(m_ledger)](const std::vector<std::string>& f, Posting& made) {
                 return makePosting(f, *known, made);
             });
         Posting p;  // kept from row to row, so that its items need no new memory
-        eachRow(*files[3], [&](const std::vector<std::string>& f) {
-            const Posting* made = postings.made();
+        eachRow(m_postings, [&](const std::vector<std::string>& f) {
+            const Posting* made = m_postings.made();
             if (!made) {
                 makePosting(f, numbers, p);
                 made = &p;
@@ -688,14 +392,42 @@ ImportSummary importLedger(Ledger& ledger, std::string_view userName, const Impo
             writer.addPosting(*made);
             ++summary.postings;
         });
-        if (summary.postings > 0) {
-            summary.check = writer.checkLimits(onExceed);
-            if (summary.check.stops())
-                throw Stopped{};
-        }
-    };
+    }
+
+    Ledger& m_ledger;
+    const ImportFiles& m_paths;
+    const ProgressFn& m_progress;
+    RowSource m_currencies;
+    RowSource m_accounts;
+    RowSource m_items;
+    RowSource m_postings;
+    std::uint64_t m_totalBytes = 0;
+    std::size_t m_done = 0;
+    std::uint64_t m_bytesBefore = 0;  // of the files read completely
+};
+
+}  // namespace
+
+ImportSummary importLedger(Ledger& ledger, std::string_view userName, const ImportFiles& paths,
+                           const ProgressFn& progress, OnExceed onExceed)
+{
+    for (const std::string* path : {&paths.currencies, &paths.accounts, &paths.items, &paths.postings})
+        if (ledger.holdsFile(*path))
+            throw StoreError(ErrorKind::Import, *path + " is the ledger's own file, not a file to import");
+    LedgerImport reading(ledger, paths, progress);
+    ImportSummary summary;
+    // Leaves the transaction of an import that a broken limit stops by
+    // rolling it back.
+    struct Stopped {};
     try {
-        ledger.writeMany(work);
+        ledger.writeMany([&](Writer& writer) {
+            reading.run(writer, userName, summary);
+            if (summary.postings > 0) {
+                summary.check = writer.checkLimits(onExceed);
+                if (summary.check.stops())
+                    throw Stopped{};
+            }
+        });
     } catch (const Stopped&) {
         summary.recorded = false;
     }

@@ -2,6 +2,8 @@
 
 #include "store/Ledger.h"
 
+#include "contract/Hex.h"
+
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@ namespace store {
 namespace detail {
 
 namespace {
+
+using budget::hexValue;
 
 struct Span {
     std::size_t begin;
@@ -47,17 +51,6 @@ bool equalsNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // %XX escapes decoded; a broken escape stays as written.

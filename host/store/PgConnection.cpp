@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -163,32 +162,27 @@ std::string PgConnection::passwordVerifier(std::string_view role, std::string_vi
 void PgConnection::reconnect()
 {
     using Clock = std::chrono::steady_clock;
-    int seconds = kDefaultReconnectSeconds;
-    if (const char* env = std::getenv("BUDGET_PG_RECONNECT_SECONDS"); env && *env)
-        seconds = std::clamp(std::atoi(env), 0, 3600);
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    const std::chrono::seconds seconds = reconnectTime();
+    const auto deadline = Clock::now() + seconds;
     if (m_conn)
         PQfinish(m_conn);
     m_conn = nullptr;
     m_statements.clear();
     m_transactionOpen = false;
     m_heldBegin = nullptr;
-    std::mt19937 random(std::random_device{}());
-    auto pause = std::chrono::milliseconds(50);
+    Pauses pauses(kReconnectPauses);
     while (true) {
         try {
             connect();
             return;
         } catch (const DatabaseError& e) {
+            const auto pause = pauses.next();
             if (Clock::now() + pause >= deadline)
-                throw DatabaseError(std::string(e.what()) + " (tried again for " + std::to_string(seconds) +
+                throw DatabaseError(std::string(e.what()) + " (tried again for " + std::to_string(seconds.count()) +
                                         " seconds after the connection was lost)",
                                     DatabaseError::kConnectionLost);
+            std::this_thread::sleep_for(pause);
         }
-        // Clients that lost one server at once do not come back in step.
-        std::uniform_int_distribution<int> spread(static_cast<int>(pause.count() / 2), static_cast<int>(pause.count()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(spread(random)));
-        pause = std::min(pause * 2, std::chrono::milliseconds(1000));
     }
 }
 

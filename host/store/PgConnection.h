@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Connection.h"
+#include "store/RetryPolicy.h"
 
 #include <map>
 #include <span>
@@ -14,11 +15,6 @@ namespace store::detail {
 // How long a connection waits for the server when neither the address
 // (connect_timeout) nor the environment (PGCONNECT_TIMEOUT) says.
 inline constexpr int kDefaultConnectTimeoutSeconds = 10;
-// How long a lost connection is tried again (every host of the address in
-// turn) before the work it served fails, unless BUDGET_PG_RECONNECT_SECONDS
-// says otherwise: long enough for a server to restart or a standby to be
-// promoted.
-inline constexpr int kDefaultReconnectSeconds = 20;
 
 // A connection to a PostgreSQL ledger through libpq. Statements are prepared
 // on the server once per connection; behind a pooler (the address says
@@ -30,7 +26,8 @@ inline constexpr int kDefaultReconnectSeconds = 20;
 // that it finds whichever is the primary now. A statement that finds the connection lost
 // outside a transaction is a plain read run again on a new connection; in a
 // transaction the failure says so (DatabaseError::connectionLost), and a
-// COMMIT that loses it says that its outcome is unknown.
+// COMMIT that loses it says that its outcome is unknown (RetryPolicy.h says
+// what runs again).
 class PgConnection final : public Connection {
 public:
     // url: a libpq URI or key=value connection string. A malformed one, or

@@ -76,6 +76,7 @@ protected:
 private:
     class TxWriter;
     friend class TxWriter;
+    class BudgetSaver;
 
     Connection& db() { return *m_db; }
     Dialect dialect() const { return m_db->dialect(); }
@@ -201,9 +202,17 @@ private:
     // transaction; an account without a row is a draft that stops overruns.
     std::map<int, BudgetControl> controlsIn(const std::vector<int>& accountIds, int year);
     // Inside the open transaction: the user must be a user of the ledger
-    // holding right (StoreError AccessDenied, "user NAME " + refusal
-    // otherwise).
+    // holding right (requireHeld: StoreError AccessDenied, "user NAME " +
+    // refusal otherwise).
     void requireUserRight(std::string_view userName, std::int32_t right, std::string_view refusal);
+    // The two answers of requireHeld as columns of a statement, so that a
+    // statement with more to read asks them too: whether a user of this
+    // name exists (kIsUserColumn, its value the name) and whether it holds
+    // a right (holdsRightColumn(), its values the name and the right), 1 or
+    // 0 each. On a server the server decides who holds a right
+    // (ledger_holds: the owner of the ledger holds every right).
+    static constexpr std::string_view kIsUserColumn = "(SELECT COUNT(*) FROM users WHERE name = ?)";
+    std::string holdsRightColumn() const;
 
     std::unique_ptr<Connection> m_db;
     std::string m_displayUrl;

@@ -4,6 +4,7 @@
 #include "store/SqlLedger.h"
 
 #include "store/SqlLedgerDetail.h"
+#include "store/Users.h"
 
 #include <algorithm>
 #include <climits>
@@ -126,18 +127,15 @@ std::vector<StateOutcome> SqlLedger::changeBudgetState(std::string_view userName
     inWrite([&] {
         outcomes.clear();
         const int y = year != 0 ? year : requireFiscal().currentYear;
-        const Row who = db().query("SELECT (SELECT COUNT(*) FROM users WHERE name = ?), "
-                                   "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
-                                   "WHERE u.name = ? AND r.right_code = ?), "
-                                   "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
-                                   "WHERE u.name = ? AND r.right_code = ?), "
-                                   "(SELECT value FROM ledger_settings WHERE name = ?)",
+        const Row who = db().query("SELECT " + std::string(kIsUserColumn) + ", " + holdsRightColumn() + ", " +
+                                       holdsRightColumn() + ", (SELECT value FROM ledger_settings WHERE name = ?)",
                                    {userName, userName, kRightMaintainBudgets, userName, kRightApproveBudgets,
                                     kSelfApprovalSetting})
                             .at(0);
-        if (integerOf(who.at(0)) == 0)
-            throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
         const ApprovalRights rights{integerOf(who.at(1)) > 0, integerOf(who.at(2)) > 0};
+        // Without either right, the state machine names the one missing.
+        if (!rights.maintain && !rights.approve)
+            requireUser(userName, integerOf(who.at(0)) != 0);
         const bool selfApproval = who.at(3) && textOf(who.at(3)) == kAllow;
 
         // Accounts in ascending order, each locked as a save locks it, so
@@ -231,15 +229,10 @@ BudgetControl SqlLedger::setBudgetControl(std::string_view userName, int account
 
 void SqlLedger::requireUserRight(std::string_view userName, std::int32_t right, std::string_view refusal)
 {
-    const Row who = db().query("SELECT (SELECT COUNT(*) FROM users WHERE name = ?), "
-                               "(SELECT COUNT(*) FROM user_rights r JOIN users u ON u.id = r.user_id "
-                               "WHERE u.name = ? AND r.right_code = ?)",
-                               {userName, userName, right})
-                        .at(0);
-    if (integerOf(who.at(0)) == 0)
-        throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " is not a user of this ledger");
-    if (integerOf(who.at(1)) == 0)
-        throw StoreError(ErrorKind::AccessDenied, "user " + quoted(userName) + " " + std::string(refusal));
+    const Row who =
+        db().query("SELECT " + std::string(kIsUserColumn) + ", " + holdsRightColumn(), {userName, userName, right})
+            .at(0);
+    requireHeld(userName, integerOf(who.at(0)) != 0, integerOf(who.at(1)) != 0, refusal);
 }
 
 LedgerSettings SqlLedger::settings()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 // Shared by the files that make up SqlLedger (the ledger, its writer and its
@@ -42,6 +43,12 @@ void inClassOrder(Combination& combo, const std::vector<int>& classOrder);
 
 // ---- budget columns ------------------------------------------------------
 
+// Column names of the budgets table, original then local for each limit in
+// the order of Limit.
+inline constexpr std::array<std::string_view, kLimitCount> kLimitColumns = {
+    "budget",         "min_budget",     "budget_debit",    "budget_credit",
+    "sing_max_debit", "sing_min_debit", "sing_max_credit", "sing_min_credit",
+};
 // "budget_for, budget, min_budget_for, ...": the limit columns of a budget
 // row, original then local for each limit in the order of Limit, each name
 // after prefix ("h.old_" for the old side of a history row).
@@ -190,7 +197,7 @@ auto SqlLedger::inRead(Work&& work)
     if (m_inTransaction)
         return work();
     // A read that lost its connection changed nothing: it runs again on a
-    // new one.
+    // new one (RetryPolicy.h).
     for (int attempt = 1;; ++attempt) {
         db().beginRead();
         m_inTransaction = true;
@@ -202,7 +209,7 @@ auto SqlLedger::inRead(Work&& work)
         } catch (const DatabaseError& e) {
             db().rollback();
             m_inTransaction = false;
-            if (!(e.connectionLost() && attempt < 3 && dialect() == Dialect::Postgres))
+            if (!readRunsAgain(e.sqlState(), attempt, dialect() == Dialect::Postgres))
                 throw;
             db().reconnect();
         } catch (...) {

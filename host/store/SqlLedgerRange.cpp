@@ -140,6 +140,216 @@ struct Adding {
     }
 };
 
+// How the figures of a range are read: every currency adds up in local
+// amounts, one currency in its own; its period range, year, and whether the
+// movements come from the year sums.
+struct RangeReading {
+    int year = 0;
+    int first = 0;
+    int last = 0;
+    int currencyId = 0;
+    bool allCurrencies = false;
+    bool fromYearSums = false;
+    std::string debit, credit, limit, currencyFilter, openingDebit, openingCredit;
+
+    void withCurrency(std::vector<Param>& params) const
+    {
+        if (!allCurrencies)
+            params.emplace_back(currencyId);
+    }
+};
+
+// The figures by account, currency and combination: what the limits of a
+// budget count is the actual of its own currency and combination.
+using RangeUnits = std::map<std::tuple<int, int, int>, Adding>;
+
+Adding& unitOf(RangeUnits& units, const Row& r)
+{
+    return units[{intOf(r[0]), intOf(r[1]), intOf(r[2])}];
+}
+
+Cents moneyOf(const Connection& db, const Cell& c)
+{
+    return c ? db.money(*c) : Cents{0};
+}
+
+// The range's movements and the balance up to its end in its year and the
+// year before, from the period rows of those two years.
+void readPeriodRows(Connection& db, const RangeReading& in, RangeUnits& units)
+{
+    const int y = in.year;
+    std::vector<Param> params{in.last, in.first, in.last, in.first, in.last, y - 1, y, in.last};
+    in.withCurrency(params);
+    const std::string sql = "SELECT b.account_id, b.currency_id, b.combo_id, b.year, "
+                            "SUM(CASE WHEN b.period <= ? THEN " + in.debit + " - " + in.credit + " ELSE 0 END), "
+                            "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN " + in.debit + " ELSE 0 END), "
+                            "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN " + in.credit + " ELSE 0 END) "
+                            "FROM balances b WHERE b.year BETWEEN ? AND ? AND b.period <= ?" +
+                            in.currencyFilter + " GROUP BY b.account_id, b.currency_id, b.combo_id, b.year";
+    for (const Row& r : db.query(sql, params)) {
+        Adding& a = unitOf(units, r);
+        const std::size_t at = intOf(r[3]) == y ? 0 : 3;
+        addTo(a.actual[at], moneyOf(db, r[4]));
+        addTo(a.actual[at + 1], moneyOf(db, r[5]));
+        addTo(a.actual[at + 2], moneyOf(db, r[6]));
+    }
+}
+
+// The periods after the range, taken off the year sums readYearSums adds.
+void takePeriodsAfter(Connection& db, const RangeReading& in, RangeUnits& units)
+{
+    const int y = in.year;
+    std::vector<Param> params{y - 1, y, in.last};
+    in.withCurrency(params);
+    const std::string sql = "SELECT b.account_id, b.currency_id, b.combo_id, b.year, SUM(" + in.debit + " - " +
+                            in.credit +
+                            "), SUM(" + in.debit + "), SUM(" + in.credit +
+                            ") FROM balances b WHERE b.year BETWEEN ? AND ? AND b.period > ?" +
+                            in.currencyFilter + " GROUP BY b.account_id, b.currency_id, b.combo_id, b.year";
+    for (const Row& r : db.query(sql, params)) {
+        Adding& a = unitOf(units, r);
+        const std::size_t at = intOf(r[3]) == y ? 0 : 3;
+        for (std::size_t k = 0; k < 3; ++k)
+            takeFrom(a.actual[at + k], moneyOf(db, r[4 + k]));
+    }
+}
+
+// The whole years: those before last year count in both balances, last
+// year's in this year's; read from the year sums, the range's year and last
+// year give every figure.
+void readYearSums(Connection& db, const RangeReading& in, RangeUnits& units)
+{
+    const int y = in.year;
+    const std::string net = in.debit + " - " + in.credit;
+    std::vector<Param> params{y - 1, y - 1};
+    std::string sql = "SELECT b.account_id, b.currency_id, b.combo_id, "
+                      "SUM(CASE WHEN b.year < ? THEN " + net + " ELSE 0 END), "
+                      "SUM(CASE WHEN b.year = ? THEN " + net + " ELSE 0 END)";
+    if (in.fromYearSums) {
+        for (const int year : {y, y - 1}) {
+            sql += ", SUM(CASE WHEN b.year = ? THEN " + net + " ELSE 0 END)";
+            sql += ", SUM(CASE WHEN b.year = ? THEN " + in.debit + " - " + in.openingDebit + " ELSE 0 END)";
+            sql += ", SUM(CASE WHEN b.year = ? THEN " + in.credit + " - " + in.openingCredit + " ELSE 0 END)";
+            params.insert(params.end(), {year, year, year});
+        }
+    }
+    params.emplace_back(in.fromYearSums ? y : y - 1);
+    in.withCurrency(params);
+    sql += " FROM year_balances b WHERE b.year <= ?" + in.currencyFilter +
+           " GROUP BY b.account_id, b.currency_id, b.combo_id";
+    for (const Row& r : db.query(sql, params)) {
+        Adding& a = unitOf(units, r);
+        const Cents before = moneyOf(db, r[3]);
+        addTo(a.actual[0], before);
+        addTo(a.actual[0], moneyOf(db, r[4]));
+        addTo(a.actual[3], before);
+        if (in.fromYearSums)
+            for (std::size_t k = 0; k < 6; ++k)
+                addTo(a.actual[k], moneyOf(db, r[5 + k]));
+    }
+}
+
+// The limits of the budgets of the range's year and their rows.
+void readRangeLimits(Connection& db, const RangeReading& in, RangeUnits& units)
+{
+    std::vector<Param> params{in.last, in.last, in.first, in.last, in.first, in.last, in.year};
+    in.withCurrency(params);
+    const std::string& limit = in.limit;
+    const std::string sql = "SELECT b.account_id, b.currency_id, b.combo_id, "
+                            "SUM(CASE WHEN b.period = ? THEN b.budget" + limit + " ELSE 0 END), "
+                            "SUM(CASE WHEN b.period = ? THEN b.min_budget" + limit + " ELSE 0 END), "
+                            "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN b.budget_debit" + limit +
+                            " ELSE 0 END), "
+                            "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN b.budget_credit" + limit +
+                            " ELSE 0 END), COUNT(*) "
+                            "FROM budgets b WHERE b.year = ?" + in.currencyFilter +
+                            " GROUP BY b.account_id, b.currency_id, b.combo_id";
+    for (const Row& r : db.query(sql, params)) {
+        Adding& a = unitOf(units, r);
+        for (std::size_t k = 0; k < a.limits.size(); ++k)
+            addTo(a.limits[k], moneyOf(db, r[3 + k]));
+        a.budgetRows += integerOf(r[7]);
+    }
+}
+
+// Each currency and combination settles what of it lies outside every
+// budget; then the currencies of a combination add up, by account and
+// combination.
+std::map<std::pair<int, int>, Adding> settledCombos(RangeUnits& units)
+{
+    std::map<std::pair<int, int>, Adding> combos;
+    for (auto& [key, a] : units) {
+        a.settle();
+        combos[{std::get<0>(key), std::get<2>(key)}].add(a);
+    }
+    return combos;
+}
+
+// Up the tree: each account and combination adds to every account it lies
+// under (itself included).
+std::vector<RangeTotals> accountTotals(Connection& db, const std::map<std::pair<int, int>, Adding>& combos)
+{
+    std::map<int, std::vector<int>> ancestors;
+    for (const Row& r : db.query("SELECT descendant_id, ancestor_id FROM account_tree", {}))
+        ancestors[intOf(r[0])].push_back(intOf(r[1]));
+    std::map<int, Adding> accounts;
+    for (const auto& [key, a] : combos)
+        for (const int ancestor : ancestors[key.first])
+            accounts[ancestor].add(a);
+    std::vector<RangeTotals> out;
+    out.reserve(accounts.size() + combos.size());
+    for (const auto& [id, a] : accounts) {
+        RangeTotals t;
+        t.accountId = id;
+        a.into(t);
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+// How a query's range is read (range: the query's, checked).
+RangeReading readingOf(const RangeQuery& query, int year, int first, int last, const Fiscal& fiscal)
+{
+    RangeReading in;
+    in.year = year;
+    in.first = first;
+    in.last = last;
+    in.currencyId = query.currencyId;
+    in.allCurrencies = query.currencyId == kAllCurrencies;
+    in.debit = in.allCurrencies ? "b.local_debit" : "b.debit";
+    in.credit = in.allCurrencies ? "b.local_credit" : "b.credit";
+    in.limit = in.allCurrencies ? "" : "_for";
+    in.currencyFilter = in.allCurrencies ? "" : " AND b.currency_id = ?";
+    in.openingDebit = in.allCurrencies ? "b.opening_local_debit" : "b.opening_debit";
+    in.openingCredit = in.allCurrencies ? "b.opening_local_credit" : "b.opening_credit";
+    in.fromYearSums = first == 1 && fiscal.periodCount - last <= last + 1;
+    return in;
+}
+
+// The accounts with item classes keep their combinations apart as well, as
+// only detail accounts post and nothing adds up over the tree there.
+void addCombinationTotals(Connection& db, const std::map<std::pair<int, int>, Adding>& combos,
+                          std::map<int, Combination>& named, std::vector<RangeTotals>& out)
+{
+    std::map<int, std::vector<int>> classOrder;
+    for (const Row& r : db.query("SELECT account_id, class_id FROM account_item_classes ORDER BY account_id, "
+                                 "ordinal",
+                                 {}))
+        classOrder[intOf(r[0])].push_back(intOf(r[1]));
+    for (const auto& [key, a] : combos) {
+        const auto classes = classOrder.find(key.first);
+        if (classes == classOrder.end())
+            continue;
+        RangeTotals t;
+        t.accountId = key.first;
+        t.combination = true;
+        t.items = named[key.second];
+        inClassOrder(t.items, classes->second);
+        a.into(t);
+        out.push_back(std::move(t));
+    }
+}
+
 }  // namespace
 
 std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
@@ -147,21 +357,10 @@ std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
     return inRead([&] {
         writeHeldByWriter();
         const Range range = checkedRange(query.year, query.firstPeriod, query.lastPeriod);
-        const int y = range.year;
-        const bool allCurrencies = query.currencyId == kAllCurrencies;
-        if (!allCurrencies && !currency(query.currencyId))
+        if (query.currencyId != kAllCurrencies && !currency(query.currencyId))
             throw StoreError(ErrorKind::NotFound, "currency " + std::to_string(query.currencyId) + " does not exist");
-
-        // Every currency adds up in local amounts; one currency in its own.
-        const std::string debit = allCurrencies ? "b.local_debit" : "b.debit";
-        const std::string credit = allCurrencies ? "b.local_credit" : "b.credit";
-        const std::string limit = allCurrencies ? "" : "_for";
-        const std::string currencyFilter = allCurrencies ? "" : " AND b.currency_id = ?";
-        const auto withCurrency = [&](std::vector<Param>& params) {
-            if (!allCurrencies)
-                params.emplace_back(query.currencyId);
-        };
-
+        const Fiscal fiscal = requireFiscal();
+        const RangeReading in = readingOf(query, range.year, range.first, range.last, fiscal);
         // Each table is read once, grouped by account, currency, combination
         // (and year), in the order of its key; the sums go up the account
         // tree here. A balance at the end of the range is the year sums of
@@ -171,146 +370,18 @@ std::vector<RangeTotals> SqlLedger::rangeTotals(const RangeQuery& query)
         // sums (its movements leave the opening period out) less the
         // periods after it, when those are fewer than the periods up to its
         // end: a whole year reads no period row at all.
-        const Fiscal fiscal = requireFiscal();
-        const bool fromYearSums =
-            range.first == 1 && fiscal.periodCount - range.last <= range.last + 1;
-        const std::string openingDebit = allCurrencies ? "b.opening_local_debit" : "b.opening_debit";
-        const std::string openingCredit = allCurrencies ? "b.opening_local_credit" : "b.opening_credit";
-        // By account, currency and combination: what the limits of a
-        // budget count is the actual of its own currency and combination.
-        std::map<std::tuple<int, int, int>, Adding> units;
-        const auto unitOf = [&](const Row& r) -> Adding& { return units[{intOf(r[0]), intOf(r[1]), intOf(r[2])}]; };
-        const auto money = [&](const Cell& c) { return c ? db().money(*c) : Cents{0}; };
-        if (!fromYearSums) {
-            std::vector<Param> params{range.last, range.first, range.last, range.first, range.last, y - 1, y,
-                                      range.last};
-            withCurrency(params);
-            const std::string sql = "SELECT b.account_id, b.currency_id, b.combo_id, b.year, "
-                                    "SUM(CASE WHEN b.period <= ? THEN " + debit + " - " + credit + " ELSE 0 END), "
-                                    "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN " + debit + " ELSE 0 END), "
-                                    "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN " + credit + " ELSE 0 END) "
-                                    "FROM balances b WHERE b.year BETWEEN ? AND ? AND b.period <= ?" +
-                                    currencyFilter + " GROUP BY b.account_id, b.currency_id, b.combo_id, b.year";
-            for (const Row& r : db().query(sql, params)) {
-                Adding& a = unitOf(r);
-                const std::size_t at = intOf(r[3]) == y ? 0 : 3;
-                addTo(a.actual[at], money(r[4]));
-                addTo(a.actual[at + 1], money(r[5]));
-                addTo(a.actual[at + 2], money(r[6]));
-            }
-        } else if (range.last < fiscal.periodCount) {
-            // The periods after the range, taken off the year sums below.
-            std::vector<Param> params{y - 1, y, range.last};
-            withCurrency(params);
-            const std::string sql = "SELECT b.account_id, b.currency_id, b.combo_id, b.year, SUM(" + debit + " - " +
-                                    credit +
-                                    "), SUM(" + debit + "), SUM(" + credit +
-                                    ") FROM balances b WHERE b.year BETWEEN ? AND ? AND b.period > ?" +
-                                    currencyFilter + " GROUP BY b.account_id, b.currency_id, b.combo_id, b.year";
-            for (const Row& r : db().query(sql, params)) {
-                Adding& a = unitOf(r);
-                const std::size_t at = intOf(r[3]) == y ? 0 : 3;
-                for (std::size_t k = 0; k < 3; ++k)
-                    takeFrom(a.actual[at + k], money(r[4 + k]));
-            }
-        }
-        {
-            // The whole years: those before last year count in both
-            // balances, last year's in this year's; read from the year sums,
-            // the range's year and last year give every figure.
-            const std::string net = debit + " - " + credit;
-            std::vector<Param> params{y - 1, y - 1};
-            std::string sql = "SELECT b.account_id, b.currency_id, b.combo_id, "
-                              "SUM(CASE WHEN b.year < ? THEN " + net + " ELSE 0 END), "
-                              "SUM(CASE WHEN b.year = ? THEN " + net + " ELSE 0 END)";
-            if (fromYearSums) {
-                for (const int year : {y, y - 1}) {
-                    sql += ", SUM(CASE WHEN b.year = ? THEN " + net + " ELSE 0 END)";
-                    sql += ", SUM(CASE WHEN b.year = ? THEN " + debit + " - " + openingDebit + " ELSE 0 END)";
-                    sql += ", SUM(CASE WHEN b.year = ? THEN " + credit + " - " + openingCredit + " ELSE 0 END)";
-                    params.insert(params.end(), {year, year, year});
-                }
-            }
-            params.emplace_back(fromYearSums ? y : y - 1);
-            withCurrency(params);
-            sql += " FROM year_balances b WHERE b.year <= ?" + currencyFilter +
-                   " GROUP BY b.account_id, b.currency_id, b.combo_id";
-            for (const Row& r : db().query(sql, params)) {
-                Adding& a = unitOf(r);
-                const Cents before = money(r[3]);
-                addTo(a.actual[0], before);
-                addTo(a.actual[0], money(r[4]));
-                addTo(a.actual[3], before);
-                if (fromYearSums)
-                    for (std::size_t k = 0; k < 6; ++k)
-                        addTo(a.actual[k], money(r[5 + k]));
-            }
-        }
-        {
-            std::vector<Param> params{range.last, range.last, range.first, range.last, range.first, range.last, y};
-            withCurrency(params);
-            const std::string sql = "SELECT b.account_id, b.currency_id, b.combo_id, "
-                                    "SUM(CASE WHEN b.period = ? THEN b.budget" + limit + " ELSE 0 END), "
-                                    "SUM(CASE WHEN b.period = ? THEN b.min_budget" + limit + " ELSE 0 END), "
-                                    "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN b.budget_debit" + limit +
-                                    " ELSE 0 END), "
-                                    "SUM(CASE WHEN b.period BETWEEN ? AND ? THEN b.budget_credit" + limit +
-                                    " ELSE 0 END), COUNT(*) "
-                                    "FROM budgets b WHERE b.year = ?" + currencyFilter +
-                                    " GROUP BY b.account_id, b.currency_id, b.combo_id";
-            for (const Row& r : db().query(sql, params)) {
-                Adding& a = unitOf(r);
-                for (std::size_t k = 0; k < a.limits.size(); ++k)
-                    addTo(a.limits[k], money(r[3 + k]));
-                a.budgetRows += integerOf(r[7]);
-            }
-        }
-        // Each currency and combination settles what of it lies outside
-        // every budget; then the currencies of a combination add up.
-        std::map<std::pair<int, int>, Adding> combos;  // by account, combination
-        for (auto& [key, a] : units) {
-            a.settle();
-            combos[{std::get<0>(key), std::get<2>(key)}].add(a);
-        }
-
-        // Up the tree: each account and combination adds to every account
-        // it lies under (itself included); the accounts with item classes
-        // keep their combinations apart as well, as only detail accounts
-        // post and nothing adds up over the tree there.
-        std::map<int, std::vector<int>> ancestors;
-        for (const Row& r : db().query("SELECT descendant_id, ancestor_id FROM account_tree", {}))
-            ancestors[intOf(r[0])].push_back(intOf(r[1]));
-        std::map<int, std::vector<int>> classOrder;
-        for (const Row& r : db().query("SELECT account_id, class_id FROM account_item_classes ORDER BY account_id, "
-                                       "ordinal",
-                                       {}))
-            classOrder[intOf(r[0])].push_back(intOf(r[1]));
-        std::map<int, Adding> accounts;
-        std::vector<RangeTotals> out;
-        for (const auto& [key, a] : combos)
-            for (const int ancestor : ancestors[key.first])
-                accounts[ancestor].add(a);
-        out.reserve(accounts.size() + (query.byCombination ? combos.size() : 0));
-        for (const auto& [id, a] : accounts) {
-            RangeTotals t;
-            t.accountId = id;
-            a.into(t);
-            out.push_back(std::move(t));
-        }
-        if (!query.byCombination)
-            return out;
-        auto named = namedCombos("SELECT id FROM item_combos", {});
-        for (const auto& [key, a] : combos) {
-            const auto classes = classOrder.find(key.first);
-            if (classes == classOrder.end())
-                continue;
-            RangeTotals t;
-            t.accountId = key.first;
-            t.combination = true;
-            t.items = named[key.second];
-            inClassOrder(t.items, classes->second);
-            a.into(t);
-            out.push_back(std::move(t));
+        RangeUnits units;
+        if (!in.fromYearSums)
+            readPeriodRows(db(), in, units);
+        else if (in.last < fiscal.periodCount)
+            takePeriodsAfter(db(), in, units);
+        readYearSums(db(), in, units);
+        readRangeLimits(db(), in, units);
+        const auto combos = settledCombos(units);
+        std::vector<RangeTotals> out = accountTotals(db(), combos);
+        if (query.byCombination) {
+            auto named = namedCombos("SELECT id FROM item_combos", {});
+            addCombinationTotals(db(), combos, named, out);
         }
         return out;
     });

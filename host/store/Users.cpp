@@ -14,14 +14,26 @@ std::string rightWord(std::int32_t right)
     return "unknown right " + std::to_string(right);
 }
 
+void requireUser(std::string_view signedOn, bool isUser)
+{
+    if (!isUser)
+        throw StoreError(ErrorKind::AccessDenied, "user " + quotedExcerpt(signedOn) + " is not a user of this ledger");
+}
+
+void requireHeld(std::string_view signedOn, bool isUser, bool holds, std::string_view refusal)
+{
+    if (holds)
+        return;
+    requireUser(signedOn, isUser);
+    throw StoreError(ErrorKind::AccessDenied, "user " + quotedExcerpt(signedOn) + " " + std::string(refusal));
+}
+
 void requireRight(Ledger& ledger, std::string_view signedOn, std::int32_t right, std::string_view doing)
 {
     if (ledger.hasRight(signedOn, right))
         return;
-    if (!ledger.userExists(signedOn))
-        throw StoreError(ErrorKind::AccessDenied, "user " + quotedExcerpt(signedOn) + " is not a user of this ledger");
-    throw StoreError(ErrorKind::AccessDenied, "user " + quotedExcerpt(signedOn) + " may not " + std::string(doing) +
-                                                  " (that takes the right " + rightWord(right) + ")");
+    requireHeld(signedOn, ledger.userExists(signedOn), false,
+                "may not " + std::string(doing) + " (that takes the right " + rightWord(right) + ")");
 }
 
 void changeUsers(Ledger& ledger, std::string_view signedOn, UserChange change, std::string_view name,
@@ -37,9 +49,8 @@ void changeUsers(Ledger& ledger, std::string_view signedOn, UserChange change, s
         // while it has no users.
         if (anyHolder)
             requireRight(ledger, signedOn, kRightManageUsers, "manage the users of this ledger");
-        else if (!users.empty() && !ledger.userExists(signedOn))
-            throw StoreError(ErrorKind::AccessDenied,
-                             "user " + quotedExcerpt(signedOn) + " is not a user of this ledger");
+        else if (!users.empty())
+            requireUser(signedOn, ledger.userExists(signedOn));
         if (change == UserChange::Add) {
             w.addUser(name);
             return;

@@ -13,9 +13,19 @@ namespace store {
 // "unknown right N".
 std::string rightWord(std::int32_t right);
 
-// Throws StoreError AccessDenied unless signedOn is a user of the ledger who
-// holds the right: "user "x" is not a user of this ledger", or "user "x" may
-// not <doing> (that takes the right <word>)".
+// The check of a user and a right, the one every refusal of the store goes
+// through, from what the ledger answered: whether signedOn is a user of it
+// (isUser) and whether it holds the right (holds; on a server the owner of
+// the ledger holds every right, user or not). Throws StoreError AccessDenied
+// unless it holds the right: "user "x" is not a user of this ledger", or
+// "user "x" <refusal>" (refusal: "may not ...").
+void requireHeld(std::string_view signedOn, bool isUser, bool holds, std::string_view refusal);
+// The same where no one right is needed: "user "x" is not a user of this
+// ledger" unless isUser.
+void requireUser(std::string_view signedOn, bool isUser);
+
+// requireHeld with the ledger's own answers (Ledger::hasRight, userExists):
+// "user "x" may not <doing> (that takes the right <word>)".
 void requireRight(Ledger& ledger, std::string_view signedOn, std::int32_t right, std::string_view doing);
 
 enum class UserChange { Add, Remove, Grant, Revoke };

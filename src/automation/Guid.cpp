@@ -1,19 +1,10 @@
 #include "automation/Guid.h"
 
+#include "contract/Hex.h"
+
 namespace automation {
 
-namespace {
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-}  // namespace
+using budget::hexValue;
 
 std::optional<Guid> Guid::parse(std::string_view text)
 {
