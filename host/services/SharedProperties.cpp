@@ -48,7 +48,7 @@ void ShareProps::describe(automation::Members<ShareProps>& m)
     using automation::Variant;
     m.method(share_props::kGetProperty, 2, 2,
              [](ShareProps&, const Args& a) { return SharedProperties::instance().get(a.int32(0), a.string(1)); });
-    m.method("SetProperty", 3, 3, [](ShareProps&, const Args& a) {
+    m.method(share_props::kSetProperty, 3, 3, [](ShareProps&, const Args& a) {
         SharedProperties::instance().set(a.int32(0), a.string(1), a[2]);
         return Variant();
     });

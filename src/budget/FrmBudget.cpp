@@ -352,7 +352,14 @@ void FrmBudget::formActivate()
     BudgetEditable = automation::get(Account, service::gl_data::kDetailID).toInt32() == 0 &&
                      automation::get(Account, service::gl_data::kDetail).toBool();
     lbAcct->setCaption(GetAccountTitle(AccountID));
-    setCaption(caption() + " : " + lbAcct->caption());
+    // The caption says where the editor is: the account and the budget's
+    // year, as the account list's caption shows its year ("2025年", "2025").
+    std::string year;
+    step([&] {
+        year = FillIn(GetLangText("{1}年"),
+                      {automation::call(GetSystemProfile(), service::gl_data::kGLGetCurrentYear).toString()});
+    });
+    setCaption(caption() + " : " + lbAcct->caption() + (year.empty() ? "" : " - " + year));
     ShowRate();
     chkItem->setEnabled(automation::get(Account, service::gl_data::kDetailID).toInt32() != 0 &&
                         automation::get(Account, service::gl_data::kDetail).toBool());

@@ -2,6 +2,7 @@
 // budget limit by a proportion, and another budget's limits copied (the
 // spread and copy tools and their keys).
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "budget/ToolText.h"
 
 #include "budget/FrmCopy.h"
+#include "forms/DropDownList.h"
 #include "forms/Grid.h"
 #include "forms/Toolbar.h"
 #include "contract/RecordFields.h"
@@ -99,6 +101,54 @@ bool closedByOk(Dialog& dialog)
     if (dialog.isLoaded())
         dialog.unload();
     return ok;
+}
+
+// The last choice of the spread and of the copy dialog, kept in the session's
+// shared properties: every editor of the session opens the dialog with the
+// choice its OK last confirmed, until the session signs off.
+constexpr std::string_view SpreadChoiceName = "BudgetEditor.SpreadChoice";
+constexpr std::string_view CopyChoiceName = "BudgetEditor.CopyChoice";
+// The entries of a choice.
+constexpr std::string_view ChoiceMeasure = "Measure";  // the measure list's item datum
+constexpr std::string_view ChoiceBasis = "Basis";      // SpreadBasis
+constexpr std::string_view ChoiceProfile = "Profile";  // the profile's name, for SpreadBasis::Profile
+constexpr std::string_view ChoiceFirst = "First";      // the periods spread over
+constexpr std::string_view ChoiceLast = "Last";
+constexpr std::string_view ChoiceSource = "Source";  // copySourceDatum
+constexpr std::string_view ChoiceYear = "Year";      // as typed
+constexpr std::string_view ChoiceAccount = "Account";
+constexpr std::string_view ChoicePercentage = "Percentage";
+
+// The choice kept under name; nothing before the first OK of the session (or
+// when the store cannot be read: the dialog then offers what it offers first).
+std::shared_ptr<foundation::KeyDict> lastChoice(std::string_view name)
+{
+    std::shared_ptr<foundation::KeyDict> choice;
+    step([&] {
+        const Variant kept = GetShareProp(name);
+        if (kept.isObject() && !kept.isNothing())
+            choice = std::dynamic_pointer_cast<foundation::KeyDict>(kept.toObject());
+    });
+    return choice;
+}
+
+void keepChoice(std::string_view name, std::shared_ptr<foundation::KeyDict> choice)
+{
+    step([&] { SetShareProp(name, Variant(std::move(choice))); });
+}
+
+int choiceNumber(const foundation::KeyDict& choice, std::string_view entry)
+{
+    return choice.getOr(entry, Variant(-1)).toInt32();
+}
+
+// The index of the entry of list whose item datum is datum; -1 for none.
+int indexOfDatum(const forms::DropDownList& list, int datum)
+{
+    for (int i = 0; i < list.listCount(); ++i)
+        if (list.itemData(i) == datum)
+            return i;
+    return -1;
 }
 
 // The tools' texts: the design's, looked up in the session language.
@@ -247,11 +297,35 @@ void PlanningTools::ShowSpread()
         }
         dialog->cboFrom->setListIndex(0);
         dialog->cboTo->setListIndex(grid.maxRows() - 1);
+        // The choice last confirmed in this session, as far as this budget
+        // offers it: a profile by its name, the periods it has.
+        if (const auto last = lastChoice(SpreadChoiceName)) {
+            if (const int i = indexOfDatum(*dialog->cboMeasure, choiceNumber(*last, ChoiceMeasure)); i >= 0)
+                dialog->cboMeasure->setListIndex(i);
+            const std::string profile = last->getOr(ChoiceProfile, Variant("")).toString();
+            for (std::size_t i = 0; i < bases.size(); ++i)
+                if (static_cast<int>(bases[i].basis) == choiceNumber(*last, ChoiceBasis) &&
+                    (!bases[i].profile || bases[i].profile->name == profile))
+                    dialog->cboBasis->setListIndex(indexOfDatum(*dialog->cboBasis, static_cast<int>(i)));
+            const int first = choiceNumber(*last, ChoiceFirst);
+            const int lastPeriod = choiceNumber(*last, ChoiceLast);
+            if (first >= 1 && first <= lastPeriod && lastPeriod <= grid.maxRows()) {
+                dialog->cboFrom->setListIndex(first - 1);
+                dialog->cboTo->setListIndex(lastPeriod - 1);
+            }
+        }
         if (!closedByOk(*dialog))
             return;
         const int measure = dialog->cboMeasure->itemData(dialog->cboMeasure->listIndex());
         const BasisChoice& basis =
             bases.at(static_cast<std::size_t>(dialog->cboBasis->itemData(dialog->cboBasis->listIndex())));
+        auto kept = std::make_shared<foundation::KeyDict>();
+        kept->set(ChoiceMeasure, measure);
+        kept->set(ChoiceBasis, static_cast<int>(basis.basis));
+        kept->set(ChoiceProfile, basis.profile ? basis.profile->name : std::string());
+        kept->set(ChoiceFirst, dialog->cboFrom->listIndex() + 1);
+        kept->set(ChoiceLast, dialog->cboTo->listIndex() + 1);
+        keepChoice(SpreadChoiceName, std::move(kept));
         SpreadOrder order;
         order.highest = measure / 100;
         order.lowest = measure % 100;
@@ -378,13 +452,32 @@ void PlanningTools::ShowCopy()
         dialog->cboKind->addItem(GetLangText("同币别的其他科目"));
         dialog->cboKind->setItemData(dialog->cboKind->newIndex(), copySourceDatum(CopySource::Account));
         dialog->setYearShown(automation::call(GetSystemProfile(), service::gl_data::kGLGetCurrentYear).toInt32());
-        // The first source enables its fields and offers its year.
-        dialog->cboKind->setListIndex(0);
+        // The first source enables its fields and offers its year; the
+        // choice last confirmed in this session comes back where this budget
+        // offers its source (another combination only in item mode).
+        const auto last = lastChoice(CopyChoiceName);
+        const int lastSource = last ? indexOfDatum(*dialog->cboKind, choiceNumber(*last, ChoiceSource)) : -1;
+        dialog->cboKind->setListIndex(std::max(lastSource, 0));
+        if (last) {
+            if (lastSource >= 0 && dialog->chosenKind() != CopySource::Row) {
+                const std::string year = last->getOr(ChoiceYear, Variant("")).toString();
+                if (!year.empty())
+                    dialog->txtYear->setText(year);
+            }
+            dialog->txtAccount->setText(last->getOr(ChoiceAccount, Variant("")).toString());
+            dialog->txtPer->setText(last->getOr(ChoicePercentage, Variant("100")).toString());
+        }
         if (!closedByOk(*dialog))
             return;
         const std::optional<CopySource> kind = dialog->chosenKind();
         if (!kind)
             return;
+        auto kept = std::make_shared<foundation::KeyDict>();
+        kept->set(ChoiceSource, copySourceDatum(*kind));
+        kept->set(ChoiceYear, *kind == CopySource::Row ? std::string() : dialog->txtYear->text());
+        kept->set(ChoiceAccount, dialog->txtAccount->text());
+        kept->set(ChoicePercentage, dialog->txtPer->text());
+        keepChoice(CopyChoiceName, std::move(kept));
         CopyOrder order;
         order.source = *kind;
         order.row = dialog->cboRow->listIndex() >= 0 ? dialog->cboRow->itemData(dialog->cboRow->listIndex()) : 0;

@@ -102,6 +102,7 @@ inline constexpr std::string_view kAccessCheck = "AccessCheck";
 // ("UserName=manager;Language=CHS"), and both read its entries.
 namespace share_props {
 inline constexpr std::string_view kGetProperty = "GetProperty";
+inline constexpr std::string_view kSetProperty = "SetProperty";
 inline constexpr std::string_view kPropsString = "PropsString";
 inline constexpr std::string_view kUserName = "UserName";
 inline constexpr std::string_view kLanguage = "Language";

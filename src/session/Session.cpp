@@ -45,6 +45,13 @@ automation::Variant GetShareProp(std::string_view name)
     return automation::call(store, service::share_props::kGetProperty, processId, std::string(name));
 }
 
+void SetShareProp(std::string_view name, const automation::Variant& value)
+{
+    const std::int32_t processId = static_cast<std::int32_t>(::getpid());
+    const automation::Variant store(automation::createObject(service::kShareProps));
+    automation::call(store, service::share_props::kSetProperty, processId, std::string(name), value);
+}
+
 std::string GetPropsString()
 {
     return GetShareProp(service::share_props::kPropsString).toString();

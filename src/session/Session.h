@@ -16,6 +16,11 @@ namespace budget {
 // unchanged. Raises what the store raises.
 automation::Variant GetShareProp(std::string_view name);
 
+// SetProperty(current process id, name, value) of that store: a value kept
+// for every component of the process until the session signs off. Raises what
+// the store raises.
+void SetShareProp(std::string_view name, const automation::Variant& value);
+
 // The session properties string ("name=value;…"); "" when none is stored.
 // Raises what GetShareProp raises, or a type mismatch for a value that is no
 // text.

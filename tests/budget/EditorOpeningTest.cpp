@@ -15,6 +15,7 @@ struct Opening {
 
 TEST_F(EditorTest, OpensForEachKindOfAccount)
 {
+    const std::string year = std::to_string(host::ledger()->fiscal().currentYear);
     const Opening cases[] = {
         {"1001", "库存现金 - 1001", false, true},                       // local currency
         {"1002.02", "银行存款_中国银行美元户 - 1002.02", false, true},  // foreign currency
@@ -26,7 +27,7 @@ TEST_F(EditorTest, OpensForEachKindOfAccount)
         open(c.account, [&](forms::Window& w) {
             FrmBudget& e = editorOf(w);
             seen = true;
-            EXPECT_EQ(e.caption(), std::string("科目预算 : ") + c.title) << c.account;
+            EXPECT_EQ(e.caption(), std::string("科目预算 : ") + c.title + " - " + year + "年") << c.account;
             EXPECT_EQ(e.lbAcct->caption(), c.title);
             EXPECT_EQ(e.chkItem->enabled(), c.chkItemEnabled) << c.account;
             EXPECT_EQ(e.chkItem->value(), forms::CheckBox::Unchecked);
@@ -83,7 +84,8 @@ TEST_F(EditorTest, EnglishSessionsSeeEveryTextInEnglish)
     signOn("EN");
     open("1001", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
-        EXPECT_EQ(e.caption(), "Account budget : 库存现金 - 1001");
+        EXPECT_EQ(e.caption(),
+                  "Account budget : 库存现金 - 1001 - " + std::to_string(host::ledger()->fiscal().currentYear));
         EXPECT_EQ(e.BtnSave->caption(), "&Save");
         EXPECT_EQ(e.btnExit->caption(), "&Exit");
         EXPECT_EQ(e.cmdAb->caption(), "Auto compile");
@@ -179,7 +181,8 @@ TEST_F(EditorTest, AFailingGLDataServiceLeavesTheTitleEmpty)
     automation::ClassRegistry::instance().registerClass("Corvane.GLData",
                                                         [] { return std::make_shared<FailingFullName>(); });
     open("1001", [&](forms::Window& w) {
-        EXPECT_EQ(w.caption(), "科目预算 : ");
+        EXPECT_EQ(w.caption(), "科目预算 :  - " + std::to_string(host::ledger()->fiscal().currentYear) + "年")
+            << "the year is the system profile's";
         EXPECT_EQ(editorOf(w).lbAcct->caption(), "");
         EXPECT_EQ(editorOf(w).currencyId(), 1) << "the rest of the opening goes on";
         w.closeBox();

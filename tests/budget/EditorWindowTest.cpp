@@ -259,7 +259,7 @@ TEST_F(EditorWindow, PrintOnTheToolbarAsksForAFileAndWritesThePdfOfTheGrid)
     std::stringstream read;
     read << in.rdbuf();
     const std::string words = read.str();
-    EXPECT_NE(words.find("科目预算 : 管理费用_办公费 - 6602.03"), std::string::npos) << words;
+    EXPECT_NE(words.find("科目预算 : 管理费用_办公费 - 6602.03 - 2025年"), std::string::npos) << words;
     EXPECT_NE(words.find("合计/年末"), std::string::npos) << words;
     EXPECT_NE(words.find(total), std::string::npos) << total << " in " << words;
     // The page number ("1 / 3", which the text extraction may close up).

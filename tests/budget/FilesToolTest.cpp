@@ -351,7 +351,7 @@ TEST_F(FilesTool, TheGridIsExportedAsShownWithItsTotalsLine)
     ASSERT_GE(sheet.size(), 4u + 1 + 13);
     EXPECT_EQ(sheet[0], (std::vector<std::string>{"sheet", "科目预算"}));
     const std::size_t head = sheet.size() - 14;
-    EXPECT_EQ(sheet[2], (std::vector<std::string>{"title", "科目预算 : 管理费用_办公费 - 6602.03"}));
+    EXPECT_EQ(sheet[2], (std::vector<std::string>{"title", "科目预算 : 管理费用_办公费 - 6602.03 - 2025年"}));
     std::vector<std::string> wantHead{"head"};
     wantHead.insert(wantHead.end(), headings.begin(), headings.end());
     EXPECT_EQ(sheet[head], wantHead);

@@ -614,12 +614,14 @@ TEST_F(EditorTest, ACopyOfASourceWithoutABudgetIsRefusedAndChangesNothing)
         std::string source, year;
         std::string says;
     };
+    // The dialog opens with the source and year of the copy before it, so
+    // the year shown comes first, before a year is typed.
     const Case cases[] = {
-        {"this account, a year without budgets", budget::CopySource::Year, "2019", "", "科目 6602.03 没有 2019 年度的预算可以复制。"},
         {"an account without budgets this year", budget::CopySource::Account, "1001", "",
          "科目 1001 没有 " + std::to_string(year) + " 年度的预算可以复制。"},
         {"an account without budgets in the year typed", budget::CopySource::Account, "1001", "2024",
          "科目 1001 没有 2024 年度的预算可以复制。"},
+        {"this account, a year without budgets", budget::CopySource::Year, "2019", "", "科目 6602.03 没有 2019 年度的预算可以复制。"},
     };
     open("6602.03", [&](forms::Window& w) {
         FrmBudget& e = editorOf(w);
@@ -748,6 +750,93 @@ TEST_F(EditorTest, CopyingAnotherItemCombinationTakesItsLimits)
                 << r;
         EXPECT_TRUE(e.budgetChanged());
         tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+}
+
+// What the spread and copy dialogs show when they open, read and then
+// cancelled.
+struct SpreadShown {
+    int measure, basis, from, to;  // indexes in the lists
+    bool operator==(const SpreadShown&) const = default;
+};
+struct CopyShown {
+    std::optional<budget::CopySource> kind;
+    std::string year, account, percent;
+    bool operator==(const CopyShown&) const = default;
+};
+
+SpreadShown spreadOffered(forms::HeadlessToolkit& tk, forms::Window& editor)
+{
+    SpreadShown shown{};
+    tk.whenShown("frmSpread", [&](forms::Window& dialog) {
+        auto& d = dynamic_cast<FrmSpread&>(dialog);
+        shown = {d.cboMeasure->listIndex(), d.cboBasis->listIndex(), d.cboFrom->listIndex(), d.cboTo->listIndex()};
+        d.btnCancel->click();
+    });
+    editor.pressKey(budget::PlanningTools::SpreadKey);
+    return shown;
+}
+
+CopyShown copyOffered(forms::HeadlessToolkit& tk, forms::Window& editor)
+{
+    CopyShown shown;
+    tk.whenShown("frmCopy", [&](forms::Window& dialog) {
+        auto& d = dynamic_cast<budget::FrmCopy&>(dialog);
+        shown = {d.chosenKind(), d.txtYear->text(), d.txtAccount->text(), d.txtPer->text()};
+        d.btnCancel->click();
+    });
+    editor.pressKey(budget::PlanningTools::CopyKey);
+    return shown;
+}
+
+// The spread and copy dialogs open with the choice their OK last confirmed in
+// the session: again in the same editor, and in the next editor of the
+// session, of another account. A cancelled dialog keeps the choice before
+// it; a new session starts from the dialogs' own first offers.
+TEST_F(EditorTest, TheSpreadAndCopyDialogsOfferTheSessionsLastChoice)
+{
+    const int year = host::ledger()->fiscal().currentYear;
+    const std::string lastYear = std::to_string(year - 1);
+    SpreadShown firstSpread{};
+    CopyShown firstCopy;
+    // Highest credit, by the profile "retail season", periods 2 to 5.
+    const SpreadShown spreadChosen{3, 4, 1, 4};
+    const CopyShown copyChosen{budget::CopySource::Year, lastYear, "", "110"};
+    open("6602.03", [&](forms::Window& w) {
+        firstSpread = spreadOffered(tk, w);
+        firstCopy = copyOffered(tk, w);
+        ASSERT_NE(firstSpread, spreadChosen) << "the test chooses what the dialog does not offer first";
+        EXPECT_EQ(firstCopy.percent, "100");
+
+        answerSpread(tk, {spreadChosen.measure, "1000", spreadChosen.basis, spreadChosen.from, spreadChosen.to});
+        w.pressKey(budget::PlanningTools::SpreadKey);
+        ASSERT_TRUE(editorOf(w).budgetChanged()) << "the spread went through";
+        EXPECT_EQ(spreadOffered(tk, w), spreadChosen) << "the same editor";
+        EXPECT_EQ(spreadOffered(tk, w), spreadChosen) << "a cancel keeps the choice";
+
+        answerCopy(tk, budget::CopySource::Year, lastYear, "110");
+        w.pressKey(budget::PlanningTools::CopyKey);
+        EXPECT_EQ(copyOffered(tk, w), copyChosen) << "the same editor";
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+    open("1001", [&](forms::Window& w) {
+        EXPECT_EQ(spreadOffered(tk, w), spreadChosen) << "another editor of the session";
+        EXPECT_EQ(copyOffered(tk, w), copyChosen) << "another editor of the session";
+        // Another account of the year shown: the account typed comes back,
+        // and the year shown is no year typed.
+        answerCopy(tk, budget::CopySource::Account, "6602.03", "90");
+        w.pressKey(budget::PlanningTools::CopyKey);
+        EXPECT_EQ(copyOffered(tk, w), (CopyShown{budget::CopySource::Account, std::to_string(year), "6602.03", "90"}));
+        tk.answerNextQuestion(false);
+        w.closeBox();
+    });
+    testsupport::signOff();
+    signOn("CHS");
+    open("6602.03", [&](forms::Window& w) {
+        EXPECT_EQ(spreadOffered(tk, w), firstSpread) << "a new session";
+        EXPECT_EQ(copyOffered(tk, w), firstCopy) << "a new session";
         w.closeBox();
     });
 }

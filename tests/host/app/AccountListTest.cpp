@@ -191,7 +191,7 @@ TEST_F(AccountListTest, EnterOpensTheAccountFoundAndNothingWhenNoneIs)
         list.txtFilter->typeText("1122");
         editorNext();
         list.txtFilter->pressKey(forms::key::Return);
-        EXPECT_EQ(opened, std::vector<std::string>{"Account budget : 应收账款 - 1122"});
+        EXPECT_EQ(opened, std::vector<std::string>{"Account budget : 应收账款 - 1122 - 2025"});
         list.txtFilter->typeText("9");
         list.txtFilter->pressKey(forms::key::Return);
         EXPECT_EQ(opened.size(), 1u) << "no account is shown: Enter opens nothing";
@@ -213,9 +213,9 @@ TEST_F(AccountListTest, EnterOpensTheAccountFoundAndNothingWhenNoneIs)
         editorNext();
         list.lvAccounts->doubleClickItem(list.lvAccounts->findKey("A1001"));
     });
-    EXPECT_EQ(opened, (std::vector<std::string>{"Account budget : 应收账款 - 1122",
-                                                "Account budget : 管理费用_差旅费 - 6602.02",
-                                                "Account budget : 库存现金 - 1001"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"Account budget : 应收账款 - 1122 - 2025",
+                                                "Account budget : 管理费用_差旅费 - 6602.02 - 2025",
+                                                "Account budget : 库存现金 - 1001 - 2025"}));
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(ClientTest, OpeningABudgetNeedsTheRegisteredComponent)
         w.closeBox();
     });
     client.openBudget("1001");
-    EXPECT_EQ(caption, "科目预算 : 库存现金 - 1001");
+    EXPECT_EQ(caption, "科目预算 : 库存现金 - 1001 - 2025年");
 }
 
 TEST_F(ClientTest, AnUnknownAccountShowsNoEditorAndIsReported)
@@ -120,7 +120,7 @@ TEST_F(ClientTest, TheAccountListOpensTheBudgetOfTheLineDoubleClicked)
         accounts.btnClose->click();
     });
     list->showModal();
-    EXPECT_EQ(opened, "科目预算 : 银行存款_中国银行美元户 - 1002.02");
+    EXPECT_EQ(opened, "科目预算 : 银行存款_中国银行美元户 - 1002.02 - 2025年");
 }
 
 }  // namespace

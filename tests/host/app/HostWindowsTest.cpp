@@ -145,7 +145,7 @@ TEST_F(HostWindows, TheTreeFoldsFiltersAndEnterOpensTheEditorWhereF11OpensTheCha
         list->unload();
     });
     list->showModal();
-    EXPECT_EQ(editorCaption, "Account budget : 银行存款_中国银行美元户 - 1002.02");
+    EXPECT_EQ(editorCaption, "Account budget : 银行存款_中国银行美元户 - 1002.02 - 2025");
     EXPECT_EQ(editorUnnamed, std::vector<std::string>{});
     EXPECT_EQ(chartSubject.rfind("1002.02 ", 0), 0u) << chartSubject;
 }
