@@ -29,6 +29,28 @@ std::string endingOf(const std::string& file)
 
 }  // namespace
 
+std::string reportTitleLine(const Settings& s, const report::Report& shown)
+{
+    std::string line = "# report " + std::to_string(shown.year) + " periods " + std::to_string(shown.firstPeriod) +
+                       "-" + std::to_string(shown.lastPeriod);
+    if (!s.measure.empty())
+        line += ", --measure " + s.measure;
+    if (!s.currency.empty())
+        line += ", --currency " + s.currency;
+    if (s.itemRows)
+        line += ", --items";
+    if (s.over)
+        line += ", --over";
+    if (!s.account.empty())
+        line += ", --account " + s.account;
+    // The prefix is the person's own text: a line break in it would end the
+    // comment and start a row.
+    for (char& c : line)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return line + "\n";
+}
+
 int runReport(const Settings& s, std::ostream& out, std::ostream& err)
 {
     return guardedCommand(err, [&] {
@@ -49,6 +71,8 @@ int runReport(const Settings& s, std::ostream& out, std::ostream& err)
         if (format != "csv" && format != "xlsx" && format != "pdf")
             throw UsageError("--format is csv, xlsx or pdf" +
                              (s.format.empty() ? std::string(" (or -o names a file ending in one)") : ", not " + format));
+        if (s.title && format != "csv")
+            throw UsageError("--title is for the CSV; the " + format + " file has a title block of its own");
         if (format != "csv" && s.output.empty())
             throw UsageError("report --format " + format + " needs -o FILE, the file to write");
 
@@ -71,6 +95,8 @@ int runReport(const Settings& s, std::ostream& out, std::ostream& err)
         const report::Translate tr = [&texts](std::string_view chinese) { return texts(chinese); };
         const std::string printed = report::printTime();
         if (format == "csv" && s.output.empty()) {
+            if (s.title)
+                out << reportTitleLine(s, shown);
             report::writeCsv(shown, out);
             return 0;
         }
@@ -82,6 +108,8 @@ int runReport(const Settings& s, std::ostream& out, std::ostream& err)
                     throw report::FileError("cannot write " + s.output);
             } else {
                 std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+                if (s.title)
+                    file << reportTitleLine(s, shown);
                 report::writeCsv(shown, file);
                 file.close();
                 if (!file)

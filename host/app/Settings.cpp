@@ -194,7 +194,8 @@ std::string usage()
            "                      the share used, broken limits\n"
            "                      [--year Y] [--periods A-B | --to P] [--measure balance|debit|credit]\n"
            "                      [--currency NUMBER] [--items] [--over] [--account PREFIX]\n"
-           "                      [--format csv|xlsx|pdf] [-o FILE] (default: CSV to standard output)\n"
+           "                      [--format csv|xlsx|pdf] [-o FILE] [--title] (default: CSV to standard\n"
+           "                      output)\n"
            "\n"
            "options:\n"
            "  --db URL            the ledger: an SQLite file (sqlite:PATH or a path) or postgresql://...\n"
@@ -231,6 +232,8 @@ std::string usage()
            "  --over              report: only the rows that break a limit (with the accounts above them)\n"
            "  --account PREFIX    report: only the accounts whose number starts with PREFIX\n"
            "  --format FORMAT     report: csv, xlsx or pdf (default: from the -o file's ending, else csv)\n"
+           "  --title             report: the CSV starts with a comment line naming the year, the periods\n"
+           "                      and the filters it was written with (\"# report 2025 periods 1-3, --over\")\n"
            "  -o FILE             report: the file to write (csv also goes to standard output)\n";
 }
 
@@ -301,6 +304,8 @@ Settings parseArguments(int argc, char** argv)
                 s.items = value("--items");
         } else if (a == "--over")
             s.over = true;
+        else if (a == "--title")
+            s.title = true;
         else if (a == "--format")
             s.format = value("--format");
         else if (a == "-o")

@@ -51,6 +51,7 @@ struct Settings {
     std::string png;                // --png FILE: chart writes its picture there
     std::string measure;            // --measure NAME: chart's and report's measure (balance, debit, credit)
     bool over = false;              // --over: report keeps the rows that break a limit
+    bool title = false;             // --title: report's CSV starts with a comment line naming its filters
     std::string format;             // --format csv|xlsx|pdf: report's file (default: from -o, else csv)
     std::string output;             // -o FILE: report writes there (default: CSV to standard output)
     std::string amount;             // --amount A: spread's amount of the year

@@ -119,6 +119,45 @@ TEST_F(ReportCommand, CsvGoesToStandardOutputNarrowedAsAsked)
               travel.out);
 }
 
+// --title puts one comment line before the header that names the year, the
+// periods and the options that narrowed the report, as given; the lines after
+// it are the CSV written without it, on standard output and in a file alike.
+// Without --title nothing stands before the header.
+TEST_F(ReportCommand, TheTitleLineNamesWhatTheCsvWasWrittenWith)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        {{"report", "--periods", "1-3", "--over", "--account", "6602"},
+         "# report 2025 periods 1-3, --over, --account 6602"},
+        {{"report"}, "# report 2025 periods 1-12"},
+        {{"report", "--to", "6", "--items", "--measure", "debit", "--year", "2024"},
+         "# report 2024 periods 1-6, --measure debit, --items"},
+        {{"report", "--periods", "4", "--currency", "USD"}, "# report 2025 periods 4-4, --currency USD"},
+    };
+    const fs::path file = m_dir.path() / "titled.csv";
+    for (const auto& c : cases) {
+        const HostRun plain = run(c.args);
+        ASSERT_EQ(plain.status, 0) << c.line << ": " << plain.err;
+        EXPECT_EQ(plain.out.rfind("account,name,", 0), 0u) << "plain CSV stays plain: " << c.line;
+        auto args = c.args;
+        args.push_back("--title");
+        const HostRun titled = run(args);
+        ASSERT_EQ(titled.status, 0) << c.line << ": " << titled.err;
+        EXPECT_EQ(titled.out, std::string(c.line) + "\n" + plain.out);
+        const std::string rest = titled.out.substr(titled.out.find('\n') + 1);
+        EXPECT_EQ(store::parseCsv(rest).size(), store::parseCsv(plain.out).size()) << c.line;
+        args.insert(args.end(), {"-o", file.string()});
+        ASSERT_EQ(run(args).status, 0) << c.line;
+        EXPECT_EQ(readFile(file), titled.out) << "the file written with -o: " << c.line;
+    }
+    const HostRun xlsx = run({"report", "--title", "-o", (m_dir.path() / "x.xlsx").string()});
+    EXPECT_EQ(xlsx.status, 2);
+    EXPECT_NE(xlsx.err.find("--title is for the CSV"), std::string::npos) << xlsx.err;
+    EXPECT_FALSE(fs::exists(m_dir.path() / "x.xlsx"));
+}
+
 TEST_F(ReportCommand, ThePdfRepeatsItsHeadingsAndNumbersItsPagesInEitherLanguage)
 {
     // Enough accounts for several pages.
