@@ -79,6 +79,7 @@ AccountList::AccountList(Client& client) : forms::Window("frmAccounts"), m_clien
     btnClose->setCancel(true);
 
     fill();
+    fitToContent();
     txtFilter->onChange.connect([this] { applyFilter(); });
     // Up and Down in the find box move through the accounts it keeps.
     txtFilter->onKeyDown.connect([this](int& key, int& shift) {
@@ -112,6 +113,45 @@ AccountList::AccountList(Client& client) : forms::Window("frmAccounts"), m_clien
         btnReport->move(120, std::max(0, h - 495));
         btnApproval->move(2280, std::max(0, h - 495));
     });
+}
+
+void AccountList::fitToContent()
+{
+    // Each column as wide as its heading and its longest text; the account
+    // number also takes the tree's indentation of its level.
+    constexpr int CellPadding = 180;
+    constexpr int HeadingPadding = 300;
+    constexpr int IndentPerLevel = 300;
+    const forms::Toolkit& tk = forms::toolkit();
+    const forms::FontInfo& font = lvAccounts->font();
+    int columns = 0;
+    for (int c = 1; c <= lvAccounts->columnCount(); ++c) {
+        int wanted = tk.measureText(font, lvAccounts->columnText(c), 0).width + HeadingPadding;
+        for (int i = 1; i <= lvAccounts->count(); ++i) {
+            const forms::ListItem& line = lvAccounts->item(i);
+            const std::string& shown = c == 1 ? line.text : lvAccounts->subItem(i, c - 1);
+            if (shown.empty())
+                continue;
+            const int indent = c == 1 ? (line.level + 1) * IndentPerLevel : 0;
+            wanted = std::max(wanted, tk.measureText(font, shown, 0).width + indent + CellPadding);
+        }
+        lvAccounts->setColumnWidth(c, wanted);
+        columns += wanted;
+    }
+    // The window around the columns and the lines, as onResize lays it out,
+    // within the screen (a little of which the desktop's own panels keep);
+    // never smaller than its design.
+    constexpr int ListFrame = 60;
+    constexpr int ScrollBar = 300;
+    const forms::Size screen = tk.screenSize();
+    const int frameWidth = width() - scaleWidth();
+    const int frameHeight = height() - scaleHeight();
+    const int wantedWidth = columns + ListFrame + ScrollBar + 240 + frameWidth;
+    const int wantedHeight = forms::ListView::HeaderHeight + lvAccounts->count() * forms::ListView::LineHeight +
+                             ListFrame + 1155 + frameHeight;
+    const int newWidth = std::max(width(), std::min(wantedWidth, screen.width * 19 / 20));
+    const int newHeight = std::max(height(), std::min(wantedHeight, screen.height * 9 / 10));
+    move(0, 0, newWidth, newHeight);
 }
 
 std::string AccountList::text(const char* chinese, const char* english) const

@@ -64,6 +64,9 @@ public:
 
 private:
     void fill();
+    // The first opening: the columns as wide as their texts, and the window
+    // as large as they and the lines need, within the screen.
+    void fitToContent();
     // Fills the budget column anew from the ledger.
     void showBudgets();
     void applyFilter();

@@ -101,15 +101,86 @@ private:
     lxw_format* m_wrappedHead = nullptr;
 };
 
+// The workbook library prints its own account of a failure on the standard
+// error; the person reads ours (a FileError) instead. The error stream is
+// shut for the moment the library writes the file.
+class QuietErrors final {
+public:
+    QuietErrors()
+    {
+        std::fflush(stderr);
+        m_kept = ::dup(STDERR_FILENO);
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_kept >= 0 && nowhere >= 0)
+            ::dup2(nowhere, STDERR_FILENO);
+        if (nowhere >= 0)
+            ::close(nowhere);
+    }
+    ~QuietErrors()
+    {
+        std::fflush(stderr);
+        if (m_kept >= 0) {
+            ::dup2(m_kept, STDERR_FILENO);
+            ::close(m_kept);
+        }
+    }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+    int m_kept = -1;
+};
+
+// Why a workbook was not written, in our words rather than the library's.
+std::string workbookFailure(lxw_error error)
+{
+    switch (error) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return "there was not memory enough";
+    case LXW_ERROR_CREATING_XLSX_FILE:
+        return "the file cannot be made there";
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+        return "the workbook's scratch files cannot be made";
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return "the disk refused the data";
+    default:
+        return "the workbook could not be put together";
+    }
+}
+
+lxw_workbook* newWorkbook(const std::string& file)
+{
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;  // rows go out in order: memory stays flat
+    lxw_workbook* book = nullptr;
+    {
+        const QuietErrors quiet;
+        book = workbook_new_opt(file.c_str(), &options);
+    }
+    if (!book)
+        throw FileError("cannot write " + file + ": " + workbookFailure(LXW_ERROR_CREATING_TMPFILE));
+    return book;
+}
+
+void closeWorkbook(lxw_workbook* book, const std::string& file)
+{
+    lxw_error closed = LXW_NO_ERROR;
+    {
+        const QuietErrors quiet;
+        closed = workbook_close(book);
+    }
+    if (closed != LXW_NO_ERROR)
+        throw FileError("cannot write " + file + ": " + workbookFailure(closed));
+}
+
 }  // namespace
 
 void writeXlsx(const Report& report, const Translate& tr, const std::string& file, std::string_view printedAt)
 {
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;  // rows go out in order: memory stays flat
-    lxw_workbook* book = workbook_new_opt(file.c_str(), &options);
-    if (!book)
-        throw FileError("cannot write " + file);
+    lxw_workbook* book = newWorkbook(file);
     const std::string sheetName = tr("预算执行情况表");
     lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.c_str());
     Formats formats(book);
@@ -168,9 +239,7 @@ void writeXlsx(const Report& report, const Translate& tr, const std::string& fil
         }
         ++at;
     }
-    const lxw_error closed = workbook_close(book);
-    if (closed != LXW_NO_ERROR)
-        throw FileError("cannot write " + file + ": " + lxw_strerror(closed));
+    closeWorkbook(book, file);
 }
 
 void writeTableCsv(const Table& table, std::ostream& out)
@@ -191,11 +260,7 @@ void writeTableCsv(const Table& table, std::ostream& out)
 
 void writeTableXlsx(const Table& table, const std::string& file)
 {
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    lxw_workbook* book = workbook_new_opt(file.c_str(), &options);
-    if (!book)
-        throw FileError("cannot write " + file);
+    lxw_workbook* book = newWorkbook(file);
     // A sheet's name holds none of []:*?/\; one the workbook still refuses
     // (longer than 31 characters) gives way to the default name.
     std::string sheetName;
@@ -244,9 +309,7 @@ void writeTableXlsx(const Table& table, const std::string& file)
         }
         ++at;
     }
-    const lxw_error closed = workbook_close(book);
-    if (closed != LXW_NO_ERROR)
-        throw FileError("cannot write " + file + ": " + lxw_strerror(closed));
+    closeWorkbook(book, file);
 }
 
 void writeReplacing(const std::string& path, const std::function<void(const std::string& temporary)>& write)
@@ -259,6 +322,12 @@ void writeReplacing(const std::string& path, const std::function<void(const std:
     if (fs::is_directory(target, ec))
         throw FileError("cannot write " + path + ": it is a folder");
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    // The folder is looked at first, so that the reason is the person's to
+    // act on rather than whatever a writer of the form would say.
+    if (!fs::exists(folder, ec))
+        throw FileError("cannot write " + path + ": there is no folder " + folder.string());
+    if (!fs::is_directory(folder, ec))
+        throw FileError("cannot write " + path + ": " + folder.string() + " is not a folder");
     // A hidden name beside the target, in the same file system, so that the
     // rename replaces the target at once.
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();

@@ -346,6 +346,7 @@ bool FileTools::ExportGrid(bool pdf)
                          Variant(gridTable()));
     } catch (const automation::Error& e) {
         if (e.number() == ledger::kErrFileNotWritten) {
+            m_editor.showStatus(e.description());
             ShowMessage(GetLangText("文件无法写入：") + path + "\n\n" + e.description());
             return false;
         }

@@ -4,6 +4,7 @@
 
 #include "budget/ColumnMap.h"
 #include "budget/DialogDesign.h"
+#include "forms/Toolkit.h"
 #include "routines/Numbers.h"
 #include "routines/Steps.h"
 #include "lang/LangText.h"
@@ -117,6 +118,32 @@ void FrmSpread::formLoad()
     step([this] { cboFrom->setAccessibleName(GetLangText("起始期间")); });
     step([this] { cboTo->setAccessibleName(GetLangText("截止期间")); });
     step([this] { showRule(); });
+    fitLists();
+}
+
+void FrmSpread::fitLists()
+{
+    // A list as wide as its longest entry and its arrow; the dialog, the
+    // rule under them and the buttons widen with it, so that no entry is
+    // cut short in the box.
+    constexpr int ArrowAndPadding = 480;
+    constexpr int RightMargin = 300;
+    int right = 0;
+    for (forms::DropDownList* list : {cboMeasure.get(), cboBasis.get()}) {
+        int wanted = list->width();
+        for (int i = 0; i < list->listCount(); ++i)
+            wanted =
+                std::max(wanted, forms::toolkit().measureText(list->font(), list->list(i), 0).width + ArrowAndPadding);
+        list->setWidth(wanted);
+        right = std::max(right, list->left() + wanted);
+    }
+    const int more = right + RightMargin - scaleWidth();
+    if (more <= 0)
+        return;
+    const forms::Size screen = forms::toolkit().screenSize();
+    const int newWidth = std::min(width() + more, screen.width * 19 / 20);
+    lblRule->setWidth(lblRule->width() + newWidth - width());
+    move(std::max(0, (screen.width - newWidth) / 2), top(), newWidth, height());
 }
 
 void FrmSpread::showRule()

@@ -58,6 +58,8 @@ public:
     void showRule();
 
 private:
+    // Widens the lists to their longest entries, and the dialog with them.
+    void fitLists();
     void design();
     void formLoad();
     void btnOkClick();

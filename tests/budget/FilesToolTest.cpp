@@ -380,6 +380,9 @@ TEST_F(FilesTool, AFileThatCannotBeWrittenIsRefusedWithASentenceAndLeavesNothing
         FrmBudget& e = editorOf(w);
         tk.chooseNextFile(missing.string());
         EXPECT_FALSE(e.ExportGrid(false));
+        EXPECT_EQ(e.LBMsg->caption(),
+                  "cannot write " + missing.string() + ": there is no folder " + (m_directory / "none").string())
+            << "the status line says why";
         // A client that draws no PDF says so in the same way.
         tk.chooseNextFile((m_directory / "grid.pdf").string());
         EXPECT_FALSE(e.ExportGrid(true));
@@ -390,7 +393,7 @@ TEST_F(FilesTool, AFileThatCannotBeWrittenIsRefusedWithASentenceAndLeavesNothing
     ASSERT_EQ(tk.messages().size(), 2u);
     EXPECT_EQ(tk.messages()[0].text.rfind("文件无法写入：" + missing.string() + "\n\n", 0), 0u)
         << tk.messages()[0].text;
-    EXPECT_NE(tk.messages()[0].text.find("No such file or directory"), std::string::npos);
+    EXPECT_NE(tk.messages()[0].text.find("there is no folder " + (m_directory / "none").string()), std::string::npos);
     EXPECT_NE(tk.messages()[1].text.find("grid.pdf"), std::string::npos);
     EXPECT_FALSE(fs::exists(m_directory / "none"));
     EXPECT_FALSE(fs::exists(m_directory / "grid.pdf"));

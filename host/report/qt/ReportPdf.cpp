@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,6 +52,87 @@ struct Pages {
     }
 };
 
+// The width of each column on a page: each as wide as its heading and its
+// longest text (summary rows in bold, the account's number and name
+// indented by its level), so that nothing is cut where the page has room. A
+// page with room to spare gives it to the columns that show texts, in
+// proportion to their widths; a column without any text keeps its
+// heading's width. A page too narrow takes the room from the name and
+// items first, the wider of them first, down to their headings (their
+// texts are then cut short), and only then from every column alike.
+std::array<int, ColumnCount> columnWidths(const Report& report, const std::vector<std::string>& titles,
+                                          const std::vector<std::array<QString, ColumnCount>>& shown, int pageWidth,
+                                          int pad, const QFontMetrics& body, const QFontMetrics& bold,
+                                          const std::function<int(const Row&)>& indentOf)
+{
+    std::array<int, ColumnCount> heading{};
+    std::array<int, ColumnCount> width{};
+    std::array<bool, ColumnCount> holdsText{};
+    for (std::size_t c = 0; c < width.size(); ++c) {
+        heading[c] = bold.horizontalAdvance(q(titles[c])) + 2 * pad + 1;
+        width[c] = heading[c];
+    }
+    for (std::size_t i = 0; i < report.rows.size(); ++i) {
+        const Row& r = report.rows[i];
+        const QFontMetrics& metrics = r.summary ? bold : body;
+        for (std::size_t c = 0; c < width.size(); ++c) {
+            const QString& text = shown[i][c];
+            if (text.isEmpty())
+                continue;
+            holdsText[c] = true;
+            const int indent = field(static_cast<Column>(c)).accountLine ? indentOf(r) : 0;
+            width[c] = std::max(width[c], metrics.horizontalAdvance(text) + indent + 2 * pad + 1);
+        }
+    }
+    int total = 0;
+    for (const int w : width)
+        total += w;
+    if (total <= pageWidth) {
+        int takers = 0;
+        for (std::size_t c = 0; c < width.size(); ++c)
+            takers += holdsText[c] ? width[c] : 0;
+        if (takers == 0)
+            return width;
+        const int spare = pageWidth - total;
+        int given = 0;
+        for (std::size_t c = 0; c < width.size(); ++c)
+            if (holdsText[c]) {
+                const int more = static_cast<int>(static_cast<long long>(spare) * width[c] / takers);
+                width[c] += more;
+                given += more;
+            }
+        width[Name] += spare - given;
+        return width;
+    }
+    // Too wide: the name and items give way first, the wider of them first
+    // (as if cut at one width), down to their headings.
+    int lacking = total - pageWidth;
+    const auto cutAt = [&](int most) {
+        int less = 0;
+        for (const std::size_t c : {std::size_t{Name}, std::size_t{Items}})
+            less += width[c] - std::max(heading[c], std::min(width[c], most));
+        return less;
+    };
+    int low = 0;
+    int high = std::max(width[Name], width[Items]);
+    while (low < high) {  // the widest cut that frees the room lacking
+        const int mid = (low + high + 1) / 2;
+        if (cutAt(mid) >= lacking)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    lacking -= cutAt(low);
+    for (const std::size_t c : {std::size_t{Name}, std::size_t{Items}})
+        width[c] = std::max(heading[c], std::min(width[c], low));
+    if (lacking > 0) {
+        const int wide = pageWidth + lacking;
+        for (int& w : width)
+            w = static_cast<int>(static_cast<long long>(w) * pageWidth / wide);
+    }
+    return width;
+}
+
 }  // namespace
 
 bool paintReport(const Report& report, const Translate& tr, std::string_view printedAt, QPagedPaintDevice& device)
@@ -68,30 +150,24 @@ bool paintReport(const Report& report, const Translate& tr, std::string_view pri
     const int titleLine = Pages::line(device, title);
     const auto lines = titleLines(report, tr, printedAt);
 
-    // Column shares of the page width, in the order of Column; a column
-    // narrower than its heading takes the room it lacks from the name and
-    // items, whose texts are cut short where they are long.
-    constexpr std::array<int, ColumnCount> shares = {9, 14, 15, 10, 10, 10, 10, 10, 10, 7, 4, 5};
-    const int pad = line / 4;
-    const auto titles = columnTitles(tr);
-    std::array<int, ColumnCount> width{};
-    int total = 0;
-    for (const int s : shares)
-        total += s;
-    int lacking = 0;
-    const QFontMetrics headings(bold, &device);
-    for (std::size_t c = 0; c < width.size(); ++c) {
-        width[c] = page.width() * shares[c] / total;
-        const int needed = headings.horizontalAdvance(q(titles[c])) + 2 * pad + 1;
-        const bool elided = c == std::size_t{Name} || c == std::size_t{Items};
-        if (!elided && width[c] < needed) {
-            lacking += needed - width[c];
-            width[c] = needed;
+    // The texts of every cell as the rows show them.
+    const int rowCount = static_cast<int>(report.rows.size());
+    std::vector<std::array<QString, ColumnCount>> shown(report.rows.size());
+    std::vector<std::array<bool, ColumnCount>> red(report.rows.size());
+    for (std::size_t i = 0; i < report.rows.size(); ++i)
+        for (int c = 0; c < ColumnCount; ++c) {
+            const Field& f = field(static_cast<Column>(c));
+            const Cell value = f.cell(report.rows[i], tr);
+            shown[i][static_cast<std::size_t>(c)] = q(shownText(f, report.rows[i], value));
+            red[i][static_cast<std::size_t>(c)] = value.red;
         }
-    }
-    const int givers = width[Name] + width[Items];
-    for (const std::size_t c : {std::size_t{Name}, std::size_t{Items}})
-        width[c] -= lacking * width[c] / std::max(givers, 1);
+    const int pad = line / 4;
+    const int indentStep = line;
+    const auto indentOf = [&](const Row& r) { return std::min(r.level, 6) * indentStep / 2; };
+    const auto titles = columnTitles(tr);
+    const std::array<int, ColumnCount> width =
+        columnWidths(report, titles, shown, page.width(), pad, QFontMetrics(body, &device), QFontMetrics(bold, &device),
+                     indentOf);
     std::array<int, ColumnCount + 1> left{};
     left[0] = page.left();
     for (std::size_t c = 0; c < width.size(); ++c)
@@ -110,9 +186,7 @@ bool paintReport(const Report& report, const Translate& tr, std::string_view pri
     const int bottom = page.bottom() - line * 2;
     const int firstRows = std::max(1, (bottom - firstTop - line) / line);
     const int otherRows = std::max(1, (bottom - otherTop - line) / line);
-    const int rowCount = static_cast<int>(report.rows.size());
     const int pages = rowCount <= firstRows ? 1 : 1 + (rowCount - firstRows + otherRows - 1) / otherRows;
-    const int indentStep = line;
 
     int row = 0;
     for (int pageNo = 1; pageNo <= pages; ++pageNo) {
@@ -149,19 +223,17 @@ bool paintReport(const Report& report, const Translate& tr, std::string_view pri
             p.setFont(r.summary ? bold : body);
             // Every column from the actual on stands to the right, the narrow
             // mark and state under the figures too.
-            const auto text = [&](int c, const std::string& value, bool red, int indent = 0) {
-                p.setPen(red ? QColor(0xC0, 0, 0) : QColor(Qt::black));
+            const auto text = [&](int c, const QString& value, bool isRed, int indent) {
+                p.setPen(isRed ? QColor(0xC0, 0, 0) : QColor(Qt::black));
                 QRect box = cell(c, y);
                 box.setLeft(box.left() + indent);
                 p.drawText(box, (c >= Actual ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                           QFontMetrics(p.font(), &device).elidedText(q(value), Qt::ElideRight, box.width()));
+                           QFontMetrics(p.font(), &device).elidedText(value, Qt::ElideRight, box.width()));
             };
-            const int indent = std::min(r.level, 6) * indentStep / 2;
-            for (int c = 0; c < ColumnCount; ++c) {
-                const Field& f = field(static_cast<Column>(c));
-                const Cell value = f.cell(r, tr);
-                text(c, shownText(f, r, value), value.red, f.accountLine ? indent : 0);
-            }
+            const auto at = static_cast<std::size_t>(row);
+            for (int c = 0; c < ColumnCount; ++c)
+                text(c, shown[at][static_cast<std::size_t>(c)], red[at][static_cast<std::size_t>(c)],
+                     field(static_cast<Column>(c)).accountLine ? indentOf(r) : 0);
         }
         p.setPen(Qt::black);
         p.setFont(body);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -184,11 +186,17 @@ void ReportWindow::build()
     m_print = button("打印(&R)…", "打印");
     m_close = button("关闭", "关闭");
 
+    // What the last export or print wrote, and where.
+    m_message = new QLabel(this);
+    m_message->setAccessibleName(text("消息"));
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(choices);
     layout->addLayout(filters);
     layout->addWidget(m_tree, 1);
     layout->addLayout(buttons);
+    layout->addWidget(m_message);
 
     const auto reread = [this] {
         if (!m_filling)
@@ -530,12 +538,22 @@ void ReportWindow::listPostingsOf(int row)
     auto* layout = new QVBoxLayout(list);
     layout->addWidget(table, 1);
     layout->addLayout(bottom);
+    // The first opening shows every column and every row where the screen
+    // (less a little its desktop's own panels keep) has room for them.
+    const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
     int tableWidth = 2 * table->frameWidth() + table->verticalHeader()->sizeHint().width() +
                      table->verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < table->columnCount(); ++c)
         tableWidth += table->columnWidth(c);
+    int tableHeight = 2 * table->frameWidth() + table->horizontalHeader()->sizeHint().height() +
+                      table->horizontalScrollBar()->sizeHint().height();
+    for (int k = 0; k < table->rowCount() && tableHeight < room.height(); ++k)
+        tableHeight += table->rowHeight(k);
     const QMargins margins = layout->contentsMargins();
-    list->resize(std::clamp(tableWidth + margins.left() + margins.right(), std::min(900, screenWidth), screenWidth), 480);
+    const int width = tableWidth + margins.left() + margins.right();
+    const int height = tableHeight + layout->spacing() + bottom->sizeHint().height() + margins.top() + margins.bottom();
+    list->resize(std::clamp(width, std::min(480, room.width()), room.width() * 19 / 20),
+                 std::clamp(height, std::min(240, room.height()), room.height() * 9 / 10));
     list->show();
 }
 
@@ -556,42 +574,58 @@ void ReportWindow::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void ReportWindow::exportTo(const QString& file) const
+void ReportWindow::tell(const std::function<QString()>& write)
 {
-    const Report shown = filtered(m_report, filter());
-    const std::string path = file.toStdString();
-    writeOutsideLedger(m_ledger, path, [&](const std::string& temporary) {
-        if (file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-            writeXlsx(shown, m_tr, temporary, printTime());
-        } else if (file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-            if (!writePdf(shown, m_tr, printTime(), QString::fromStdString(temporary)))
-                throw FileError("cannot write " + path);
-        } else {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            writeCsv(shown, out);
-            out.close();
-            if (!out)
-                throw FileError("cannot write " + path + ": the disk refused the data");
-        }
+    try {
+        m_message->setText(write());
+    } catch (const std::exception& e) {
+        m_message->setText(q(e.what()));
+        throw;
+    }
+}
+
+void ReportWindow::exportTo(const QString& file)
+{
+    tell([&] {
+        const Report shown = filtered(m_report, filter());
+        const std::string path = file.toStdString();
+        writeOutsideLedger(m_ledger, path, [&](const std::string& temporary) {
+            if (file.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+                writeXlsx(shown, m_tr, temporary, printTime());
+            } else if (file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+                if (!writePdf(shown, m_tr, printTime(), QString::fromStdString(temporary)))
+                    throw FileError("cannot write " + path + ": the PDF could not be drawn");
+            } else {
+                std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+                writeCsv(shown, out);
+                out.close();
+                if (!out)
+                    throw FileError("cannot write " + path + ": the disk refused the data");
+            }
+        });
+        return text("已导出到：") + QDir::toNativeSeparators(file);
     });
 }
 
-void ReportWindow::printTo(QPrinter& printer) const
+void ReportWindow::printTo(QPrinter& printer)
 {
-    const Report shown = filtered(m_report, filter());
-    const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
-    if (file.isEmpty()) {
-        if (!paintReport(shown, m_tr, printTime(), printer))
-            throw FileError("the printer refused the report");
-        return;
-    }
-    // Printed to a file: written as every other file is.
-    writeOutsideLedger(m_ledger, file.toStdString(), [&](const std::string& temporary) {
-        printer.setOutputFileName(QString::fromStdString(temporary));
-        const bool painted = paintReport(shown, m_tr, printTime(), printer);
-        printer.setOutputFileName(file);
-        if (!painted)
-            throw FileError("cannot write " + file.toStdString());
+    tell([&] {
+        const Report shown = filtered(m_report, filter());
+        const QString file = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+        if (file.isEmpty()) {
+            if (!paintReport(shown, m_tr, printTime(), printer))
+                throw FileError("the printer refused the report");
+            return text("已送往打印机：") + printer.printerName();
+        }
+        // Printed to a file: written as every other file is.
+        writeOutsideLedger(m_ledger, file.toStdString(), [&](const std::string& temporary) {
+            printer.setOutputFileName(QString::fromStdString(temporary));
+            const bool painted = paintReport(shown, m_tr, printTime(), printer);
+            printer.setOutputFileName(file);
+            if (!painted)
+                throw FileError("cannot write " + file.toStdString() + ": the PDF could not be drawn");
+        });
+        return text("已打印到：") + QDir::toNativeSeparators(file);
     });
 }
 

@@ -74,11 +74,13 @@ public:
     // Writes the report as shown (filtered) to file, its form from the
     // ending (.csv, .xlsx, .pdf), through writeOutsideLedger (one of the
     // ledger's own files is refused); throws std::exception with the reason.
-    void exportTo(const QString& file) const;
+    // The message line says what was written where, or why nothing was.
+    void exportTo(const QString& file);
     // Prints the report as shown on printer; a printer that prints to a
     // PDF file writes it as exportTo writes its files. Throws
-    // std::exception with the reason.
-    void printTo(QPrinter& printer) const;
+    // std::exception with the reason. The message line says where the
+    // report went, or why it did not.
+    void printTo(QPrinter& printer);
 
     QSpinBox* yearBox() const { return m_year; }
     QSpinBox* fromBox() const { return m_from; }
@@ -92,6 +94,9 @@ public:
     QTreeWidget* tree() const { return m_tree; }
     // The list of the postings behind the last row asked for; null before.
     QWidget* postingsList() const { return m_postings; }
+    // The message line: what the last export or print wrote, and where, or
+    // why it wrote nothing.
+    QLabel* messageLine() const { return m_message; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -109,6 +114,9 @@ private:
     void printAsked();
     void restoreChoices();
     void saveChoices() const;
+    // Runs write, which returns what it did; the message line says it, or
+    // the reason write threw (which goes on to the caller).
+    void tell(const std::function<QString()>& write);
     QString text(const char* chinese) const;
     QString settingsGroup() const;
 
@@ -131,6 +139,7 @@ private:
     QLineEdit* m_find = nullptr;
     QTreeWidget* m_tree = nullptr;
     QLabel* m_summary = nullptr;
+    QLabel* m_message = nullptr;
     QPushButton* m_chart = nullptr;
     QPushButton* m_approval = nullptr;
     QPushButton* m_postingsButton = nullptr;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,67 @@ TEST_F(ReportCommand, ThePdfRepeatsItsHeadingsAndNumbersItsPagesInEitherLanguage
             const std::string line = fonts.substr(at, fonts.find('\n', at) - at);
             EXPECT_NE(line.find(" yes "), std::string::npos) << line;
         }
+    }
+}
+
+// Each column of the PDF is as wide as its texts where the page has room:
+// the state of a submitted or approved budget stands whole beside an empty
+// items column, in either language, and nothing is cut short.
+TEST_F(ReportCommand, ThePdfCutsNoTextThePageHasRoomFor)
+{
+    ASSERT_EQ(run({"approval", "6602", "submit", "--all"}).status, 0);
+    ASSERT_EQ(run({"approval", "1002.02", "submit"}).status, 0);
+    const HostRun approved = run({"--user", "director", "approval", "1002.02", "approve"});
+    ASSERT_EQ(approved.status, 0) << approved.err;
+    const struct {
+        const char* lang;
+        const char* submitted;
+        const char* approved;
+    } languages[] = {{"EN", "submitted", "approved"}, {"CHS", "已提交", "已审批"}};
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.lang);
+        const fs::path pdf = m_dir.path() / (std::string("states-") + l.lang + ".pdf");
+        const HostRun r = run({"report", "-o", pdf.string(), "--lang", l.lang});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto pages = pdfPages(pdf);
+        ASSERT_EQ(pages.size(), 1u);
+        std::istringstream lines(pages[0]);
+        int submitted = 0;
+        int approvedLines = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const auto words = line.find_last_not_of(' ');
+            const std::string trimmed = line.substr(0, words == std::string::npos ? 0 : words + 1);
+            const auto ends = [&](const std::string& word) {
+                return trimmed.size() >= word.size() &&
+                       trimmed.compare(trimmed.size() - word.size(), word.size(), word) == 0;
+            };
+            submitted += ends(l.submitted);
+            approvedLines += ends(l.approved);
+        }
+        EXPECT_EQ(submitted, 4) << "6602 and the three under it:\n" << pages[0];
+        EXPECT_EQ(approvedLines, 1) << pages[0];
+        EXPECT_EQ(pages[0].find("\u2026"), std::string::npos) << "nothing cut short:\n" << pages[0];
+    }
+}
+
+// A file in a folder that is not there: each form says so in our words,
+// exit status 1, and no library's own account of it reaches the person.
+TEST_F(ReportCommand, AMissingFolderIsSaidInOurWords)
+{
+    const fs::path folder = m_dir.path() / "no" / "such";
+    for (const char* format : {"csv", "xlsx", "pdf"}) {
+        const std::string file = (folder / (std::string("r.") + format)).string();
+        const HostRun r = run({"report", "-o", file});
+        EXPECT_EQ(r.status, 1) << format;
+        std::istringstream lines(r.err);
+        std::vector<std::string> told;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("QStandardPaths:", 0) != 0)  // the platform's note on a machine without a session
+                told.push_back(line);
+        EXPECT_EQ(told, (std::vector<std::string>{"budget-host: cannot write " + file + ": there is no folder " +
+                                                  folder.string()}))
+            << r.err;
+        EXPECT_FALSE(fs::exists(folder));
     }
 }
 

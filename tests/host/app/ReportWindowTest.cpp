@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -474,6 +475,7 @@ TEST_F(ReportWindowTest, ExportAndPrintToAFileRefuseTheLedgersOwnFiles)
             ADD_FAILURE() << path << " was written";
         } catch (const std::exception& e) {
             EXPECT_EQ(std::string(e.what()), path + " is the ledger's own file; name another file");
+            EXPECT_EQ(w.messageLine()->text().toStdString(), e.what()) << "the message line says why";
         }
         EXPECT_EQ(bytes(ledger), before) << path;
     };
@@ -489,9 +491,19 @@ TEST_F(ReportWindowTest, ExportAndPrintToAFileRefuseTheLedgersOwnFiles)
     EXPECT_EQ(printer.outputFileName().toStdString(), journal) << "the printer keeps its file";
 
     // Other files are written, and no temporary file stays beside them.
+    // The message line says what was written where.
     w.exportTo(QString::fromStdString((dir / "sub" / "r.csv").string()));
+    EXPECT_EQ(w.messageLine()->text().toStdString(), "已导出到：" + (dir / "sub" / "r.csv").string());
     printer.setOutputFileName(QString::fromStdString((dir / "sub" / "r.pdf").string()));
     w.printTo(printer);
+    EXPECT_EQ(w.messageLine()->text().toStdString(), "已打印到：" + (dir / "sub" / "r.pdf").string());
+    // A folder that is not there is named, whatever the form.
+    for (const char* name : {"r.csv", "r.xlsx", "r.pdf"}) {
+        const fs::path missing = dir / "gone" / name;
+        EXPECT_THROW(w.exportTo(QString::fromStdString(missing.string())), std::exception) << name;
+        EXPECT_EQ(w.messageLine()->text().toStdString(),
+                  "cannot write " + missing.string() + ": there is no folder " + (dir / "gone").string());
+    }
     EXPECT_EQ(bytes(dir / "sub" / "r.csv").rfind("account,name,", 0), 0u);
     EXPECT_EQ(bytes(dir / "sub" / "r.pdf").rfind("%PDF", 0), 0u);
     std::vector<std::string> names;

@@ -94,7 +94,8 @@ TEST(TableFiles, AFileIsWrittenWholeOrNotAtAll)
         const char* refusal;  // a part of the refusal; nullptr: written
     };
     const Case cases[] = {
-        {"a folder that is not there", dir / "none" / "b.csv", writeNew, "none/b.csv: No such file or directory"},
+        {"a folder that is not there", dir / "none" / "b.csv", writeNew, "none/b.csv: there is no folder "},
+        {"a file in place of the folder", target / "c.csv", writeNew, "b.csv is not a folder"},
         {"a folder in place of a file", dir.path(), writeNew, "it is a folder"},
         {"a writer that fails half-way", target,
          [](const std::string& temporary) {
@@ -105,8 +106,8 @@ TEST(TableFiles, AFileIsWrittenWholeOrNotAtAll)
         {"a writer that names the file it was handed", target,
          [](const std::string& temporary) { throw report::FileError("cannot write " + temporary + ": disk full"); },
          "b.csv: disk full"},
-        {"a writer that fails otherwise", target,
-         [](const std::string&) { throw std::runtime_error("out of memory"); }, "b.csv: out of memory"},
+        {"a writer that fails otherwise", target, [](const std::string&) { throw std::runtime_error("out of memory"); },
+         "b.csv: out of memory"},
     };
     for (const auto& c : cases) {
         try {
