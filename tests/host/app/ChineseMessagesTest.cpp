@@ -100,6 +100,9 @@ TEST_F(ChineseMessages, EveryMessageOfTheCommandsMostUsedIsChinese)
         {{"copy-budgets", "--from", "2025", "--to", "2025"}, 1, "2025 年的预算不能复制到同一年", "cannot be copied"},
         {{"spread", "1001", "--measure", "balance", "--amount", "1200", "--dry-run"}, 0,
          "分摊到第 1 至 12 期，在结转到第 1 期的余额", "nothing was written"},
+        {{"--user", "clerk", "post", "1001", "3", "D", "1,000"}, 2,
+         "金额 \"1,000\" 含有逗号（小数逗号或千位分隔符）：金额用 \".\" 作小数点", "holds a comma"},
+        {{"report", "--format", "xlsx"}, 2, "report --format xlsx 需要 -o FILE", "the file to write"},
         {{"check"}, 0, "每个余额和年度合计都等于其凭证分录之和", "equals the sum"},
         {{"help"}, 0, "用法：budget-host", "the account list"},
     };
