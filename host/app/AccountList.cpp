@@ -8,6 +8,7 @@
 #include "forms/Keys.h"
 #include "forms/Toolkit.h"
 #include "report/ReportFigures.h"
+#include "services/ClientMessages.h"
 #include "store/Ledger.h"
 
 namespace host {
@@ -301,15 +302,18 @@ void AccountList::approveSelected()
             return;
         const auto outcomes =
             l.changeBudgetState(m_client.user(), ids, year, actions[static_cast<std::size_t>(chosen)].first, true);
+        // The states and the ledger's refusals in the session language.
+        const ClientMessages said(m_client.language());
+        const auto state = [&](store::BudgetState s) { return said(store::stateWord(s)); };
         std::string report;
         int moved = 0;
         for (const auto& o : outcomes) {
-            report += numbers[o.accountId] + ": ";
+            report += numbers[o.accountId] + text("：", ": ");
             if (o.changed) {
                 ++moved;
-                report += std::string(store::stateWord(o.from)) + " -> " + std::string(store::stateWord(o.to));
+                report += state(o.from) + " -> " + state(o.to);
             } else {
-                report += text("未变 ", "left ") + std::string(store::stateWord(o.from)) + " (" + o.refusal + ")";
+                report += text("未变 ", "left ") + state(o.from) + text("（", " (") + said(o.refusal) + text("）", ")");
             }
             report += "\n";
         }
@@ -323,7 +327,7 @@ void AccountList::approveSelected()
         forms::toolkit().showDetailedMessage(summary, report, caption());
     } catch (const std::exception& e) {
         // A refused user or a failing ledger is told, as the open button tells.
-        forms::toolkit().showMessage(e.what(), caption());
+        forms::toolkit().showMessage(ClientMessages(m_client.language())(e.what()), caption());
     }
 }
 

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "services/ClientMessages.h"
+#include "services/SharedProperties.h"
 #include "store/Ledger.h"
 #include "store/Text.h"
 
@@ -42,10 +44,13 @@ std::string shareText(int warnAt)
     return warnAt ? std::to_string(warnAt) : std::string("none");
 }
 
-void writeStatus(std::ostream& out, const std::string& number, const store::BudgetControl& c)
+// A line of status; the words of the state and of the overrun in the
+// session's language (the columns keep their English names).
+void writeStatus(std::ostream& out, const std::string& number, const store::BudgetControl& c, const Settings& s)
 {
-    out << number << '\t' << c.year << '\t' << store::stateWord(c.state) << '\t' << c.changedBy << '\t' << c.changedAt
-        << '\t' << store::onExceedWord(c.onExceed) << '\t' << shareText(c.warnAt) << '\n';
+    const ClientMessages said(s.lang.empty() ? LangInfo::currentLanguage() : s.lang);
+    out << number << '\t' << c.year << '\t' << said(store::stateWord(c.state)) << '\t' << c.changedBy << '\t'
+        << c.changedAt << '\t' << said(store::onExceedWord(c.onExceed)) << '\t' << said(shareText(c.warnAt)) << '\n';
 }
 
 }  // namespace
@@ -78,7 +83,7 @@ int runApproval(const Settings& s, std::ostream& out, std::ostream& err)
                 c.year = year;
                 if (const auto it = controls.find(a.id); it != controls.end())
                     c = it->second;
-                writeStatus(out, a.number, c);
+                writeStatus(out, a.number, c, s);
             }
             return 0;
         }
@@ -152,7 +157,7 @@ int runControl(const Settings& s, std::ostream& out, std::ostream& err)
                                            ? ledger->setBudgetControl(s.user, account.id, year, change)
                                            : ledger->budgetControl(account.id, year);
         out << "account\tyear\tstate\tby\tat\ton_exceed\twarn_at\n";
-        writeStatus(out, account.number, control);
+        writeStatus(out, account.number, control, s);
         return 0;
     });
 }

@@ -14,7 +14,9 @@
 #include "foundation/KeyDict.h"
 #include "foundation/ObjectList.h"
 #include "report/ReportFiles.h"
+#include "services/ClientMessages.h"
 #include "services/HostContext.h"
+#include "services/SharedProperties.h"
 #include "store/Import.h"
 
 namespace host {
@@ -202,6 +204,21 @@ void writeTable(const store::Ledger& ledger, const std::string& path, const std:
     }
 }
 
+// Why the ledger refused a budget file, in the session's language: the file
+// and line stay, the reason is translated.
+template <class Work>
+auto inSessionLanguage(Work&& work)
+{
+    try {
+        return std::forward<Work>(work)();
+    } catch (const store::StoreError& e) {
+        const ClientMessages said(sessionLanguage());
+        if (!said.active())
+            throw;
+        throw store::StoreError(e.kind(), said(e.what()));
+    }
+}
+
 }  // namespace
 
 void BudgetFiles::describe(automation::Members<BudgetFiles>& m)
@@ -213,7 +230,7 @@ void BudgetFiles::describe(automation::Members<BudgetFiles>& m)
         const std::string user = sessionUser(a.string(0), kSource);
         const std::string path = a.string(1);
         return Variant(onLedger(kSource, [&](store::Ledger& l) {
-            const auto summary = store::importBudgets(l, user, path, true);
+            const auto summary = inSessionLanguage([&] { return store::importBudgets(l, user, path, true); });
             return summaryOf(l, summary, storedPeriods(l));
         }));
     });
@@ -224,7 +241,7 @@ void BudgetFiles::describe(automation::Members<BudgetFiles>& m)
         return Variant(onLedger(kSource, [&](store::Ledger& l) {
             // What was stored before, to tell new periods from changed ones.
             const auto stored = storedPeriods(l);
-            const auto summary = store::importBudgets(l, user, path, false);
+            const auto summary = inSessionLanguage([&] { return store::importBudgets(l, user, path, false); });
             return summaryOf(l, summary, stored);
         }));
     });

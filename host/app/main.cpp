@@ -27,6 +27,8 @@
 #include "chart/BudgetChart.h"
 #include "report/ReportFiles.h"
 #include "report/qt/ReportPdf.h"
+#include "services/ClientMessages.h"
+#include "services/SharedProperties.h"
 #include "forms/Window.h"
 #include "forms/qt/QtToolkit.h"
 #include "store/Ledger.h"
@@ -140,9 +142,14 @@ int main(int argc, char** argv)
         std::cerr << "budget-host: " << e.what() << "\n\n" << host::usage();
         return 2;
     }
+    // In a Chinese session every line budget-host writes is looked up in the
+    // client's catalogue of messages.
+    const std::string language = settings.lang.empty() ? host::LangInfo::currentLanguage() : settings.lang;
+    host::TranslatedStream chineseOut(std::cout, language);
+    host::TranslatedStream chineseErr(std::cerr, language);
     const std::string& c = settings.command;
     if (c == "help") {
-        std::cout << host::usage();
+        std::cout << host::ClientMessages(language)(host::usage());
         return 0;
     }
     if (settings.db.empty()) {
@@ -199,6 +206,6 @@ int main(int argc, char** argv)
     }
     if (c == "open" || c.empty())
         return runWindows(settings, argc, argv);
-    std::cerr << "budget-host: unknown command " << c << "\n\n" << host::usage();
+    std::cerr << "budget-host: unknown command " << c << "\n\n" << host::ClientMessages(language)(host::usage());
     return 2;
 }

@@ -23,6 +23,8 @@ public:
     // and fuzzy entries count as none).
     const std::string* find(std::string_view text) const;
     std::size_t size() const { return m_entries.size(); }
+    // Every translated entry: text and its translation.
+    const std::unordered_map<std::string, std::string>& entries() const { return m_entries; }
 
 private:
     std::unordered_map<std::string, std::string> m_entries;

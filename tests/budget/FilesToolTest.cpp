@@ -237,6 +237,48 @@ TEST_F(FilesTool, ARefusedRowIsNamedByItsLineAndReason)
     EXPECT_NE(said.find("1,234.50"), std::string::npos) << said;
 }
 
+// The ledger's reason for refusing a row reaches the person in the session's
+// language; the file and line, and the value named, stay as they are.
+TEST_F(FilesTool, TheReasonForARefusedRowIsInTheSessionsLanguage)
+{
+    const fs::path file = budgetFile("unknown.csv", [](std::vector<std::string>& f, std::string&) {
+        if (f[0] == Year && f[1] == "5" && f[2] == "6602.03")
+            f[2] = "9999";
+    });
+    std::size_t line = 0;
+    {
+        std::istringstream in(read(file));
+        std::string l;
+        for (std::size_t n = 1; std::getline(in, l); ++n)
+            if (l.rfind(std::string(Year) + ",5,9999,", 0) == 0)
+                line = n;
+    }
+    ASSERT_GT(line, 0u);
+    const struct {
+        const char* language;
+        const char* reason;
+        const char* notSaid;
+    } cases[] = {
+        {"CHS", ": 科目 9999 不存在", "does not exist"},
+        {"EN", ": account 9999 does not exist", "不存在"},
+    };
+    for (const auto& c : cases) {
+        signOn(c.language);
+        const std::size_t shown = tk.messages().size();
+        open("6602.03", [&](forms::Window& w) {
+            FrmBudget& e = editorOf(w);
+            tk.chooseNextFile(file.string());
+            EXPECT_FALSE(e.ImportBudgetFile()) << c.language;
+            w.closeBox();
+        });
+        ASSERT_EQ(tk.messages().size(), shown + 1) << c.language;
+        const std::string& said = tk.messages().back().text;
+        EXPECT_NE(said.find("unknown.csv:" + std::to_string(line) + c.reason), std::string::npos)
+            << c.language << ": " << said;
+        EXPECT_EQ(said.find(c.notSaid), std::string::npos) << c.language << ": " << said;
+    }
+}
+
 // Unsaved edits are settled before a file is chosen, as before a switch of
 // budget: Cancel keeps them and asks for no file, Discard drops them, Save
 // saves them first.

@@ -141,6 +141,26 @@ TEST_F(AccountListTest, TheApprovalButtonMovesTheBudgetsOfAnAccountAndThoseBelow
     EXPECT_EQ(client.ledger().budgetControl(office, 0).state, store::BudgetState::Submitted);
 }
 
+// In a Chinese session the approval's details say the states and the
+// ledger's reasons in Chinese, the account numbers as they are.
+TEST_F(AccountListTest, TheApprovalsDetailsAreChineseInAChineseSession)
+{
+    settings.lang = "CHS";
+    settings.user = "director";
+    host::Client client(settings);
+    onList(client, [&](host::AccountList& list) {
+        list.lvAccounts->setSelectedIndex(list.lvAccounts->findKey("A6602"));
+        tk.chooseNext(3);  // 审批: every budget below 6602 is a draft
+        list.btnApproval->click();
+        const std::string told = tk.messages().back().text + "\n" + tk.messages().back().details;
+        EXPECT_EQ(told.rfind("审批：3 个科目中 0 个已变更。\n", 0), 0u) << told;
+        EXPECT_NE(told.find("\n6602.03：未变 草稿（只有已提交的预算才能审批；此预算为草稿）\n"), std::string::npos)
+            << told;
+        EXPECT_EQ(told.find("draft"), std::string::npos) << told;
+        EXPECT_EQ(told.find("only"), std::string::npos) << told;
+    });
+}
+
 TEST_F(AccountListTest, TheFilterKeepsNumbersThatStartWithItAndNamesThatHoldIt)
 {
     host::Client client(settings);
