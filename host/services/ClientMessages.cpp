@@ -102,6 +102,11 @@ std::shared_ptr<const MessagePatterns> loadPatterns()
     return loaded;
 }
 
+// The longest line a pattern is tried on: a message with its values.
+constexpr std::size_t kLongestMessage = 2000;
+// How deep values are translated in turn; values found deeper stay as they are.
+constexpr int kDeepest = 8;
+
 // Whether text from pos on matches the pattern from value k on (the literal
 // before it already read); the values in values, the shortest value first,
 // so "{1}: {2}" splits at the first ": ". translate has checked that text
@@ -194,8 +199,20 @@ std::string translate(const MessagePatterns& all, std::string_view text, int dep
         return {};
     if (const std::string* whole = all.catalog->find(text))
         return *whole;
-    if (depth > 8)
+    if (depth > kDeepest)
         return std::string(text);
+    // Patterns of one line read a message; a text of many lines (the help)
+    // is read only by a pattern of many lines, its values kept as they are.
+    // Tried on pages of text, the ways of splitting them would multiply
+    // without end.
+    if (text.find('\n') != std::string_view::npos || text.size() > kLongestMessage) {
+        for (const MessagePattern& p : all.patterns)
+            if (std::any_of(p.literals.begin(), p.literals.end(),
+                            [](const std::string& l) { return l.find('\n') != std::string::npos; }))
+                if (auto out = byPattern(all, p, text, kDeepest, true))
+                    return *out;
+        return std::string(text);
+    }
     for (const MessagePattern& p : all.patterns)
         if (auto out = byPattern(all, p, text, depth, false))
             return *out;

@@ -174,14 +174,15 @@ TEST_F(ReportCommand, ThePdfRepeatsItsHeadingsAndNumbersItsPagesInEitherLanguage
         const char* lang;
         std::vector<const char*> headings;
         const char* title;
-    } languages[] = {{"EN", {"Highest limit", "Unbudgeted actual"}, "Budget report"},
-                     {"CHS", {"最高限额", "无预算实际"}, "预算执行情况表"}};
+        const char* written;
+    } languages[] = {{"EN", {"Highest limit", "Unbudgeted actual"}, "Budget report", "101 rows"},
+                     {"CHS", {"最高限额", "无预算实际"}, "预算执行情况表", "101 行"}};
     for (const auto& l : languages) {
         SCOPED_TRACE(l.lang);
         const fs::path pdf = m_dir.path() / (std::string("report-") + l.lang + ".pdf");
         const HostRun r = run({"report", "--format", "pdf", "-o", pdf.string(), "--lang", l.lang});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.out.find("101 rows"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(l.written), std::string::npos) << r.out;
         const auto pages = pdfPages(pdf);
         ASSERT_GE(pages.size(), 3u);
         for (std::size_t p = 0; p < pages.size(); ++p) {
