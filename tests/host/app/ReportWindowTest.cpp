@@ -67,6 +67,15 @@ void whenShown(std::function<void()> person)
     });
 }
 
+// Opens the report from the account list as a person does, with F9 or its
+// button, and answers its window.
+report::ReportWindow* openReportOf(host::AccountList& list)
+{
+    list.openReport();
+    settle();
+    return host::reportWindowOf(list);
+}
+
 class ReportWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -249,9 +258,7 @@ TEST_F(ReportWindowTest, TheUnbudgetedActualStandsInAColumnOfItsOwn)
     auto list = std::make_shared<host::AccountList>(client);
     host::installReportTool(*list, client, tk);
     whenShown([&] {
-        list->openReport();
-        settle();
-        report::ReportWindow* w = host::reportWindowOf(*list);
+        report::ReportWindow* w = openReportOf(*list);
         ASSERT_NE(w, nullptr);
         w->toBox()->setValue(3);
         w->itemsBox()->setChecked(true);
@@ -322,9 +329,7 @@ TEST_F(ReportWindowTest, ThePostingsListShowsWholeItemsAndClosesWithEscOrItsButt
     auto list = std::make_shared<host::AccountList>(client);
     host::installReportTool(*list, client, tk);
     whenShown([&] {
-        list->openReport();
-        settle();
-        report::ReportWindow* w = host::reportWindowOf(*list);
+        report::ReportWindow* w = openReportOf(*list);
         ASSERT_NE(w, nullptr);
         w->toBox()->setValue(3);
         settle();
@@ -396,9 +401,7 @@ TEST_F(ReportWindowTest, SeveralAccountsAreSubmittedAtOnceAndEachShowsItsState)
     auto list = std::make_shared<host::AccountList>(client);
     host::installReportTool(*list, client, tk);
     whenShown([&] {
-        list->openReport();
-        settle();
-        report::ReportWindow* w = host::reportWindowOf(*list);
+        report::ReportWindow* w = openReportOf(*list);
         ASSERT_NE(w, nullptr);
         QTreeWidget* tree = w->tree();
         EXPECT_EQ(tree->headerItem()->text(report::State), QStringLiteral("State"));

@@ -181,17 +181,30 @@ TEST_F(SpreadCommands, ABalanceSpreadEndsAtTheCarriedBalancePlusTheAmount)
     EXPECT_EQ(saved.back(), std::to_string(f.year) + "/12 " + last);
 }
 
+// A spread of 100 debit over 6602.03 that a case changes, with the exit
+// status it answers and what it says.
+struct SpreadCase {
+    const char* what;
+    std::function<void(host::Settings&)> change;
+    int status;
+    std::string says;
+};
+
+host::Settings settingsOf(const SpreadCase& c)
+{
+    host::Settings s;
+    s.args = {"6602.03"};
+    s.measure = "debit";
+    s.amount = "100";
+    c.change(s);
+    return s;
+}
+
 // 0.00 is no limit: an amount of 0 is refused unless --clear says to remove
 // the limits; a spread that leaves some periods at 0.00 names them.
 TEST_F(SpreadCommands, RemovingLimitsIsSaidInWords)
 {
-    struct Case {
-        const char* what;
-        std::function<void(host::Settings&)> change;
-        int status;
-        std::string says;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<SpreadCase> cases = {
         {"an amount of 0", [](host::Settings& s) { s.amount = "0"; }, 2,
          "--amount 0 spreads nothing and would leave the periods at 0.00, which is no limit; to remove the limits, "
          "write --clear"},
@@ -239,11 +252,7 @@ TEST_F(SpreadCommands, RemovingLimitsIsSaidInWords)
     ASSERT_EQ(profiles({"add", "halves", "50", "0", "0", "0", "0", "0", "50", "0", "0", "0", "0", "0"}), 0)
         << err.str();
     for (const auto& c : cases) {
-        host::Settings s;
-        s.args = {"6602.03"};
-        s.measure = "debit";
-        s.amount = "100";
-        c.change(s);
+        host::Settings s = settingsOf(c);
         EXPECT_EQ(spread(s), c.status) << c.what << ": " << err.str();
         EXPECT_NE(err.str().find(c.says), std::string::npos) << c.what << ": " << err.str();
         const std::string said = err.str();
@@ -257,13 +266,7 @@ TEST_F(SpreadCommands, RemovingLimitsIsSaidInWords)
 
 TEST_F(SpreadCommands, ABadSpreadIsRefusedWithASentence)
 {
-    struct Case {
-        const char* what;
-        std::function<void(host::Settings&)> change;
-        int status;
-        std::string says;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<SpreadCase> cases = {
         {"no measure", [](host::Settings& s) { s.measure.clear(); }, 2, "spread needs --measure"},
         {"an unknown measure", [](host::Settings& s) { s.measure = "travel"; }, 2, "is no limit; it is balance"},
         {"no amount", [](host::Settings& s) { s.amount.clear(); }, 2, "spread needs --amount"},
@@ -277,11 +280,7 @@ TEST_F(SpreadCommands, ABadSpreadIsRefusedWithASentence)
          "all zero, so there is no proportion"},
     };
     for (const auto& c : cases) {
-        host::Settings s;
-        s.args = {"6602.03"};
-        s.measure = "debit";
-        s.amount = "100";
-        c.change(s);
+        host::Settings s = settingsOf(c);
         EXPECT_EQ(spread(s), c.status) << c.what;
         EXPECT_NE(err.str().find(c.says), std::string::npos) << c.what << ": " << err.str();
     }
